@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#if __has_include(<QApplication>)
+#include <QApplication>
+#endif
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,3 +55,4 @@ private:
     }
 
 #define HF_GUITEST_MAIN(TestObject) HF_TEST_MAIN(TestObject, QGuiApplication)
+#define HF_WIDGETTEST_MAIN(TestObject) HF_TEST_MAIN(TestObject, QApplication)
