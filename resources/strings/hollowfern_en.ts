@@ -7,5 +7,557 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message id="IDS_CANCEL">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="IDS_LOCK">
+        <source>Lock</source>
+        <translation>Lock</translation>
+    </message>
+    <message id="IDS_IMPORT_MEIDA">
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message id="IDS_MENU_FILE">
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message id="IDS_MENU_EDIT">
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message id="IDS_MENU_VIEW">
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+    <message id="IDS_MENU_WINDOW">
+        <source>Window</source>
+        <translation>Window</translation>
+    </message>
+    <message id="IDS_MENU_HELP">
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message id="IDS_MENU_ABOUT">
+        <source>About %1</source>
+        <translation>About %1</translation>
+    </message>
+    <message id="IDS_MENU_HIDE">
+        <source>Hide %1</source>
+        <translation>Hide %1</translation>
+    </message>
+    <message id="IDS_MENU_QUIT">
+        <source>Quit %1</source>
+        <translation>Quit %1</translation>
+    </message>
+    <message id="IDS_MENU_HIDEOTHERS">
+        <source>Hide Others</source>
+        <translation>Hide Others</translation>
+    </message>
+    <message id="IDS_MENU_SHOWALL">
+        <source>Show All</source>
+        <translation>Show All</translation>
+    </message>
+    <message id="IDS_ADD_PHOTOS">
+        <source>Import Photos…</source>
+        <translation>Import Photos…</translation>
+    </message>
+    <message id="IDS_MENU_ACTUALSIZE">
+        <source>Actual Size</source>
+        <translation>Actual Size</translation>
+    </message>
+    <message id="IDS_MENU_FITIN">
+        <source>Zoom to Fit</source>
+        <translation>Zoom to Fit</translation>
+    </message>
+    <message id="IDS_MENU_ZOOMIN">
+        <source>Zoom In</source>
+        <translation>Zoom In</translation>
+    </message>
+    <message id="IDS_MENU_ZOOMOUT">
+        <source>Zoom Out</source>
+        <translation>Zoom Out</translation>
+    </message>
+    <message id="IDS_MENU_ROTATE_LEFT">
+        <source>Rotate Left</source>
+        <translation>Rotate Left</translation>
+    </message>
+    <message id="IDS_MENU_ROTATE_RIGHT">
+        <source>Rotate Right</source>
+        <translation>Rotate Right</translation>
+    </message>
+    <message id="IDS_MENU_Minimize">
+        <source>Minimize</source>
+        <translation>Minimize</translation>
+    </message>
+    <message id="IDS_MENU_Zoom">
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message id="IDS_MENU_BringAlltoFront">
+        <source>Bring All to Front</source>
+        <translation>Bring All to Front</translation>
+    </message>
+    <message id="IDS_MENU_ONLINE_HELP">
+        <source>Hollowfern Online Help</source>
+        <translation>Hollowfern Online Help</translation>
+    </message>
+    <message id="IDS_MENU_CCS">
+        <source>Contact Support</source>
+        <translation>Contact Support</translation>
+    </message>
+    <message id="IDS_MENU_FAQ">
+        <source>Frequently Asked Questions</source>
+        <translation>Frequently Asked Questions</translation>
+    </message>
+    <message id="IDS_AC_DONTSHOWAGAIN">
+        <source>Don't show this again</source>
+        <translation>Don't show this again</translation>
+    </message>
+    <message id="IDS_AC_Close">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="IDS_GUIDE_OFFLINE">
+        <source>The guide could not be loaded. Check your network connection.</source>
+        <translation>The guide could not be loaded. Check your network connection.</translation>
+    </message>
+    <message id="IDS_UNLOCK">
+        <source>Unlock</source>
+        <translation>Unlock</translation>
+    </message>
+    <message id="IDS_PASSWORD_1">
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message id="IDS_LOCKUP">
+        <source>Hollowfern is locked. Enter your password to open your vault.</source>
+        <translation>Hollowfern is locked. Enter your password to open your vault.</translation>
+    </message>
+    <message id="IDS_INPUT_PASSWORD">
+        <source>Enter your password to continue.</source>
+        <translation>Enter your password to continue.</translation>
+    </message>
+    <message id="IDS_SHOW_PASSWORD">
+        <source>Show password</source>
+        <translation>Show password</translation>
+    </message>
+    <message id="IDS_PASSWORD_INCORRECT">
+        <source>The password is incorrect.</source>
+        <translation>The password is incorrect.</translation>
+    </message>
+    <message id="IDS_WELCOME">
+        <source>Welcome to %2, %1</source>
+        <translation>Welcome to %2, %1</translation>
+    </message>
+    <message id="IDS_WIZARD_TIPS">
+        <source>Choose a password to protect your photos. Hollowfern asks for it every time it starts and whenever it is locked. Keep it safe: without it you cannot open your vault.</source>
+        <translation>Choose a password to protect your photos. Hollowfern asks for it every time it starts and whenever it is locked. Keep it safe: without it you cannot open your vault.</translation>
+    </message>
+    <message id="IDS_PASSWORD_2">
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message id="IDS_PASSWORD_CONFIRM">
+        <source>Confirm password:</source>
+        <translation>Confirm password:</translation>
+    </message>
+    <message id="IDS_PASSWORD_NOTMATCH">
+        <source>The passwords do not match.</source>
+        <translation>The passwords do not match.</translation>
+    </message>
+    <message id="IDS_PASSWORD_LENGTH">
+        <source>The password must be at least 6 characters long.</source>
+        <translation>The password must be at least 6 characters long.</translation>
+    </message>
+    <message id="IDS_FINISH">
+        <source>Finish</source>
+        <translation>Finish</translation>
+    </message>
+    <message id="IDS_OLD_PASSWORD">
+        <source>Current password:</source>
+        <translation>Current password:</translation>
+    </message>
+    <message id="IDS_NEW_PASSWORD">
+        <source>New password:</source>
+        <translation>New password:</translation>
+    </message>
+    <message id="IDS_VERIFY">
+        <source>Confirm new password:</source>
+        <translation>Confirm new password:</translation>
+    </message>
+    <message id="IDS_PASSWORD_LENGTH_1">
+        <source>The new password is too short. Use at least 6 characters.</source>
+        <translation>The new password is too short. Use at least 6 characters.</translation>
+    </message>
+    <message id="IDS_CHANGE_PASSWORD_1">
+        <source>Change</source>
+        <translation>Change</translation>
+    </message>
+    <message id="IDS_PASSWORD_RESET">
+        <source>Your password has been changed.</source>
+        <translation>Your password has been changed.</translation>
+    </message>
+    <message id="IDS_LOADING">
+        <source>Importing photos…</source>
+        <translation>Importing photos…</translation>
+    </message>
+    <message id="IDS_PROCESSING">
+        <source>Processing…</source>
+        <translation>Processing…</translation>
+    </message>
+    <message id="IDS_STOP">
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message id="IDS_INCLUDE_SUBFOLDERS">
+        <source>Include subfolders</source>
+        <translation>Include subfolders</translation>
+    </message>
+    <message id="IDS_INCLUDE_SUNFOLDERS_TIPS">
+        <source>Photos in all subfolders of the chosen folders will be imported too.</source>
+        <translation>Photos in all subfolders of the chosen folders will be imported too.</translation>
+    </message>
+    <message id="IDS_FINISH_NOTIFICATION">
+        <source>%1 photos have been imported into the vault. Do you want to delete the original files from your disk?</source>
+        <translation>%1 photos have been imported into the vault. Do you want to delete the original files from your disk?</translation>
+    </message>
+    <message id="IDS_FINISH_NOTIFICATION_1">
+        <source>%1 photo has been imported into the vault. Do you want to delete the original file from your disk?</source>
+        <translation>%1 photo has been imported into the vault. Do you want to delete the original file from your disk?</translation>
+    </message>
+    <message id="IDS_FINISH_NOTIFICATION_2">
+        <source>No photos were imported.</source>
+        <translation>No photos were imported.</translation>
+    </message>
+    <message id="IDS_MAIL_NO_COMPOSER">
+        <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
+        <translation>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</translation>
+    </message>
+    <message id="IDS_EMPTY">
+        <source>There are no photos in your vault.</source>
+        <translation>There are no photos in your vault.</translation>
+    </message>
+    <message id="IDS_PHOTO">
+        <source>photo</source>
+        <translation>photo</translation>
+    </message>
+    <message id="IDS_PHOTOS">
+        <source>photos</source>
+        <translation>photos</translation>
+    </message>
+    <message id="IDS_ALBUM">
+        <source>album</source>
+        <translation>album</translation>
+    </message>
+    <message id="IDS_ALBUMS">
+        <source>albums</source>
+        <translation>albums</translation>
+    </message>
+    <message id="IDS_INFORMATION">
+        <source>Library Information</source>
+        <translation>Library Information</translation>
+    </message>
+    <message id="IDS_DELETE">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="IDS_ADD_TO_FAVORITES">
+        <source>Add to Favorites</source>
+        <translation>Add to Favorites</translation>
+    </message>
+    <message id="IDS_MAIL">
+        <source>Send by Email</source>
+        <translation>Send by Email</translation>
+    </message>
+    <message id="IDS_EXPORT">
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message id="IDS_SEARCH">
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message id="IDS_ORDER_BY">
+        <source>Sort By</source>
+        <translation>Sort By</translation>
+    </message>
+    <message id="IDS_FILE_NAME">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="IDS_FILE_DATE">
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message id="IDS_FILE_TYPE">
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message id="IDS_FILE_SIZE">
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message id="IDS_OPEN">
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message id="IDS_ADD_TO_ALBUM">
+        <source>Add to Album</source>
+        <translation>Add to Album</translation>
+    </message>
+    <message id="IDS_REMOVE_FROM_FAVORITES">
+        <source>Remove from Favorites</source>
+        <translation>Remove from Favorites</translation>
+    </message>
+    <message id="IDS_REMOVE_FROM_ALBUM">
+        <source>Remove from Album</source>
+        <translation>Remove from Album</translation>
+    </message>
+    <message id="IDS_NEW_ALBUM">
+        <source>New Album…</source>
+        <translation>New Album…</translation>
+    </message>
+    <message id="IDS_DELETE_PHOTO_MESSAGE">
+        <source>Are you sure you want to delete the selected photo from the vault?</source>
+        <translation>Are you sure you want to delete the selected photo from the vault?</translation>
+    </message>
+    <message id="IDS_DELETE_PHOTOS_MESSAGE">
+        <source>Are you sure you want to delete the selected photos from the vault?</source>
+        <translation>Are you sure you want to delete the selected photos from the vault?</translation>
+    </message>
+    <message id="IDS_DELETE_PHOTO">
+        <source>Delete Photo</source>
+        <translation>Delete Photo</translation>
+    </message>
+    <message id="IDS_DELETE_PHOTOS">
+        <source>Delete Photos</source>
+        <translation>Delete Photos</translation>
+    </message>
+    <message id="IDS_CANNOT_UNDO">
+        <source>You cannot undo this action.</source>
+        <translation>You cannot undo this action.</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTO_FROM_FAVORITES_MESSAGE">
+        <source>Are you sure you want to remove the selected photo from Favorites?</source>
+        <translation>Are you sure you want to remove the selected photo from Favorites?</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTOS_FROM_FAVORITES_MESSAGE">
+        <source>Are you sure you want to remove the selected photos from Favorites?</source>
+        <translation>Are you sure you want to remove the selected photos from Favorites?</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTO">
+        <source>Remove Photo</source>
+        <translation>Remove Photo</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTOS">
+        <source>Remove Photos</source>
+        <translation>Remove Photos</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTO_FAVORITES_INFORM">
+        <source>The photo itself stays in your vault.</source>
+        <translation>The photo itself stays in your vault.</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTOS_FAVORITES_INFORM">
+        <source>The photos themselves stay in your vault.</source>
+        <translation>The photos themselves stay in your vault.</translation>
+    </message>
+    <message id="IDS_REMOVE_ALBUM_FROM_LIBRARY_MESSAGE">
+        <source>Are you sure you want to remove the selected album?</source>
+        <translation>Are you sure you want to remove the selected album?</translation>
+    </message>
+    <message id="IDS_REMOVE_ALBUMS_FROM_LIBRARY_MESSAGE">
+        <source>Are you sure you want to remove the selected albums?</source>
+        <translation>Are you sure you want to remove the selected albums?</translation>
+    </message>
+    <message id="IDS_REMOVE_ALBUM">
+        <source>Remove Album</source>
+        <translation>Remove Album</translation>
+    </message>
+    <message id="IDS_REMOVE_ALBUMS">
+        <source>Remove Albums</source>
+        <translation>Remove Albums</translation>
+    </message>
+    <message id="IDS_REMOVE_ALBUM_INFORM">
+        <source>The photos themselves stay in your vault.</source>
+        <translation>The photos themselves stay in your vault.</translation>
+    </message>
+    <message id="IDS_REMOVE_ALBUMS_INFORM">
+        <source>The photos in these albums stay in your vault.</source>
+        <translation>The photos in these albums stay in your vault.</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTO_FROM_ALBUM_MESSAGE">
+        <source>Are you sure you want to remove the selected photo from this album?</source>
+        <translation>Are you sure you want to remove the selected photo from this album?</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTOS_FROM_ALBUM_MESSAGE">
+        <source>Are you sure you want to remove the selected photos from this album?</source>
+        <translation>Are you sure you want to remove the selected photos from this album?</translation>
+    </message>
+    <message id="IDS_SECRET_PHOTOS">
+        <source>All Photos</source>
+        <translation>All Photos</translation>
+    </message>
+    <message id="IDS_FAVORITES">
+        <source>Favorites</source>
+        <translation>Favorites</translation>
+    </message>
+    <message id="IDS_SECRET_ALBUM">
+        <source>Albums</source>
+        <translation>Albums</translation>
+    </message>
+    <message id="IDS_ALBUM_NAME">
+        <source>Album name:</source>
+        <translation>Album name:</translation>
+    </message>
+    <message id="IDS_UNTITLED">
+        <source>Untitled Album</source>
+        <translation>Untitled Album</translation>
+    </message>
+    <message id="IDS_ALBUM_NO_NAME_MESSAGE">
+        <source>Please enter a name for the album.</source>
+        <translation>Please enter a name for the album.</translation>
+    </message>
+    <message id="IDS_SAME_ALBUM_NAME_MESSAGE">
+        <source>An album with this name already exists. Please choose another name.</source>
+        <translation>An album with this name already exists. Please choose another name.</translation>
+    </message>
+    <message id="IDS_OPEN_FAILED">
+        <source>This photo cannot be opened.</source>
+        <translation>This photo cannot be opened.</translation>
+    </message>
+    <message id="IDS_PREFERENCES">
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message id="IDS_ACCOUNT">
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message id="IDS_SECURITY">
+        <source>Security</source>
+        <translation>Security</translation>
+    </message>
+    <message id="IDS_GENERAL">
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message id="IDS_CHANGE_PASSWORD">
+        <source>Change Password…</source>
+        <translation>Change Password…</translation>
+    </message>
+    <message id="IDS_DATA_PATH">
+        <source>Data location:</source>
+        <translation>Data location:</translation>
+    </message>
+    <message id="IDS_STORAGE_TIPS">
+        <source>Hollowfern keeps your enciphered photos and their catalogue in this folder. Choose a folder on a fixed local disk.</source>
+        <translation>Hollowfern keeps your enciphered photos and their catalogue in this folder. Choose a folder on a fixed local disk.</translation>
+    </message>
+    <message id="IDS_REMOVEABLE_MESSAGE">
+        <source>This folder is on a removable disk. Choose a folder on a fixed local disk for your vault.</source>
+        <translation>This folder is on a removable disk. Choose a folder on a fixed local disk for your vault.</translation>
+    </message>
+    <message id="IDS_UNSUPPORT_DISK_FORMAT_MESSAGE">
+        <source>The file system of this disk is not supported. Choose a folder on another disk for your vault.</source>
+        <translation>The file system of this disk is not supported. Choose a folder on another disk for your vault.</translation>
+    </message>
+    <message id="IDS_LOCK_HIDDEN">
+        <source>Lock when Hollowfern is hidden</source>
+        <translation>Lock when Hollowfern is hidden</translation>
+    </message>
+    <message id="IDS_LOCK_MINIMIZED">
+        <source>Lock when the window is minimized</source>
+        <translation>Lock when the window is minimized</translation>
+    </message>
+    <message id="IDS_SECURITY_LEVEL">
+        <source>Security level:</source>
+        <translation>Security level:</translation>
+    </message>
+    <message id="IDS_STANDARD">
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
+    <message id="IDS_HIGH">
+        <source>High</source>
+        <translation>High</translation>
+    </message>
+    <message id="IDS_STANDARD_INTRO">
+        <source>Your password is asked for when Hollowfern starts and whenever it is locked.</source>
+        <translation>Your password is asked for when Hollowfern starts and whenever it is locked.</translation>
+    </message>
+    <message id="IDS_HIGH_INTRO">
+        <source>Your password is also asked for again before the preferences open and before photos are exported or sent by email.</source>
+        <translation>Your password is also asked for again before the preferences open and before photos are exported or sent by email.</translation>
+    </message>
+    <message id="IDS_RESET_MESSAGE">
+        <source>Reset Warnings</source>
+        <translation>Reset Warnings</translation>
+    </message>
+    <message id="IDS_RESET_INTRO">
+        <source>Show again every confirmation message that you chose not to show.</source>
+        <translation>Show again every confirmation message that you chose not to show.</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_SETTINGS">
+        <source>Slideshow</source>
+        <translation>Slideshow</translation>
+    </message>
+    <message id="IDS_LOOP">
+        <source>Repeat slideshow</source>
+        <translation>Repeat slideshow</translation>
+    </message>
+    <message id="IDS_DURATION">
+        <source>Show each photo for:</source>
+        <translation>Show each photo for:</translation>
+    </message>
+    <message id="IDS_SECOND">
+        <source>second</source>
+        <translation>second</translation>
+    </message>
+    <message id="IDS_SECONDS">
+        <source>seconds</source>
+        <translation>seconds</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_INVALID">
+        <source>The vault configuration in %1 is not valid: %2</source>
+        <translation>The vault configuration in %1 is not valid: %2</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_TITLE">
+        <source>Hollowfern cannot start</source>
+        <translation>Hollowfern cannot start</translation>
+    </message>
+    <message id="IDS_QUIT_ANYWAY">
+        <source>Quit anyway</source>
+        <translation>Quit anyway</translation>
+    </message>
+    <message id="IDS_STORE_SAVE_FAILED">
+        <source>Hollowfern could not save its catalogue: %1</source>
+        <translation>Hollowfern could not save its catalogue: %1</translation>
+    </message>
+    <message id="IDS_QUIT_SAVE_FAILED_MESSAGE">
+        <source>Could not save changes while quitting. Quit anyway?</source>
+        <translation>Could not save changes while quitting. Quit anyway?</translation>
+    </message>
+    <message id="IDS_QUIT_SAVE_FAILED_INFORM">
+        <source>Quitting now will lose any changes you have made since the last successful save.</source>
+        <translation>Quitting now will lose any changes you have made since the last successful save.</translation>
+    </message>
+    <message id="IDS_STORE_FOLDER_IS_FILE">
+        <source>Expected a folder to store application data, found a file (%1).</source>
+        <translation>Expected a folder to store application data, found a file (%1).</translation>
+    </message>
+    <message id="IDS_STORE_INIT_FAILED">
+        <source>Failed to initialize the store</source>
+        <translation>Failed to initialize the store</translation>
+    </message>
+    <message id="IDS_STORE_INIT_FAILED_REASON">
+        <source>There was an error building up the data file.</source>
+        <translation>There was an error building up the data file.</translation>
+    </message>
+    <message id="IDS_EXPORT_ROTATION_NOTE">
+        <source>Note: To keep your original file, the rotation operation will be discarded.</source>
+        <translation>Note: To keep your original file, the rotation operation will be discarded.</translation>
+    </message>
 </context>
 </TS>
