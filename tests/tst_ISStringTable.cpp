@@ -18,7 +18,7 @@ private slots:
 
 static QSet<QString> keysIn(const QString &text)
 {
-    static const QRegularExpression keyPattern(u"\"(IDS_[A-Z0-9_]+)\""_s);
+    static const QRegularExpression keyPattern(u"\"(IDS_[A-Za-z0-9_]+)\""_s);
     QSet<QString> keys;
     for (const auto &match : keyPattern.globalMatch(text))
         keys.insert(match.captured(1));
