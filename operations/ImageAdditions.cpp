@@ -39,10 +39,17 @@ Largest findLargest(QIODevice *device)
 {
     QImageReader reader(device);
     prepare(reader);
+    // Handlers tell the number of images or walk them one by one; some do only one of both.
+    const int count = reader.imageCount();
     Largest best;
     qint64 bestArea = 0;
-    int index = 0;
-    do {
+    for (int index = 0; index < kMaxImages; ++index) {
+        if (index > 0) {
+            if (count > 0 && index >= count)
+                break;
+            if (!reader.jumpToImage(index) && !reader.jumpToNextImage())
+                break;
+        }
         QSize size = reader.size();
         if (reader.transformation() & QImageIOHandler::TransformationRotate90)
             size.transpose();
@@ -51,8 +58,7 @@ Largest findLargest(QIODevice *device)
             bestArea = area;
             best = {index, size};
         }
-        ++index;
-    } while (index < kMaxImages && reader.jumpToNextImage());
+    }
     return best;
 }
 
@@ -105,7 +111,8 @@ QImage ImageAdditions::imageRotatedByDegrees(const QImage &image, double degrees
     transform.translate(-width / 2.0, -height / 2.0);
 
     QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Quarter turns map pixels onto pixels; filtering them would only blur the colours.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, std::fmod(degrees, 90.0) != 0.0);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setOpacity(1.0);
     painter.setTransform(transform);

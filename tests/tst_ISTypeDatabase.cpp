@@ -45,8 +45,9 @@ QByteArray encoded(const char *format)
 }
 
 // A 1x1 GIF; Qt has no GIF writer.
-const QByteArray kGif = QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401000000002c"
-                                            "00000000010001000002024401003b");
+const QByteArray kGif =
+    QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401000000002c"
+                        "00000000010001000002024401003b");
 
 const QByteArray kSvg = R"(<?xml version="1.0" encoding="UTF-8"?>
 <svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>
@@ -88,8 +89,8 @@ void TestISTypeDatabase::typeOfFile_data()
     QTest::newRow("jpeg with unknown extension") << u"photo.qqq"_s << jpeg << u"public.jpeg"_s;
     QTest::newRow("svg without extension") << u"drawing"_s << kSvg << u"public.svg-image"_s;
     // Nothing tells: no type.
-    QTest::newRow("unknown bytes") << u"blob"_s << QByteArray::fromHex("00ff13fe8801027f")
-                                   << QString();
+    QTest::newRow("unknown bytes")
+        << u"blob"_s << QByteArray::fromHex("00ff13fe8801027f") << QString();
 }
 
 void TestISTypeDatabase::typeOfFile()
@@ -139,8 +140,7 @@ void TestISTypeDatabase::conformance_data()
     QTest::newRow("jpeg is image") << u"public.jpeg"_s << u"public.image"_s << true;
     QTest::newRow("image is not jpeg") << u"public.image"_s << u"public.jpeg"_s << false;
     QTest::newRow("png is not jpeg") << u"public.png"_s << u"public.jpeg"_s << false;
-    QTest::newRow("raw root is image") << u"public.camera-raw-image"_s << u"public.image"_s
-                                       << true;
+    QTest::newRow("raw root is image") << u"public.camera-raw-image"_s << u"public.image"_s << true;
     QTest::newRow("cr2 is raw") << u"com.canon.cr2-raw-image"_s << u"public.camera-raw-image"_s
                                 << true;
     QTest::newRow("cr2 is image") << u"com.canon.cr2-raw-image"_s << u"public.image"_s << true;
@@ -149,19 +149,18 @@ void TestISTypeDatabase::conformance_data()
     QTest::newRow("plain text is text") << u"public.plain-text"_s << u"public.text"_s << true;
     QTest::newRow("case is exact") << u"public.JPEG"_s << u"public.image"_s << false;
     QTest::newRow("empty") << QString() << u"public.image"_s << false;
-    QTest::newRow("other image type") << dyn + u"image.x-portable-pixmap"_s << u"public.image"_s
-                                      << true;
+    QTest::newRow("other image type")
+        << dyn + u"image.x-portable-pixmap"_s << u"public.image"_s << true;
     QTest::newRow("MIME parent") << dyn + u"image.x-portable-pixmap"_s
                                  << dyn + u"image.x-portable-anymap"_s << true;
     QTest::newRow("MIME parent in the table")
         << dyn + u"image.x-tiff-multipage"_s << u"public.tiff"_s << true;
-    QTest::newRow("non-image MIME parent") << dyn + u"image.openraster"_s
-                                           << dyn + u"application.zip"_s << true;
-    QTest::newRow("zip is not image") << dyn + u"application.zip"_s << u"public.image"_s
-                                      << false;
+    QTest::newRow("non-image MIME parent")
+        << dyn + u"image.openraster"_s << dyn + u"application.zip"_s << true;
+    QTest::newRow("zip is not image") << dyn + u"application.zip"_s << u"public.image"_s << false;
     // An identifier made under an older database whose type is an alias now.
-    QTest::newRow("alias of a table type") << dyn + u"image.x-icon"_s << u"com.microsoft.ico"_s
-                                           << true;
+    QTest::newRow("alias of a table type")
+        << dyn + u"image.x-icon"_s << u"com.microsoft.ico"_s << true;
     QTest::newRow("image type the database forgot")
         << dyn + u"image.x-never-heard-of"_s << u"public.image"_s << true;
     QTest::newRow("other type the database forgot")

@@ -111,20 +111,17 @@ void TestISUserSetting::storedTextConverts_data()
     QTest::newRow("bool false text") << u"IS_SLIDESHOW_LOOP"_s << QVariant(u"false"_s) << 0.0;
     QTest::newRow("bool number text") << u"IS_INCLUDESUBFOLDERS"_s << QVariant(u"1"_s) << 1.0;
     QTest::newRow("bool zero text") << u"IS_DELETE_FILES_WARNING"_s << QVariant(u"0"_s) << 0.0;
-    QTest::newRow("bool junk text") << u"IS_REMOVE_ALBUM_WARNING"_s << QVariant(u"maybe"_s)
-                                    << 0.0;
-    QTest::newRow("bool empty text") << u"IS_REMOVE_FROM_ALBUM_WARNING"_s << QVariant(u""_s)
-                                     << 0.0;
+    QTest::newRow("bool junk text") << u"IS_REMOVE_ALBUM_WARNING"_s << QVariant(u"maybe"_s) << 0.0;
+    QTest::newRow("bool empty text") << u"IS_REMOVE_FROM_ALBUM_WARNING"_s << QVariant(u""_s) << 0.0;
     QTest::newRow("level junk") << u"security_key_level"_s << QVariant(u"high"_s) << 0.0;
     QTest::newRow("level negative") << u"security_key_level"_s << QVariant(u"-1"_s) << 1.0;
     QTest::newRow("index text") << u"IS_SLIDESHOW_DURATION_INDEX"_s << QVariant(u"7"_s) << 7.0;
-    QTest::newRow("index fraction") << u"IS_SLIDESHOW_DURATION_INDEX"_s << QVariant(u"2.7"_s)
-                                    << 2.0;
+    QTest::newRow("index fraction")
+        << u"IS_SLIDESHOW_DURATION_INDEX"_s << QVariant(u"2.7"_s) << 2.0;
     QTest::newRow("index junk") << u"IS_SLIDESHOW_DURATION_INDEX"_s << QVariant(u"x"_s) << 0.0;
     QTest::newRow("level text") << u"IS_THUMBNAIL_LEVEL"_s << QVariant(u"0.25"_s) << 0.25;
     QTest::newRow("level junk text") << u"IS_THUMBNAIL_LEVEL"_s << QVariant(u"big"_s) << 0.0;
-    QTest::newRow("lock digest of 1") << u"security_key_level_1"_s << QVariant(digestOfOne)
-                                      << 1.0;
+    QTest::newRow("lock digest of 1") << u"security_key_level_1"_s << QVariant(digestOfOne) << 1.0;
     QTest::newRow("lock digest upper case")
         << u"security_key_level_1"_s << QVariant(digestOfOne.toUpper()) << 0.0;
     QTest::newRow("lock digest of 2")

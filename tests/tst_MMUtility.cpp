@@ -120,8 +120,7 @@ void TestMMUtility::supportedTypes_data()
     QTest::newRow("raw root") << u"public.camera-raw-image"_s << true;
     QTest::newRow("nikon raw") << u"com.nikon.raw-image"_s << true;
     QTest::newRow("webp") << u"org.webmproject.webp"_s << true;
-    QTest::newRow("other image type") << u"org.freedesktop.mime.image.x-portable-pixmap"_s
-                                      << true;
+    QTest::newRow("other image type") << u"org.freedesktop.mime.image.x-portable-pixmap"_s << true;
     QTest::newRow("folder") << u"public.folder"_s << false;
     QTest::newRow("text") << u"public.plain-text"_s << false;
     QTest::newRow("pdf") << u"com.adobe.pdf"_s << false;
@@ -135,7 +134,8 @@ void TestMMUtility::supportedTypes()
     QFETCH(QString, uti);
     QFETCH(bool, supported);
     QCOMPARE(MMUtility::isSupportedUTI(uti), supported);
-    QCOMPARE(MMUtility::supportUTIs(), (QStringList{u"public.image"_s, u"public.camera-raw-image"_s}));
+    QCOMPARE(MMUtility::supportUTIs(),
+             (QStringList{u"public.image"_s, u"public.camera-raw-image"_s}));
 }
 
 void TestMMUtility::utiNames_data()
@@ -160,8 +160,8 @@ void TestMMUtility::utiNames_data()
     QTest::newRow("canon cr2") << u"com.canon.cr2-raw-image"_s << u"CAMERA RAW"_s;
     QTest::newRow("dng") << u"com.adobe.raw-image"_s << u"CAMERA RAW"_s;
     // Conformance, not equality: a TIFF subtype is named TIFF.
-    QTest::newRow("multipage tiff") << u"org.freedesktop.mime.image.x-tiff-multipage"_s
-                                    << u"TIFF"_s;
+    QTest::newRow("multipage tiff")
+        << u"org.freedesktop.mime.image.x-tiff-multipage"_s << u"TIFF"_s;
     QTest::newRow("image root") << u"public.image"_s << u"Other"_s;
     QTest::newRow("webp") << u"org.webmproject.webp"_s << u"Other"_s;
     QTest::newRow("folder") << u"public.folder"_s << u"Other"_s;
