@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+// The user's preferences, read from and written to the per-user settings file of the
+// application (QSettings with the application's organisation and name). Class operations only;
+// each setter writes its value and flushes the file at once so that a change survives a crash.
+//
+// The two locking flags are not stored as booleans but as the MD5 digest of "1" or "0"; any
+// other stored text reads as off.
+//
+// Callable from any thread (each call uses its own QSettings object).
+class ISUserSetting
+{
+public:
+    ISUserSetting() = delete;
+
+    // Password re-entry level: 0 normal, 1 asked again before sensitive commands.
+    static int securityLevel();
+    static void setSecurityLevel(int level);
+
+    static bool lockScreenOnAppHidden();
+    static void setLockScreenOnAppHidden(bool lock);
+    static bool lockScreenOnWinMinimize();
+    static void setLockScreenOnWinMinimize(bool lock);
+
+    static bool isIncludeSubfolders();
+    static void setIncludeSubfolders(bool include);
+
+    // Zoom of the thumbnail grid; read back through single precision.
+    static double thumbnailLevel();
+    static void setThumbnailLevel(double level);
+
+    static bool isShowRemoveFromFavoritesMessage();
+    static void setShowRemoveFromFavoritesMessage(bool show);
+    static bool isShowRemoveFromAlbumMessage();
+    static void setShowRemoveFromAbumMessage(bool show);
+    static bool isShowRemoveAlbumMessage();
+    static void setShowRemoveAlbumMessage(bool show);
+    static bool isShowDeleteFileMessage();
+    static void setShowDeleteFileMessage(bool show);
+
+    static bool isSlideshowLoop();
+    static void setSlideshowLoop(bool loop);
+    static int slideshowDurationIndex();
+    static void setSlideshowDurationIndex(int index);
+
+    // Seconds between slides for a duration index; 1.0 for an index outside 0 to 9.
+    static double slideDurationByIndex(int index);
+
+    // Lower-case hexadecimal MD5 digest (32 characters) of the text's UTF-8 bytes.
+    static QString md5(const QString &text);
+    // md5 of the decimal text of the value.
+    static QString security(qint64 value);
+    static QString securityTRUE();
+    static QString securityFALSE();
+};
