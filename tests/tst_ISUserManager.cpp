@@ -1,0 +1,288 @@
+#include "ISTestSandbox.h"
+
+#include "vault/ISCipher.h"
+#include "vault/ISUserManager.h"
+#include "vault/ISVaultConfig.h"
+
+#include <QRandomGenerator>
+
+#include <plist/plist.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+// The vault user's key file: first start, setting and checking the password, damaged files and
+// the file's format on disk.
+class TestISUserManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void firstStartFlow();
+    void verify_data();
+    void verify();
+    void samePasswordTwiceDiffersAndBothVerify();
+    void passwordChangeKeepsOtherEntries();
+    void damagedKeyFileReadsEmpty_data();
+    void damagedKeyFileReadsEmpty();
+    void keyFileUnderAnotherKeyReadsEmpty();
+    void keyFileReplacedByFolder();
+    void keyFileFormatOnDisk();
+    void fileModes();
+
+private:
+    static QString keyFilePath()
+    {
+        return ISUserManager::applicationFilesDirectory() + u"/Hollowfern.USD"_s;
+    }
+    static ISUserManager &manager() { return ISUserManager::sharedISUserManager(); }
+    static int modeOf(const QString &path)
+    {
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+            return -1;
+        return int(status.st_mode & 07777);
+    }
+};
+
+void TestISUserManager::init()
+{
+    ISVaultConfig::reset();
+    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    manager().reload();
+}
+
+void TestISUserManager::cleanup()
+{
+    ISVaultConfig::reset();
+}
+
+void TestISUserManager::firstStartFlow()
+{
+    QCOMPARE(ISUserManager::applicationFilesDirectory(),
+             QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + u"/org.hollowfern.Hollowfern"_s);
+    QVERIFY(!QFileInfo::exists(keyFilePath()));
+    QVERIFY(!ISUserManager::isRegisted());
+    QCOMPARE(manager().userKeyInfo(), std::optional(QVariantMap()));
+
+    QVERIFY(manager().needUpdateDB(false));
+    QVERIFY(QFileInfo(keyFilePath()).isFile());
+    QVERIFY(!ISUserManager::isRegisted());
+    bool isCorrect = true;
+    QVERIFY(manager().verifyPassword(u"anything"_s, &isCorrect));
+    QVERIFY(!isCorrect);
+
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    QVERIFY(ISUserManager::isRegisted());
+    manager().reload();
+    const std::optional<QVariantMap> info = manager().userKeyInfo();
+    QVERIFY(info);
+    QCOMPARE(info->value(u"ISKeyUsername"_s), QVariant(u"someone"_s));
+    QCOMPARE(info->value(u"ISSecurityLevel"_s), QVariant(qint64(0)));
+    QCOMPARE(info->value(u"ISUpdateDB"_s), QVariant(qint64(0)));
+    QVERIFY(manager().verifyPassword(u"secret1"_s, &isCorrect));
+    QVERIFY(isCorrect);
+}
+
+void TestISUserManager::verify_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("correct");
+
+    QTest::newRow("same") << u"secret1"_s << u"secret1"_s << true;
+    QTest::newRow("letter case differs") << u"Secret1"_s << u"secret1"_s << false;
+    QTest::newRow("trailing space") << u"secret1"_s << u"secret1 "_s << false;
+    QTest::newRow("prefix") << u"secret1"_s << u"secret"_s << false;
+    QTest::newRow("empty typed") << u"secret1"_s << QString() << false;
+    QTest::newRow("non-ASCII, same") << u"pässwörd日本"_s << u"pässwörd日本"_s << true;
+    QTest::newRow("non-ASCII, accents dropped") << u"pässwörd日本"_s << u"passwordja"_s << false;
+    // "é" as one code point and as "e" with a combining accent: no normalisation.
+    QTest::newRow("other normal form")
+        << u"caf\u00e9\u00e9\u00e9"_s << u"cafe\u0301e\u0301e\u0301"_s << false;
+}
+
+void TestISUserManager::verify()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, correct);
+
+    QVERIFY(manager().setUsername(u"someone"_s, stored));
+    // The verdict must come from the file, not from what is still in memory.
+    manager().reload();
+    QVERIFY(ISUserManager::isRegisted());
+    bool isCorrect = !correct;
+    QVERIFY(manager().verifyPassword(typed, &isCorrect));
+    QCOMPARE(isCorrect, correct);
+    QVERIFY(manager().verifyPassword(stored, &isCorrect));
+    QVERIFY(isCorrect);
+}
+
+void TestISUserManager::samePasswordTwiceDiffersAndBothVerify()
+{
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    const QByteArray first = manager().userKeyInfo()->value(u"ISKeyPassword"_s).toByteArray();
+    bool isCorrect = false;
+    QVERIFY(manager().verifyPassword(u"secret1"_s, &isCorrect));
+    QVERIFY(isCorrect);
+
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    const QByteArray second = manager().userKeyInfo()->value(u"ISKeyPassword"_s).toByteArray();
+    QCOMPARE(first.size(), 32);
+    QCOMPARE(second.size(), 32);
+    QVERIFY(first != second);
+    isCorrect = false;
+    QVERIFY(manager().verifyPassword(u"secret1"_s, &isCorrect));
+    QVERIFY(isCorrect);
+}
+
+void TestISUserManager::passwordChangeKeepsOtherEntries()
+{
+    QVERIFY(manager().needUpdateDB(true));
+    QVERIFY(manager().setUsername(u"someone"_s, u"first password"_s));
+    QVERIFY(manager().setSecurityLevel(2));
+    QVERIFY(manager().setUsername(u"other"_s, u"second password"_s));
+    manager().reload();
+    const QVariantMap info = manager().userKeyInfo().value_or(QVariantMap());
+    QCOMPARE(info.value(u"ISUpdateDB"_s), QVariant(qint64(1)));
+    QCOMPARE(info.value(u"ISSecurityLevel"_s), QVariant(qint64(0)));
+    QCOMPARE(info.value(u"ISKeyUsername"_s), QVariant(u"other"_s));
+    bool isCorrect = true;
+    QVERIFY(manager().verifyPassword(u"first password"_s, &isCorrect));
+    QVERIFY(!isCorrect);
+}
+
+void TestISUserManager::damagedKeyFileReadsEmpty_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("1 byte") << 1;
+    QTest::newRow("15 bytes") << 15;
+    QTest::newRow("one block") << 16;
+    QTest::newRow("five blocks") << 80;
+    QTest::newRow("odd length") << 101;
+}
+
+void TestISUserManager::damagedKeyFileReadsEmpty()
+{
+    QFETCH(int, length);
+
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    QByteArray noise(length, Qt::Uninitialized);
+    QRandomGenerator generator(quint32(length) * 7919u);
+    for (char &byte : noise)
+        byte = char(generator.bounded(256));
+    QFile file(keyFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(noise), qint64(length));
+    file.close();
+
+    manager().reload();
+    QCOMPARE(manager().userKeyInfo(), std::optional(QVariantMap()));
+    QVERIFY(!ISUserManager::isRegisted());
+    bool isCorrect = true;
+    QVERIFY(manager().verifyPassword(u"secret1"_s, &isCorrect));
+    QVERIFY(!isCorrect);
+
+    // The next password replaces the damaged file.
+    QVERIFY(manager().setUsername(u"someone"_s, u"new secret"_s));
+    QVERIFY(ISUserManager::isRegisted());
+}
+
+void TestISUserManager::keyFileUnderAnotherKeyReadsEmpty()
+{
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    QTemporaryDir dir;
+    QFile config(dir.filePath(u"vault.conf"_s));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[vault]\nkeyFileKeyText=another key file key of 32 bytes!\n");
+    config.close();
+    QVERIFY(ISVaultConfig::loadFromFile(config.fileName(), nullptr));
+
+    QVERIFY(!ISUserManager::isRegisted());
+    manager().reload();
+    QCOMPARE(manager().userKeyInfo(), std::optional(QVariantMap()));
+
+    ISVaultConfig::reset();
+    QVERIFY(ISUserManager::isRegisted());
+}
+
+void TestISUserManager::keyFileReplacedByFolder()
+{
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    QVERIFY(QFile::remove(keyFilePath()));
+    QVERIFY(QDir().mkpath(keyFilePath()));
+
+    manager().reload();
+    QCOMPARE(manager().userKeyInfo(), std::optional(QVariantMap()));
+    QVERIFY(!ISUserManager::isRegisted());
+    // A folder cannot be replaced by the key file: the failure is reported, not hidden.
+    QVERIFY(!manager().setUsername(u"someone"_s, u"secret1"_s));
+    QVERIFY(QFileInfo(keyFilePath()).isDir());
+    QVERIFY(!ISUserManager::isRegisted());
+}
+
+void TestISUserManager::keyFileFormatOnDisk()
+{
+    QVERIFY(manager().needUpdateDB(false));
+    const QString password = u"pässwörd日本"_s;
+    QVERIFY(manager().setUsername(u"someone"_s, password));
+
+    QFile file(keyFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.size() % 16, 0);
+    QVERIFY(!bytes.contains("bplist"));
+    QVERIFY(ISCipher::decryptWithKey(bytes, u"6F0D2A91-3C7E-4B58-9E12-D4A7B03C5E69-IS"_s));
+    QVERIFY(bytes.startsWith("bplist00"));
+
+    // Read with the library directly, not through the code under test.
+    plist_t rawRoot = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &rawRoot);
+    const std::unique_ptr<void, decltype(&plist_free)> root(rawRoot, &plist_free);
+    QVERIFY(root);
+    QCOMPARE(plist_get_node_type(root.get()), PLIST_DICT);
+    QCOMPARE(plist_dict_get_size(root.get()), 4u);
+
+    plist_t username = plist_dict_get_item(root.get(), "ISKeyUsername");
+    QVERIFY(username && plist_get_node_type(username) == PLIST_STRING);
+    QVERIFY(plist_string_val_compare(username, "someone") == 0);
+
+    plist_t level = plist_dict_get_item(root.get(), "ISSecurityLevel");
+    plist_t update = plist_dict_get_item(root.get(), "ISUpdateDB");
+    QVERIFY(level && plist_get_node_type(level) == PLIST_UINT);
+    QVERIFY(update && plist_get_node_type(update) == PLIST_UINT);
+    QVERIFY(plist_uint_val_compare(level, 0) == 0);
+    QVERIFY(plist_uint_val_compare(update, 0) == 0);
+
+    plist_t stored = plist_dict_get_item(root.get(), "ISKeyPassword");
+    QVERIFY(stored && plist_get_node_type(stored) == PLIST_DATA);
+    uint64_t length = 0;
+    const char *data = plist_get_data_ptr(stored, &length);
+    // 16 bytes of IV, then the 16 UTF-8 bytes of the password padded to 32.
+    QCOMPARE(length, uint64_t(48));
+    const std::optional<QByteArray> plain = ISCipher::decryptedDataUsingAESKey(
+        QByteArray(data, qsizetype(length)), "5C13F07A92B6D4E1"_ba);
+    QVERIFY(plain);
+    QCOMPARE(*plain, password.toUtf8());
+}
+
+void TestISUserManager::fileModes()
+{
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    QCOMPARE(modeOf(keyFilePath()), 0600);
+    QCOMPARE(modeOf(ISUserManager::applicationFilesDirectory()), 0700);
+    // Rewriting keeps the mode.
+    QVERIFY(manager().setSecurityLevel(1));
+    QCOMPARE(modeOf(keyFilePath()), 0600);
+    QCOMPARE(QDir(ISUserManager::applicationFilesDirectory())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"Hollowfern.USD"_s});
+}
+
+HF_GUITEST_MAIN(TestISUserManager)
+#include "tst_ISUserManager.moc"

@@ -1,0 +1,219 @@
+#include "ISTestSandbox.h"
+
+#include "vault/ISUserManager.h"
+
+#include <QSettings>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+// Where the vault folder is, how new vault folders are made and marked, and recording a folder
+// the user chose.
+class TestISVaultFolders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void dataLocationIsUserDataFolder();
+    void firstCallCreatesAndMarks_data();
+    void firstCallCreatesAndMarks();
+    void existingFolderIsLeftAlone();
+    void fileAtVaultPath();
+    void markingFailureIsLogged();
+    void unmarking();
+    void setDataLocation();
+    void setDataLocationRefuses_data();
+    void setDataLocationRefuses();
+    void bookmarkKeysStayWhole_data();
+    void bookmarkKeysStayWhole();
+
+private:
+    static QString vaultPath()
+    {
+        return ISUserManager::dataLocation() + u"/org.hollowfern.Hollowfern"_s;
+    }
+    static bool isMarked(const QString &folder)
+    {
+        QFile marker(folder + u"/.directory"_s);
+        return marker.open(QIODevice::ReadOnly) &&
+               marker.readAll() == "[Desktop Entry]\nIcon=hollowfern\n";
+    }
+    static int modeOf(const QString &path)
+    {
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+            return -1;
+        return int(status.st_mode & 07777);
+    }
+};
+
+void TestISVaultFolders::init()
+{
+    QFile::remove(vaultPath());
+    QDir(vaultPath()).removeRecursively();
+    QSettings().clear();
+}
+
+void TestISVaultFolders::dataLocationIsUserDataFolder()
+{
+    const QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    QCOMPARE(ISUserManager::dataLocation(), dataHome);
+    QVERIFY(!ISUserManager::dataLocation().startsWith(
+        QString::fromLocal8Bit(qgetenv("XDG_CACHE_HOME"))));
+}
+
+void TestISVaultFolders::firstCallCreatesAndMarks_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::newRow("database folder first") << 0;
+    QTest::newRow("payload folder first") << 1;
+    QTest::newRow("thumbnail folder first") << 2;
+}
+
+void TestISVaultFolders::firstCallCreatesAndMarks()
+{
+    QFETCH(int, first);
+
+    QVERIFY(!QFileInfo::exists(vaultPath()));
+    const QString answered = first == 0   ? ISUserManager::databaseFilesDirectory()
+                             : first == 1 ? ISUserManager::encrypedFileDirectory()
+                                          : ISUserManager::encrypedThumbnailDirectory();
+    QVERIFY(QFileInfo(vaultPath()).isDir());
+    QCOMPARE(modeOf(vaultPath()), 0700);
+    QVERIFY(isMarked(vaultPath()));
+
+    QCOMPARE(ISUserManager::databaseFilesDirectory(), vaultPath());
+    const QString payloads = ISUserManager::encrypedFileDirectory();
+    const QString thumbnails = ISUserManager::encrypedThumbnailDirectory();
+    QCOMPARE(payloads, vaultPath() + u"/ISF.package"_s);
+    QCOMPARE(thumbnails, vaultPath() + u"/IST.package"_s);
+    QCOMPARE(answered, first == 0 ? vaultPath() : first == 1 ? payloads : thumbnails);
+    for (const QString &folder : {payloads, thumbnails}) {
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(!QFileInfo::exists(folder + u"/.directory"_s));
+    }
+    QCOMPARE(QDir(vaultPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{u".directory"_s, u"ISF.package"_s, u"IST.package"_s}));
+}
+
+void TestISVaultFolders::existingFolderIsLeftAlone()
+{
+    QVERIFY(QDir().mkpath(vaultPath()));
+    QVERIFY(QFile::setPermissions(vaultPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                   QFileDevice::ExeGroup));
+    QCOMPARE(ISUserManager::databaseFilesDirectory(), vaultPath());
+    ISUserManager::encrypedFileDirectory();
+    ISUserManager::encrypedThumbnailDirectory();
+    QVERIFY(!QFileInfo::exists(vaultPath() + u"/.directory"_s));
+    QCOMPARE(modeOf(vaultPath()), 0750);
+}
+
+void TestISVaultFolders::fileAtVaultPath()
+{
+    QVERIFY(QDir().mkpath(ISUserManager::dataLocation()));
+    QFile file(vaultPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QVERIFY(ISUserManager::databaseFilesDirectory().isEmpty());
+    // The payload folder is still answered; writes into it fail later.
+    QCOMPARE(ISUserManager::encrypedFileDirectory(), vaultPath() + u"/ISF.package"_s);
+    QVERIFY(QFileInfo(vaultPath()).isFile());
+}
+
+void TestISVaultFolders::markingFailureIsLogged()
+{
+    QTest::ignoreMessage(QtWarningMsg, "OSError 2 in ISUserManager::setBundleBit");
+    ISUserManager::setBundleBit(true, ISUserManager::dataLocation() + u"/no such folder"_s);
+}
+
+void TestISVaultFolders::unmarking()
+{
+    QVERIFY(!ISUserManager::databaseFilesDirectory().isEmpty());
+    QVERIFY(isMarked(vaultPath()));
+    ISUserManager::setBundleBit(false, vaultPath());
+    QVERIFY(!QFileInfo::exists(vaultPath() + u"/.directory"_s));
+    // Unmarking an unmarked folder is no failure.
+    ISUserManager::setBundleBit(false, vaultPath());
+    ISUserManager::setBundleBit(true, vaultPath());
+    QVERIFY(isMarked(vaultPath()));
+}
+
+void TestISVaultFolders::setDataLocation()
+{
+    QTemporaryDir chosen;
+    QString error;
+    QVERIFY2(ISUserManager::setDataLocation(chosen.path(), &error), qPrintable(error));
+    QVERIFY(error.isNull());
+    const QString inside = chosen.path() + u"/org.hollowfern.Hollowfern"_s;
+    QVERIFY(QFileInfo(inside).isDir());
+    QVERIFY(isMarked(inside));
+
+    QSettings settings;
+    QCOMPARE(settings.value(u"IS_DATA_LOCATION"_s).toString(), chosen.path());
+    QCOMPARE(settings.value(ISUserManager::bookmarkSettingsKey(chosen.path())).toByteArray(),
+             chosen.path().toUtf8());
+    QCOMPARE(ISUserManager::dataLocation(), QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
+    QVERIFY(ISUserManager::sharedISUserManager().openBookmark(chosen.path(), &error));
+}
+
+void TestISVaultFolders::setDataLocationRefuses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fileInside");
+    QTest::newRow("missing folder") << u"missing"_s << false;
+    QTest::newRow("a file, not a folder") << u"file"_s << false;
+    // The vault folder inside cannot be made: that must not pass for success.
+    QTest::newRow("file in the vault folder's place") << u"folder"_s << true;
+}
+
+void TestISVaultFolders::setDataLocationRefuses()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, fileInside);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"file"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir().mkpath(dir.filePath(u"folder"_s)));
+    if (fileInside) {
+        QFile blocker(dir.filePath(u"folder/org.hollowfern.Hollowfern"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+    QString error;
+    QVERIFY(!ISUserManager::setDataLocation(dir.filePath(name), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QSettings().contains(u"IS_DATA_LOCATION"_s));
+}
+
+void TestISVaultFolders::bookmarkKeysStayWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("nested folder") << u"/a/b"_s;
+    QTest::newRow("parent of another") << u"/a"_s;
+    QTest::newRow("percent and backslash") << u"/a%2Fb\\c"_s;
+    QTest::newRow("doubled slash") << u"/a//b"_s;
+}
+
+void TestISVaultFolders::bookmarkKeysStayWhole()
+{
+    QFETCH(QString, path);
+
+    // Paths that the settings would fold together as groups keep keys of their own.
+    const QStringList all = {u"/a/b"_s, u"/a"_s, u"/a%2Fb\\c"_s, u"/a//b"_s};
+    QSettings settings;
+    for (const QString &each : all)
+        settings.setValue(ISUserManager::bookmarkSettingsKey(each), each.toUtf8());
+    settings.sync();
+    QSettings reread;
+    QVERIFY(reread.childGroups().isEmpty());
+    QCOMPARE(reread.value(ISUserManager::bookmarkSettingsKey(path)).toByteArray(), path.toUtf8());
+}
+
+HF_GUITEST_MAIN(TestISVaultFolders)
+#include "tst_ISVaultFolders.moc"

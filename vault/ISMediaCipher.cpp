@@ -1,0 +1,102 @@
+#include "vault/ISMediaCipher.h"
+
+#include "platform/ISPrivateFiles.h"
+#include "vault/ISCipher.h"
+#include "vault/ISCipherStream.h"
+#include "vault/ISVaultConfig.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+// Large photos go through the cipher in pieces of this size.
+constexpr qint64 kChunkLength = qint64(1) << 20;
+} // namespace
+
+bool ISMediaCipher::encipher(QByteArray &buffer)
+{
+    return ISCipher::encryptWithKey(buffer, ISVaultConfig::mediaKeyText());
+}
+
+bool ISMediaCipher::decipher(QByteArray &buffer)
+{
+    return ISCipher::decryptWithKey(buffer, ISVaultConfig::mediaKeyText());
+}
+
+bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloadPath,
+                                 QString *error)
+{
+    QFile source(plainPath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = ISPrivateFiles::readError(plainPath, source.errorString());
+        return false;
+    }
+    std::optional<ISCipherStream> stream =
+        ISCipherStream::create(ISVaultConfig::mediaKeyText(), ISCipher::Encrypt);
+    if (!stream) {
+        if (error)
+            *error = qtTrId("IDS_MEDIA_CIPHER_FAILED");
+        return false;
+    }
+    // Not committed on any early return: the destructor then removes the temporary file.
+    QSaveFile target(payloadPath);
+    if (!ISPrivateFiles::openAtomically(target, error))
+        return false;
+
+    QByteArray chunk(kChunkLength, Qt::Uninitialized);
+    QByteArray output;
+    for (;;) {
+        const qint64 length = source.read(chunk.data(), kChunkLength);
+        if (length < 0) {
+            if (error)
+                *error = ISPrivateFiles::readError(plainPath, source.errorString());
+            return false;
+        }
+        output.clear();
+        const bool atEnd = length == 0;
+        const bool ciphered =
+            atEnd ? stream->finish(output)
+                  : stream->update(QByteArrayView(chunk.constData(), length), output);
+        if (!ciphered) {
+            if (error)
+                *error = qtTrId("IDS_MEDIA_CIPHER_FAILED");
+            return false;
+        }
+        if (target.write(output) != output.size()) {
+            if (error)
+                *error = ISPrivateFiles::writeError(payloadPath, target.errorString());
+            return false;
+        }
+        if (atEnd)
+            break;
+    }
+    if (!target.commit()) {
+        if (error)
+            *error = ISPrivateFiles::writeError(payloadPath, target.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &path, QString *error)
+{
+    QByteArray buffer = plain;
+    if (!encipher(buffer)) {
+        if (error)
+            *error = qtTrId("IDS_MEDIA_CIPHER_FAILED");
+        return false;
+    }
+    return ISPrivateFiles::writeAtomically(path, buffer, error);
+}
+
+std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &payloadPath)
+{
+    QFile file(payloadPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray buffer = file.readAll();
+    if (file.error() != QFileDevice::NoError || !decipher(buffer))
+        return std::nullopt;
+    return buffer;
+}
