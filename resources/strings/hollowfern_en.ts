@@ -559,5 +559,49 @@
         <source>Note: To keep your original file, the rotation operation will be discarded.</source>
         <translation>Note: To keep your original file, the rotation operation will be discarded.</translation>
     </message>
+    <message id="IDS_VAULT_CONFIG_UNREADABLE">
+        <source>the file cannot be read</source>
+        <translation>the file cannot be read</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_NOT_TEXT">
+        <source>%1 is not a single text (put a value that contains a comma in double quotes)</source>
+        <translation>%1 is not a single text (put a value that contains a comma in double quotes)</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_KEY_FILE_KEY_LENGTH">
+        <source>%1 must be at least 32 bytes long (UTF-8)</source>
+        <translation>%1 must be at least 32 bytes long (UTF-8)</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_PASSWORD_KEY_LENGTH">
+        <source>%1 must be exactly 16, 24 or 32 bytes long (UTF-8)</source>
+        <translation>%1 must be exactly 16, 24 or 32 bytes long (UTF-8)</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_MEDIA_KEY_EMPTY">
+        <source>%1 must not be empty</source>
+        <translation>%1 must not be empty</translation>
+    </message>
+    <message id="IDS_FILE_READ_FAILED">
+        <source>%1 could not be read: %2</source>
+        <translation>%1 could not be read: %2</translation>
+    </message>
+    <message id="IDS_FILE_WRITE_FAILED">
+        <source>%1 could not be written: %2</source>
+        <translation>%1 could not be written: %2</translation>
+    </message>
+    <message id="IDS_MEDIA_CIPHER_FAILED">
+        <source>The photo could not be enciphered.</source>
+        <translation>The photo could not be enciphered.</translation>
+    </message>
+    <message id="IDS_BOOKMARK_NO_FOLDER">
+        <source>The folder %1 does not exist.</source>
+        <translation>The folder %1 does not exist.</translation>
+    </message>
+    <message id="IDS_FOLDER_CREATE_FAILED">
+        <source>The folder %1 could not be created.</source>
+        <translation>The folder %1 could not be created.</translation>
+    </message>
+    <message id="IDS_SETTINGS_WRITE_FAILED">
+        <source>The settings could not be saved.</source>
+        <translation>The settings could not be saved.</translation>
+    </message>
 </context>
 </TS>
