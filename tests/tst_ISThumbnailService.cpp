@@ -1,0 +1,275 @@
+#include "ISTestSandbox.h"
+
+#include "platform/ISThumbnailService.h"
+
+#include <QBuffer>
+#include <QFutureWatcher>
+#include <QIcon>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QtConcurrent>
+
+#include <tiffio.h>
+
+using namespace Qt::StringLiterals;
+
+class TestISThumbnailService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void fitsWithinBound_data();
+    void fitsWithinBound();
+    void exifOrientationComesOutUpright();
+    void undecodableFileGivesTypeIcon_data();
+    void undecodableFileGivesTypeIcon();
+    void workerThreadsGetTheSameIcon();
+    void tiffIsLzwAndLossless_data();
+    void tiffIsLzwAndLossless();
+    void tiffOfNullImageIsNothing();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QDir m_dir;
+};
+
+// Left half red, right half blue: shows which way a picture was turned.
+static QImage halves(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height, Qt::red);
+    painter.fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
+    return image;
+}
+
+static QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        qWarning() << "fixture not written" << writer.errorString();
+    return data;
+}
+
+static bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// An EXIF segment whose only tag is Orientation = 6 (turn 90 degrees clockwise to view).
+static QByteArray withOrientationSix(const QByteArray &jpeg)
+{
+    const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008"         // big-endian header
+                                                "0001"                     // one entry
+                                                "011200030000000100060000" // Orientation
+                                                "00000000");               // no next directory
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    QByteArray segment = QByteArray::fromHex("ffe1");
+    segment.append(char(length >> 8)).append(char(length & 0xff)).append(payload);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+static bool isReddish(QRgb c)
+{
+    return qRed(c) > 180 && qBlue(c) < 80;
+}
+
+static bool isBluish(QRgb c)
+{
+    return qBlue(c) > 180 && qRed(c) < 80;
+}
+
+// A small icon theme of our own, so that the theme path is taken on any machine; its only icon
+// is a plain green square.
+void TestISThumbnailService::initTestCase()
+{
+    const QString root = QDir::home().filePath(u"icons"_s);
+    QVERIFY(QDir().mkpath(root + u"/hftest/48x48/mimetypes"_s));
+    QVERIFY(writeFile(root + u"/hftest/index.theme"_s,
+                      "[Icon Theme]\nName=hftest\nDirectories=48x48/mimetypes\n\n"
+                      "[48x48/mimetypes]\nSize=48\nContext=MimeTypes\nType=Fixed\n"_ba));
+    QImage green(48, 48, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QVERIFY(green.save(root + u"/hftest/48x48/mimetypes/image-x-generic.png"_s));
+    QIcon::setThemeSearchPaths({root});
+    QIcon::setThemeName(u"hftest"_s);
+}
+
+void TestISThumbnailService::init()
+{
+    m_tmp = std::make_unique<QTemporaryDir>(QDir::home().filePath(u"tmp-XXXXXX"_s));
+    QVERIFY(m_tmp->isValid());
+    m_dir = QDir(m_tmp->path());
+}
+
+void TestISThumbnailService::fitsWithinBound_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("landscape jpeg") << "jpeg"_ba << QSize(1600, 1200) << QSize(512, 384);
+    QTest::newRow("portrait png") << "png"_ba << QSize(1200, 1600) << QSize(384, 512);
+    QTest::newRow("square jpeg") << "jpeg"_ba << QSize(1024, 1024) << QSize(512, 512);
+    QTest::newRow("panorama jpeg") << "jpeg"_ba << QSize(4000, 1000) << QSize(512, 128);
+    QTest::newRow("small is not enlarged") << "png"_ba << QSize(300, 200) << QSize(300, 200);
+    QTest::newRow("exactly the bound") << "jpeg"_ba << QSize(512, 100) << QSize(512, 100);
+}
+
+void TestISThumbnailService::fitsWithinBound()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, source);
+    QFETCH(QSize, expected);
+    const QString file = path(u"photo."_s + QString::fromLatin1(format));
+    QVERIFY(writeFile(file, encoded(halves(source.width(), source.height()), format)));
+
+    const QImage thumb = ISThumbnailService::thumbnail(file);
+    QCOMPARE(thumb.size(), expected);
+    // Scaled, not cropped: both halves are still there, in place.
+    QVERIFY(isReddish(thumb.pixel(thumb.width() / 8, thumb.height() / 2)));
+    QVERIFY(isBluish(thumb.pixel(thumb.width() * 7 / 8, thumb.height() / 2)));
+    QCOMPARE(ISThumbnailService::decodedThumbnail(file).size(), expected);
+}
+
+void TestISThumbnailService::exifOrientationComesOutUpright()
+{
+    const QString file = path(u"turned.jpg"_s);
+    QVERIFY(writeFile(file, withOrientationSix(encoded(halves(1600, 1200), "jpeg"))));
+    QImageReader probe(file);
+    QCOMPARE(probe.transformation(), QImageIOHandler::TransformationRotate90);
+
+    const QImage thumb = ISThumbnailService::thumbnail(file);
+    QCOMPARE(thumb.size(), QSize(384, 512));
+    // Turned clockwise: the stored left (red) half is now on top.
+    QVERIFY(isReddish(thumb.pixel(thumb.width() / 2, thumb.height() / 8)));
+    QVERIFY(isBluish(thumb.pixel(thumb.width() / 2, thumb.height() * 7 / 8)));
+}
+
+void TestISThumbnailService::undecodableFileGivesTypeIcon_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("broken jpeg") << u"broken.jpg"_s << QByteArray::fromHex("ffd8ffe000104a46");
+    QTest::newRow("camera raw") << u"IMG_0001.CR2"_s << QByteArray(4096, '\x5a');
+    QTest::newRow("layered document") << u"poster.psd"_s << "8BPS\0\1not really"_ba;
+    QTest::newRow("empty file") << u"empty.png"_s << QByteArray();
+    QTest::newRow("missing file") << u"missing.heic"_s << QByteArray("-");
+}
+
+void TestISThumbnailService::undecodableFileGivesTypeIcon()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    const QString file = path(name);
+    if (content != "-")
+        QVERIFY(writeFile(file, content));
+
+    QVERIFY(ISThumbnailService::decodedThumbnail(file).isNull());
+    const QImage thumb = ISThumbnailService::thumbnail(file);
+    QVERIFY(!thumb.isNull());
+    QVERIFY(thumb.width() <= ISThumbnailService::kMaximumSide);
+    QVERIFY(thumb.height() <= ISThumbnailService::kMaximumSide);
+    QCOMPARE(thumb, ISThumbnailService::typeIcon(file));
+    QCOMPARE(thumb.size(), QSize(48, 48));
+    QCOMPARE(thumb.pixel(24, 24), QColor(Qt::green).rgb());
+    QVERIFY(ISThumbnailService::tiffData(thumb).has_value());
+}
+
+void TestISThumbnailService::workerThreadsGetTheSameIcon()
+{
+    // Workers ask while the main thread runs its loop, as during an import; each must get what
+    // the main thread gets, a photo's thumbnail or a type's icon.
+    const QString photo = path(u"photo.jpg"_s);
+    QVERIFY(writeFile(photo, encoded(halves(900, 600), "jpeg")));
+    const QString raw = path(u"DSC_0002.NEF"_s);
+    QVERIFY(writeFile(raw, QByteArray(512, '\x11')));
+    const QStringList files = {photo, raw, photo, raw, raw, photo, raw, raw};
+
+    QFutureWatcher<QImage> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<QImage>::finished, &loop, &QEventLoop::quit);
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    watcher.setFuture(QtConcurrent::mapped(
+        &pool, files, [](const QString &file) { return ISThumbnailService::thumbnail(file); }));
+    if (!watcher.isFinished())
+        loop.exec();
+    const QList<QImage> results = watcher.future().results();
+    QCOMPARE(results.size(), files.size());
+    const QImage photoThumb = ISThumbnailService::thumbnail(photo);
+    const QImage rawIcon = ISThumbnailService::typeIcon(raw);
+    QCOMPARE(photoThumb.size(), QSize(512, 341));
+    QCOMPARE(rawIcon.size(), QSize(48, 48));
+    for (qsizetype i = 0; i < files.size(); ++i)
+        QCOMPARE(results.at(i), files.at(i) == photo ? photoThumb : rawIcon);
+}
+
+void TestISThumbnailService::tiffIsLzwAndLossless_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<bool>("alpha");
+    QImage noisy(512, 384, QImage::Format_RGB32);
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x)
+            noisy.setPixel(x, y, qRgb((x * 7) & 0xff, (y * 13) & 0xff, (x ^ y) & 0xff));
+    QTest::newRow("opaque thumbnail") << noisy << false;
+    QImage translucent(300, 512, QImage::Format_ARGB32);
+    translucent.fill(Qt::transparent);
+    for (int y = 0; y < translucent.height(); y += 3)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, qRgba(x & 0xff, 40, 200, 255));
+    QTest::newRow("with alpha") << translucent << true;
+    QTest::newRow("generic icon") << ISThumbnailService::genericImage() << true;
+    QTest::newRow("one pixel") << halves(1, 1) << false;
+}
+
+void TestISThumbnailService::tiffIsLzwAndLossless()
+{
+    QFETCH(QImage, image);
+    QFETCH(bool, alpha);
+    const std::optional<QByteArray> data = ISThumbnailService::tiffData(image);
+    QVERIFY(data.has_value());
+
+    // Read back by libtiff itself, from a file.
+    const QString file = path(u"thumb.tiff"_s);
+    QVERIFY(writeFile(file, *data));
+    TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
+    QVERIFY(tiff);
+    uint16_t compression = 0;
+    uint16_t samples = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFClose(tiff);
+    QCOMPARE(compression, uint16_t(COMPRESSION_LZW));
+    QCOMPARE(samples, uint16_t(alpha ? 4 : 3));
+    QCOMPARE(int(width), image.width());
+    QCOMPARE(int(height), image.height());
+    QVERIFY(width <= 512 && height <= 512);
+
+    const QImage decoded = ISThumbnailService::imageFromTiffData(*data);
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    QCOMPARE(decoded.convertToFormat(format), image.convertToFormat(format));
+}
+
+void TestISThumbnailService::tiffOfNullImageIsNothing()
+{
+    QVERIFY(!ISThumbnailService::tiffData(QImage()).has_value());
+    QVERIFY(ISThumbnailService::imageFromTiffData(QByteArray()).isNull());
+    QVERIFY(ISThumbnailService::imageFromTiffData("II*\0garbage"_ba).isNull());
+}
+
+HF_GUITEST_MAIN(TestISThumbnailService)
+#include "tst_ISThumbnailService.moc"
