@@ -1,4 +1,5 @@
 #include "platform/ISApplicationInfo.h"
+#include "platform/ISMailComposer.h"
 #include "platform/ISStringTable.h"
 #include "vault/ISVaultConfig.h"
 
@@ -19,6 +20,9 @@ int main(int argc, char *argv[])
         QMessageBox::critical(nullptr, qtTrId("IDS_VAULT_CONFIG_TITLE"), configError);
         return 1;
     }
+
+    // Photos prepared for a mail message live only until the application quits.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { ISMailComposer::cleanup(); });
 
     QMainWindow window;
     window.setWindowTitle(ISApplicationInfo::applicationName());

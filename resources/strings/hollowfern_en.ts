@@ -200,8 +200,8 @@
         <translation>Your password has been changed.</translation>
     </message>
     <message id="IDS_LOADING">
-        <source>Importing photos…</source>
-        <translation>Importing photos…</translation>
+        <source>Loading…</source>
+        <translation>Loading…</translation>
     </message>
     <message id="IDS_PROCESSING">
         <source>Processing…</source>
@@ -602,6 +602,10 @@
     <message id="IDS_SETTINGS_WRITE_FAILED">
         <source>The settings could not be saved.</source>
         <translation>The settings could not be saved.</translation>
+    </message>
+    <message id="IDS_MAIL_PREPARE_FAILED">
+        <source>The photos could not be prepared for mail.</source>
+        <translation>The photos could not be prepared for mail.</translation>
     </message>
 </context>
 </TS>
