@@ -10,7 +10,14 @@
 class ISAlbum final : public ISManagedObject
 {
 public:
-    enum Attribute { AlbumID, AlbumName, AlbumCreationDate, AlbumPassword, AttributeCount };
+    enum Attribute
+    {
+        AlbumID,
+        AlbumName,
+        AlbumCreationDate,
+        AlbumPassword,
+        AttributeCount
+    };
 
     ISAlbum();
     static const ISEntityDescription &entityDescription();

@@ -9,7 +9,12 @@
 class ISAlbumFile final : public ISManagedObject
 {
 public:
-    enum Attribute { FileID, AlbumID, AttributeCount };
+    enum Attribute
+    {
+        FileID,
+        AlbumID,
+        AttributeCount
+    };
 
     ISAlbumFile();
     static const ISEntityDescription &entityDescription();

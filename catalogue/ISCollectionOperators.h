@@ -3,6 +3,7 @@
 #include "catalogue/ISManagedObject.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>

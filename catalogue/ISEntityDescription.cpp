@@ -1,6 +1,10 @@
 #include "catalogue/ISEntityDescription.h"
 
+#include "catalogue/ISManagedObject.h"
+
 #include <QDateTime>
+
+#include <limits>
 
 ISEntityDescription::ISEntityDescription(QString name, QList<ISAttributeDescription> attributes,
                                          Factory factory)
@@ -26,7 +30,8 @@ bool ISEntityDescription::coerce(ISAttributeType type, const QVariant &value, QV
     switch (type) {
     case ISAttributeType::String:
         if (value.canConvert<QString>()) {
-            *out = QVariant(value.toString());
+            const QString text = value.toString();
+            *out = text.isNull() ? QVariant() : QVariant(text);
             return true;
         }
         break;
@@ -56,4 +61,9 @@ bool ISEntityDescription::coerce(ISAttributeType type, const QVariant &value, QV
     }
     *out = QVariant();
     return false;
+}
+
+std::unique_ptr<ISManagedObject> ISEntityDescription::makeObject() const
+{
+    return m_factory();
 }

@@ -8,7 +8,13 @@
 
 class ISManagedObject;
 
-enum class ISAttributeType { String, Date, Integer32, Integer64 };
+enum class ISAttributeType
+{
+    String,
+    Date,
+    Integer32,
+    Integer64
+};
 
 struct ISAttributeDescription
 {
@@ -33,7 +39,7 @@ public:
     int attributeCount() const { return int(m_attributes.size()); }
     // -1 when the entity has no attribute of that name.
     int indexOfAttribute(const QString &name) const;
-    std::unique_ptr<ISManagedObject> makeObject() const { return m_factory(); }
+    std::unique_ptr<ISManagedObject> makeObject() const;
 
     // The value converted to the attribute's type; a null QVariant stays null (unset), and a value
     // that does not convert gives an invalid QVariant and false.

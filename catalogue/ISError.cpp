@@ -40,18 +40,18 @@ ISError folderIsFile(const QString &folderPath)
 
 ISError storeInitFailed()
 {
-    return make(kAppDomain, kStoreInitFailedCode,
-                text("IDS_STORE_INIT_FAILED", u"Failed to initialize the store"_s),
-                text("IDS_STORE_INIT_FAILED_REASON",
-                     u"There was an error building up the data file."_s));
+    return make(
+        kAppDomain, kStoreInitFailedCode,
+        text("IDS_STORE_INIT_FAILED", u"Failed to initialize the store"_s),
+        text("IDS_STORE_INIT_FAILED_REASON", u"There was an error building up the data file."_s));
 }
 
 ISError folderNotCreated(const QString &folderPath, int errnoValue)
 {
-    return make(kFileDomain, errnoValue,
-                text("IDS_STORE_FOLDER_NOT_CREATED", u"The folder %1 could not be made."_s)
-                    .arg(folderPath),
-                systemText(errnoValue));
+    return make(
+        kFileDomain, errnoValue,
+        text("IDS_STORE_FOLDER_NOT_CREATED", u"The folder %1 could not be made."_s).arg(folderPath),
+        systemText(errnoValue));
 }
 
 ISError folderNotChecked(const QString &folderPath, int errnoValue)
@@ -64,10 +64,10 @@ ISError folderNotChecked(const QString &folderPath, int errnoValue)
 
 ISError storeCannotOpen(const QString &storePath)
 {
-    return make(kStoreDomain, StoreCannotOpen,
-                text("IDS_STORE_CANNOT_OPEN", u"The catalogue %1 could not be opened."_s)
-                    .arg(storePath),
-                text("IDS_STORE_LEFT_UNCHANGED_REASON", u"The file has been left unchanged."_s));
+    return make(
+        kStoreDomain, StoreCannotOpen,
+        text("IDS_STORE_CANNOT_OPEN", u"The catalogue %1 could not be opened."_s).arg(storePath),
+        text("IDS_STORE_LEFT_UNCHANGED_REASON", u"The file has been left unchanged."_s));
 }
 
 ISError storeDamaged(const QString &storePath)

@@ -26,7 +26,8 @@ inline constexpr char16_t kFileDomain[] = u"ISFileSystemErrorDomain";
 
 // Errors of the object store itself.
 inline constexpr char16_t kStoreDomain[] = u"ISObjectStoreErrorDomain";
-enum StoreCode : int {
+enum StoreCode : int
+{
     StoreCannotOpen = 1,   // the file could not be opened at all
     StoreDamaged = 2,      // not a catalogue, or damaged
     StoreIncompatible = 3, // made by a newer schema version

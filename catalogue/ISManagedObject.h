@@ -43,7 +43,8 @@ protected:
 private:
     friend class ISManagedObjectContext;
 
-    enum class State : quint8 {
+    enum class State : quint8
+    {
         Clean,    // as fetched (or as last saved)
         Inserted, // inserted, not yet saved
         Updated,  // changed, not yet saved

@@ -10,7 +10,8 @@
 class ISPhotoFile final : public ISManagedObject
 {
 public:
-    enum Attribute {
+    enum Attribute
+    {
         FileID,
         FileModificationDate,
         FilePath,

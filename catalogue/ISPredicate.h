@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -14,13 +15,17 @@ class ISEntityDescription;
 class ISPredicate
 {
 public:
-    enum class Operator { Equal, In };
+    enum class Operator
+    {
+        Equal,
+        In
+    };
     struct Term
     {
         QString attribute;
         Operator op;
-        QVariant value;       // Equal: the value (null matches unset)
-        QVariantList values;  // In: the list
+        QVariant value;      // Equal: the value (null matches unset)
+        QVariantList values; // In: the list
     };
 
     ISPredicate() = default;
@@ -40,9 +45,29 @@ public:
     bool isValidFor(const ISEntityDescription &entity) const;
     // The WHERE clause (without the word) with ?N placeholders numbered from firstParameter, and
     // the values to bind in order. Only valid predicates (isValidFor) may be turned into SQL.
-    QString sqlWhere(int firstParameter, QVariantList *bindings) const;
+    QString sqlWhere(const ISEntityDescription &entity, int firstParameter,
+                     QVariantList *bindings) const;
     // Evaluation over a record's values in the entity's column order.
     bool evaluate(const ISEntityDescription &entity, const QVariant *values) const;
+
+    // The predicate prepared for evaluating many records of one entity.
+    class Matcher
+    {
+    public:
+        Matcher(const ISPredicate &predicate, const ISEntityDescription &entity);
+        bool matches(const QVariant *values) const;
+
+    private:
+        struct Check
+        {
+            int index = 0;
+            bool isIn = false;
+            QVariant value;
+            QSet<QString> set;
+        };
+        QList<Check> m_checks;
+        bool m_matchesNothing = false;
+    };
 
 private:
     QList<Term> m_terms;

@@ -20,7 +20,8 @@ class ISPersistentStoreCoordinator;
 class ISStoreStack
 {
 public:
-    enum class TerminateReply {
+    enum class TerminateReply
+    {
         TerminateNow,
         TerminateCancel, // pending edits could not be committed
         SaveFailed,      // the save at quit failed; the caller presents the error and asks
