@@ -71,7 +71,8 @@ void TestISPasswordWindowController::init()
     if (!m_parent.isVisible()) {
         m_parent.setGeometry(100, 100, 800, 600);
         m_parent.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m_parent));
+        QApplication::setActiveWindow(&m_parent);
+        QVERIFY(QTest::qWaitForWindowActive(&m_parent));
     }
 }
 

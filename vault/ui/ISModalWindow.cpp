@@ -23,6 +23,8 @@ void ISModalWindow::beginSheet()
         move(frame.topLeft());
     }
     open();
+    // A sheet takes the keyboard from the window it covers.
+    activateWindow();
 }
 
 void ISModalWindow::ok()
