@@ -639,5 +639,9 @@
         <source>The catalogue could not be read.</source>
         <translation>The catalogue could not be read.</translation>
     </message>
+    <message id="IDS_PASSWORD_SAVE_FAILED">
+        <source>Your password could not be saved. Check that your home folder can be written and try again.</source>
+        <translation>Your password could not be saved. Check that your home folder can be written and try again.</translation>
+    </message>
 </context>
 </TS>
