@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class ISManagedObject;
+
+enum class ISAttributeType
+{
+    String,
+    Date,
+    Integer32,
+    Integer64
+};
+
+struct ISAttributeDescription
+{
+    QString name;
+    ISAttributeType type;
+    // Values that repeat from row to row (type identifiers, data locations): a fetch shares one
+    // string between equal neighbouring values instead of copying each.
+    bool repetitive = false;
+};
+
+// One entity of the catalogue: its name (also the table's name), its attributes in column order,
+// and how to make an empty record of its class. Immutable after construction; thread-safe.
+class ISEntityDescription
+{
+public:
+    using Factory = std::unique_ptr<ISManagedObject> (*)();
+
+    ISEntityDescription(QString name, QList<ISAttributeDescription> attributes, Factory factory);
+
+    const QString &name() const { return m_name; }
+    const QList<ISAttributeDescription> &attributes() const { return m_attributes; }
+    int attributeCount() const { return int(m_attributes.size()); }
+    // -1 when the entity has no attribute of that name.
+    int indexOfAttribute(const QString &name) const;
+    std::unique_ptr<ISManagedObject> makeObject() const;
+
+    // The value converted to the attribute's type; a null QVariant stays null (unset), and a value
+    // that does not convert gives an invalid QVariant and false.
+    static bool coerce(ISAttributeType type, const QVariant &value, QVariant *out);
+
+private:
+    QString m_name;
+    QList<ISAttributeDescription> m_attributes;
+    Factory m_factory;
+};

@@ -1,0 +1,110 @@
+#include "catalogue/ISError.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The string table's text for the key, or the English text when the table has none.
+QString text(const char *key, const QString &english)
+{
+    const QString translated = qtTrId(key);
+    return translated == QLatin1StringView(key) || translated.isEmpty() ? english : translated;
+}
+
+ISError make(const char16_t *domain, int code, QString description, QString reason)
+{
+    return ISError{QString::fromUtf16(domain), code, std::move(description), std::move(reason)};
+}
+
+QString systemText(int errnoValue)
+{
+    return QString::fromLocal8Bit(std::strerror(errnoValue));
+}
+
+} // namespace
+
+namespace ISErrors {
+
+ISError folderIsFile(const QString &folderPath)
+{
+    return make(kAppDomain, kFolderIsFileCode,
+                text("IDS_STORE_FOLDER_IS_FILE",
+                     u"Expected a folder to store application data, found a file (%1)."_s)
+                    .arg(folderPath),
+                QString());
+}
+
+ISError storeInitFailed()
+{
+    return make(
+        kAppDomain, kStoreInitFailedCode,
+        text("IDS_STORE_INIT_FAILED", u"Failed to initialize the store"_s),
+        text("IDS_STORE_INIT_FAILED_REASON", u"There was an error building up the data file."_s));
+}
+
+ISError folderNotCreated(const QString &folderPath, int errnoValue)
+{
+    return make(
+        kFileDomain, errnoValue,
+        text("IDS_STORE_FOLDER_NOT_CREATED", u"The folder %1 could not be made."_s).arg(folderPath),
+        systemText(errnoValue));
+}
+
+ISError folderNotChecked(const QString &folderPath, int errnoValue)
+{
+    return make(kFileDomain, errnoValue,
+                text("IDS_STORE_FOLDER_NOT_CHECKED", u"The folder %1 could not be checked."_s)
+                    .arg(folderPath),
+                systemText(errnoValue));
+}
+
+ISError storeCannotOpen(const QString &storePath)
+{
+    return make(
+        kStoreDomain, StoreCannotOpen,
+        text("IDS_STORE_CANNOT_OPEN", u"The catalogue %1 could not be opened."_s).arg(storePath),
+        text("IDS_STORE_LEFT_UNCHANGED_REASON", u"The file has been left unchanged."_s));
+}
+
+ISError storeDamaged(const QString &storePath)
+{
+    return make(kStoreDomain, StoreDamaged,
+                text("IDS_STORE_DAMAGED", u"The catalogue %1 is damaged or is not a catalogue."_s)
+                    .arg(storePath),
+                text("IDS_STORE_LEFT_UNCHANGED_REASON", u"The file has been left unchanged."_s));
+}
+
+ISError storeIncompatible(const QString &storePath)
+{
+    return make(kStoreDomain, StoreIncompatible,
+                text("IDS_STORE_INCOMPATIBLE",
+                     u"The catalogue %1 was made by a newer version of the application."_s)
+                    .arg(storePath),
+                text("IDS_STORE_LEFT_UNCHANGED_REASON", u"The file has been left unchanged."_s));
+}
+
+ISError storeSaveFailed()
+{
+    return make(kStoreDomain, StoreSaveFailed,
+                text("IDS_STORE_SAVE_FAILED", u"The catalogue could not be saved."_s),
+                text("IDS_STORE_SAVE_FAILED_REASON",
+                     u"The catalogue on disk is unchanged; your changes are still in memory."_s));
+}
+
+ISError storeFetchFailed()
+{
+    return make(kStoreDomain, StoreFetchFailed,
+                text("IDS_STORE_FETCH_FAILED", u"The catalogue could not be read."_s), QString());
+}
+
+ISError noContext()
+{
+    return make(kStoreDomain, StoreNoContext,
+                text("IDS_STORE_FETCH_FAILED", u"The catalogue could not be read."_s), QString());
+}
+
+} // namespace ISErrors

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+// An error as a value: what failed (domain, code) and the two texts an error alert shows.
+// Plain value type; safe to copy between threads.
+struct ISError
+{
+    QString domain;
+    int code = 0;
+    QString description;
+    QString failureReason;
+
+    bool isNull() const { return domain.isEmpty() && code == 0; }
+};
+
+// Domains and codes of the catalogue's errors.
+namespace ISErrors {
+// Store set-up errors that the application delegate presents.
+inline constexpr char16_t kAppDomain[] = u"YOUR_ERROR_DOMAIN";
+inline constexpr int kFolderIsFileCode = 101;
+inline constexpr int kStoreInitFailedCode = 9999;
+
+// Errors of the file system (code: the errno value).
+inline constexpr char16_t kFileDomain[] = u"ISFileSystemErrorDomain";
+
+// Errors of the object store itself.
+inline constexpr char16_t kStoreDomain[] = u"ISObjectStoreErrorDomain";
+enum StoreCode : int
+{
+    StoreCannotOpen = 1,   // the file could not be opened at all
+    StoreDamaged = 2,      // not a catalogue, or damaged
+    StoreIncompatible = 3, // made by a newer schema version
+    StoreSaveFailed = 4,   // a save was rolled back
+    StoreFetchFailed = 5,  // a fetch could not run (bad predicate, I/O error)
+    StoreNoContext = 6,    // an operation without a usable context
+};
+
+ISError folderIsFile(const QString &folderPath);
+ISError storeInitFailed();
+ISError folderNotCreated(const QString &folderPath, int errnoValue);
+ISError folderNotChecked(const QString &folderPath, int errnoValue);
+ISError storeCannotOpen(const QString &storePath);
+ISError storeDamaged(const QString &storePath);
+ISError storeIncompatible(const QString &storePath);
+ISError storeSaveFailed();
+ISError storeFetchFailed();
+ISError noContext();
+} // namespace ISErrors

@@ -1,0 +1,768 @@
+#include "catalogue/ISManagedObjectContext.h"
+
+#include "catalogue/ISManagedObjectModel.h"
+#include "catalogue/ISPersistentStoreCoordinator.h"
+#include "catalogue/ISSQLiteConnection.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QtDebug>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::atomic<quint64> g_nextContextID{1};
+std::atomic<qint64> g_nextTempID{1};
+
+constexpr quint64 kAllAttributes = ~quint64(0);
+
+QString columnList(const ISEntityDescription &entity)
+{
+    QStringList columns;
+    for (const ISAttributeDescription &attribute : entity.attributes())
+        columns.append(u'"' + attribute.name + u'"');
+    return columns.join(u", "_s);
+}
+
+QString selectSql(const ISEntityDescription &entity)
+{
+    return u"SELECT pk, "_s + columnList(entity) + u" FROM \""_s + entity.name() + u'"';
+}
+
+// Shares one string between equal neighbouring values of a column.
+struct TextCache
+{
+    QByteArray bytes;
+    QVariant value;
+};
+
+// Reads columns 1..n of the current row into values.
+void readRow(sqlite3_stmt *statement, const ISEntityDescription &entity, QVariant *values,
+             QList<TextCache> *caches)
+{
+    const QList<ISAttributeDescription> &attributes = entity.attributes();
+    for (int i = 0; i < attributes.size(); ++i) {
+        const int column = i + 1;
+        if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+            values[i] = QVariant();
+            continue;
+        }
+        const ISAttributeDescription &attribute = attributes.at(i);
+        switch (attribute.type) {
+        case ISAttributeType::String: {
+            const char *text =
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+            const int size = sqlite3_column_bytes(statement, column);
+            if (attribute.repetitive && caches) {
+                TextCache &cache = (*caches)[i];
+                if (cache.value.isValid() && cache.bytes.size() == size &&
+                    std::equal(text, text + size, cache.bytes.constData())) {
+                    values[i] = cache.value;
+                    break;
+                }
+                cache.bytes = QByteArray(text, size);
+                cache.value = QVariant(QString::fromUtf8(text, size));
+                values[i] = cache.value;
+                break;
+            }
+            values[i] = QVariant(QString::fromUtf8(text, size));
+            break;
+        }
+        case ISAttributeType::Date:
+            values[i] = QVariant(
+                QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(statement, column), Qt::UTC));
+            break;
+        case ISAttributeType::Integer32:
+            values[i] = QVariant(int(sqlite3_column_int64(statement, column)));
+            break;
+        case ISAttributeType::Integer64:
+            values[i] = QVariant(qint64(sqlite3_column_int64(statement, column)));
+            break;
+        }
+    }
+}
+
+QList<QVariant> valuesOf(const ISManagedObject *object)
+{
+    const int count = object->entity().attributeCount();
+    QList<QVariant> values;
+    values.reserve(count);
+    for (int i = 0; i < count; ++i)
+        values.append(object->valueAt(i));
+    return values;
+}
+
+} // namespace
+
+// Unsaved state of one entity as a context sees it: rows whose values differ from the file, rows
+// deleted, and records inserted (by identity at insertion), in order.
+struct ISManagedObjectContext::Overlay
+{
+    struct Inserted
+    {
+        qint64 tempID;
+        QList<QVariant> values;
+    };
+    QHash<qint64, QList<QVariant>> changedRows;
+    QSet<qint64> deletedRows;
+    QList<Inserted> inserted;
+
+    bool isEmpty() const
+    {
+        return changedRows.isEmpty() && deletedRows.isEmpty() && inserted.isEmpty();
+    }
+    static void applyMasked(QList<QVariant> *target, quint64 mask, const QList<QVariant> &values)
+    {
+        for (int i = 0; i < values.size() && i < target->size(); ++i) {
+            if (mask & (quint64(1) << i))
+                (*target)[i] = values.at(i);
+        }
+    }
+    void insert(qint64 tempID, const QList<QVariant> &values)
+    {
+        for (Inserted &entry : inserted) {
+            if (entry.tempID == tempID) {
+                entry.values = values;
+                return;
+            }
+        }
+        inserted.append(Inserted{tempID, values});
+    }
+    void update(qint64 rowID, qint64 tempID, quint64 mask, const QList<QVariant> &values)
+    {
+        if (rowID > 0) {
+            auto it = changedRows.find(rowID);
+            if (it == changedRows.end())
+                changedRows.insert(rowID, values);
+            else
+                applyMasked(&it.value(), mask, values);
+            return;
+        }
+        for (Inserted &entry : inserted) {
+            if (entry.tempID == tempID) {
+                applyMasked(&entry.values, mask, values);
+                return;
+            }
+        }
+    }
+    void remove(qint64 rowID, qint64 tempID)
+    {
+        if (rowID > 0) {
+            changedRows.remove(rowID);
+            deletedRows.insert(rowID);
+            return;
+        }
+        inserted.removeIf([tempID](const Inserted &entry) { return entry.tempID == tempID; });
+    }
+};
+
+ISManagedObjectContext::ISManagedObjectContext(ISPersistentStoreCoordinator *coordinator)
+    : m_coordinator(coordinator), m_parent(nullptr), m_id(g_nextContextID++)
+{
+    for (const ISEntityDescription *entity : ISManagedObjectModel::hollowfernModel().entities())
+        m_registry.insert(entity, Registry());
+}
+
+ISManagedObjectContext::ISManagedObjectContext(ISManagedObjectContext *parent)
+    : m_coordinator(parent ? parent->m_coordinator : nullptr), m_parent(parent),
+      m_id(g_nextContextID++)
+{
+    for (const ISEntityDescription *entity : ISManagedObjectModel::hollowfernModel().entities())
+        m_registry.insert(entity, Registry());
+}
+
+ISManagedObjectContext::~ISManagedObjectContext() = default;
+
+ISManagedObject *ISManagedObjectContext::adopt(std::unique_ptr<ISManagedObject> object)
+{
+    object->m_context = this;
+    m_objects.push_back(std::move(object));
+    return m_objects.back().get();
+}
+
+ISManagedObject *ISManagedObjectContext::insertNewObject(const QString &entityName)
+{
+    const ISEntityDescription *entity =
+        ISManagedObjectModel::hollowfernModel().entityForName(entityName);
+    if (!entity)
+        return nullptr;
+    QMutexLocker locker(&m_mutex);
+    ISManagedObject *object = adopt(entity->makeObject());
+    object->m_tempID = g_nextTempID++;
+    object->m_state = ISManagedObject::State::Inserted;
+    object->m_changedMask = kAllAttributes;
+    object->m_handedOut = true;
+    registry(entity).byTempID.insert(object->m_tempID, object);
+    m_pending.append(object);
+    return object;
+}
+
+void ISManagedObjectContext::deleteObject(ISManagedObject *object)
+{
+    if (!object || object->m_context != this)
+        return;
+    QMutexLocker locker(&m_mutex);
+    deleteObjectLocked(object);
+}
+
+void ISManagedObjectContext::deleteObjectLocked(ISManagedObject *object)
+{
+    using State = ISManagedObject::State;
+    switch (object->m_state) {
+    case State::Inserted:
+        object->m_state = State::Removed;
+        registry(&object->entity()).byTempID.remove(object->m_tempID);
+        m_pending.removeOne(object);
+        break;
+    case State::Clean:
+        object->m_state = State::Deleted;
+        m_pending.append(object);
+        break;
+    case State::Updated:
+        object->m_state = State::Deleted;
+        break;
+    case State::Deleted:
+    case State::Removed:
+        break;
+    }
+}
+
+bool ISManagedObjectContext::setObjectValue(ISManagedObject *object, int index,
+                                            const QVariant &value)
+{
+    QVariant coerced;
+    if (!ISEntityDescription::coerce(object->entity().attributes().at(index).type, value, &coerced))
+        return false;
+    QMutexLocker locker(&m_mutex);
+    if (object->isDeleted())
+        return false;
+    setObjectValueLocked(object, index, coerced);
+    return true;
+}
+
+void ISManagedObjectContext::setObjectValueLocked(ISManagedObject *object, int index,
+                                                  const QVariant &value)
+{
+    QVariant &current = object->m_values[index];
+    if (current.typeId() == value.typeId() && current == value)
+        return;
+    current = value;
+    object->m_changedMask |= quint64(1) << index;
+    if (object->m_state == ISManagedObject::State::Clean) {
+        object->m_state = ISManagedObject::State::Updated;
+        m_pending.append(object);
+    }
+}
+
+bool ISManagedObjectContext::hasChangesLocked() const
+{
+    return !m_pending.isEmpty() || !m_queuedSaves.isEmpty();
+}
+
+bool ISManagedObjectContext::hasChanges() const
+{
+    QMutexLocker locker(&m_mutex);
+    return hasChangesLocked();
+}
+
+void ISManagedObjectContext::addDidSaveObserver(DidSaveObserver observer)
+{
+    m_observers.push_back(std::move(observer));
+}
+
+void ISManagedObjectContext::buildOwnOverlay(const ISEntityDescription *entity,
+                                             Overlay *overlay) const
+{
+    using State = ISManagedObject::State;
+    for (const ISManagedObject *object : m_pending) {
+        if (&object->entity() != entity)
+            continue;
+        switch (object->m_state) {
+        case State::Inserted:
+            overlay->insert(object->m_tempID, valuesOf(object));
+            break;
+        case State::Updated:
+            overlay->update(object->m_rowID, object->m_tempID, kAllAttributes, valuesOf(object));
+            break;
+        case State::Deleted:
+            overlay->remove(object->m_rowID, object->m_tempID);
+            break;
+        case State::Clean:
+        case State::Removed:
+            break;
+        }
+    }
+}
+
+void ISManagedObjectContext::snapshotForChild(const ISEntityDescription *entity, quint64 childID,
+                                              const QList<qint64> &unresolvedTempIDs,
+                                              Overlay *overlay,
+                                              QHash<qint64, qint64> *resolved) const
+{
+    const Registry &own = *m_registry.constFind(entity);
+    auto rowForTemp = [&](qint64 tempID) -> qint64 {
+        if (const ISManagedObject *object = own.byTempID.value(tempID))
+            return object->m_rowID;
+        return m_savedTempIDs.value(tempID);
+    };
+    for (const qint64 tempID : unresolvedTempIDs) {
+        if (const qint64 rowID = rowForTemp(tempID))
+            resolved->insert(tempID, rowID);
+    }
+    buildOwnOverlay(entity, overlay);
+    // The child's own saves that wait to be merged: the child goes on seeing what it saved.
+    for (const ISSaveNotification &save : m_queuedSaves) {
+        if (save.contextID != childID)
+            continue;
+        for (const ISObjectChange &change : save.insertedObjects) {
+            if (change.entity == entity)
+                overlay->insert(change.tempID, change.values);
+        }
+        for (const ISObjectChange &change : save.updatedObjects) {
+            if (change.entity == entity) {
+                const qint64 rowID = change.rowID ? change.rowID : rowForTemp(change.tempID);
+                overlay->update(rowID, change.tempID, change.changedMask, change.values);
+            }
+        }
+        for (const ISObjectChange &change : save.deletedObjects) {
+            if (change.entity == entity) {
+                const qint64 rowID = change.rowID ? change.rowID : rowForTemp(change.tempID);
+                overlay->remove(rowID, change.tempID);
+            }
+        }
+    }
+}
+
+ISSQLiteConnection *ISManagedObjectContext::readConnection(ISError *error)
+{
+    if (!m_coordinator) {
+        if (error)
+            *error = ISErrors::noContext();
+        return nullptr;
+    }
+    if (isMainContext())
+        return m_coordinator->writeConnection();
+    if (!m_readConnection)
+        m_readConnection = m_coordinator->openReadConnection();
+    if (!m_readConnection && error)
+        *error = ISErrors::storeFetchFailed();
+    return m_readConnection.get();
+}
+
+std::optional<QList<ISManagedObject *>>
+ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISError *error)
+{
+    using State = ISManagedObject::State;
+    const ISEntityDescription *entity =
+        ISManagedObjectModel::hollowfernModel().entityForName(request.entityName);
+    if (!entity || !request.predicate.isValidFor(*entity) || request.fetchLimit < 0) {
+        if (error)
+            *error = ISErrors::storeFetchFailed();
+        return std::nullopt;
+    }
+    ISSQLiteConnection *connection = readConnection(error);
+    if (!connection)
+        return std::nullopt;
+    Registry &own = registry(entity);
+
+    // The unsaved state this fetch must show, and for a child the file as it was at that moment:
+    // the read transaction starts while the parent cannot save, so that a row is never seen both
+    // as pending in the parent and as stored.
+    Overlay overlay;
+    bool readStarted = false;
+    if (!isMainContext()) {
+        QList<qint64> unresolved;
+        for (const ISManagedObject *object : std::as_const(own.byTempID)) {
+            if (object->m_rowID == 0 && object->m_state != State::Inserted)
+                unresolved.append(object->m_tempID);
+        }
+        QHash<qint64, qint64> resolved;
+        {
+            QMutexLocker parentLocker(&m_parent->m_mutex);
+            m_parent->snapshotForChild(entity, m_id, unresolved, &overlay, &resolved);
+            if (connection->exec("BEGIN")) {
+                ISSQLiteStatement begin =
+                    connection->statement(u"SELECT count(*) FROM sqlite_schema"_s);
+                readStarted = begin.step() == SQLITE_ROW;
+                if (!readStarted)
+                    connection->exec("ROLLBACK");
+            }
+        }
+        if (!readStarted) {
+            qWarning("ISManagedObjectContext: cannot read the store (%s)",
+                     qPrintable(connection->errorMessage()));
+            if (error)
+                *error = ISErrors::storeFetchFailed();
+            return std::nullopt;
+        }
+        for (auto it = resolved.cbegin(); it != resolved.cend(); ++it) {
+            if (ISManagedObject *object = own.byTempID.value(it.key())) {
+                object->m_rowID = it.value();
+                own.byRowID.insert(it.value(), object);
+            }
+        }
+    }
+
+    QMutexLocker locker(&m_mutex);
+    buildOwnOverlay(entity, &overlay);
+
+    // Rows that the overlay shows differently are left out of the SQL result and evaluated in
+    // memory; the limit is widened by their number so that enough rows remain.
+    QString sql = selectSql(*entity);
+    QVariantList bindings;
+    if (!request.predicate.isEmpty())
+        sql += u" WHERE "_s + request.predicate.sqlWhere(*entity, 1, &bindings);
+    sql += u" ORDER BY pk"_s;
+    if (request.fetchLimit > 0) {
+        const qint64 limit =
+            qint64(request.fetchLimit) + overlay.changedRows.size() + overlay.deletedRows.size();
+        sql += u" LIMIT "_s + QString::number(limit);
+    }
+
+    QList<ISManagedObject *> stored;
+    bool ok = true;
+    {
+        ISSQLiteStatement statement = connection->statement(sql);
+        for (int i = 0; ok && i < bindings.size(); ++i)
+            ok = statement.bind(i + 1, bindings.at(i));
+        ok = ok && statement.isValid();
+        QList<TextCache> caches(entity->attributeCount());
+        int rc = SQLITE_DONE;
+        while (ok && (rc = statement.step()) == SQLITE_ROW) {
+            const qint64 rowID = sqlite3_column_int64(statement.handle(), 0);
+            if (overlay.changedRows.contains(rowID) || overlay.deletedRows.contains(rowID))
+                continue;
+            ISManagedObject *object = own.byRowID.value(rowID);
+            if (!object) {
+                object = adopt(entity->makeObject());
+                object->m_rowID = rowID;
+                own.byRowID.insert(rowID, object);
+            } else if (object->m_state != State::Clean) {
+                continue; // shown through the overlay, or gone
+            }
+            readRow(statement.handle(), *entity, object->m_values, &caches);
+            stored.append(object);
+        }
+        ok = ok && rc == SQLITE_DONE;
+    }
+    if (readStarted)
+        connection->exec("COMMIT");
+    if (!ok) {
+        qWarning("ISManagedObjectContext: fetch failed (%s)",
+                 qPrintable(connection->errorMessage()));
+        if (error)
+            *error = ISErrors::storeFetchFailed();
+        return std::nullopt;
+    }
+
+    // Overlay rows that match, merged into store order.
+    const ISPredicate::Matcher matcher(request.predicate, *entity);
+    if (!overlay.changedRows.isEmpty()) {
+        QList<qint64> rows;
+        for (auto it = overlay.changedRows.cbegin(); it != overlay.changedRows.cend(); ++it) {
+            if (matcher.matches(it.value().constData()))
+                rows.append(it.key());
+        }
+        std::sort(rows.begin(), rows.end());
+        QList<ISManagedObject *> changed;
+        for (const qint64 rowID : std::as_const(rows)) {
+            ISManagedObject *object = own.byRowID.value(rowID);
+            if (!object) {
+                object = adopt(entity->makeObject());
+                object->m_rowID = rowID;
+                own.byRowID.insert(rowID, object);
+            }
+            if (object->m_state == State::Clean) {
+                const QList<QVariant> &values = overlay.changedRows[rowID];
+                std::copy(values.cbegin(), values.cend(), object->m_values);
+            } else if (object->isDeleted()) {
+                continue;
+            }
+            changed.append(object);
+        }
+        QList<ISManagedObject *> merged;
+        merged.reserve(stored.size() + changed.size());
+        std::merge(stored.cbegin(), stored.cend(), changed.cbegin(), changed.cend(),
+                   std::back_inserter(merged),
+                   [](const ISManagedObject *a, const ISManagedObject *b) {
+                       return a->m_rowID < b->m_rowID;
+                   });
+        stored = std::move(merged);
+    }
+    for (const Overlay::Inserted &entry : std::as_const(overlay.inserted)) {
+        if (!matcher.matches(entry.values.constData()))
+            continue;
+        ISManagedObject *object = own.byTempID.value(entry.tempID);
+        if (!object) {
+            object = adopt(entity->makeObject());
+            object->m_tempID = entry.tempID;
+            own.byTempID.insert(entry.tempID, object);
+        }
+        if (object->m_state == State::Clean)
+            std::copy(entry.values.cbegin(), entry.values.cend(), object->m_values);
+        else if (object->isDeleted())
+            continue;
+        stored.append(object);
+    }
+    if (request.fetchLimit > 0 && stored.size() > request.fetchLimit)
+        stored.resize(request.fetchLimit);
+    for (ISManagedObject *object : std::as_const(stored))
+        object->m_handedOut = true;
+    return stored;
+}
+
+ISManagedObject *ISManagedObjectContext::loadRowLocked(const ISEntityDescription *entity,
+                                                       qint64 rowID)
+{
+    ISSQLiteConnection *connection = m_coordinator ? m_coordinator->writeConnection() : nullptr;
+    if (!connection)
+        return nullptr;
+    ISSQLiteStatement statement = connection->statement(selectSql(*entity) + u" WHERE pk = ?1"_s);
+    if (!statement.bind(1, QVariant(rowID)) || statement.step() != SQLITE_ROW)
+        return nullptr;
+    ISManagedObject *object = adopt(entity->makeObject());
+    object->m_rowID = rowID;
+    readRow(statement.handle(), *entity, object->m_values, nullptr);
+    registry(entity).byRowID.insert(rowID, object);
+    return object;
+}
+
+ISManagedObject *ISManagedObjectContext::objectForKey(const ISEntityDescription *entity,
+                                                      qint64 rowID, qint64 tempID)
+{
+    Registry &own = registry(entity);
+    if (rowID == 0) {
+        if (ISManagedObject *object = own.byTempID.value(tempID))
+            return object;
+        rowID = m_savedTempIDs.value(tempID);
+        if (rowID == 0)
+            return nullptr;
+    }
+    if (ISManagedObject *object = own.byRowID.value(rowID))
+        return object;
+    return loadRowLocked(entity, rowID);
+}
+
+void ISManagedObjectContext::applyChildSaveLocked(const ISSaveNotification &notification)
+{
+    using State = ISManagedObject::State;
+    for (const ISObjectChange &change : notification.insertedObjects) {
+        ISManagedObject *object = objectForKey(change.entity, 0, change.tempID);
+        if (!object) {
+            object = adopt(change.entity->makeObject());
+            object->m_tempID = change.tempID;
+            object->m_state = State::Inserted;
+            object->m_changedMask = kAllAttributes;
+            registry(change.entity).byTempID.insert(change.tempID, object);
+            std::copy(change.values.cbegin(), change.values.cend(), object->m_values);
+            m_pending.append(object);
+            continue;
+        }
+        if (object->isDeleted())
+            continue;
+        for (int i = 0; i < change.values.size(); ++i)
+            setObjectValueLocked(object, i, change.values.at(i));
+    }
+    for (const ISObjectChange &change : notification.updatedObjects) {
+        ISManagedObject *object = objectForKey(change.entity, change.rowID, change.tempID);
+        if (!object || object->isDeleted())
+            continue;
+        for (int i = 0; i < change.values.size(); ++i) {
+            if (change.changedMask & (quint64(1) << i))
+                setObjectValueLocked(object, i, change.values.at(i));
+        }
+    }
+    for (const ISObjectChange &change : notification.deletedObjects) {
+        if (ISManagedObject *object = objectForKey(change.entity, change.rowID, change.tempID))
+            deleteObjectLocked(object);
+    }
+}
+
+void ISManagedObjectContext::applyQueuedSavesLocked(quint64 upToSequence)
+{
+    while (!m_queuedSaves.isEmpty() && m_queuedSaves.constFirst().sequence <= upToSequence) {
+        const ISSaveNotification save = m_queuedSaves.takeFirst();
+        applyChildSaveLocked(save);
+        m_mergedSequence = save.sequence;
+    }
+}
+
+bool ISManagedObjectContext::mergeChangesFromContextDidSaveNotification(
+    const ISSaveNotification &notification)
+{
+    if (!isMainContext() || notification.parentID != m_id)
+        return false;
+    QMutexLocker locker(&m_mutex);
+    if (notification.sequence > m_mergedSequence)
+        applyQueuedSavesLocked(notification.sequence);
+    return true;
+}
+
+bool ISManagedObjectContext::save(ISError *error)
+{
+    return isMainContext() ? saveMain(error) : saveChild();
+}
+
+bool ISManagedObjectContext::saveChild()
+{
+    using State = ISManagedObject::State;
+    ISSaveNotification notification;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_pending.isEmpty())
+            return true;
+        for (const ISManagedObject *object : std::as_const(m_pending)) {
+            ISObjectChange change{&object->entity(), object->m_rowID, object->m_tempID,
+                                  object->m_changedMask, valuesOf(object)};
+            switch (object->m_state) {
+            case State::Inserted:
+                notification.insertedObjects.append(std::move(change));
+                break;
+            case State::Updated:
+                notification.updatedObjects.append(std::move(change));
+                break;
+            case State::Deleted:
+                notification.deletedObjects.append(std::move(change));
+                break;
+            case State::Clean:
+            case State::Removed:
+                break;
+            }
+        }
+        notification.contextID = m_id;
+        notification.parentID = m_parent->m_id;
+        {
+            QMutexLocker parentLocker(&m_parent->m_mutex);
+            notification.sequence = ++m_parent->m_lastSequence;
+            m_parent->m_queuedSaves.append(notification);
+        }
+        for (ISManagedObject *object : std::as_const(m_pending)) {
+            object->m_changedMask = 0;
+            if (object->m_state == State::Deleted) {
+                object->m_state = State::Removed;
+                Registry &own = registry(&object->entity());
+                own.byRowID.remove(object->m_rowID);
+                own.byTempID.remove(object->m_tempID);
+            } else {
+                object->m_state = State::Clean;
+            }
+        }
+        m_pending.clear();
+    }
+    for (const DidSaveObserver &observer : m_observers)
+        observer(notification);
+    return true;
+}
+
+bool ISManagedObjectContext::saveMain(ISError *error)
+{
+    using State = ISManagedObject::State;
+    QMutexLocker locker(&m_mutex);
+    applyQueuedSavesLocked(std::numeric_limits<quint64>::max());
+    if (m_pending.isEmpty())
+        return true;
+    ISSQLiteConnection *connection = m_coordinator ? m_coordinator->writeConnection() : nullptr;
+    if (!connection) {
+        if (error)
+            *error = ISErrors::storeSaveFailed();
+        return false;
+    }
+
+    QList<std::pair<ISManagedObject *, qint64>> newRows;
+    bool ok = connection->exec("BEGIN IMMEDIATE");
+    for (int p = 0; ok && p < m_pending.size(); ++p) {
+        ISManagedObject *object = m_pending.at(p);
+        const ISEntityDescription &entity = object->entity();
+        const int count = entity.attributeCount();
+        const QString table = u'"' + entity.name() + u'"';
+        switch (object->m_state) {
+        case State::Inserted: {
+            QStringList parameters;
+            for (int i = 1; i <= count; ++i)
+                parameters.append(u'?' + QString::number(i));
+            ISSQLiteStatement statement =
+                connection->statement(u"INSERT INTO "_s + table + u" ("_s + columnList(entity) +
+                                      u") VALUES ("_s + parameters.join(u", "_s) + u')');
+            for (int i = 0; ok && i < count; ++i)
+                ok = statement.bind(i + 1, object->m_values[i]);
+            ok = ok && statement.step() == SQLITE_DONE;
+            if (ok)
+                newRows.append({object, sqlite3_last_insert_rowid(connection->handle())});
+            break;
+        }
+        case State::Updated: {
+            QStringList assignments;
+            for (int i = 0; i < count; ++i)
+                assignments.append(u'"' + entity.attributes().at(i).name + u"\" = ?"_s +
+                                   QString::number(i + 1));
+            ISSQLiteStatement statement = connection->statement(
+                u"UPDATE "_s + table + u" SET "_s + assignments.join(u", "_s) + u" WHERE pk = ?"_s +
+                QString::number(count + 1));
+            for (int i = 0; ok && i < count; ++i)
+                ok = statement.bind(i + 1, object->m_values[i]);
+            ok = ok && statement.bind(count + 1, QVariant(object->m_rowID)) &&
+                 statement.step() == SQLITE_DONE;
+            break;
+        }
+        case State::Deleted: {
+            if (object->m_rowID == 0)
+                break;
+            ISSQLiteStatement statement =
+                connection->statement(u"DELETE FROM "_s + table + u" WHERE pk = ?1"_s);
+            ok = statement.bind(1, QVariant(object->m_rowID)) && statement.step() == SQLITE_DONE;
+            break;
+        }
+        case State::Clean:
+        case State::Removed:
+            break;
+        }
+    }
+    ok = ok && connection->exec("COMMIT");
+    if (!ok) {
+        qWarning("ISManagedObjectContext: save failed, nothing written (%s)",
+                 qPrintable(connection->errorMessage()));
+        connection->exec("ROLLBACK");
+        if (error)
+            *error = ISErrors::storeSaveFailed();
+        return false;
+    }
+
+    for (const auto &[object, rowID] : std::as_const(newRows)) {
+        object->m_rowID = rowID;
+        registry(&object->entity()).byRowID.insert(rowID, object);
+        m_savedTempIDs.insert(object->m_tempID, rowID);
+    }
+    for (ISManagedObject *object : std::as_const(m_pending)) {
+        object->m_changedMask = 0;
+        if (object->m_state == State::Deleted) {
+            object->m_state = State::Removed;
+            Registry &own = registry(&object->entity());
+            own.byRowID.remove(object->m_rowID);
+            own.byTempID.remove(object->m_tempID);
+        } else {
+            object->m_state = State::Clean;
+        }
+    }
+    m_pending.clear();
+
+    // Records that only merges or saves brought in were never handed to a caller: let them go,
+    // so the main context does not grow with every import.
+    std::erase_if(m_objects, [this](const std::unique_ptr<ISManagedObject> &object) {
+        if (object->m_handedOut)
+            return false;
+        Registry &own = registry(&object->entity());
+        if (own.byRowID.value(object->m_rowID) == object.get())
+            own.byRowID.remove(object->m_rowID);
+        if (own.byTempID.value(object->m_tempID) == object.get())
+            own.byTempID.remove(object->m_tempID);
+        return true;
+    });
+    return true;
+}

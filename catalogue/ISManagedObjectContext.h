@@ -1,0 +1,128 @@
+#pragma once
+
+#include "catalogue/ISError.h"
+#include "catalogue/ISFetchRequest.h"
+#include "catalogue/ISManagedObject.h"
+#include "catalogue/ISSaveNotification.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ISPersistentStoreCoordinator;
+class ISSQLiteConnection;
+
+// A scratch pad of catalogue records. Two kinds:
+// - the main context, attached to the store coordinator: used on the main thread only; saving it
+//   writes every pending change to the store file in one transaction.
+// - a child context, whose parent is the main context: made for one unit of background work and
+//   used on that unit's thread only. It reads the file through a connection of its own and sees
+//   its own unsaved changes on top of the main context's unsaved changes. Saving it hands its
+//   changes to the main context as a did-save notification, which reaches the main context when
+//   merged (mergeChangesFromContextDidSaveNotification on the main thread), or at the latest at
+//   the main context's next save.
+//
+// The context owns its records; a record's address stays valid while the context lives. The main
+// context must outlive its children. The main context's pending state is guarded by a lock, so
+// that children can read it from their threads.
+class ISManagedObjectContext
+{
+public:
+    using DidSaveObserver = std::function<void(const ISSaveNotification &)>;
+
+    explicit ISManagedObjectContext(ISPersistentStoreCoordinator *coordinator);
+    explicit ISManagedObjectContext(ISManagedObjectContext *parent);
+    ~ISManagedObjectContext();
+    ISManagedObjectContext(const ISManagedObjectContext &) = delete;
+    ISManagedObjectContext &operator=(const ISManagedObjectContext &) = delete;
+
+    bool isMainContext() const { return m_parent == nullptr; }
+    ISManagedObjectContext *parentContext() const { return m_parent; }
+    ISPersistentStoreCoordinator *persistentStoreCoordinator() const { return m_coordinator; }
+    quint64 contextID() const { return m_id; }
+
+    // A new record of the entity, pending insertion; null for an unknown entity name.
+    ISManagedObject *insertNewObject(const QString &entityName);
+    template <class T> T *insertNewObject()
+    {
+        return static_cast<T *>(insertNewObject(T::entityName()));
+    }
+    // Marks a record of this context for deletion (an inserted, unsaved one is simply dropped).
+    void deleteObject(ISManagedObject *object);
+
+    // The matching records in store order, unsaved changes included. Nullopt with *error when the
+    // request names an unknown entity or attribute, or the store cannot be read.
+    std::optional<QList<ISManagedObject *>> executeFetchRequest(const ISFetchRequest &request,
+                                                                ISError *error = nullptr);
+    // Typed convenience: a failed fetch reads as no records.
+    template <class T> QList<T *> fetch(const ISPredicate &predicate = {}, int fetchLimit = 0)
+    {
+        QList<T *> result;
+        if (const auto objects = executeFetchRequest({T::entityName(), predicate, fetchLimit})) {
+            result.reserve(objects->size());
+            for (ISManagedObject *object : *objects)
+                result.append(static_cast<T *>(object));
+        }
+        return result;
+    }
+
+    // True when a save would change something (for the main context: also when a child's save is
+    // waiting to be merged).
+    bool hasChanges() const;
+    // Main context: writes all changes in one transaction; on failure nothing is written and the
+    // changes stay pending. Child: hands its changes to the main context and tells the observers.
+    bool save(ISError *error = nullptr);
+    // Main context only: applies the child saves into this context up to and including the one
+    // of the notification, in the order they were saved. Applying one twice changes nothing.
+    bool mergeChangesFromContextDidSaveNotification(const ISSaveNotification &notification);
+    // Called on the saving thread after each save of this (child) context that carried changes.
+    void addDidSaveObserver(DidSaveObserver observer);
+
+private:
+    friend class ISManagedObject;
+    struct Overlay;
+    struct Registry
+    {
+        QHash<qint64, ISManagedObject *> byRowID;
+        QHash<qint64, ISManagedObject *> byTempID;
+    };
+
+    bool setObjectValue(ISManagedObject *object, int index, const QVariant &value);
+    void setObjectValueLocked(ISManagedObject *object, int index, const QVariant &value);
+    ISManagedObject *adopt(std::unique_ptr<ISManagedObject> object);
+    Registry &registry(const ISEntityDescription *entity) { return m_registry[entity]; }
+    void deleteObjectLocked(ISManagedObject *object);
+    bool hasChangesLocked() const;
+
+    void buildOwnOverlay(const ISEntityDescription *entity, Overlay *overlay) const;
+    void snapshotForChild(const ISEntityDescription *entity, quint64 childID,
+                          const QList<qint64> &unresolvedTempIDs, Overlay *overlay,
+                          QHash<qint64, qint64> *resolved) const;
+    ISSQLiteConnection *readConnection(ISError *error);
+    ISManagedObject *objectForKey(const ISEntityDescription *entity, qint64 rowID, qint64 tempID);
+    ISManagedObject *loadRowLocked(const ISEntityDescription *entity, qint64 rowID);
+    void applyChildSaveLocked(const ISSaveNotification &notification);
+    void applyQueuedSavesLocked(quint64 upToSequence);
+    bool saveMain(ISError *error);
+    bool saveChild();
+
+    ISPersistentStoreCoordinator *m_coordinator;
+    ISManagedObjectContext *m_parent;
+    const quint64 m_id;
+    std::unique_ptr<ISSQLiteConnection> m_readConnection; // children only
+    mutable QMutex m_mutex;
+    std::vector<std::unique_ptr<ISManagedObject>> m_objects;
+    QHash<const ISEntityDescription *, Registry> m_registry;
+    QList<ISManagedObject *> m_pending; // records with unsaved changes, in order of first change
+    std::vector<DidSaveObserver> m_observers;
+    // Main context only.
+    QList<ISSaveNotification> m_queuedSaves;
+    quint64 m_lastSequence = 0;
+    quint64 m_mergedSequence = 0;
+    QHash<qint64, qint64> m_savedTempIDs; // identity at insertion -> stored row
+};

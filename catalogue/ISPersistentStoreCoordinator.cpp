@@ -1,0 +1,235 @@
+#include "catalogue/ISPersistentStoreCoordinator.h"
+
+#include "catalogue/ISSQLiteConnection.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringList>
+#include <QtDebug>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char16_t kPrimaryKey[] = u"pk";
+
+QString schemaSql(const ISEntityDescription &entity)
+{
+    QStringList columns{QString::fromUtf16(kPrimaryKey) + u" INTEGER PRIMARY KEY AUTOINCREMENT"_s};
+    for (const ISAttributeDescription &attribute : entity.attributes()) {
+        const bool text = attribute.type == ISAttributeType::String;
+        columns.append(u'"' + attribute.name + (text ? u"\" TEXT"_s : u"\" INTEGER"_s));
+    }
+    return u"CREATE TABLE \""_s + entity.name() + u"\" ("_s + columns.join(u", "_s) + u");"_s;
+}
+
+// Indexes for the fetches the application makes: photos by id and by rating, albums by id and by
+// name, memberships by album (with the photo) and by photo.
+const char *const kIndexSql =
+    "CREATE INDEX ISPhotoFile_fileID ON ISPhotoFile(fileID);"
+    "CREATE INDEX ISPhotoFile_fileRating ON ISPhotoFile(fileRating);"
+    "CREATE INDEX ISAlbum_albumID ON ISAlbum(albumID);"
+    "CREATE INDEX ISAlbum_albumName ON ISAlbum(albumName);"
+    "CREATE INDEX ISAlbumFile_albumID_fileID ON ISAlbumFile(albumID, fileID);"
+    "CREATE INDEX ISAlbumFile_fileID ON ISAlbumFile(fileID);";
+
+bool queryInt(ISSQLiteConnection *connection, const char *sql, qint64 *value)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(connection->handle(), sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return false;
+    }
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW)
+        *value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return rc == SQLITE_ROW;
+}
+
+bool queryTexts(ISSQLiteConnection *connection, const QString &sql, QStringList *values)
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(connection->handle(), utf8.constData(), -1, &statement, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        values->append(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
+
+enum class Check
+{
+    Usable,
+    Empty,
+    Damaged,
+    Incompatible
+};
+
+// Reads the file without writing to it: is it a catalogue of this schema, an empty database, or
+// something else?
+Check checkStore(const ISManagedObjectModel &model, ISSQLiteConnection *connection)
+{
+    qint64 tableCount = 0;
+    if (!queryInt(connection, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'",
+                  &tableCount))
+        return Check::Damaged;
+    qint64 version = 0;
+    if (!queryInt(connection, "PRAGMA user_version", &version))
+        return Check::Damaged;
+    if (tableCount == 0 && version == 0)
+        return Check::Empty;
+    if (version > ISManagedObjectModel::kSchemaVersion)
+        return Check::Incompatible;
+    if (version < 1)
+        return Check::Damaged;
+    for (const ISEntityDescription *entity : model.entities()) {
+        QStringList columns;
+        if (!queryTexts(connection,
+                        u"SELECT name FROM pragma_table_info('"_s + entity->name() + u"')"_s,
+                        &columns))
+            return Check::Damaged;
+        const QSet<QString> present(columns.cbegin(), columns.cend());
+        if (!present.contains(QString::fromUtf16(kPrimaryKey)))
+            return Check::Damaged;
+        for (const ISAttributeDescription &attribute : entity->attributes()) {
+            if (!present.contains(attribute.name))
+                return Check::Damaged;
+        }
+    }
+    QStringList integrity;
+    if (!queryTexts(connection, u"PRAGMA quick_check"_s, &integrity) ||
+        integrity != QStringList{u"ok"_s})
+        return Check::Damaged;
+    return Check::Usable;
+}
+
+bool createSchema(const ISManagedObjectModel &model, ISSQLiteConnection *connection)
+{
+    if (!connection->exec("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = true;
+    for (const ISEntityDescription *entity : model.entities())
+        ok = ok && connection->exec(schemaSql(*entity).toUtf8().constData());
+    ok = ok && connection->exec(kIndexSql);
+    ok = ok && connection->exec(QByteArray("PRAGMA user_version = " +
+                                           QByteArray::number(ISManagedObjectModel::kSchemaVersion))
+                                    .constData());
+    if (ok && connection->exec("COMMIT"))
+        return true;
+    connection->exec("ROLLBACK");
+    return false;
+}
+
+} // namespace
+
+ISPersistentStoreCoordinator::ISPersistentStoreCoordinator(
+    const ISManagedObjectModel &model, QString storePath,
+    std::unique_ptr<ISSQLiteConnection> connection)
+    : m_model(model), m_storePath(std::move(storePath)), m_connection(std::move(connection))
+{
+}
+
+ISPersistentStoreCoordinator::~ISPersistentStoreCoordinator() = default;
+
+std::unique_ptr<ISPersistentStoreCoordinator>
+ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const QString &storePath,
+                                       ISError *error)
+{
+    auto fail = [&](ISError e) {
+        if (error)
+            *error = std::move(e);
+        return nullptr;
+    };
+    const QByteArray encoded = QFile::encodeName(storePath);
+
+    // A new store file is made here, readable by its owner only, so that SQLite opens it (and
+    // gives its journal files the same mode) and never creates a file itself.
+    bool created = false;
+    struct stat info = {};
+    if (::lstat(encoded.constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return fail(ISErrors::storeCannotOpen(storePath));
+        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return fail(ISErrors::storeCannotOpen(storePath));
+        if (fd >= 0) {
+            ::close(fd);
+            created = true;
+        }
+    } else if (!S_ISREG(info.st_mode)) {
+        return fail(ISErrors::storeCannotOpen(storePath));
+    }
+    auto discardCreated = [&] {
+        if (created)
+            ::unlink(encoded.constData());
+    };
+
+    int rc = SQLITE_OK;
+    auto connection = ISSQLiteConnection::open(storePath, SQLITE_OPEN_READWRITE, &rc);
+    if (!connection) {
+        qWarning("ISPersistentStoreCoordinator: cannot open the store (%s)", sqlite3_errstr(rc));
+        discardCreated();
+        return fail(ISErrors::storeCannotOpen(storePath));
+    }
+    switch (checkStore(model, connection.get())) {
+    case Check::Damaged:
+        qWarning("ISPersistentStoreCoordinator: the store is damaged or not a catalogue (%s)",
+                 qPrintable(connection->errorMessage()));
+        return fail(ISErrors::storeDamaged(storePath));
+    case Check::Incompatible:
+        qWarning("ISPersistentStoreCoordinator: the store has a newer schema version");
+        return fail(ISErrors::storeIncompatible(storePath));
+    case Check::Empty:
+    case Check::Usable:
+        break;
+    }
+
+    // WAL: children read while the main context writes, and a commit is one atomic append.
+    // synchronous=FULL: a save has reached the disk before it returns, so a photo whose record
+    // was saved stays catalogued after a power loss (the user may delete originals after import).
+    qint64 ignored = 0;
+    QStringList mode;
+    if (!queryTexts(connection.get(), u"PRAGMA journal_mode = WAL"_s, &mode) ||
+        mode != QStringList{u"wal"_s} || !connection->exec("PRAGMA synchronous = FULL") ||
+        !queryInt(connection.get(), "PRAGMA user_version", &ignored)) {
+        qWarning("ISPersistentStoreCoordinator: cannot set up the store (%s)",
+                 qPrintable(connection->errorMessage()));
+        connection.reset();
+        discardCreated();
+        return fail(ISErrors::storeCannotOpen(storePath));
+    }
+    qint64 tableCount = 0;
+    queryInt(connection.get(), "SELECT count(*) FROM sqlite_schema WHERE type = 'table'",
+             &tableCount);
+    if (tableCount == 0 && !createSchema(model, connection.get())) {
+        qWarning("ISPersistentStoreCoordinator: cannot create the store (%s)",
+                 qPrintable(connection->errorMessage()));
+        connection.reset();
+        discardCreated();
+        return fail(ISErrors::storeCannotOpen(storePath));
+    }
+    if (created || (info.st_mode & 0077) != 0)
+        ::chmod(encoded.constData(), 0600);
+    return std::unique_ptr<ISPersistentStoreCoordinator>(
+        new ISPersistentStoreCoordinator(model, storePath, std::move(connection)));
+}
+
+std::unique_ptr<ISSQLiteConnection> ISPersistentStoreCoordinator::openReadConnection() const
+{
+    int rc = SQLITE_OK;
+    return ISSQLiteConnection::open(m_storePath, SQLITE_OPEN_READONLY, &rc);
+}

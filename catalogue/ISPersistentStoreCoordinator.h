@@ -1,0 +1,43 @@
+#pragma once
+
+#include "catalogue/ISError.h"
+#include "catalogue/ISManagedObjectModel.h"
+
+#include <QString>
+
+#include <memory>
+
+class ISSQLiteConnection;
+
+// The store file of the catalogue, an SQLite database in WAL mode, and the connection through
+// which the main context reads and writes it. A file that exists is opened, checked and kept as it
+// is when it is not a usable catalogue; a new file is made (mode 0600) only where none exists.
+//
+// Thread: made on any thread; the write connection is used by the main context's thread only.
+// openReadConnection may be called from any thread.
+class ISPersistentStoreCoordinator
+{
+public:
+    static constexpr char16_t kStoreFileName[] = u"Hollowfern3.storedata";
+
+    // Opens (or, when no file exists, creates) the store at the path. Null with *error on failure;
+    // the file is then left exactly as it was.
+    static std::unique_ptr<ISPersistentStoreCoordinator>
+    addStore(const ISManagedObjectModel &model, const QString &storePath, ISError *error);
+    ~ISPersistentStoreCoordinator();
+
+    const ISManagedObjectModel &managedObjectModel() const { return m_model; }
+    const QString &storePath() const { return m_storePath; }
+
+    ISSQLiteConnection *writeConnection() const { return m_connection.get(); }
+    // A new read-only connection to the same file, for a child context's thread.
+    std::unique_ptr<ISSQLiteConnection> openReadConnection() const;
+
+private:
+    ISPersistentStoreCoordinator(const ISManagedObjectModel &model, QString storePath,
+                                 std::unique_ptr<ISSQLiteConnection> connection);
+
+    const ISManagedObjectModel &m_model;
+    const QString m_storePath;
+    std::unique_ptr<ISSQLiteConnection> m_connection;
+};

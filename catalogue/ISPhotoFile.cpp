@@ -1,0 +1,35 @@
+#include "catalogue/ISPhotoFile.h"
+
+using namespace Qt::StringLiterals;
+
+ISPhotoFile::ISPhotoFile() : ISManagedObject(entityDescription(), m_storage.data()) {}
+
+const ISEntityDescription &ISPhotoFile::entityDescription()
+{
+    using T = ISAttributeType;
+    static const ISEntityDescription entity(
+        entityName(),
+        {{u"fileID"_s, T::String},
+         {u"fileModificationDate"_s, T::Date},
+         {u"filePath"_s, T::String},
+         {u"fileRating"_s, T::Integer32},
+         {u"fileSize"_s, T::Integer64},
+         {u"fileThumbnail"_s, T::String},
+         {u"fileDisplayName"_s, T::String},
+         {u"fileUTI"_s, T::String, true},
+         {u"fileStorage"_s, T::String, true},
+         {u"fileOriginalPath"_s, T::String},
+         {u"fileAngel"_s, T::Integer32}},
+        []() -> std::unique_ptr<ISManagedObject> { return std::make_unique<ISPhotoFile>(); });
+    return entity;
+}
+
+QString ISPhotoFile::entityName()
+{
+    return u"ISPhotoFile"_s;
+}
+
+void ISPhotoFile::setFileModificationDate(const QDateTime &value)
+{
+    setValueAt(FileModificationDate, value.isValid() ? QVariant(value) : QVariant());
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "catalogue/ISManagedObject.h"
+
+#include <QDateTime>
+
+#include <array>
+
+// Record of one photo in the vault. Thread: that of its context.
+class ISPhotoFile final : public ISManagedObject
+{
+public:
+    enum Attribute
+    {
+        FileID,
+        FileModificationDate,
+        FilePath,
+        FileRating,
+        FileSize,
+        FileThumbnail,
+        FileDisplayName,
+        FileUTI,
+        FileStorage,
+        FileOriginalPath,
+        FileAngel,
+        AttributeCount
+    };
+
+    ISPhotoFile();
+    static const ISEntityDescription &entityDescription();
+    static QString entityName();
+
+    QString fileID() const { return stringAt(FileID); }
+    void setFileID(const QString &value) { setValueAt(FileID, value); }
+    QDateTime fileModificationDate() const { return valueAt(FileModificationDate).toDateTime(); }
+    void setFileModificationDate(const QDateTime &value);
+    QString filePath() const { return stringAt(FilePath); }
+    void setFilePath(const QString &value) { setValueAt(FilePath, value); }
+    int fileRating() const { return int(integerAt(FileRating)); }
+    void setFileRating(int value) { setValueAt(FileRating, value); }
+    qint64 fileSize() const { return integerAt(FileSize); }
+    void setFileSize(qint64 value) { setValueAt(FileSize, value); }
+    // Null when no thumbnail was encoded at import.
+    QString fileThumbnail() const { return stringAt(FileThumbnail); }
+    void setFileThumbnail(const QString &value) { setValueAt(FileThumbnail, value); }
+    QString fileDisplayName() const { return stringAt(FileDisplayName); }
+    void setFileDisplayName(const QString &value) { setValueAt(FileDisplayName, value); }
+    QString fileUTI() const { return stringAt(FileUTI); }
+    void setFileUTI(const QString &value) { setValueAt(FileUTI, value); }
+    QString fileStorage() const { return stringAt(FileStorage); }
+    void setFileStorage(const QString &value) { setValueAt(FileStorage, value); }
+    QString fileOriginalPath() const { return stringAt(FileOriginalPath); }
+    void setFileOriginalPath(const QString &value) { setValueAt(FileOriginalPath, value); }
+    // Rotation in degrees; unset reads as 0.
+    int fileAngel() const { return int(integerAt(FileAngel)); }
+    void setFileAngel(int value) { setValueAt(FileAngel, value); }
+
+private:
+    std::array<QVariant, AttributeCount> m_storage;
+};

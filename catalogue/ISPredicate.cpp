@@ -1,0 +1,194 @@
+#include "catalogue/ISPredicate.h"
+
+#include "catalogue/ISEntityDescription.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+ISPredicate ISPredicate::equal(const QString &attribute, const QVariant &value)
+{
+    ISPredicate predicate;
+    predicate.m_terms.append(Term{attribute, Operator::Equal, value, {}});
+    return predicate;
+}
+
+ISPredicate ISPredicate::in(const QString &attribute, const QStringList &values)
+{
+    QVariantList list;
+    list.reserve(values.size());
+    for (const QString &value : values)
+        list.append(value);
+    return in(attribute, list);
+}
+
+ISPredicate ISPredicate::in(const QString &attribute, const QVariantList &values)
+{
+    ISPredicate predicate;
+    predicate.m_terms.append(Term{attribute, Operator::In, QVariant(), values});
+    return predicate;
+}
+
+std::optional<ISPredicate> ISPredicate::withFormat(const QString &format, const QVariantList &args)
+{
+    static const QRegularExpression conjunction(u"\\s*(?:&&|\\bAND\\b)\\s*"_s);
+    static const QRegularExpression termPattern(
+        u"^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*(==|=|in|IN)\\s*%@\\s*$"_s);
+    const QStringList parts = format.split(conjunction);
+    if (parts.size() != args.size())
+        return std::nullopt;
+    ISPredicate predicate;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QRegularExpressionMatch match = termPattern.match(parts.at(i));
+        if (!match.hasMatch())
+            return std::nullopt;
+        const QString op = match.captured(2);
+        if (op.compare(u"in"_s, Qt::CaseInsensitive) == 0) {
+            const QVariant &arg = args.at(i);
+            if (arg.typeId() != QMetaType::QStringList && arg.typeId() != QMetaType::QVariantList)
+                return std::nullopt;
+            predicate = predicate && in(match.captured(1), arg.toList());
+        } else {
+            predicate = predicate && equal(match.captured(1), args.at(i));
+        }
+    }
+    return predicate;
+}
+
+ISPredicate ISPredicate::operator&&(const ISPredicate &other) const
+{
+    ISPredicate result = *this;
+    result.m_terms.append(other.m_terms);
+    return result;
+}
+
+namespace {
+
+// Values are compared in the attribute's type, the same way in SQL (column affinity) and in
+// memory.
+bool coerceAll(ISAttributeType type, const QVariantList &values, QVariantList *out)
+{
+    out->clear();
+    out->reserve(values.size());
+    for (const QVariant &value : values) {
+        QVariant coerced;
+        if (!ISEntityDescription::coerce(type, value, &coerced))
+            return false;
+        out->append(coerced);
+    }
+    return true;
+}
+
+QString quoted(const QString &identifier)
+{
+    return u'"' + identifier + u'"';
+}
+
+// A text that is equal for equal values of one attribute type.
+QString identity(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return QString::number(value.toDateTime().toMSecsSinceEpoch());
+    return value.toString();
+}
+
+} // namespace
+
+bool ISPredicate::isValidFor(const ISEntityDescription &entity) const
+{
+    for (const Term &term : m_terms) {
+        const int index = entity.indexOfAttribute(term.attribute);
+        if (index < 0)
+            return false;
+        const ISAttributeType type = entity.attributes().at(index).type;
+        QVariantList coerced;
+        if (!coerceAll(type, term.op == Operator::In ? term.values : QVariantList{term.value},
+                       &coerced))
+            return false;
+    }
+    return true;
+}
+
+QString ISPredicate::sqlWhere(const ISEntityDescription &entity, int firstParameter,
+                              QVariantList *bindings) const
+{
+    QStringList clauses;
+    int parameter = firstParameter;
+    for (const Term &term : m_terms) {
+        const int index = entity.indexOfAttribute(term.attribute);
+        Q_ASSERT(index >= 0);
+        // The column name comes from the entity, never from the predicate's text.
+        const QString column = quoted(entity.attributes().at(index).name);
+        const ISAttributeType type = entity.attributes().at(index).type;
+        QVariantList coerced;
+        coerceAll(type, term.op == Operator::In ? term.values : QVariantList{term.value}, &coerced);
+        if (term.op == Operator::In) {
+            clauses.append(column + u" IN (SELECT value FROM json_each(?"_s +
+                           QString::number(parameter++) + u"))"_s);
+            bindings->append(QVariant(coerced));
+        } else if (coerced.constFirst().isNull()) {
+            clauses.append(column + u" IS NULL"_s);
+        } else {
+            clauses.append(column + u" = ?"_s + QString::number(parameter++));
+            bindings->append(coerced.constFirst());
+        }
+    }
+    return clauses.join(u" AND "_s);
+}
+
+ISPredicate::Matcher::Matcher(const ISPredicate &predicate, const ISEntityDescription &entity)
+{
+    for (const Term &term : predicate.terms()) {
+        const int index = entity.indexOfAttribute(term.attribute);
+        if (index < 0) {
+            m_matchesNothing = true;
+            continue;
+        }
+        const ISAttributeType type = entity.attributes().at(index).type;
+        QVariantList coerced;
+        if (!coerceAll(type, term.op == Operator::In ? term.values : QVariantList{term.value},
+                       &coerced)) {
+            m_matchesNothing = true;
+            continue;
+        }
+        Check check;
+        check.index = index;
+        check.isIn = term.op == Operator::In;
+        if (check.isIn) {
+            for (const QVariant &value : std::as_const(coerced)) {
+                if (!value.isNull())
+                    check.set.insert(identity(value));
+            }
+        } else {
+            check.value = coerced.constFirst();
+        }
+        m_checks.append(check);
+    }
+}
+
+bool ISPredicate::Matcher::matches(const QVariant *values) const
+{
+    if (m_matchesNothing)
+        return false;
+    for (const Check &check : m_checks) {
+        const QVariant &value = values[check.index];
+        const bool unset = !value.isValid() || value.isNull();
+        if (check.isIn) {
+            if (unset || !check.set.contains(identity(value)))
+                return false;
+        } else if (check.value.isNull()) {
+            if (!unset)
+                return false;
+        } else if (unset || identity(value) != identity(check.value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ISPredicate::evaluate(const ISEntityDescription &entity, const QVariant *values) const
+{
+    return Matcher(*this, entity).matches(values);
+}

@@ -1,0 +1,153 @@
+#include "catalogue/ISStoreStack.h"
+
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPersistentStoreCoordinator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtDebug>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Makes the folder and its missing parents; the errno of the first failure, or 0.
+int makeFolders(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QByteArray encoded = QFile::encodeName(clean);
+    struct stat info;
+    if (::stat(encoded.constData(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const int slash = int(clean.lastIndexOf(u'/'));
+    if (slash > 0) {
+        if (const int parentError = makeFolders(clean.left(slash)))
+            return parentError;
+    }
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+} // namespace
+
+ISStoreStack::ISStoreStack(QString databaseFolder, QString fallbackFolder)
+    : m_databaseFolder(std::move(databaseFolder)), m_fallbackFolder(std::move(fallbackFolder))
+{
+}
+
+ISStoreStack::~ISStoreStack()
+{
+    // Children must be gone by now; the context goes before the store it writes to.
+    m_context.reset();
+    m_coordinator.reset();
+}
+
+void ISStoreStack::setCommitEditingHandler(std::function<bool()> handler)
+{
+    m_commitEditing = std::move(handler);
+}
+
+bool ISStoreStack::commitEditing() const
+{
+    return !m_commitEditing || m_commitEditing();
+}
+
+const ISManagedObjectModel *ISStoreStack::managedObjectModel() const
+{
+    return &ISManagedObjectModel::hollowfernModel();
+}
+
+QString ISStoreStack::storeFolder() const
+{
+    return m_databaseFolder.isEmpty() ? m_fallbackFolder : m_databaseFolder;
+}
+
+QString ISStoreStack::storeFilePath() const
+{
+    return QDir(storeFolder())
+        .filePath(QString::fromUtf16(ISPersistentStoreCoordinator::kStoreFileName));
+}
+
+ISPersistentStoreCoordinator *ISStoreStack::persistentStoreCoordinator(ISError *error)
+{
+    if (m_coordinator)
+        return m_coordinator.get();
+    const ISManagedObjectModel *model = managedObjectModel();
+    if (!model) {
+        qWarning("%s:%s No model to generate a store from", "ISStoreStack",
+                 "persistentStoreCoordinator");
+        return nullptr;
+    }
+    auto fail = [error](ISError e) -> ISPersistentStoreCoordinator * {
+        if (error)
+            *error = std::move(e);
+        return nullptr;
+    };
+    const QString folder = storeFolder();
+    if (folder.isEmpty())
+        return fail(ISErrors::folderNotCreated(folder, ENOENT));
+    struct stat info;
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::stat(encoded.constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return fail(ISErrors::folderNotChecked(folder, errno));
+        if (const int makeError = makeFolders(folder))
+            return fail(ISErrors::folderNotCreated(folder, makeError));
+    } else if (!S_ISDIR(info.st_mode)) {
+        return fail(ISErrors::folderIsFile(folder));
+    }
+    ISError storeError;
+    m_coordinator = ISPersistentStoreCoordinator::addStore(*model, storeFilePath(), &storeError);
+    if (!m_coordinator)
+        return fail(storeError);
+    return m_coordinator.get();
+}
+
+ISManagedObjectContext *ISStoreStack::managedObjectContext(QList<ISError> *errorsToPresent)
+{
+    if (m_context)
+        return m_context.get();
+    ISError storeError;
+    ISPersistentStoreCoordinator *coordinator = persistentStoreCoordinator(&storeError);
+    if (!coordinator) {
+        if (errorsToPresent) {
+            if (!storeError.isNull())
+                errorsToPresent->append(storeError);
+            errorsToPresent->append(ISErrors::storeInitFailed());
+        }
+        return nullptr;
+    }
+    m_context = std::make_unique<ISManagedObjectContext>(coordinator);
+    return m_context.get();
+}
+
+bool ISStoreStack::saveAction(ISError *error)
+{
+    if (!commitEditing())
+        qWarning("%s:%s unable to commit editing before saving", "ISStoreStack", "saveAction");
+    if (!m_context)
+        return true;
+    return m_context->save(error);
+}
+
+ISStoreStack::TerminateReply ISStoreStack::applicationShouldTerminate(ISError *error)
+{
+    if (!m_context)
+        return TerminateReply::TerminateNow;
+    if (!commitEditing()) {
+        qWarning("%s:%s unable to commit editing to terminate", "ISStoreStack",
+                 "applicationShouldTerminate");
+        return TerminateReply::TerminateCancel;
+    }
+    if (!m_context->hasChanges())
+        return TerminateReply::TerminateNow;
+    if (m_context->save(error))
+        return TerminateReply::TerminateNow;
+    return TerminateReply::SaveFailed;
+}

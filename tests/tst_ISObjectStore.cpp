@@ -1,0 +1,481 @@
+#include "ISStoreTestHelpers.h"
+#include "ISTestSandbox.h"
+
+#include "catalogue/ISAlbum.h"
+#include "catalogue/ISAlbumFile.h"
+#include "catalogue/ISCollectionOperators.h"
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPersistentStoreCoordinator.h"
+#include "catalogue/ISPhotoFile.h"
+
+#include <QThread>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The object store: records and their contexts over the SQLite catalogue file.
+class TestISObjectStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void recordsAreUniquedAndInStoreOrder();
+    void fetchLimitCountsUnsavedChanges();
+    void predicates_data();
+    void predicates();
+    void unknownAttributeFailsTheFetch();
+    void childSeesParentUnsavedChanges();
+    void childSaveReachesMainOnlyAfterMerge();
+    void mainSaveAppliesUnmergedChildSavesInOrder();
+    void concurrentChildSaves();
+    void failedSaveLeavesCatalogueIntact();
+    void collectionOperators();
+
+private:
+    ISPhotoFile *addPhoto(ISManagedObjectContext *context, const QString &id, int rating = 0,
+                          const QString &uti = u"public.jpeg"_s, qint64 size = 100);
+    QStringList ids(const QList<ISPhotoFile *> &photos) const;
+    QStringList storedPhotoIDs() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    std::unique_ptr<ISPersistentStoreCoordinator> m_coordinator;
+    std::unique_ptr<ISManagedObjectContext> m_main;
+};
+
+void TestISObjectStore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_path = m_dir->filePath(u"Hollowfern3.storedata"_s);
+    ISError error;
+    m_coordinator = ISPersistentStoreCoordinator::addStore(ISManagedObjectModel::hollowfernModel(),
+                                                           m_path, &error);
+    QVERIFY2(m_coordinator, qPrintable(error.description));
+    m_main = std::make_unique<ISManagedObjectContext>(m_coordinator.get());
+}
+
+void TestISObjectStore::cleanup()
+{
+    m_main.reset();
+    m_coordinator.reset();
+    m_dir.reset();
+}
+
+ISPhotoFile *TestISObjectStore::addPhoto(ISManagedObjectContext *context, const QString &id,
+                                         int rating, const QString &uti, qint64 size)
+{
+    ISPhotoFile *photo = context->insertNewObject<ISPhotoFile>();
+    photo->setFileID(id);
+    photo->setFileRating(rating);
+    photo->setFileUTI(uti);
+    photo->setFileSize(size);
+    photo->setFilePath(u"/vault/ISF.package/"_s + id + u".ISF"_s);
+    return photo;
+}
+
+QStringList TestISObjectStore::ids(const QList<ISPhotoFile *> &photos) const
+{
+    QStringList result;
+    for (const ISPhotoFile *photo : photos)
+        result.append(photo->fileID());
+    return result;
+}
+
+QStringList TestISObjectStore::storedPhotoIDs() const
+{
+    return ISStoreTest::query(m_path, u"SELECT fileID FROM ISPhotoFile ORDER BY pk"_s);
+}
+
+void TestISObjectStore::recordsAreUniquedAndInStoreOrder()
+{
+    // Inserted out of alphabetical order: the store's order is the order of insertion.
+    for (const QString &id : {u"C"_s, u"A"_s, u"B"_s})
+        addPhoto(m_main.get(), id);
+    QVERIFY(m_main->save());
+    QCOMPARE(storedPhotoIDs(), (QStringList{u"C"_s, u"A"_s, u"B"_s}));
+
+    ISManagedObjectContext reader(m_coordinator.get());
+    const QList<ISPhotoFile *> first = reader.fetch<ISPhotoFile>();
+    QCOMPARE(ids(first), (QStringList{u"C"_s, u"A"_s, u"B"_s}));
+    const QList<ISPhotoFile *> again =
+        reader.fetch<ISPhotoFile>(ISPredicate::equal(u"fileID"_s, u"A"_s));
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again.constFirst(), first.at(1));
+    QVERIFY(!reader.hasChanges());
+
+    // A photo never rotated reads as 0 and has no thumbnail.
+    QCOMPARE(first.constFirst()->fileAngel(), 0);
+    QVERIFY(first.constFirst()->fileThumbnail().isNull());
+    QVERIFY(!first.constFirst()->value(u"fileAngel"_s).isValid() ||
+            first.constFirst()->value(u"fileAngel"_s).isNull());
+
+    // Setting a value marks the context; setting the same value again does not.
+    first.at(2)->setFileRating(0);
+    QVERIFY(!reader.hasChanges());
+    QVERIFY(first.at(2)->setValue(u"fileAngel"_s, 90));
+    QVERIFY(reader.hasChanges());
+    QVERIFY(!first.at(2)->setValue(u"noSuchKey"_s, 1));
+    QVERIFY(!first.at(2)->setValue(u"fileRating"_s, u"not a number"_s));
+    QVERIFY(reader.save());
+    QCOMPARE(ISStoreTest::query(m_path, u"SELECT fileAngel FROM ISPhotoFile WHERE fileID='B'"_s),
+             QStringList{u"90"_s});
+}
+
+void TestISObjectStore::fetchLimitCountsUnsavedChanges()
+{
+    for (const QString &id : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
+        addPhoto(m_main.get(), id, 1);
+    QVERIFY(m_main->save());
+    const QList<ISPhotoFile *> all = m_main->fetch<ISPhotoFile>();
+    QCOMPARE(all.size(), 4);
+    // Unsaved: A deleted, B no longer a favourite, a new favourite E.
+    m_main->deleteObject(all.at(0));
+    all.at(1)->setFileRating(0);
+    addPhoto(m_main.get(), u"E"_s, 1);
+    const ISPredicate favourites = ISPredicate::equal(u"fileRating"_s, 1);
+    QCOMPARE(ids(m_main->fetch<ISPhotoFile>(favourites, 2)), (QStringList{u"C"_s, u"D"_s}));
+    QCOMPARE(ids(m_main->fetch<ISPhotoFile>(favourites, 3)), (QStringList{u"C"_s, u"D"_s, u"E"_s}));
+    QCOMPARE(ids(m_main->fetch<ISPhotoFile>(favourites)), (QStringList{u"C"_s, u"D"_s, u"E"_s}));
+    QCOMPARE(ids(m_main->fetch<ISPhotoFile>({}, 1)), QStringList{u"B"_s});
+}
+
+void TestISObjectStore::predicates_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QString>("entity");
+    QTest::addColumn<QStringList>("expected"); // fileID, or albumName for albums
+
+    const QString hostile = u"x' OR 1=1 --"_s;
+    QTest::newRow("fileID in") << u"fileID in %@"_s
+                               << QVariantList{QStringList{u"P3"_s, u"P1"_s, u"nope"_s}}
+                               << u"ISPhotoFile"_s << QStringList{u"P1"_s, u"P3"_s};
+    QTest::newRow("fileID in, empty list")
+        << u"fileID in %@"_s << QVariantList{QStringList{}} << u"ISPhotoFile"_s << QStringList{};
+    QTest::newRow("fileID =") << u"fileID = %@"_s << QVariantList{u"P2"_s} << u"ISPhotoFile"_s
+                              << QStringList{u"P2"_s};
+    QTest::newRow("fileRating = number") << u"fileRating = %@"_s << QVariantList{1}
+                                         << u"ISPhotoFile"_s << QStringList{u"P2"_s, u"P3"_s};
+    QTest::newRow("fileUTI =") << u"fileUTI = %@"_s << QVariantList{u"public.png"_s}
+                               << u"ISPhotoFile"_s << QStringList{u"P3"_s};
+    QTest::newRow("hostile fileID")
+        << u"fileID = %@"_s << QVariantList{hostile} << u"ISPhotoFile"_s << QStringList{};
+    QTest::newRow("hostile fileID in")
+        << u"fileID in %@"_s << QVariantList{QStringList{u"\"]') OR 1=1 --"_s, hostile}}
+        << u"ISPhotoFile"_s << QStringList{};
+    QTest::newRow("albumName =") << u"albumName = %@"_s << QVariantList{u"Holiday"_s}
+                                 << u"ISAlbum"_s << QStringList{u"Holiday"_s};
+    QTest::newRow("albumName hostile, exact")
+        << u"albumName = %@"_s << QVariantList{hostile} << u"ISAlbum"_s << QStringList{hostile};
+    QTest::newRow("albumName drop table")
+        << u"albumName = %@"_s << QVariantList{u"a'); DROP TABLE ISAlbum; --"_s} << u"ISAlbum"_s
+        << QStringList{};
+    QTest::newRow("albumID =") << u"albumID = %@"_s << QVariantList{u"A2"_s} << u"ISAlbum"_s
+                               << QStringList{hostile};
+    QTest::newRow("albumID in") << u"albumID in %@"_s << QVariantList{QStringList{u"A2"_s, u"A1"_s}}
+                                << u"ISAlbum"_s << QStringList{u"Holiday"_s, hostile};
+    QTest::newRow("albumID && fileID in")
+        << u"albumID = %@ && fileID in %@"_s << QVariantList{u"A1"_s, QStringList{u"P1"_s, u"P3"_s}}
+        << u"ISAlbumFile"_s << QStringList{u"P1"_s, u"P3"_s};
+    QTest::newRow("albumID && fileID =")
+        << u"albumID = %@ && fileID = %@"_s << QVariantList{u"A2"_s, u"P1"_s} << u"ISAlbumFile"_s
+        << QStringList{u"P1"_s};
+    QTest::newRow("albumID && hostile fileID")
+        << u"albumID = %@ && fileID = %@"_s << QVariantList{u"A1"_s, hostile} << u"ISAlbumFile"_s
+        << QStringList{};
+}
+
+// Every predicate form in use, against stored rows (SQL) and against unsaved records (evaluated in
+// memory): both must give the same answer.
+void TestISObjectStore::predicates()
+{
+    QFETCH(QString, format);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QString, entity);
+    QFETCH(QStringList, expected);
+
+    const std::optional<ISPredicate> predicate = ISPredicate::withFormat(format, arguments);
+    QVERIFY(predicate);
+    const QString hostile = u"x' OR 1=1 --"_s;
+    for (const bool saved : {true, false}) {
+        auto context = std::make_unique<ISManagedObjectContext>(m_coordinator.get());
+        addPhoto(context.get(), u"P1"_s, 0);
+        addPhoto(context.get(), u"P2"_s, 1);
+        addPhoto(context.get(), u"P3"_s, 1, u"public.png"_s);
+        const QList<std::pair<QString, QString>> albums{{u"A1"_s, u"Holiday"_s},
+                                                        {u"A2"_s, hostile}};
+        for (const auto &[id, name] : albums) {
+            ISAlbum *album = context->insertNewObject<ISAlbum>();
+            album->setAlbumID(id);
+            album->setAlbumName(name);
+        }
+        const QList<std::pair<QString, QString>> members{
+            {u"A1"_s, u"P1"_s}, {u"A1"_s, u"P2"_s}, {u"A1"_s, u"P3"_s}, {u"A2"_s, u"P1"_s}};
+        for (const auto &[album, photo] : members) {
+            ISAlbumFile *member = context->insertNewObject<ISAlbumFile>();
+            member->setAlbumID(album);
+            member->setFileID(photo);
+        }
+        if (saved) {
+            QVERIFY(context->save());
+            context = std::make_unique<ISManagedObjectContext>(m_coordinator.get());
+        }
+        ISError error;
+        const auto records = context->executeFetchRequest({entity, *predicate, 0}, &error);
+        QVERIFY2(records, qPrintable(error.description));
+        QStringList actual;
+        for (const ISManagedObject *record : *records)
+            actual.append(
+                record->value(entity == u"ISAlbum"_s ? u"albumName"_s : u"fileID"_s).toString());
+        QCOMPARE(actual, expected);
+        if (saved) {
+            // Nothing the values said was run: every table is whole.
+            QCOMPARE(ISStoreTest::query(m_path, u"SELECT count(*) FROM ISAlbum"_s),
+                     QStringList{u"2"_s});
+            QCOMPARE(ISStoreTest::query(m_path, u"SELECT count(*) FROM ISPhotoFile"_s),
+                     QStringList{u"3"_s});
+            QVERIFY(ISStoreTest::exec(m_path, u"DELETE FROM ISPhotoFile; DELETE FROM ISAlbum; "
+                                              u"DELETE FROM ISAlbumFile;"_s));
+        }
+    }
+}
+
+void TestISObjectStore::unknownAttributeFailsTheFetch()
+{
+    addPhoto(m_main.get(), u"P1"_s);
+    QVERIFY(m_main->save());
+    ISError error;
+    QVERIFY(!m_main->executeFetchRequest(
+        {u"ISPhotoFile"_s, ISPredicate::equal(u"fileID\" OR 1=1 --"_s, u"x"_s), 0}, &error));
+    QCOMPARE(error.domain, u"ISObjectStoreErrorDomain"_s);
+    QVERIFY(!m_main->executeFetchRequest({u"NoSuchEntity"_s, {}, 0}));
+    QVERIFY(!m_main->executeFetchRequest(
+        {u"ISPhotoFile"_s, ISPredicate::equal(u"fileRating"_s, u"one"_s), 0}));
+    QVERIFY(m_main->fetch<ISAlbum>(ISPredicate::equal(u"fileID"_s, u"P1"_s)).isEmpty());
+    QVERIFY(!ISPredicate::withFormat(u"fileID = 'x'"_s, {}));
+    QVERIFY(!ISPredicate::withFormat(u"fileID = %@ OR fileID = %@"_s, {u"a"_s, u"b"_s}));
+    QVERIFY(!ISPredicate::withFormat(u"fileID in %@"_s, {u"not a list"_s}));
+}
+
+void TestISObjectStore::childSeesParentUnsavedChanges()
+{
+    for (const QString &id : {u"P1"_s, u"P2"_s, u"P3"_s})
+        addPhoto(m_main.get(), id);
+    QVERIFY(m_main->save());
+    const QList<ISPhotoFile *> photos = m_main->fetch<ISPhotoFile>();
+    photos.at(0)->setFileAngel(90);     // changed
+    m_main->deleteObject(photos.at(1)); // deleted
+    photos.at(2)->setFileRating(1);     // now a favourite
+    addPhoto(m_main.get(), u"P4"_s);    // inserted
+
+    QStringList all;
+    QStringList favourites;
+    int angle = -1;
+    bool childHadChanges = true;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        ISManagedObjectContext child(m_main.get());
+        const QList<ISPhotoFile *> fetched = child.fetch<ISPhotoFile>();
+        all = ids(fetched);
+        if (!fetched.isEmpty())
+            angle = fetched.constFirst()->fileAngel();
+        favourites = ids(child.fetch<ISPhotoFile>(ISPredicate::equal(u"fileRating"_s, 1)));
+        childHadChanges = child.hasChanges();
+    }));
+    worker->start();
+    QVERIFY(worker->wait());
+    QCOMPARE(all, (QStringList{u"P1"_s, u"P3"_s, u"P4"_s}));
+    QCOMPARE(angle, 90);
+    QCOMPARE(favourites, QStringList{u"P3"_s});
+    QVERIFY(!childHadChanges);
+    // The file itself is unchanged until the main context saves.
+    QCOMPARE(storedPhotoIDs(), (QStringList{u"P1"_s, u"P2"_s, u"P3"_s}));
+}
+
+void TestISObjectStore::childSaveReachesMainOnlyAfterMerge()
+{
+    addPhoto(m_main.get(), u"P1"_s);
+    QVERIFY(m_main->save());
+    ISPhotoFile *p1 = m_main->fetch<ISPhotoFile>().constFirst();
+    p1->setFileAngel(180); // the main context's own unsaved change must survive the merge
+
+    QList<ISSaveNotification> notifications;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        ISManagedObjectContext child(m_main.get());
+        child.addDidSaveObserver(
+            [&](const ISSaveNotification &notification) { notifications.append(notification); });
+        addPhoto(&child, u"P2"_s);
+        child.fetch<ISPhotoFile>(ISPredicate::equal(u"fileID"_s, u"P1"_s))
+            .constFirst()
+            ->setFileRating(1);
+        child.save();
+        // After its save the child still sees what it saved.
+        if (ids(child.fetch<ISPhotoFile>()) != QStringList{u"P1"_s, u"P2"_s})
+            notifications.clear();
+    }));
+    worker->start();
+    QVERIFY(worker->wait());
+    QCOMPARE(notifications.size(), 1);
+    QCOMPARE(notifications.constFirst().insertedObjects.size(), 1);
+    QCOMPARE(notifications.constFirst().updatedObjects.size(), 1);
+
+    // Not merged yet: the main context does not show the child's work.
+    QCOMPARE(ids(m_main->fetch<ISPhotoFile>()), QStringList{u"P1"_s});
+    QCOMPARE(p1->fileRating(), 0);
+    QVERIFY(m_main->hasChanges());
+
+    QVERIFY(m_main->mergeChangesFromContextDidSaveNotification(notifications.constFirst()));
+    QVERIFY(m_main->mergeChangesFromContextDidSaveNotification(notifications.constFirst()));
+    QCOMPARE(ids(m_main->fetch<ISPhotoFile>()), (QStringList{u"P1"_s, u"P2"_s}));
+    QCOMPARE(p1->fileRating(), 1);
+    QCOMPARE(p1->fileAngel(), 180);
+    QCOMPARE(storedPhotoIDs(), QStringList{u"P1"_s});
+
+    QVERIFY(m_main->save());
+    QCOMPARE(storedPhotoIDs(), (QStringList{u"P1"_s, u"P2"_s}));
+    QCOMPARE(ISStoreTest::query(m_path, u"SELECT fileRating, fileAngel FROM ISPhotoFile "
+                                        u"WHERE fileID = 'P1'"_s),
+             QStringList{u"1|180"_s});
+
+    // A notification of another parent is refused.
+    ISSaveNotification foreign = notifications.constFirst();
+    foreign.parentID += 1000;
+    QVERIFY(!m_main->mergeChangesFromContextDidSaveNotification(foreign));
+}
+
+void TestISObjectStore::mainSaveAppliesUnmergedChildSavesInOrder()
+{
+    addPhoto(m_main.get(), u"P1"_s);
+    QVERIFY(m_main->save());
+    // Two children change the same photo one after the other; the later save wins, whichever
+    // notification is merged first, and only the attributes a child changed are carried over.
+    // The main context's save applies what was not merged.
+    QList<ISSaveNotification> notifications;
+    for (const int angle : {90, 270}) {
+        ISManagedObjectContext child(m_main.get());
+        child.addDidSaveObserver(
+            [&](const ISSaveNotification &notification) { notifications.append(notification); });
+        ISPhotoFile *photo = child.fetch<ISPhotoFile>().constFirst();
+        if (angle == 90)
+            photo->setFileRating(1);
+        photo->setFileAngel(angle);
+        QVERIFY(child.save());
+    }
+    {
+        ISManagedObjectContext child(m_main.get());
+        addPhoto(&child, u"P2"_s);
+        QVERIFY(child.save()); // never merged explicitly
+    }
+    QCOMPARE(notifications.size(), 2);
+    QVERIFY(notifications.at(0).sequence < notifications.at(1).sequence);
+    QVERIFY(m_main->mergeChangesFromContextDidSaveNotification(notifications.at(1)));
+    QVERIFY(m_main->mergeChangesFromContextDidSaveNotification(notifications.at(0)));
+    QVERIFY(m_main->save());
+    QCOMPARE(ISStoreTest::query(m_path, u"SELECT fileID, fileRating, fileAngel FROM ISPhotoFile "
+                                        u"ORDER BY pk"_s),
+             (QStringList{u"P1|1|270"_s, u"P2|0|<null>"_s}));
+    QVERIFY(!m_main->hasChanges());
+}
+
+void TestISObjectStore::concurrentChildSaves()
+{
+    // Four workers import at once while the main thread rates and saves; nothing is lost twice
+    // or kept twice.
+    addPhoto(m_main.get(), u"MAIN"_s);
+    QVERIFY(m_main->save());
+    constexpr int kWorkers = 4;
+    constexpr int kPerWorker = 40;
+    QList<ISSaveNotification> notifications;
+    QMutex notificationsMutex;
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back(QThread::create([&, w] {
+            ISManagedObjectContext child(m_main.get());
+            child.addDidSaveObserver([&](const ISSaveNotification &notification) {
+                QMutexLocker locker(&notificationsMutex);
+                notifications.append(notification);
+            });
+            for (int i = 0; i < kPerWorker; ++i) {
+                addPhoto(&child, u"W%1-%2"_s.arg(w).arg(i));
+                if (i % 10 == 9) {
+                    child.save();
+                    child.fetch<ISPhotoFile>(ISPredicate::equal(u"fileRating"_s, 1));
+                }
+            }
+        }));
+        workers.back()->start();
+    }
+    ISPhotoFile *mainPhoto = m_main->fetch<ISPhotoFile>().constFirst();
+    for (int i = 0; i < 20; ++i) {
+        mainPhoto->setFileRating(i % 2);
+        QVERIFY(m_main->save());
+    }
+    for (auto &worker : workers)
+        QVERIFY(worker->wait());
+    for (const ISSaveNotification &notification : std::as_const(notifications))
+        QVERIFY(m_main->mergeChangesFromContextDidSaveNotification(notification));
+    QVERIFY(m_main->save());
+    QCOMPARE(notifications.size(), kWorkers * kPerWorker / 10);
+    QCOMPARE(ISStoreTest::query(m_path, u"SELECT count(*), count(DISTINCT fileID) FROM "
+                                        u"ISPhotoFile"_s),
+             QStringList{u"%1|%1"_s.arg(kWorkers * kPerWorker + 1)});
+    QCOMPARE(m_main->fetch<ISPhotoFile>().size(), kWorkers * kPerWorker + 1);
+}
+
+void TestISObjectStore::failedSaveLeavesCatalogueIntact()
+{
+    for (const QString &id : {u"P1"_s, u"P2"_s, u"P3"_s})
+        addPhoto(m_main.get(), id);
+    QVERIFY(m_main->save());
+    // A save that fails midway: the fourth of its statements is refused.
+    QVERIFY(ISStoreTest::exec(m_path, u"CREATE TRIGGER poison BEFORE INSERT ON ISPhotoFile WHEN "
+                                      u"NEW.fileID = 'POISON' BEGIN SELECT RAISE(ABORT, 'no'); "
+                                      u"END;"_s));
+    const QList<ISPhotoFile *> photos = m_main->fetch<ISPhotoFile>();
+    photos.at(0)->setFileRating(1);
+    m_main->deleteObject(photos.at(1));
+    addPhoto(m_main.get(), u"P4"_s);
+    addPhoto(m_main.get(), u"POISON"_s);
+    ISError error;
+    QVERIFY(!m_main->save(&error));
+    QCOMPARE(error.domain, u"ISObjectStoreErrorDomain"_s);
+    QCOMPARE(error.code, int(ISErrors::StoreSaveFailed));
+    QVERIFY(!error.description.isEmpty());
+
+    QCOMPARE(ISStoreTest::query(m_path, u"PRAGMA integrity_check"_s), QStringList{u"ok"_s});
+    QCOMPARE(
+        ISStoreTest::query(m_path, u"SELECT fileID, fileRating FROM ISPhotoFile ORDER BY pk"_s),
+        (QStringList{u"P1|0"_s, u"P2|0"_s, u"P3|0"_s}));
+    QVERIFY(m_main->hasChanges());
+
+    // The changes are kept and go in whole once the obstacle is gone.
+    QVERIFY(ISStoreTest::exec(m_path, u"DROP TRIGGER poison;"_s));
+    QVERIFY(m_main->save(&error));
+    QCOMPARE(
+        ISStoreTest::query(m_path, u"SELECT fileID, fileRating FROM ISPhotoFile ORDER BY pk"_s),
+        (QStringList{u"P1|1"_s, u"P3|0"_s, u"P4|0"_s, u"POISON|0"_s}));
+    QVERIFY(!m_main->hasChanges());
+}
+
+void TestISObjectStore::collectionOperators()
+{
+    addPhoto(m_main.get(), u"P1"_s, 0, u"public.png"_s, 10);
+    addPhoto(m_main.get(), u"P2"_s, 0, u"public.jpeg"_s, 5'000'000'000);
+    addPhoto(m_main.get(), u"P3"_s, 0, u"public.png"_s, 7);
+    m_main->insertNewObject<ISPhotoFile>()->setFileID(u"P4"_s); // no size, no type
+    QVERIFY(m_main->save());
+    ISManagedObjectContext reader(m_coordinator.get());
+    const auto records = reader.executeFetchRequest({u"ISPhotoFile"_s, {}, 0});
+    QVERIFY(records);
+    QCOMPARE(ISCollectionOperators::valueForKeyPath(*records, u"@sum.fileSize"_s).toLongLong(),
+             5'000'000'017LL);
+    QCOMPARE(ISCollectionOperators::valueForKeyPath(*records, u"@distinctUnionOfObjects.fileUTI"_s)
+                 .toStringList(),
+             (QStringList{u"public.png"_s, u"public.jpeg"_s}));
+    QVERIFY(!ISCollectionOperators::valueForKeyPath(*records, u"@avg.fileSize"_s).isValid());
+}
+
+HF_GUITEST_MAIN(TestISObjectStore)
+#include "tst_ISObjectStore.moc"
