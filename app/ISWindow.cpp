@@ -437,7 +437,8 @@ void ISWindow::enter(bool locked)
     stopFade();
     // The screens are made once; a second call only switches between them.
     if (!m_libraryController) {
-        m_libraryController = new ISLibraryController(m_controllerView);
+        m_libraryController = m_libraryFactory ? m_libraryFactory(m_controllerView)
+                                               : new ISLibraryController(m_controllerView);
         addScreen(m_libraryController);
         m_libraryController->setDelegate(this);
         connect(m_libraryController, &ISLibraryController::menuValidationChanged, this,

@@ -10,6 +10,8 @@
 #include <QMap>
 #include <QPointer>
 
+#include <functional>
+
 class QMenu;
 class QParallelAnimationGroup;
 class QPropertyAnimation;
@@ -69,6 +71,10 @@ public:
 
     explicit ISWindow(QWidget *parent = nullptr);
     ~ISWindow() override;
+
+    // Makes the library screen in enter(); a plain ISLibraryController unless set.
+    using LibraryFactory = std::function<ISLibraryController *(QWidget *parent)>;
+    void setLibraryFactory(LibraryFactory factory) { m_libraryFactory = std::move(factory); }
 
     ISWindowDelegate *windowDelegate() const { return m_delegate; }
     void setWindowDelegate(ISWindowDelegate *delegate) { m_delegate = delegate; }
@@ -147,6 +153,7 @@ private:
     bool hasAttachedSheet() const;
 
     ISWindowDelegate *m_delegate = nullptr;
+    LibraryFactory m_libraryFactory;
     qint64 m_viewIndex = WizardView;
     bool m_isWindowLocked = true;
     bool m_bookmarkChecked = false;
