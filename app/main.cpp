@@ -1,11 +1,17 @@
+#include "app/ISAppDelegate.h"
+#include "app/ISSingleInstance.h"
+#include "app/ISWindow.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISMailComposer.h"
 #include "platform/ISStringTable.h"
+#include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QFileInfo>
 #include <QMessageBox>
+
+using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
@@ -21,12 +27,44 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // Photos prepared for a mail message live only until the application quits.
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { ISMailComposer::cleanup(); });
+    // One process per vault. The support folder is made (private to the user) on the way.
+    const QString supportFolder =
+        QFileInfo(ISUserManager::userStorage(u"Hollowfern.lock"_s)).absolutePath();
+    ISSingleInstance instance(supportFolder);
+    switch (instance.acquire()) {
+    case ISSingleInstance::Result::Primary:
+        break;
+    case ISSingleInstance::Result::AnotherRunning:
+        return 0;
+    case ISSingleInstance::Result::Failed:
+        QMessageBox::critical(nullptr, ISApplicationInfo::applicationName(),
+                              qtTrId("IDS_SINGLE_INSTANCE_FAILED").arg(instance.lockFilePath()));
+        return 1;
+    }
 
-    QMainWindow window;
-    window.setWindowTitle(ISApplicationInfo::applicationName());
-    window.resize(1024, 700);
+    // Photos prepared for a mail message live only until the application quits.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit,
+                     [] { ISMailComposer::cleanup(); });
+
+    // The delegate decides when to end: closing the window runs the save at quit first.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ISAppDelegate delegate;
+    ISWindow window;
+    delegate.setWindow(&window);
+    window.setWindowDelegate(&delegate);
+    QObject::connect(&delegate, &ISAppDelegate::terminateNow, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(&instance, &ISSingleInstance::activationRequested, &window, [&window] {
+        if (window.isMinimized())
+            window.showNormal();
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+
     window.show();
-    return application.exec();
+    delegate.applicationDidFinishLaunching();
+    const int result = application.exec();
+    window.setWindowDelegate(nullptr);
+    return result;
 }

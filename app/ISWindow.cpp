@@ -1,0 +1,702 @@
+#include "app/ISWindow.h"
+
+#include "app/GuideWindowController.h"
+#include "library/MLColoredButton.h"
+#include "platform/ACURL.h"
+#include "platform/ISApplicationInfo.h"
+#include "vault/ISUserManager.h"
+#include "vault/ui/ISShakeAnimation.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The content area: every screen fills it, one above the other.
+class ISScreenStack : public QWidget
+{
+public:
+    explicit ISScreenStack(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"controllerView"_s);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize size(0, 0);
+        for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!child->isWindow())
+                size = size.expandedTo(child->minimumSizeHint());
+        return size;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!child->isWindow())
+                child->setGeometry(rect());
+    }
+};
+
+QGraphicsOpacityEffect *opacityEffect(QWidget *screen)
+{
+    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(screen->graphicsEffect()))
+        return effect;
+    auto *effect = new QGraphicsOpacityEffect(screen);
+    effect->setOpacity(screen->isVisible() ? 1.0 : 0.0);
+    screen->setGraphicsEffect(effect);
+    return effect;
+}
+
+// A screen at rest is drawn directly; the effect is only there while it fades.
+void showScreen(QWidget *screen, bool visible)
+{
+    if (!screen)
+        return;
+    screen->setGraphicsEffect(nullptr);
+    screen->setVisible(visible);
+}
+
+void applyDarkAppearance()
+{
+    if (QApplication::style()->name().compare("fusion"_L1, Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    const QColor window = QColor::fromRgbF(0.16f, 0.16f, 0.16f);
+    const QColor base = QColor::fromRgbF(0.12f, 0.12f, 0.12f);
+    const QColor button = QColor::fromRgbF(0.22f, 0.22f, 0.22f);
+    const QColor text = ISWindow::buttonTextColor();
+    const QColor disabledText = ISWindow::buttonDisabledTextColor();
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::ToolTipBase, window);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, disabledText);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Light, button.lighter(150));
+    palette.setColor(QPalette::Midlight, button.lighter(120));
+    palette.setColor(QPalette::Mid, button.darker(120));
+    palette.setColor(QPalette::Dark, button.darker(150));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Highlight, ISWindow::buttonBackgroundColor());
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, ISWindow::buttonBackgroundColor().lighter(130));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    QApplication::setPalette(palette);
+}
+
+} // namespace
+
+QColor ISWindow::buttonTextColor()
+{
+    const float level = 0.9f;
+    return QColor::fromRgbF(level, level, level, 1.0f);
+}
+
+QColor ISWindow::buttonDisabledTextColor()
+{
+    const float level = 0.53f;
+    return QColor::fromRgbF(level, level, level, 1.0f);
+}
+
+QColor ISWindow::buttonBackgroundColor()
+{
+    return QColor::fromRgbF(55.0f / 255.0f, 123.0f / 255.0f, 221.0f / 255.0f, 1.0f);
+}
+
+ISWindow::ISWindow(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(u"ISWindow"_s);
+    applyDarkAppearance();
+    setAcceptDrops(true);
+    m_isWindowLocked = true;
+    setWindowTitle(ISApplicationInfo::applicationName());
+
+    m_controllerView = new ISScreenStack(this);
+    setCentralWidget(m_controllerView);
+    resize(1024, 700);
+
+    buildAccessory();
+    buildMenus();
+    updateMenuItems();
+
+    m_guideWindowController = GuideWindowController::scheduleAtStart(this);
+}
+
+ISWindow::~ISWindow()
+{
+    stopFade();
+}
+
+void ISWindow::buildAccessory()
+{
+    m_accessoryView = new QWidget(this);
+    m_accessoryView->setObjectName(u"accessoryView"_s);
+    auto *layout = new QHBoxLayout(m_accessoryView);
+    layout->setContentsMargins(4, 2, 6, 2);
+    layout->setSpacing(6);
+
+    auto makeButton = [this, layout](const char *key, const QString &name) {
+        auto *button = new MLColoredButton(qtTrId(key), m_accessoryView);
+        button->setObjectName(name);
+        button->setTextColor(buttonTextColor());
+        button->setDisableTextColor(buttonDisabledTextColor());
+        button->setBackgroundColor(buttonBackgroundColor());
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setVisible(false);
+        layout->addWidget(button);
+        return button;
+    };
+    m_importButn = makeButton("IDS_IMPORT_MEIDA", u"importButn"_s);
+    m_lockButn = makeButton("IDS_LOCK", u"lockButn"_s);
+    connect(m_lockButn, &QPushButton::clicked, this, [this] { lock(); });
+    connect(m_importButn, &QPushButton::clicked, this, [this] {
+        if (m_libraryController && !m_isWindowLocked)
+            m_libraryController->import(nullptr);
+    });
+
+    // In the window's own menu bar, so that the buttons show also where a desktop would take the
+    // menus into a global bar.
+    menuBar()->setNativeMenuBar(false);
+    menuBar()->setCornerWidget(m_accessoryView, Qt::TopRightCorner);
+}
+
+QAction *ISWindow::addMenuItem(QMenu *menu, const QString &title, ISMenuAction action,
+                               const QKeySequence &shortcut)
+{
+    QAction *item = menu->addAction(title);
+    ISMenuActions::setMenuAction(item, action);
+    if (!shortcut.isEmpty())
+        item->setShortcut(shortcut);
+    connect(item, &QAction::triggered, this, [this, item] { performMenuAction(item); });
+    if (!m_menuItems.contains(action))
+        m_menuItems.insert(action, item);
+    m_allItems.append(item);
+    return item;
+}
+
+void ISWindow::buildMenus()
+{
+    const QString name = ISApplicationInfo::applicationName();
+    QMenuBar *bar = menuBar();
+
+    QMenu *fileMenu = bar->addMenu(qtTrId("IDS_MENU_FILE"));
+    fileMenu->setObjectName(u"fileMenu"_s);
+    addMenuItem(fileMenu, qtTrId("IDS_ADD_PHOTOS"), ISMenuAction::Import,
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    fileMenu->addSeparator();
+    addMenuItem(fileMenu, qtTrId("IDS_LOCK"), ISMenuAction::Lock,
+                QKeySequence(Qt::CTRL | Qt::Key_L));
+    fileMenu->addSeparator();
+    addMenuItem(fileMenu, qtTrId("IDS_MENU_HIDE").arg(name), ISMenuAction::Hide,
+                QKeySequence(Qt::CTRL | Qt::Key_H));
+    addMenuItem(fileMenu, qtTrId("IDS_MENU_QUIT").arg(name), ISMenuAction::Quit,
+                QKeySequence::Quit);
+
+    QMenu *editMenu = bar->addMenu(qtTrId("IDS_MENU_EDIT"));
+    editMenu->setObjectName(u"editMenu"_s);
+    addMenuItem(editMenu, qtTrId("IDS_PREFERENCES"), ISMenuAction::ShowPreference,
+                QKeySequence(Qt::CTRL | Qt::Key_Comma));
+
+    QMenu *viewMenu = bar->addMenu(qtTrId("IDS_MENU_VIEW"));
+    viewMenu->setObjectName(u"viewMenu"_s);
+    QMenu *sortMenu = viewMenu->addMenu(qtTrId("IDS_ORDER_BY"));
+    sortMenu->setObjectName(u"sortMenu"_s);
+    const char *const sortKeys[] = {"IDS_FILE_NAME", "IDS_FILE_DATE", "IDS_FILE_TYPE",
+                                    "IDS_FILE_SIZE"};
+    for (int order = 0; order < 4; ++order) {
+        QAction *item = addMenuItem(sortMenu, qtTrId(sortKeys[order]), ISMenuAction::OrderBy);
+        item->setData(order);
+        m_sortItems.append(item);
+    }
+    viewMenu->addSeparator();
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_ACTUALSIZE"), ISMenuAction::ZoomActual,
+                QKeySequence(Qt::CTRL | Qt::Key_0));
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_FITIN"), ISMenuAction::ZoomFit,
+                QKeySequence(Qt::CTRL | Qt::Key_9));
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_ZOOMIN"), ISMenuAction::ZoomIn, QKeySequence::ZoomIn);
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_ZOOMOUT"), ISMenuAction::ZoomOut, QKeySequence::ZoomOut);
+    viewMenu->addSeparator();
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_LEFT"), ISMenuAction::RotateLeft,
+                QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_RIGHT"), ISMenuAction::RotateRight,
+                QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    viewMenu->addSeparator();
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_SLIDESHOW"), ISMenuAction::PlaySlideshow,
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+
+    m_albumMenu = bar->addMenu(qtTrId("IDS_MENU_ALBUM"));
+    m_albumMenu->setObjectName(u"albumMenu"_s);
+    addMenuItem(m_albumMenu, qtTrId("IDS_NEW_ALBUM"), ISMenuAction::NewAlbum,
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    m_albumMenu->addSeparator();
+    // The library fills the submenu with the albums each time the menu opens.
+    QAction *addToAlbum =
+        addMenuItem(m_albumMenu, qtTrId("IDS_ADD_TO_ALBUM"), ISMenuAction::AddToAlbum);
+    addToAlbum->setMenu(new QMenu(m_albumMenu));
+    connect(m_albumMenu, &QMenu::aboutToShow, this, [this] {
+        if (m_libraryController && !m_isWindowLocked)
+            m_libraryController->menuNeedsUpdate(m_albumMenu);
+    });
+
+    QMenu *windowMenu = bar->addMenu(qtTrId("IDS_MENU_WINDOW"));
+    windowMenu->setObjectName(u"windowMenu"_s);
+    addMenuItem(windowMenu, qtTrId("IDS_MENU_Minimize"), ISMenuAction::Minimize,
+                QKeySequence(Qt::CTRL | Qt::Key_M));
+    addMenuItem(windowMenu, qtTrId("IDS_MENU_Zoom"), ISMenuAction::Zoom);
+
+    QMenu *helpMenu = bar->addMenu(qtTrId("IDS_MENU_HELP"));
+    helpMenu->setObjectName(u"helpMenu"_s);
+    addMenuItem(helpMenu, qtTrId("IDS_MENU_ONLINE_HELP"), ISMenuAction::MenuHelp,
+                QKeySequence::HelpContents);
+    addMenuItem(helpMenu, qtTrId("IDS_MENU_FAQ"), ISMenuAction::MenuFAQ);
+    addMenuItem(helpMenu, qtTrId("IDS_MENU_CCS"), ISMenuAction::MenuCCS);
+    helpMenu->addSeparator();
+    addMenuItem(helpMenu, qtTrId("IDS_MENU_ABOUT").arg(name), ISMenuAction::About);
+
+    // Enabling is decided afresh whenever a menu opens; the shortcuts follow the screen changes.
+    for (QMenu *menu : bar->findChildren<QMenu *>())
+        connect(menu, &QMenu::aboutToShow, this, &ISWindow::updateMenuItems);
+    connect(this, &ISWindow::screenChanged, this, &ISWindow::updateMenuItems);
+}
+
+QAction *ISWindow::menuItem(ISMenuAction action) const
+{
+    return m_menuItems.value(action, nullptr);
+}
+
+bool ISWindow::validateMenuItem(const QAction *item) const
+{
+    const ISMenuAction action = ISMenuActions::menuAction(item);
+    switch (action) {
+    case ISMenuAction::MenuHelp:
+    case ISMenuAction::MenuFAQ:
+    case ISMenuAction::MenuCCS:
+    case ISMenuAction::Minimize:
+    case ISMenuAction::Zoom:
+    case ISMenuAction::About:
+    case ISMenuAction::Hide:
+    case ISMenuAction::Quit:
+        return true;
+    case ISMenuAction::ShowPreference:
+        return !m_isWindowLocked && (!m_delegate || m_delegate->validateMenuItem(item));
+    case ISMenuAction::Import:
+    case ISMenuAction::Lock:
+    case ISMenuAction::NewAlbum:
+    case ISMenuAction::AddToAlbum:
+    case ISMenuAction::OrderBy:
+    case ISMenuAction::ZoomIn:
+    case ISMenuAction::ZoomOut:
+    case ISMenuAction::ZoomActual:
+    case ISMenuAction::ZoomFit:
+    case ISMenuAction::RotateLeft:
+    case ISMenuAction::RotateRight:
+    case ISMenuAction::PlaySlideshow:
+        if (m_isWindowLocked)
+            return false;
+        break;
+    case ISMenuAction::None:
+        break;
+    }
+    if (action == ISMenuAction::Lock)
+        return true;
+    return m_libraryController && m_libraryController->validateMenuItem(item);
+}
+
+void ISWindow::updateMenuItems()
+{
+    for (QAction *item : std::as_const(m_allItems))
+        item->setEnabled(validateMenuItem(item));
+}
+
+void ISWindow::performMenuAction(QAction *item)
+{
+    // A shortcut may fire before the enabled state caught up with the screen.
+    if (!validateMenuItem(item))
+        return;
+    ISLibraryController *const host = m_libraryController;
+    switch (ISMenuActions::menuAction(item)) {
+    case ISMenuAction::Import:
+        host->import(item);
+        break;
+    case ISMenuAction::NewAlbum:
+        host->newAlbum(item);
+        break;
+    case ISMenuAction::OrderBy:
+        host->orderBy(item);
+        break;
+    case ISMenuAction::ZoomIn:
+        host->zoomIn(item);
+        break;
+    case ISMenuAction::ZoomOut:
+        host->zoomOut(item);
+        break;
+    case ISMenuAction::ZoomActual:
+        host->zoomActual(item);
+        break;
+    case ISMenuAction::ZoomFit:
+        host->zoomFit(item);
+        break;
+    case ISMenuAction::RotateLeft:
+        host->rotateLeft(item);
+        break;
+    case ISMenuAction::RotateRight:
+        host->rotateRight(item);
+        break;
+    case ISMenuAction::PlaySlideshow:
+        host->slideshow(item);
+        break;
+    case ISMenuAction::Lock:
+        lock();
+        break;
+    case ISMenuAction::MenuHelp:
+        ACURL::openURL(QUrl(ACURL::helpURL()));
+        break;
+    case ISMenuAction::MenuFAQ:
+        ACURL::openURL(QUrl(ACURL::faqURL()));
+        break;
+    case ISMenuAction::MenuCCS:
+        ACURL::openURL(QUrl(ACURL::cssURL()));
+        break;
+    case ISMenuAction::Minimize:
+        showMinimized();
+        break;
+    case ISMenuAction::Zoom:
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+        break;
+    case ISMenuAction::About:
+        if (m_delegate)
+            m_delegate->showAbout();
+        break;
+    case ISMenuAction::ShowPreference:
+        if (m_delegate)
+            m_delegate->showPreference();
+        break;
+    case ISMenuAction::Hide:
+        if (m_delegate)
+            m_delegate->hideApplication();
+        break;
+    case ISMenuAction::Quit:
+        if (m_delegate)
+            m_delegate->terminate();
+        else
+            close();
+        break;
+    case ISMenuAction::AddToAlbum:
+    case ISMenuAction::None:
+        break;
+    }
+}
+
+void ISWindow::addScreen(QWidget *screen)
+{
+    screen->setParent(m_controllerView);
+    screen->setGeometry(m_controllerView->rect());
+}
+
+void ISWindow::showWizard()
+{
+    if (!m_wizardController) {
+        m_wizardController = new ISWizardController(m_controllerView);
+        addScreen(m_wizardController);
+        m_wizardController->setDelegate(this);
+        m_wizardController->show();
+        m_wizardController->setFocus();
+    }
+    setLocked(true);
+    updateGeometry();
+    emit screenChanged();
+}
+
+void ISWindow::enter(bool locked)
+{
+    stopFade();
+    // The screens are made once; a second call only switches between them.
+    if (!m_libraryController) {
+        m_libraryController = m_libraryFactory ? m_libraryFactory(m_controllerView)
+                                               : new ISLibraryController(m_controllerView);
+        addScreen(m_libraryController);
+        m_libraryController->setDelegate(this);
+        connect(m_libraryController, &ISLibraryController::menuValidationChanged, this,
+                &ISWindow::updateMenuItems);
+    }
+    showScreen(m_libraryController, !locked);
+
+    if (!m_lockViewController) {
+        m_lockViewController = new ISLockViewController(m_controllerView);
+        addScreen(m_lockViewController);
+        m_lockViewController->setDelegate(this);
+    }
+    showScreen(m_lockViewController, locked);
+    if (locked)
+        m_lockViewController->setFocus();
+    else
+        m_libraryController->setFocus();
+
+    m_viewIndex = locked ? LockView : LibraryView;
+    setLocked(locked);
+    setTitleButtonsVisible(!locked);
+    emit screenChanged();
+}
+
+void ISWindow::lockScreen(bool animate)
+{
+    if (m_viewIndex != LibraryView)
+        return;
+    showHideViewController(m_lockViewController, m_libraryController, animate);
+    if (!animate && m_lockViewController)
+        m_lockViewController->setFocus();
+    if (m_delegate)
+        m_delegate->closePreferences();
+    setLocked(true);
+    m_viewIndex = LockView;
+    setTitleButtonsVisible(false);
+    emit screenChanged();
+}
+
+void ISWindow::lock()
+{
+    if (!m_isWindowLocked)
+        lockScreen(true);
+}
+
+void ISWindow::lockLibraryController(ISLibraryController *controller)
+{
+    (void)controller;
+    lockScreen(true);
+}
+
+bool ISWindow::isFading() const
+{
+    return m_fade && m_fade->state() == QAbstractAnimation::Running;
+}
+
+void ISWindow::stopFade()
+{
+    if (!m_fade)
+        return;
+    // A stopped fade reports nothing: whoever stops it puts the screens in their final state.
+    m_fade->disconnect(this);
+    m_fade->stop();
+    delete m_fade;
+}
+
+void ISWindow::showHideViewController(QWidget *show, QWidget *hide, bool animate)
+{
+    stopFade();
+    if (!animate) {
+        showScreen(show, true);
+        showScreen(hide, false);
+        return;
+    }
+    auto *group = new QParallelAnimationGroup(this);
+    const auto addFade = [group](QWidget *screen, qreal to) {
+        if (!screen)
+            return;
+        QGraphicsOpacityEffect *effect = opacityEffect(screen);
+        auto *animation = new QPropertyAnimation(effect, "opacity", group);
+        animation->setDuration(fadeDurationMs);
+        animation->setStartValue(effect->opacity());
+        animation->setEndValue(to);
+        group->addAnimation(animation);
+    };
+    addFade(show, 1.0);
+    addFade(hide, 0.0);
+    if (show) {
+        show->setVisible(true);
+        show->raise();
+    }
+    m_fade = group;
+    connect(group, &QAbstractAnimation::finished, this, &ISWindow::animationDidStop);
+    group->start();
+}
+
+void ISWindow::animationDidStop()
+{
+    if (m_fade) {
+        m_fade->disconnect(this);
+        m_fade->deleteLater();
+        m_fade.clear();
+    }
+    switch (m_viewIndex) {
+    case LockView:
+        showScreen(m_libraryController, false);
+        showScreen(m_lockViewController, true);
+        if (m_lockViewController)
+            m_lockViewController->setFocus();
+        if (m_delegate)
+            m_delegate->closePreferences();
+        setLocked(true);
+        setTitleButtonsVisible(false);
+        break;
+    case LibraryView:
+        showScreen(m_lockViewController, false);
+        showScreen(m_libraryController, true);
+        if (m_libraryController) {
+            m_libraryController->setFocus();
+            if (!m_bookmarkChecked) {
+                m_bookmarkChecked = true;
+                m_libraryController->checkBookmark();
+            }
+        }
+        setTitleButtonsVisible(true);
+        setLocked(false);
+        break;
+    default:
+        return;
+    }
+    emit screenChanged();
+}
+
+void ISWindow::passwordCorrect(ISLockViewController *controller)
+{
+    (void)controller;
+    if (m_viewIndex != LockView)
+        return;
+    ISUserManager::sharedISUserManager().openBookmark(ISUserManager::dataLocation(), nullptr);
+    showHideViewController(m_libraryController, m_lockViewController, true);
+    m_viewIndex = LibraryView;
+    emit screenChanged();
+}
+
+void ISWindow::passwordIncorrect(ISLockViewController *controller)
+{
+    (void)controller;
+    ISShakeAnimation::shake(this);
+}
+
+void ISWindow::wizardFinished(ISWizardController *controller)
+{
+    (void)controller;
+    enter(false);
+    if (m_wizardController)
+        m_wizardController->hide();
+}
+
+void ISWindow::setTitleButtonsVisible(bool visible)
+{
+    m_lockButn->setVisible(visible);
+    m_importButn->setVisible(visible);
+}
+
+void ISWindow::setLocked(bool locked)
+{
+    m_isWindowLocked = locked;
+}
+
+void ISWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Keys reach the library only while it can be used.
+    if (m_libraryController && !m_isWindowLocked) {
+        m_libraryController->keyDown(event);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void ISWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    if (isMinimized() && !(change->oldState() & Qt::WindowMinimized) && m_delegate)
+        m_delegate->windowDidMiniaturize(this);
+}
+
+void ISWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_delegate && !m_delegate->windowShouldClose(this)) {
+        event->ignore();
+        return;
+    }
+    if (m_delegate)
+        m_delegate->windowWillClose(this);
+    event->accept();
+}
+
+bool ISWindow::hasAttachedSheet() const
+{
+    if (QApplication::activeModalWidget())
+        return true;
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (const QWidget *child : children)
+        if (child->isWindow() && child->isVisible() && child->windowModality() != Qt::NonModal)
+            return true;
+    return false;
+}
+
+bool ISWindow::acceptsDrops() const
+{
+    return m_viewIndex == LibraryView && !m_isWindowLocked && !hasAttachedSheet();
+}
+
+void ISWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptsDrops() && event->mimeData()->hasUrls()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void ISWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (acceptsDrops() && event->mimeData()->hasUrls()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void ISWindow::dropEvent(QDropEvent *event)
+{
+    if (!acceptsDrops() || !event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    QStringList paths;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl &url : urls)
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    // Web addresses alone are the grid's business, not the window's.
+    if (paths.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, paths] { processDragOperation(paths); });
+}
+
+void ISWindow::processDragOperation(const QStringList &paths)
+{
+    // The vault may have locked between the drop and now.
+    if (m_libraryController && m_viewIndex == LibraryView && !m_isWindowLocked)
+        m_libraryController->dragOperation(paths);
+}

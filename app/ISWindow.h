@@ -1,0 +1,175 @@
+#pragma once
+
+#include "app/GuideWindowController.h"
+#include "app/ISMenuAction.h"
+#include "library/ISLibraryController.h"
+#include "vault/ui/ISLockViewController.h"
+#include "vault/ui/ISWizardController.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+
+#include <functional>
+
+class QMenu;
+class QParallelAnimationGroup;
+class QPropertyAnimation;
+class ISWindow;
+class MLColoredButton;
+
+// What the main window tells the application and asks of it. Every method is optional.
+class ISWindowDelegate
+{
+public:
+    virtual ~ISWindowDelegate() = default;
+    // The vault locked: the preferences window must not stay open over the lock screen.
+    virtual void closePreferences() {}
+    virtual void windowDidMiniaturize(ISWindow *window) { (void)window; }
+    // Closing the main window quits; false keeps both running.
+    virtual bool windowShouldClose(ISWindow *window)
+    {
+        (void)window;
+        return true;
+    }
+    virtual void windowWillClose(ISWindow *window) { (void)window; }
+    // Application commands of the main menu.
+    virtual void showAbout() {}
+    virtual void showPreference() {}
+    virtual void hideApplication() {}
+    virtual void terminate() {}
+    // Enabling of the application commands; the window's own rules decide the rest.
+    virtual bool validateMenuItem(const QAction *item) const
+    {
+        (void)item;
+        return true;
+    }
+};
+
+// The application's only main window. Its content area (controllerView) holds three screens,
+// one visible at a time: the first-run wizard, the lock screen and the library. It cross-fades
+// between the lock screen and the library, shakes on a wrong password, carries the lock and
+// import buttons at the right end of its menu bar, takes file drops for the library and routes
+// the main menu's commands. It owns its screens and menus; the delegate is not owned.
+// Main thread only.
+class ISWindow : public QMainWindow,
+                 public ISWizardControllerDelegate,
+                 public ISLockViewControllerDelegate,
+                 public ISLibraryControllerDelegate
+{
+    Q_OBJECT
+
+public:
+    enum ViewIndex : qint64
+    {
+        WizardView = 0,
+        LockView = 1,
+        LibraryView = 2,
+    };
+    // Length of the cross-fade between the lock screen and the library.
+    static constexpr int fadeDurationMs = 250;
+
+    explicit ISWindow(QWidget *parent = nullptr);
+    ~ISWindow() override;
+
+    // Makes the library screen in enter(); a plain ISLibraryController unless set.
+    using LibraryFactory = std::function<ISLibraryController *(QWidget *parent)>;
+    void setLibraryFactory(LibraryFactory factory) { m_libraryFactory = std::move(factory); }
+
+    ISWindowDelegate *windowDelegate() const { return m_delegate; }
+    void setWindowDelegate(ISWindowDelegate *delegate) { m_delegate = delegate; }
+
+    qint64 viewIndex() const { return m_viewIndex; }
+    bool isLocked() const { return m_isWindowLocked; }
+    // Whether a cross-fade is running.
+    bool isFading() const;
+
+    void showWizard();
+    // Makes the lock screen and the library; shows the lock screen when locked, else the library.
+    void enter(bool locked);
+    // Shows the lock screen, cross-faded when animate; ignored unless the library is showing.
+    void lockScreen(bool animate);
+    // The Lock command and button: lockScreen(true) unless already locked.
+    void lock();
+
+    // Screen delegates.
+    void wizardFinished(ISWizardController *controller) override;
+    void passwordCorrect(ISLockViewController *controller) override;
+    void passwordIncorrect(ISLockViewController *controller) override;
+    void lockLibraryController(ISLibraryController *controller) override;
+
+    // Whether the menu item may be used now.
+    bool validateMenuItem(const QAction *item) const;
+    // Recomputes every menu item's enabled state.
+    void updateMenuItems();
+    // The main-menu item of a command (the first one for OrderBy); null when there is none.
+    QAction *menuItem(ISMenuAction action) const;
+    QList<QAction *> sortMenuItems() const { return m_sortItems; }
+    QMenu *albumMenu() const { return m_albumMenu; }
+
+    // Hands dropped paths to the library (deferred after a drop).
+    void processDragOperation(const QStringList &paths);
+    // Whether a drop would be taken now: the library shows and no dialog is open on the window.
+    bool acceptsDrops() const;
+
+    QWidget *controllerView() const { return m_controllerView; }
+    QWidget *accessoryView() const { return m_accessoryView; }
+    MLColoredButton *lockButn() const { return m_lockButn; }
+    MLColoredButton *importButn() const { return m_importButn; }
+    ISWizardController *wizardController() const { return m_wizardController; }
+    ISLockViewController *lockViewController() const { return m_lockViewController; }
+    ISLibraryController *libraryController() const { return m_libraryController; }
+    GuideWindowController *guideWindowController() const { return m_guideWindowController; }
+
+    // The colours of the title-bar buttons.
+    static QColor buttonTextColor();
+    static QColor buttonDisabledTextColor();
+    static QColor buttonBackgroundColor();
+
+signals:
+    // The visible screen or the lock state changed.
+    void screenChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void buildAccessory();
+    void buildMenus();
+    QAction *addMenuItem(QMenu *menu, const QString &title, ISMenuAction action,
+                         const QKeySequence &shortcut = QKeySequence());
+    void performMenuAction(QAction *item);
+    void addScreen(QWidget *screen);
+    void showHideViewController(QWidget *show, QWidget *hide, bool animate);
+    void animationDidStop();
+    void stopFade();
+    void setTitleButtonsVisible(bool visible);
+    void setLocked(bool locked);
+    bool hasAttachedSheet() const;
+
+    ISWindowDelegate *m_delegate = nullptr;
+    LibraryFactory m_libraryFactory;
+    qint64 m_viewIndex = WizardView;
+    bool m_isWindowLocked = true;
+    bool m_bookmarkChecked = false;
+
+    QWidget *m_controllerView = nullptr;
+    QWidget *m_accessoryView = nullptr;
+    MLColoredButton *m_lockButn = nullptr;
+    MLColoredButton *m_importButn = nullptr;
+    ISWizardController *m_wizardController = nullptr;
+    ISLockViewController *m_lockViewController = nullptr;
+    ISLibraryController *m_libraryController = nullptr;
+    QPointer<GuideWindowController> m_guideWindowController;
+    QPointer<QParallelAnimationGroup> m_fade;
+
+    QMap<ISMenuAction, QAction *> m_menuItems;
+    QList<QAction *> m_allItems;
+    QList<QAction *> m_sortItems;
+    QMenu *m_albumMenu = nullptr;
+};

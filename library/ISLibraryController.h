@@ -1,0 +1,73 @@
+#pragma once
+
+#include "library/ISViewController.h"
+
+#include <QWidget>
+
+class QAction;
+class QKeyEvent;
+class QMenu;
+class ISLibraryController;
+
+// What the library screen asks of its owner (the main window). Optional.
+class ISLibraryControllerDelegate
+{
+public:
+    virtual ~ISLibraryControllerDelegate() = default;
+    // The library wants the vault locked.
+    virtual void lockLibraryController(ISLibraryController *controller) { (void)controller; }
+};
+
+// The library screen that the main window shows once the vault is open. It receives the main
+// menu's library commands, the window's keys and the files dropped on the window, and decides
+// which library items of the menu are enabled. The main window owns it (as a child widget); the
+// delegate is not owned. Main thread only.
+class ISLibraryController : public QWidget, public ISViewController
+{
+    Q_OBJECT
+
+public:
+    explicit ISLibraryController(QWidget *parent = nullptr);
+    ~ISLibraryController() override;
+
+    ISLibraryControllerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ISLibraryControllerDelegate *delegate) { m_delegate = delegate; }
+
+    // ISViewController
+    bool supportDragDrop() const override;
+    void dragOperation(const QStringList &paths) override;
+    void dragDownloadOperation(const QStringList &paths) override;
+    using QWidget::setFocus;
+    void setFocus() override;
+
+    // Library commands of the main menu; the sender is the menu item (null from a button).
+    virtual void import(QAction *sender);
+    virtual void newAlbum(QAction *sender);
+    // The sender's data is the sort order.
+    virtual void orderBy(QAction *sender);
+    virtual void zoomIn(QAction *sender);
+    virtual void zoomOut(QAction *sender);
+    virtual void zoomActual(QAction *sender);
+    virtual void zoomFit(QAction *sender);
+    virtual void rotateLeft(QAction *sender);
+    virtual void rotateRight(QAction *sender);
+    virtual void slideshow(QAction *sender);
+    // A library menu is about to open.
+    virtual void menuNeedsUpdate(QMenu *menu);
+    // Whether a menu item is enabled while the library can be used.
+    virtual bool validateMenuItem(const QAction *item) const;
+    // A key the main window received and nothing else took.
+    virtual void keyDown(QKeyEvent *event);
+    // Called the first time in a process that the library shows after unlocking.
+    virtual void checkBookmark();
+
+    // Asks the delegate to lock the vault.
+    void requestLock();
+
+signals:
+    // The answers of validateMenuItem() may have changed (the active screen changed).
+    void menuValidationChanged();
+
+private:
+    ISLibraryControllerDelegate *m_delegate = nullptr;
+};

@@ -1,0 +1,312 @@
+#include "ISTestSandbox.h"
+
+#include "app/GuideWindowController.h"
+#include "app/ISAppDelegate.h"
+#include "app/ISWindow.h"
+#include "catalogue/ISDataCenter.h"
+#include "library/MLColoredButton.h"
+#include "vault/ISUserManager.h"
+#include "vault/ISUserSetting.h"
+#include "vault/ISVaultConfig.h"
+#include "vault/ui/ISChangePasswordWindowController.h"
+#include "vault/ui/ISLockViewController.h"
+#include "vault/ui/ISPasswordController.h"
+#include "vault/ui/ISPasswordWindowController.h"
+#include "vault/ui/ISWizardController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kFirstPassword = u"abc123"_s;
+const QString kNewPassword = u"fern-2024"_s;
+
+// Records what the re-entry dialog answers.
+class PasswordAnswers : public ISPasswordControllerDelegate
+{
+public:
+    void passwordCorrect(ISPasswordController *controller) override
+    {
+        correctTags.append(controller->passwordTag());
+    }
+    void passwordCancel(ISPasswordController *controller) override
+    {
+        cancelTags.append(controller->passwordTag());
+    }
+    QList<qint64> correctTags;
+    QList<qint64> cancelTags;
+};
+
+// One start of the application in this process: a delegate and its window, as main() makes
+// them, with every error the store would present recorded instead.
+struct Start
+{
+    Start()
+    {
+        ISUserManager::sharedISUserManager().reload();
+        delegate = std::make_unique<ISAppDelegate>();
+        window = std::make_unique<ISWindow>();
+        delegate->setWindow(window.get());
+        window->setWindowDelegate(delegate.get());
+        delegate->setErrorPresenter([this](const ISError &error) {
+            errors.append(error);
+            return false;
+        });
+        window->move(120, 80);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        delegate->applicationDidFinishLaunching();
+    }
+    ~Start()
+    {
+        window->setWindowDelegate(nullptr);
+        window.reset();
+        delegate.reset();
+    }
+
+    std::unique_ptr<ISAppDelegate> delegate;
+    std::unique_ptr<ISWindow> window;
+    QList<ISError> errors;
+};
+
+QString keyFilePath()
+{
+    return QDir(ISUserManager::applicationFilesDirectory()).filePath(u"Hollowfern.USD"_s);
+}
+
+bool libraryShowing(const ISWindow &window)
+{
+    return window.viewIndex() == ISWindow::LibraryView && !window.isLocked() &&
+           window.libraryController()->isVisible() && !window.lockViewController()->isVisible();
+}
+
+bool lockShowing(const ISWindow &window)
+{
+    return window.viewIndex() == ISWindow::LockView && window.isLocked() &&
+           window.lockViewController()->isVisible() && !window.libraryController()->isVisible();
+}
+
+} // namespace
+
+class TestISAppEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void userPath();
+
+private:
+    // Types the password on the lock screen and presses Return.
+    static void typeOnLockScreen(ISWindow &window, const QString &password);
+    // Waits until the fade to the library has ended.
+    static bool unlock(ISWindow &window, const QString &password);
+};
+
+void TestISAppEndToEnd::initTestCase()
+{
+    ISVaultConfig::reset();
+    GuideWindowController::setShowGuide(false);
+    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+}
+
+void TestISAppEndToEnd::typeOnLockScreen(ISWindow &window, const QString &password)
+{
+    QLineEdit *field = window.lockViewController()->passwordField();
+    field->clear();
+    QTest::keyClicks(field, password);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+bool TestISAppEndToEnd::unlock(ISWindow &window, const QString &password)
+{
+    typeOnLockScreen(window, password);
+    if (window.viewIndex() != ISWindow::LibraryView)
+        return false;
+    return QTest::qWaitFor([&window] { return libraryShowing(window); });
+}
+
+void TestISAppEndToEnd::userPath()
+{
+    QVERIFY(!QFile::exists(keyFilePath()));
+
+    // First start: the wizard.
+    {
+        Start first;
+        QVERIFY(QTest::qWaitForWindowExposed(first.window.get()));
+        QVERIFY(first.errors.isEmpty());
+        QVERIFY(ISDataCenter::sharedISDataCenter()->mainManagedObjectContext());
+        ISWindow &window = *first.window;
+        QCOMPARE(window.viewIndex(), qint64(ISWindow::WizardView));
+        QVERIFY(window.isLocked());
+        QVERIFY(window.wizardController()->isVisible());
+        QVERIFY(!window.lockViewController());
+        QVERIFY(!window.lockButn()->isVisible());
+        QVERIFY(!window.importButn()->isVisible());
+
+        ISWizardController *wizard = window.wizardController();
+        QTest::keyClicks(wizard->securePasswordField(), kFirstPassword);
+        QTest::keyClick(wizard->securePasswordField(), Qt::Key_Tab);
+        QTest::keyClicks(wizard->secureConfirmPasswordField(), kFirstPassword);
+        QTest::keyClick(wizard->secureConfirmPasswordField(), Qt::Key_Return);
+
+        QVERIFY(libraryShowing(window));
+        QVERIFY(!wizard->isVisible());
+        QVERIFY(window.lockButn()->isVisible());
+        QVERIFY(window.importButn()->isVisible());
+        QVERIFY(QFile::exists(keyFilePath()));
+        QVERIFY(ISUserManager::isRegisted());
+
+        QSignalSpy terminated(first.delegate.get(), &ISAppDelegate::terminateNow);
+        QVERIFY(window.close());
+        QCOMPARE(terminated.count(), 1);
+    }
+    // The data center keeps no context of a closed start.
+    QVERIFY(!ISDataCenter::sharedISDataCenter()->mainManagedObjectContext());
+
+    // Second start: the lock screen with an empty focused field; the library exists, hidden.
+    Start second;
+    ISWindow &window = *second.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(second.errors.isEmpty());
+    QVERIFY(lockShowing(window));
+    QVERIFY(window.libraryController());
+    QVERIFY(!window.wizardController());
+    QLineEdit *field = window.lockViewController()->passwordField();
+    QPushButton *unlockButton = window.lockViewController()->unlockButn();
+    QVERIFY(field->text().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QVERIFY(!window.lockButn()->isVisible());
+
+    // Five characters keep Unlock disabled.
+    QTest::keyClicks(field, kFirstPassword.left(5));
+    QVERIFY(!unlockButton->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(lockShowing(window));
+
+    // A wrong password shakes the window, which ends where it started.
+    const QPoint start = window.pos();
+    typeOnLockScreen(window, u"wrong-password"_s);
+    auto *shake = window.findChild<QPropertyAnimation *>(u"ISShakeAnimation"_s);
+    QVERIFY(shake);
+    QCOMPARE(shake->targetObject(), &window);
+    QSignalSpy shaken(shake, &QAbstractAnimation::finished);
+    QTRY_COMPARE(shaken.count(), 1);
+    QCOMPARE(window.pos(), start);
+    QVERIFY(lockShowing(window));
+    QCOMPARE(field->text(), u"wrong-password"_s);
+
+    // The right one fades to the library; the vault stays locked until the fade ends.
+    typeOnLockScreen(window, kFirstPassword);
+    QCOMPARE(window.viewIndex(), qint64(ISWindow::LibraryView));
+    QVERIFY(window.isLocked());
+    QVERIFY(window.isFading());
+    QVERIFY(!window.lockButn()->isVisible());
+    QTRY_VERIFY(libraryShowing(window));
+    QVERIFY(window.lockButn()->isVisible());
+
+    // Lock returns to the lock screen: the buttons go at once, the fade follows.
+    window.lockButn()->click();
+    QCOMPARE(window.viewIndex(), qint64(ISWindow::LockView));
+    QVERIFY(window.isLocked());
+    QVERIFY(!window.lockButn()->isVisible());
+    QTRY_VERIFY(lockShowing(window));
+    QVERIFY(field->text().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+
+    // With lock-on-minimise on, minimising locks at once, without a fade.
+    QVERIFY(unlock(window, kFirstPassword));
+    ISUserSetting::setLockScreenOnWinMinimize(true);
+    window.showMinimized();
+    QVERIFY(lockShowing(window));
+    QVERIFY(!window.isFading());
+    ISUserSetting::setLockScreenOnWinMinimize(false);
+    window.showNormal();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // The re-entry dialog hands its tag back on cancel and on the right password.
+    QVERIFY(unlock(window, kFirstPassword));
+    PasswordAnswers answers;
+    {
+        ISPasswordController request;
+        request.setPasswordTag(7);
+        request.setDelegate(&answers);
+        QVERIFY(request.inputPassword(&window));
+        ISPasswordWindowController *dialog = request.passwordWindowController();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(!window.acceptsDrops());
+        dialog->cancelButn()->click();
+        QCOMPARE(answers.cancelTags, QList<qint64>{7});
+        QVERIFY(answers.correctTags.isEmpty());
+    }
+    {
+        ISPasswordController request;
+        request.setPasswordTag(3);
+        request.setDelegate(&answers);
+        request.inputPassword(&window);
+        ISPasswordWindowController *dialog = request.passwordWindowController();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->secureField()->insert(u"not-it-at-all"_s);
+        dialog->okButn()->click();
+        QVERIFY(answers.correctTags.isEmpty());
+        QVERIFY(dialog->wrongPasswordField()->isVisible());
+        dialog->secureField()->clear();
+        dialog->secureField()->insert(kFirstPassword);
+        dialog->okButn()->click();
+        QCOMPARE(answers.correctTags, QList<qint64>{3});
+        QCOMPARE(answers.cancelTags, QList<qint64>{7});
+    }
+
+    // The change dialog refuses a wrong current password and accepts a change.
+    {
+        ISChangePasswordWindowController dialog(&window);
+        QSignalSpy ended(&dialog, &QDialog::finished);
+        dialog.beginSheet();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.oldPasswordSecureField()->insert(u"wrong-current"_s);
+        dialog.passwordSecureField()->insert(kNewPassword);
+        dialog.verifyPasswordSecureField()->insert(kNewPassword);
+        dialog.changePasswordButn()->click();
+        QVERIFY(dialog.wrongPasswordField()->isVisible());
+        QVERIFY(!dialog.resetAlert());
+        QCOMPARE(ended.count(), 0);
+
+        dialog.oldPasswordSecureField()->clear();
+        dialog.oldPasswordSecureField()->insert(kFirstPassword);
+        dialog.passwordSecureField()->clear();
+        dialog.passwordSecureField()->insert(kNewPassword);
+        dialog.verifyPasswordSecureField()->clear();
+        dialog.verifyPasswordSecureField()->insert(kNewPassword);
+        dialog.changePasswordButn()->click();
+        QMessageBox *alert = dialog.resetAlert();
+        QVERIFY(alert);
+        alert->defaultButton()->click();
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).toInt(), 1);
+    }
+
+    // After the change only the new password unlocks.
+    window.lock();
+    QTRY_VERIFY(lockShowing(window));
+    typeOnLockScreen(window, kFirstPassword);
+    QVERIFY(lockShowing(window));
+    QTRY_VERIFY(shake->state() == QAbstractAnimation::Stopped);
+    QCOMPARE(window.pos(), start);
+    QVERIFY(unlock(window, kNewPassword));
+}
+
+HF_WIDGETTEST_MAIN(TestISAppEndToEnd)
+#include "tst_ISAppEndToEnd.moc"

@@ -1,0 +1,634 @@
+#include "ISStoreTestHelpers.h"
+#include "ISTestSandbox.h"
+
+#include "app/GuideWindowController.h"
+#include "app/ISAppDelegate.h"
+#include "app/ISPreferenceController.h"
+#include "app/ISWindow.h"
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPhotoFile.h"
+#include "catalogue/ISStoreStack.h"
+#include "library/MLColoredButton.h"
+#include "vault/ISUserManager.h"
+#include "vault/ISUserSetting.h"
+#include "vault/ISVaultConfig.h"
+#include "vault/ui/ISModalWindow.h"
+#include "vault/ui/ISPasswordController.h"
+#include "vault/ui/ISPasswordWindowController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A library screen that records what the window hands it.
+class SpyLibrary : public ISLibraryController
+{
+public:
+    using ISLibraryController::ISLibraryController;
+    void checkBookmark() override { ++bookmarkChecks; }
+    void dragOperation(const QStringList &paths) override { drops.append(paths); }
+    void import(QAction *sender) override
+    {
+        (void)sender;
+        ++imports;
+    }
+    int bookmarkChecks = 0;
+    int imports = 0;
+    QList<QStringList> drops;
+};
+
+class SpyPreferences : public ISPreferenceController
+{
+public:
+    void showPreferencePanel() override { ++shown; }
+    void closePreferencePanel() override { ++closed; }
+    int shown = 0;
+    int closed = 0;
+};
+
+enum class Screen
+{
+    Wizard,
+    Locked,
+    Unlocking,
+    Unlocked,
+};
+
+// A window with its delegate, the library screen replaced by a spy.
+struct Fixture
+{
+    Fixture()
+    {
+        window.setLibraryFactory([this](QWidget *parent) {
+            library = new SpyLibrary(parent);
+            return library;
+        });
+        delegate.setWindow(&window);
+        delegate.setPreferenceController(&preferences);
+        window.setWindowDelegate(&delegate);
+        window.show();
+    }
+    ~Fixture() { window.setWindowDelegate(nullptr); }
+
+    void go(Screen screen)
+    {
+        switch (screen) {
+        case Screen::Wizard:
+            window.showWizard();
+            break;
+        case Screen::Locked:
+            window.enter(true);
+            break;
+        case Screen::Unlocking:
+            window.enter(true);
+            window.passwordCorrect(window.lockViewController());
+            break;
+        case Screen::Unlocked:
+            window.enter(false);
+            break;
+        }
+    }
+
+    SpyPreferences preferences;
+    ISAppDelegate delegate;
+    ISWindow window;
+    SpyLibrary *library = nullptr;
+};
+
+QMimeData *urlData(const QList<QUrl> &urls)
+{
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+// Drags the data over the window and drops it; answers whether the drag was taken.
+bool dropOnto(ISWindow &window, QMimeData *data)
+{
+    const QPoint point = window.rect().center();
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Screen)
+
+class TestISWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void menuEnabling_data();
+    void menuEnabling();
+    void menuTitles();
+    void lockRequestsOutsideTheLibrary_data();
+    void lockRequestsOutsideTheLibrary();
+    void lockDuringTheUnlockFade();
+    void bookmarkCheckedOnFirstUnlockOnly();
+    void titleButtons();
+    void drops_data();
+    void drops();
+    void dropsRefusedUnderASheet();
+    void hideAndMinimise_data();
+    void hideAndMinimise();
+    void preferences_data();
+    void preferences();
+    void closingQuitsAndClosesPreferences();
+    void storeErrorsPresentedAndFilesLeftAlone();
+    void quitWhenTheSaveFails_data();
+    void quitWhenTheSaveFails();
+    void alerts();
+};
+
+void TestISWindow::initTestCase()
+{
+    ISVaultConfig::reset();
+    GuideWindowController::setShowGuide(false);
+}
+
+void TestISWindow::init()
+{
+    ISUserSetting::setLockScreenOnAppHidden(false);
+    ISUserSetting::setLockScreenOnWinMinimize(false);
+    ISUserSetting::setSecurityLevel(0);
+}
+
+void TestISWindow::menuEnabling_data()
+{
+    QTest::addColumn<Screen>("screen");
+    QTest::addColumn<bool>("library");     // import, lock, new album, sort, slideshow
+    QTest::addColumn<bool>("preferences"); // and every other screen-bound item
+
+    QTest::newRow("wizard") << Screen::Wizard << false << false;
+    QTest::newRow("locked") << Screen::Locked << false << false;
+    QTest::newRow("unlocking") << Screen::Unlocking << false << false;
+    QTest::newRow("unlocked") << Screen::Unlocked << true << true;
+}
+
+void TestISWindow::menuEnabling()
+{
+    QFETCH(Screen, screen);
+    QFETCH(bool, library);
+    QFETCH(bool, preferences);
+
+    Fixture fixture;
+    fixture.go(screen);
+    const ISWindow &window = fixture.window;
+
+    for (const ISMenuAction action :
+         {ISMenuAction::MenuHelp, ISMenuAction::MenuFAQ, ISMenuAction::MenuCCS, ISMenuAction::Quit,
+          ISMenuAction::About, ISMenuAction::Minimize})
+        QVERIFY2(window.menuItem(action)->isEnabled(), qPrintable(window.menuItem(action)->text()));
+    for (const ISMenuAction action :
+         {ISMenuAction::Import, ISMenuAction::Lock, ISMenuAction::NewAlbum,
+          ISMenuAction::AddToAlbum, ISMenuAction::PlaySlideshow})
+        QCOMPARE(window.menuItem(action)->isEnabled(), library);
+    for (QAction *sort : window.sortMenuItems())
+        QCOMPARE(sort->isEnabled(), library);
+    // The library view is showing, not a single photo: zoom and rotate stay off.
+    for (const ISMenuAction action :
+         {ISMenuAction::ZoomIn, ISMenuAction::ZoomOut, ISMenuAction::ZoomActual,
+          ISMenuAction::ZoomFit, ISMenuAction::RotateLeft, ISMenuAction::RotateRight})
+        QVERIFY(!window.menuItem(action)->isEnabled());
+    QCOMPARE(window.menuItem(ISMenuAction::ShowPreference)->isEnabled(), preferences);
+    QCOMPARE(fixture.delegate.validateMenuItem(window.menuItem(ISMenuAction::ShowPreference)),
+             preferences);
+
+    // A disabled command does nothing even when its shortcut gets through.
+    window.menuItem(ISMenuAction::Import)->setEnabled(true);
+    window.menuItem(ISMenuAction::Import)->trigger();
+    if (fixture.library)
+        QCOMPARE(fixture.library->imports, library ? 1 : 0);
+}
+
+void TestISWindow::menuTitles()
+{
+    Fixture fixture;
+    const ISWindow &window = fixture.window;
+    const QString name = ISApplicationInfo::applicationName();
+    QCOMPARE(window.windowTitle(), name);
+    QCOMPARE(window.menuItem(ISMenuAction::About)->text(), qtTrId("IDS_MENU_ABOUT").arg(name));
+    QCOMPARE(window.menuItem(ISMenuAction::Hide)->text(), qtTrId("IDS_MENU_HIDE").arg(name));
+    QCOMPARE(window.menuItem(ISMenuAction::Quit)->text(), qtTrId("IDS_MENU_QUIT").arg(name));
+    QVERIFY(window.menuItem(ISMenuAction::Quit)->text().contains(name));
+    QCOMPARE(window.menuItem(ISMenuAction::Import)->text(), qtTrId("IDS_ADD_PHOTOS"));
+    QCOMPARE(window.menuItem(ISMenuAction::MenuCCS)->text(), qtTrId("IDS_MENU_CCS"));
+    QCOMPARE(window.sortMenuItems().size(), 4);
+    for (int order = 0; order < 4; ++order)
+        QCOMPARE(window.sortMenuItems().at(order)->data().toInt(), order);
+    QCOMPARE(window.albumMenu()->actions().size(), 3);
+    QVERIFY(window.albumMenu()->actions().at(2)->menu());
+}
+
+void TestISWindow::lockRequestsOutsideTheLibrary_data()
+{
+    QTest::addColumn<Screen>("screen");
+    QTest::addColumn<bool>("animate");
+    QTest::newRow("wizard, animated") << Screen::Wizard << true;
+    QTest::newRow("wizard, at once") << Screen::Wizard << false;
+    QTest::newRow("locked, animated") << Screen::Locked << true;
+    QTest::newRow("locked, at once") << Screen::Locked << false;
+}
+
+void TestISWindow::lockRequestsOutsideTheLibrary()
+{
+    QFETCH(Screen, screen);
+    QFETCH(bool, animate);
+
+    Fixture fixture;
+    fixture.go(screen);
+    ISWindow &window = fixture.window;
+    const qint64 index = window.viewIndex();
+    window.lockScreen(animate);
+    window.lock();
+    QCOMPARE(window.viewIndex(), index);
+    QVERIFY(window.isLocked());
+    QVERIFY(!window.isFading());
+    QVERIFY(!window.lockButn()->isVisible());
+    QCOMPARE(fixture.preferences.closed, 0);
+    if (screen == Screen::Wizard)
+        QVERIFY(window.wizardController()->isVisible());
+    else
+        QVERIFY(window.lockViewController()->isVisible() && !fixture.library->isVisible());
+}
+
+void TestISWindow::lockDuringTheUnlockFade()
+{
+    Fixture fixture;
+    fixture.go(Screen::Unlocking);
+    ISWindow &window = fixture.window;
+    QVERIFY(window.isFading());
+
+    // The Lock command waits for the fade; hiding with its setting on locks at once.
+    window.lock();
+    QCOMPARE(window.viewIndex(), qint64(ISWindow::LibraryView));
+    QVERIFY(window.isFading());
+    ISUserSetting::setLockScreenOnAppHidden(true);
+    fixture.delegate.applicationWillHide();
+    QCOMPARE(window.viewIndex(), qint64(ISWindow::LockView));
+    QVERIFY(!window.isFading());
+    QVERIFY(window.lockViewController()->isVisible());
+    QVERIFY(!fixture.library->isVisible());
+    QCOMPARE(fixture.preferences.closed, 1);
+    // The stopped fade reports nothing later.
+    QTest::qWait(ISWindow::fadeDurationMs * 2);
+    QVERIFY(window.isLocked());
+    QVERIFY(!fixture.library->isVisible());
+    QCOMPARE(fixture.library->bookmarkChecks, 0);
+
+    // The library's own lock request is taken during a fade.
+    window.passwordCorrect(window.lockViewController());
+    QVERIFY(window.isFading());
+    fixture.library->requestLock();
+    QCOMPARE(window.viewIndex(), qint64(ISWindow::LockView));
+    QTRY_VERIFY(!window.isFading());
+    QVERIFY(window.isLocked());
+    QVERIFY(!fixture.library->isVisible());
+}
+
+void TestISWindow::bookmarkCheckedOnFirstUnlockOnly()
+{
+    Fixture fixture;
+    fixture.go(Screen::Locked);
+    ISWindow &window = fixture.window;
+    for (int unlock = 0; unlock < 3; ++unlock) {
+        window.passwordCorrect(window.lockViewController());
+        QTRY_VERIFY(!window.isLocked());
+        QCOMPARE(fixture.library->bookmarkChecks, 1);
+        window.lock();
+        QTRY_VERIFY(!window.isFading());
+    }
+}
+
+void TestISWindow::titleButtons()
+{
+    Fixture fixture;
+    ISWindow &window = fixture.window;
+    for (MLColoredButton *button : {window.lockButn(), window.importButn()}) {
+        QCOMPARE(button->parentWidget(), window.accessoryView());
+        QCOMPARE(button->textColor(), ISWindow::buttonTextColor());
+        QCOMPARE(button->disableTextColor(), ISWindow::buttonDisabledTextColor());
+        QCOMPARE(button->backgroundColor(), ISWindow::buttonBackgroundColor());
+    }
+    QCOMPARE(window.menuBar()->cornerWidget(Qt::TopRightCorner), window.accessoryView());
+    QCOMPARE(window.lockButn()->text(), qtTrId("IDS_LOCK"));
+    QCOMPARE(window.importButn()->text(), qtTrId("IDS_IMPORT_MEIDA"));
+    QCOMPARE(ISWindow::buttonBackgroundColor().rgb(), qRgb(55, 123, 221));
+
+    fixture.go(Screen::Unlocked);
+    QVERIFY(window.lockButn()->isVisible());
+    window.importButn()->click();
+    QCOMPARE(fixture.library->imports, 1);
+    window.lockButn()->click();
+    QVERIFY(!window.lockButn()->isVisible());
+    QVERIFY(!window.importButn()->isVisible());
+    QVERIFY(window.isLocked());
+}
+
+void TestISWindow::drops_data()
+{
+    QTest::addColumn<Screen>("screen");
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QList<QStringList>>("handed");
+
+    const QList<QUrl> three = {QUrl::fromLocalFile(u"/photos/b.jpg"_s),
+                               QUrl::fromLocalFile(u"/photos/a b.png"_s),
+                               QUrl::fromLocalFile(u"/other/c.tif"_s)};
+    QTest::newRow("three files, in order")
+        << Screen::Unlocked << three << true
+        << QList<QStringList>{{u"/photos/b.jpg"_s, u"/photos/a b.png"_s, u"/other/c.tif"_s}};
+    QTest::newRow("web address left out")
+        << Screen::Unlocked
+        << QList<QUrl>{QUrl(u"https://example.org/x.jpg"_s), QUrl::fromLocalFile(u"/p/x.jpg"_s)}
+        << true << QList<QStringList>{{u"/p/x.jpg"_s}};
+    QTest::newRow("web address only")
+        << Screen::Unlocked << QList<QUrl>{QUrl(u"https://example.org/x.jpg"_s)} << true
+        << QList<QStringList>{};
+    QTest::newRow("locked") << Screen::Locked << three << false << QList<QStringList>{};
+    QTest::newRow("unlocking") << Screen::Unlocking << three << false << QList<QStringList>{};
+    QTest::newRow("wizard") << Screen::Wizard << three << false << QList<QStringList>{};
+}
+
+void TestISWindow::drops()
+{
+    QFETCH(Screen, screen);
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(bool, accepted);
+    QFETCH(QList<QStringList>, handed);
+
+    Fixture fixture;
+    fixture.go(screen);
+    const std::unique_ptr<QMimeData> data(urlData(urls));
+    QCOMPARE(dropOnto(fixture.window, data.get()), accepted);
+    if (!fixture.library)
+        return;
+    // Handed over after the drop has ended, not during it.
+    QVERIFY(fixture.library->drops.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(fixture.library->drops, handed);
+}
+
+void TestISWindow::dropsRefusedUnderASheet()
+{
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    const std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(u"/p/a.jpg"_s)}));
+    {
+        ISModalWindow sheet(&fixture.window);
+        sheet.beginSheet();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(!dropOnto(fixture.window, data.get()));
+        sheet.cancel();
+    }
+    QVERIFY(dropOnto(fixture.window, data.get()));
+    QTRY_COMPARE(fixture.library->drops.size(), 1);
+}
+
+void TestISWindow::hideAndMinimise_data()
+{
+    QTest::addColumn<Screen>("screen");
+    QTest::addColumn<bool>("hide"); // Hide command, else minimise
+    QTest::addColumn<bool>("onHidden");
+    QTest::addColumn<bool>("onMinimized");
+    QTest::addColumn<bool>("locks");
+
+    QTest::newRow("hide, setting on") << Screen::Unlocked << true << true << false << true;
+    QTest::newRow("hide, setting off") << Screen::Unlocked << true << false << false << false;
+    QTest::newRow("hide, minimise setting") << Screen::Unlocked << true << false << true << true;
+    QTest::newRow("minimise, setting on") << Screen::Unlocked << false << false << true << true;
+    QTest::newRow("minimise, setting off") << Screen::Unlocked << false << true << false << false;
+    QTest::newRow("hide on the wizard") << Screen::Wizard << true << true << true << false;
+    QTest::newRow("minimise while locked") << Screen::Locked << false << true << true << false;
+}
+
+void TestISWindow::hideAndMinimise()
+{
+    QFETCH(Screen, screen);
+    QFETCH(bool, hide);
+    QFETCH(bool, onHidden);
+    QFETCH(bool, onMinimized);
+    QFETCH(bool, locks);
+
+    ISUserSetting::setLockScreenOnAppHidden(onHidden);
+    ISUserSetting::setLockScreenOnWinMinimize(onMinimized);
+    Fixture fixture;
+    fixture.go(screen);
+    ISWindow &window = fixture.window;
+    const qint64 before = window.viewIndex();
+    if (hide)
+        window.menuItem(ISMenuAction::Hide)->trigger();
+    else
+        window.menuItem(ISMenuAction::Minimize)->trigger();
+    QVERIFY(window.isMinimized());
+    QVERIFY(!window.isFading());
+    if (locks) {
+        QCOMPARE(window.viewIndex(), qint64(ISWindow::LockView));
+        QVERIFY(window.isLocked());
+        QVERIFY(window.lockViewController()->isVisibleTo(&window));
+        QVERIFY(!fixture.library->isVisibleTo(&window));
+        QCOMPARE(fixture.preferences.closed, 1);
+    } else {
+        QCOMPARE(window.viewIndex(), before);
+        QCOMPARE(window.isLocked(), screen != Screen::Unlocked);
+        QCOMPARE(fixture.preferences.closed, 0);
+    }
+}
+
+void TestISWindow::preferences_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("typed"); // empty: cancel the re-entry
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("standard") << 0 << QString() << 1;
+    QTest::newRow("high, cancelled") << 1 << QString() << 0;
+    QTest::newRow("high, wrong then cancelled") << 1 << u"not the one"_s << 0;
+    QTest::newRow("high, right password") << 1 << u"secret1"_s << 1;
+}
+
+void TestISWindow::preferences()
+{
+    QFETCH(int, level);
+    QFETCH(QString, typed);
+    QFETCH(int, shown);
+
+    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    ISUserManager::sharedISUserManager().reload();
+    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, u"secret1"_s));
+    ISUserSetting::setSecurityLevel(level);
+
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
+    fixture.window.menuItem(ISMenuAction::ShowPreference)->trigger();
+    if (level == 1) {
+        QCOMPARE(fixture.preferences.shown, 0);
+        QPointer<ISPasswordController> request = fixture.delegate.passwordController();
+        QVERIFY(request);
+        QCOMPARE(request->passwordTag(), qint64(1));
+        ISPasswordWindowController *dialog = request->passwordWindowController();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &fixture.window);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        if (!typed.isEmpty()) {
+            dialog->secureField()->insert(typed);
+            dialog->okButn()->click();
+        }
+        if (shown == 0)
+            dialog->cancelButn()->click();
+        QVERIFY(!fixture.delegate.passwordController());
+        QTRY_VERIFY(!request);
+    }
+    QCOMPARE(fixture.preferences.shown, shown);
+}
+
+void TestISWindow::closingQuitsAndClosesPreferences()
+{
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    QSignalSpy terminated(&fixture.delegate, &ISAppDelegate::terminateNow);
+    fixture.window.menuItem(ISMenuAction::Quit)->trigger();
+    QVERIFY(!fixture.window.isVisible());
+    QCOMPARE(fixture.preferences.closed, 1);
+    QCOMPARE(terminated.count(), 1);
+}
+
+void TestISWindow::storeErrorsPresentedAndFilesLeftAlone()
+{
+    // Files where both the vault folder and the support folder belong.
+    const QString vault =
+        ISUserManager::dataLocation() + u'/' + ISApplicationInfo::bundleIdentifier();
+    const QString support = ISUserManager::applicationFilesDirectory();
+    QDir(support).removeRecursively();
+    QDir(vault).removeRecursively();
+    QDir().mkpath(QFileInfo(vault).absolutePath());
+    QDir().mkpath(QFileInfo(support).absolutePath());
+    for (const QString &path : {vault, support}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    ISUserManager::sharedISUserManager().reload();
+
+    QList<ISError> presented;
+    {
+        Fixture fixture;
+        fixture.delegate.setErrorPresenter([&presented](const ISError &error) {
+            presented.append(error);
+            return false;
+        });
+        fixture.delegate.applicationDidFinishLaunching();
+        QCOMPARE(presented.size(), 2);
+        QCOMPARE(presented.at(0).domain, u"YOUR_ERROR_DOMAIN"_s);
+        QCOMPARE(presented.at(0).code, 101);
+        QCOMPARE(presented.at(0).description, qtTrId("IDS_STORE_FOLDER_IS_FILE").arg(support));
+        QCOMPARE(presented.at(1).code, 9999);
+        QCOMPARE(presented.at(1).description, qtTrId("IDS_STORE_INIT_FAILED"));
+        QCOMPARE(presented.at(1).failureReason, qtTrId("IDS_STORE_INIT_FAILED_REASON"));
+        QVERIFY(!ISDataCenter::sharedISDataCenter()->mainManagedObjectContext());
+        // The application still starts, with nothing to save at quit.
+        QCOMPARE(fixture.window.viewIndex(), qint64(ISWindow::WizardView));
+        QVERIFY(fixture.delegate.applicationShouldTerminate());
+    }
+    for (const QString &path : {vault, support}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep me"));
+        QVERIFY(QFile::remove(path));
+    }
+}
+
+void TestISWindow::quitWhenTheSaveFails_data()
+{
+    QTest::addColumn<bool>("quitAnyway");
+    QTest::newRow("quit anyway") << true;
+    QTest::newRow("cancel") << false;
+}
+
+void TestISWindow::quitWhenTheSaveFails()
+{
+    QFETCH(bool, quitAnyway);
+
+    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    ISUserManager::sharedISUserManager().reload();
+    Fixture fixture;
+    QList<ISError> presented;
+    int asked = 0;
+    fixture.delegate.setErrorPresenter([&presented](const ISError &error) {
+        presented.append(error);
+        return false;
+    });
+    fixture.delegate.setQuitQuestion([&asked, quitAnyway] {
+        ++asked;
+        return quitAnyway;
+    });
+    fixture.delegate.applicationDidFinishLaunching();
+    ISManagedObjectContext *context =
+        ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    QVERIFY(context);
+    const QString store = fixture.delegate.storeStack().storeFilePath();
+    QVERIFY(ISStoreTest::exec(store, u"CREATE TRIGGER refuse BEFORE INSERT ON ISPhotoFile BEGIN "
+                                     u"SELECT RAISE(ABORT, 'refused'); END;"_s));
+    context->insertNewObject<ISPhotoFile>()->setFileID(u"P1"_s);
+
+    QSignalSpy terminated(&fixture.delegate, &ISAppDelegate::terminateNow);
+    fixture.window.close();
+    QCOMPARE(presented.size(), 1);
+    QCOMPARE(asked, 1);
+    QCOMPARE(terminated.count(), quitAnyway ? 1 : 0);
+    QCOMPARE(fixture.window.isVisible(), !quitAnyway);
+    if (!quitAnyway)
+        QVERIFY(context->hasChanges());
+    QVERIFY(ISStoreTest::exec(store, u"DROP TRIGGER refuse;"_s));
+    fixture.delegate.setQuitQuestion([] { return false; });
+    QVERIFY(fixture.delegate.applicationShouldTerminate());
+}
+
+void TestISWindow::alerts()
+{
+    const ISError error{u"YOUR_ERROR_DOMAIN"_s, 101, u"What failed"_s, u"Why it failed"_s};
+    const std::unique_ptr<QMessageBox> errorAlert = ISAppDelegate::errorAlert(error, nullptr);
+    QCOMPARE(errorAlert->text(), error.description);
+    QCOMPARE(errorAlert->informativeText(), error.failureReason);
+    QCOMPARE(errorAlert->buttons().size(), 1);
+    QCOMPARE(errorAlert->buttons().at(0)->text(), qtTrId("IDS_OK"));
+
+    const std::unique_ptr<QMessageBox> quit = ISAppDelegate::quitAlert(nullptr);
+    QCOMPARE(quit->text(), qtTrId("IDS_QUIT_SAVE_FAILED_MESSAGE"));
+    QCOMPARE(quit->informativeText(), qtTrId("IDS_QUIT_SAVE_FAILED_INFORM"));
+    QCOMPARE(quit->defaultButton()->text(), qtTrId("IDS_QUIT_ANYWAY"));
+    QCOMPARE(quit->buttonRole(quit->defaultButton()), QMessageBox::AcceptRole);
+    QCOMPARE(quit->buttons().size(), 2);
+    QAbstractButton *cancel = quit->buttons().at(0) == quit->defaultButton()
+                                  ? quit->buttons().at(1)
+                                  : quit->buttons().at(0);
+    QCOMPARE(cancel->text(), qtTrId("IDS_CANCEL"));
+    QCOMPARE(quit->buttonRole(cancel), QMessageBox::RejectRole);
+}
+
+HF_WIDGETTEST_MAIN(TestISWindow)
+#include "tst_ISWindow.moc"
