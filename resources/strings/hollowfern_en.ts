@@ -643,5 +643,17 @@
         <source>Your password could not be saved. Check that your home folder can be written and try again.</source>
         <translation>Your password could not be saved. Check that your home folder can be written and try again.</translation>
     </message>
+    <message id="IDS_MENU_ALBUM">
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+    <message id="IDS_MENU_SLIDESHOW">
+        <source>Slideshow</source>
+        <translation>Slideshow</translation>
+    </message>
+    <message id="IDS_SINGLE_INSTANCE_FAILED">
+        <source>Hollowfern could not make sure it runs only once (%1).</source>
+        <translation>Hollowfern could not make sure it runs only once (%1).</translation>
+    </message>
 </context>
 </TS>

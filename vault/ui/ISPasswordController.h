@@ -1,11 +1,12 @@
 #pragma once
 
+#include "vault/ui/ISPasswordWindowController.h"
+
 #include <QObject>
 #include <QPointer>
 
 class QWidget;
 class ISPasswordController;
-class ISPasswordWindowController;
 
 // What the password re-entry tells its requester. Every method is optional. The requester may
 // delete the controller inside either call.
