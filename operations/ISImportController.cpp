@@ -178,7 +178,8 @@ void ISImportController::addToAlbum()
         return;
     ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
     const std::unique_ptr<ISManagedObjectContext> lookup = dataCenter->threadManagedObjectContext();
-    const ISAlbum *album = lookup ? dataCenter->queryAlbum(m_importAlbumName, lookup.get()) : nullptr;
+    const ISAlbum *album =
+        lookup ? dataCenter->queryAlbum(m_importAlbumName, lookup.get()) : nullptr;
     if (!album)
         return;
     QStringList ids;
@@ -186,7 +187,8 @@ void ISImportController::addToAlbum()
     for (const ISMediaObject &item : std::as_const(m_importedItems))
         ids.append(item.mediaID());
     // Its save is merged into the main context before the completion arrives.
-    const std::unique_ptr<ISManagedObjectContext> context = dataCenter->threadManagedObjectContext();
+    const std::unique_ptr<ISManagedObjectContext> context =
+        dataCenter->threadManagedObjectContext();
     if (context)
         dataCenter->addMediaToAlbum(album->albumID(), ids, context.get());
 }
@@ -198,7 +200,8 @@ void ISImportController::complete(bool cancelled)
     m_completed = true;
     if (m_importThread.joinable())
         m_importThread.join();
-    if (ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    if (ISManagedObjectContext *main =
+            ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
         main && main->hasChanges())
         main->save();
     if (m_waitingUI) {

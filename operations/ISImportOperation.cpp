@@ -52,8 +52,7 @@ bool ISImportOperation::importFile(const QString &sourcePath, ISMediaObject *med
     const QString payloadFolder = ISUserManager::encrypedFileDirectory();
     if (thumbnailFolder.isEmpty() || payloadFolder.isEmpty())
         return false;
-    const QString thumbnailPath =
-        QDir(thumbnailFolder).filePath(u"%1.IST"_s.arg(media->mediaID()));
+    const QString thumbnailPath = QDir(thumbnailFolder).filePath(u"%1.IST"_s.arg(media->mediaID()));
     const QString payloadPath = QDir(payloadFolder).filePath(u"%1.ISF"_s.arg(media->mediaID()));
 
     QString error;
