@@ -31,9 +31,47 @@ QString columnList(const ISEntityDescription &entity)
     return columns.join(u", "_s);
 }
 
-QString selectSql(const ISEntityDescription &entity)
+// The statements of one entity, built once; the connections prepare each once.
+struct EntitySql
 {
-    return u"SELECT pk, "_s + columnList(entity) + u" FROM \""_s + entity.name() + u'"';
+    QString select;
+    QString selectRow;
+    QString insert;
+    QString update;
+    QString remove;
+};
+
+EntitySql buildSql(const ISEntityDescription &entity)
+{
+    const QString table = u'"' + entity.name() + u'"';
+    const int count = entity.attributeCount();
+    QStringList parameters;
+    QStringList assignments;
+    for (int i = 0; i < count; ++i) {
+        parameters.append(u'?' + QString::number(i + 1));
+        assignments.append(u'"' + entity.attributes().at(i).name + u"\" = ?"_s +
+                           QString::number(i + 1));
+    }
+    EntitySql sql;
+    sql.select = u"SELECT pk, "_s + columnList(entity) + u" FROM "_s + table;
+    sql.selectRow = sql.select + u" WHERE pk = ?1"_s;
+    sql.insert = u"INSERT INTO "_s + table + u" ("_s + columnList(entity) + u") VALUES ("_s +
+                 parameters.join(u", "_s) + u')';
+    sql.update = u"UPDATE "_s + table + u" SET "_s + assignments.join(u", "_s) +
+                 u" WHERE pk = ?"_s + QString::number(count + 1);
+    sql.remove = u"DELETE FROM "_s + table + u" WHERE pk = ?1"_s;
+    return sql;
+}
+
+const EntitySql &sqlFor(const ISEntityDescription &entity)
+{
+    static const QHash<const ISEntityDescription *, EntitySql> statements = [] {
+        QHash<const ISEntityDescription *, EntitySql> result;
+        for (const ISEntityDescription *e : ISManagedObjectModel::hollowfernModel().entities())
+            result.insert(e, buildSql(*e));
+        return result;
+    }();
+    return *statements.constFind(&entity);
 }
 
 // Shares one string between equal neighbouring values of a column.
@@ -415,7 +453,7 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
 
     // Rows that the overlay shows differently are left out of the SQL result and evaluated in
     // memory; the limit is widened by their number so that enough rows remain.
-    QString sql = selectSql(*entity);
+    QString sql = sqlFor(*entity).select;
     QVariantList bindings;
     if (!request.predicate.isEmpty())
         sql += u" WHERE "_s + request.predicate.sqlWhere(*entity, 1, &bindings);
@@ -439,11 +477,12 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
             const qint64 rowID = sqlite3_column_int64(statement.handle(), 0);
             if (overlay.changedRows.contains(rowID) || overlay.deletedRows.contains(rowID))
                 continue;
-            ISManagedObject *object = own.byRowID.value(rowID);
+            ISManagedObject *&slot = own.byRowID[rowID];
+            ISManagedObject *object = slot;
             if (!object) {
                 object = adopt(entity->makeObject());
                 object->m_rowID = rowID;
-                own.byRowID.insert(rowID, object);
+                slot = object;
             } else if (object->m_state != State::Clean) {
                 continue; // shown through the overlay, or gone
             }
@@ -524,7 +563,7 @@ ISManagedObject *ISManagedObjectContext::loadRowLocked(const ISEntityDescription
     ISSQLiteConnection *connection = m_coordinator ? m_coordinator->writeConnection() : nullptr;
     if (!connection)
         return nullptr;
-    ISSQLiteStatement statement = connection->statement(selectSql(*entity) + u" WHERE pk = ?1"_s);
+    ISSQLiteStatement statement = connection->statement(sqlFor(*entity).selectRow);
     if (!statement.bind(1, QVariant(rowID)) || statement.step() != SQLITE_ROW)
         return nullptr;
     ISManagedObject *object = adopt(entity->makeObject());
@@ -681,15 +720,9 @@ bool ISManagedObjectContext::saveMain(ISError *error)
         ISManagedObject *object = m_pending.at(p);
         const ISEntityDescription &entity = object->entity();
         const int count = entity.attributeCount();
-        const QString table = u'"' + entity.name() + u'"';
         switch (object->m_state) {
         case State::Inserted: {
-            QStringList parameters;
-            for (int i = 1; i <= count; ++i)
-                parameters.append(u'?' + QString::number(i));
-            ISSQLiteStatement statement =
-                connection->statement(u"INSERT INTO "_s + table + u" ("_s + columnList(entity) +
-                                      u") VALUES ("_s + parameters.join(u", "_s) + u')');
+            ISSQLiteStatement statement = connection->statement(sqlFor(entity).insert);
             for (int i = 0; ok && i < count; ++i)
                 ok = statement.bind(i + 1, object->m_values[i]);
             ok = ok && statement.step() == SQLITE_DONE;
@@ -698,13 +731,7 @@ bool ISManagedObjectContext::saveMain(ISError *error)
             break;
         }
         case State::Updated: {
-            QStringList assignments;
-            for (int i = 0; i < count; ++i)
-                assignments.append(u'"' + entity.attributes().at(i).name + u"\" = ?"_s +
-                                   QString::number(i + 1));
-            ISSQLiteStatement statement = connection->statement(
-                u"UPDATE "_s + table + u" SET "_s + assignments.join(u", "_s) + u" WHERE pk = ?"_s +
-                QString::number(count + 1));
+            ISSQLiteStatement statement = connection->statement(sqlFor(entity).update);
             for (int i = 0; ok && i < count; ++i)
                 ok = statement.bind(i + 1, object->m_values[i]);
             ok = ok && statement.bind(count + 1, QVariant(object->m_rowID)) &&
@@ -714,8 +741,7 @@ bool ISManagedObjectContext::saveMain(ISError *error)
         case State::Deleted: {
             if (object->m_rowID == 0)
                 break;
-            ISSQLiteStatement statement =
-                connection->statement(u"DELETE FROM "_s + table + u" WHERE pk = ?1"_s);
+            ISSQLiteStatement statement = connection->statement(sqlFor(entity).remove);
             ok = statement.bind(1, QVariant(object->m_rowID)) && statement.step() == SQLITE_DONE;
             break;
         }

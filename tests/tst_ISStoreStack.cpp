@@ -1,0 +1,326 @@
+#include "ISStoreTestHelpers.h"
+#include "ISTestSandbox.h"
+
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPersistentStoreCoordinator.h"
+#include "catalogue/ISPhotoFile.h"
+#include "catalogue/ISStoreStack.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace Qt::StringLiterals;
+
+// The store stack: folder checks, opening or creating the store file, errors, save and quit.
+class TestISStoreStack : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartMakesFolderAndStore();
+    void fallbackFolderWhenNoVaultFolder();
+    void unusableStoreFileIsLeftUntouched_data();
+    void unusableStoreFileIsLeftUntouched();
+    void folderProblems_data();
+    void folderProblems();
+    void failedSetUpIsRetried();
+    void quitWithoutChangesWritesNothing();
+    void quitWithChangesSaves();
+    void quitWhenSaveFails();
+    void quitWhenEditingCannotBeCommitted();
+};
+
+static QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+static void setOldTime(const QString &path)
+{
+    const utimbuf times{1'000'000'000, 1'000'000'000};
+    QVERIFY(::utime(QFile::encodeName(path).constData(), &times) == 0);
+}
+
+static qint64 modificationTime(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_mtime) : -1;
+}
+
+void TestISStoreStack::firstStartMakesFolderAndStore()
+{
+    QTemporaryDir dir;
+    const QString vault = dir.filePath(u"caches/vault"_s);
+    ISStoreStack stack(vault, dir.filePath(u"support"_s));
+    QList<ISError> errors;
+    ISManagedObjectContext *context = stack.managedObjectContext(&errors);
+    QVERIFY(context);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(stack.managedObjectContext(), context); // made once, then kept
+    const QString store = vault + u"/Hollowfern3.storedata"_s;
+    QCOMPARE(stack.storeFilePath(), store);
+    QVERIFY(QFileInfo(store).isFile());
+    struct stat info;
+    QVERIFY(::stat(QFile::encodeName(store).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    QCOMPARE(ISStoreTest::query(store, u"PRAGMA user_version"_s), QStringList{u"1"_s});
+    QCOMPARE(ISStoreTest::query(store, u"PRAGMA journal_mode"_s), QStringList{u"wal"_s});
+    const QStringList indexes = ISStoreTest::query(
+        store, u"SELECT tbl_name || ':' || group_concat(name, ',') FROM pragma_index_list("
+               u"'ISPhotoFile') JOIN sqlite_schema USING (name) GROUP BY tbl_name"_s);
+    QCOMPARE(indexes, QStringList{u"ISPhotoFile:ISPhotoFile_fileRating,ISPhotoFile_fileID"_s});
+    QCOMPARE(ISStoreTest::query(store, u"SELECT group_concat(name, ',') FROM pragma_index_info("
+                                       u"'ISAlbumFile_albumID_fileID')"_s),
+             QStringList{u"albumID,fileID"_s});
+    QVERIFY(!stack.persistentStoreCoordinator()->storePath().isEmpty());
+}
+
+void TestISStoreStack::fallbackFolderWhenNoVaultFolder()
+{
+    QTemporaryDir dir;
+    ISStoreStack stack(QString(), dir.filePath(u"support"_s));
+    QVERIFY(stack.managedObjectContext());
+    QVERIFY(QFileInfo::exists(dir.filePath(u"support/Hollowfern3.storedata"_s)));
+}
+
+void TestISStoreStack::unusableStoreFileIsLeftUntouched_data()
+{
+    QTest::addColumn<QByteArray>("setupSql"); // empty: write the bytes below instead
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+
+    QByteArray garbage(8192, 'x');
+    garbage.replace(0, 12, "not a store!");
+    QTest::newRow("not a database") << QByteArray() << garbage << int(ISErrors::StoreDamaged);
+    QByteArray truncatedHeader("SQLite format 3");
+    truncatedHeader.append('\0');
+    truncatedHeader.append(QByteArray(84, '\x7f'));
+    QTest::newRow("damaged header")
+        << QByteArray() << truncatedHeader << int(ISErrors::StoreDamaged);
+    QTest::newRow("another program's database")
+        << QByteArray("CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('keep me');")
+        << QByteArray() << int(ISErrors::StoreDamaged);
+    QTest::newRow("newer catalogue")
+        << QByteArray("CREATE TABLE ISPhotoFile (pk INTEGER PRIMARY KEY); PRAGMA user_version = 7;")
+        << QByteArray() << int(ISErrors::StoreIncompatible);
+    QTest::newRow("catalogue missing a column")
+        << QByteArray("CREATE TABLE ISPhotoFile (pk INTEGER PRIMARY KEY, fileID TEXT); "
+                      "CREATE TABLE ISAlbum (pk INTEGER PRIMARY KEY); "
+                      "CREATE TABLE ISAlbumFile (pk INTEGER PRIMARY KEY); "
+                      "PRAGMA user_version = 1;")
+        << QByteArray() << int(ISErrors::StoreDamaged);
+}
+
+// A store that cannot be used is reported and never rewritten: the user's catalogue must survive
+// for repair.
+void TestISStoreStack::unusableStoreFileIsLeftUntouched()
+{
+    QFETCH(QByteArray, setupSql);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+
+    QTemporaryDir dir;
+    const QString store = dir.filePath(u"Hollowfern3.storedata"_s);
+    if (setupSql.isEmpty()) {
+        QFile file(store);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    } else {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(store).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, setupSql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    QVERIFY(QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    setOldTime(store);
+    const QByteArray before = fileDigest(store);
+    QVERIFY(!before.isEmpty());
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ISStoreStack stack(dir.path(), QString());
+        QList<ISError> errors;
+        QVERIFY(!stack.managedObjectContext(&errors));
+        QCOMPARE(errors.size(), 2);
+        QCOMPARE(errors.at(0).domain, u"ISObjectStoreErrorDomain"_s);
+        QCOMPARE(errors.at(0).code, code);
+        QVERIFY(errors.at(0).description.contains(store));
+        QCOMPARE(errors.at(1).domain, u"YOUR_ERROR_DOMAIN"_s);
+        QCOMPARE(errors.at(1).code, 9999);
+        QCOMPARE(errors.at(1).description, u"Failed to initialize the store"_s);
+        QCOMPARE(errors.at(1).failureReason, u"There was an error building up the data file."_s);
+        QCOMPARE(stack.applicationShouldTerminate(), ISStoreStack::TerminateReply::TerminateNow);
+    }
+    QCOMPARE(fileDigest(store), before);
+    QCOMPARE(modificationTime(store), qint64(1'000'000'000));
+    QCOMPARE(QFile::permissions(store), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                            QFile::ReadUser | QFile::WriteUser);
+    QVERIFY(!QFileInfo::exists(store + u"-wal"_s));
+    QVERIFY(!QFileInfo::exists(store + u"-journal"_s));
+}
+
+void TestISStoreStack::folderProblems_data()
+{
+    QTest::addColumn<QString>("setup");  // what stands in the way
+    QTest::addColumn<QString>("folder"); // relative to the temporary folder
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("a file where the folder should be")
+        << u"file:vault"_s << u"vault"_s << u"YOUR_ERROR_DOMAIN"_s << 101;
+    QTest::newRow("a file where a parent folder should be")
+        << u"file:caches"_s << u"caches/vault"_s << u"ISFileSystemErrorDomain"_s << int(ENOTDIR);
+    QTest::newRow("folder cannot be made (dangling link on the way)")
+        << u"link:caches"_s << u"caches/vault"_s << u"ISFileSystemErrorDomain"_s << int(ENOENT);
+}
+
+void TestISStoreStack::folderProblems()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, folder);
+    QFETCH(QString, domain);
+    QFETCH(int, code);
+
+    QTemporaryDir dir;
+    const QString obstacle = dir.filePath(setup.section(u':', 1));
+    if (setup.startsWith(u"file:"_s)) {
+        QFile file(obstacle);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    } else {
+        QVERIFY(QFile::link(dir.filePath(u"nowhere/at/all"_s), obstacle));
+    }
+    const QString path = dir.filePath(folder);
+    ISStoreStack stack(path, dir.filePath(u"support"_s));
+    ISError error;
+    QVERIFY(!stack.persistentStoreCoordinator(&error));
+    QCOMPARE(error.domain, domain);
+    QCOMPARE(error.code, code);
+    if (code == 101)
+        QCOMPARE(error.description,
+                 u"Expected a folder to store application data, found a file (%1)."_s.arg(path));
+    else
+        QVERIFY(error.description.contains(path));
+    QList<ISError> errors;
+    QVERIFY(!stack.managedObjectContext(&errors));
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors.at(0).code, code);
+    QCOMPARE(errors.at(1).code, 9999);
+    if (setup.startsWith(u"file:"_s)) {
+        QFile file(obstacle);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep"));
+    }
+    // The application goes on without a store: nothing to save at quit.
+    QCOMPARE(stack.applicationShouldTerminate(), ISStoreStack::TerminateReply::TerminateNow);
+}
+
+void TestISStoreStack::failedSetUpIsRetried()
+{
+    QTemporaryDir dir;
+    const QString vault = dir.filePath(u"vault"_s);
+    {
+        QFile file(vault);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    ISStoreStack stack(vault, QString());
+    QVERIFY(!stack.managedObjectContext());
+    QVERIFY(QFile::remove(vault));
+    QList<ISError> errors;
+    QVERIFY(stack.managedObjectContext(&errors));
+    QVERIFY(errors.isEmpty());
+}
+
+void TestISStoreStack::quitWithoutChangesWritesNothing()
+{
+    QTemporaryDir dir;
+    {
+        ISStoreStack stack(dir.path(), QString());
+        ISManagedObjectContext *context = stack.managedObjectContext();
+        QVERIFY(context);
+        ISPhotoFile *photo = context->insertNewObject<ISPhotoFile>();
+        photo->setFileID(u"P1"_s);
+        photo->setFileRating(0);
+        QCOMPARE(stack.applicationShouldTerminate(), ISStoreStack::TerminateReply::TerminateNow);
+    }
+    const QString store = dir.filePath(u"Hollowfern3.storedata"_s);
+    setOldTime(store);
+    const QByteArray before = fileDigest(store);
+    {
+        ISStoreStack stack(dir.path(), QString());
+        ISManagedObjectContext *context = stack.managedObjectContext();
+        QVERIFY(context);
+        ISPhotoFile *photo = context->fetch<ISPhotoFile>().constFirst();
+        photo->setFileRating(0); // the value it has: no change
+        QVERIFY(!context->hasChanges());
+        QCOMPARE(stack.applicationShouldTerminate(), ISStoreStack::TerminateReply::TerminateNow);
+        QVERIFY(stack.saveAction());
+    }
+    QCOMPARE(modificationTime(store), qint64(1'000'000'000));
+    QCOMPARE(fileDigest(store), before);
+}
+
+void TestISStoreStack::quitWithChangesSaves()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(u"Hollowfern3.storedata"_s);
+    {
+        ISStoreStack stack(dir.path(), QString());
+        ISManagedObjectContext *context = stack.managedObjectContext();
+        QVERIFY(context);
+        ISPhotoFile *photo = context->insertNewObject<ISPhotoFile>();
+        photo->setFileID(u"P1"_s);
+        photo->setFileAngel(90);
+        // Never quitting before this point must not lose the child's work either.
+        ISManagedObjectContext child(context);
+        child.insertNewObject<ISPhotoFile>()->setFileID(u"P2"_s);
+        QVERIFY(child.save());
+        QCOMPARE(stack.applicationShouldTerminate(), ISStoreStack::TerminateReply::TerminateNow);
+        QVERIFY(!context->hasChanges());
+    }
+    QCOMPARE(ISStoreTest::query(store, u"SELECT fileID, fileAngel FROM ISPhotoFile ORDER BY pk"_s),
+             (QStringList{u"P1|90"_s, u"P2|<null>"_s}));
+}
+
+void TestISStoreStack::quitWhenSaveFails()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(u"Hollowfern3.storedata"_s);
+    ISStoreStack stack(dir.path(), QString());
+    ISManagedObjectContext *context = stack.managedObjectContext();
+    QVERIFY(context);
+    QVERIFY(ISStoreTest::exec(store, u"CREATE TRIGGER refuse BEFORE INSERT ON ISPhotoFile BEGIN "
+                                     u"SELECT RAISE(ABORT, 'refused'); END;"_s));
+    context->insertNewObject<ISPhotoFile>()->setFileID(u"P1"_s);
+    ISError error;
+    QCOMPARE(stack.applicationShouldTerminate(&error), ISStoreStack::TerminateReply::SaveFailed);
+    QCOMPARE(error.code, int(ISErrors::StoreSaveFailed));
+    QVERIFY(context->hasChanges()); // "Cancel" keeps the changes in memory
+    QVERIFY(!stack.saveAction(&error));
+    QVERIFY(ISStoreTest::exec(store, u"DROP TRIGGER refuse;"_s));
+    QVERIFY(stack.saveAction(&error));
+    QCOMPARE(ISStoreTest::query(store, u"SELECT fileID FROM ISPhotoFile"_s), QStringList{u"P1"_s});
+}
+
+void TestISStoreStack::quitWhenEditingCannotBeCommitted()
+{
+    QTemporaryDir dir;
+    ISStoreStack stack(dir.path(), QString());
+    ISManagedObjectContext *context = stack.managedObjectContext();
+    QVERIFY(context);
+    context->insertNewObject<ISPhotoFile>()->setFileID(u"P1"_s);
+    stack.setCommitEditingHandler([] { return false; });
+    QTest::ignoreMessage(QtWarningMsg,
+                         "ISStoreStack:applicationShouldTerminate unable to commit editing to "
+                         "terminate");
+    QCOMPARE(stack.applicationShouldTerminate(), ISStoreStack::TerminateReply::TerminateCancel);
+    QVERIFY(context->hasChanges());
+}
+
+HF_GUITEST_MAIN(TestISStoreStack)
+#include "tst_ISStoreStack.moc"
