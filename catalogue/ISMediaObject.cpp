@@ -1,0 +1,202 @@
+#include "catalogue/ISMediaObject.h"
+
+#include "catalogue/ISAlbum.h"
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISPhotoFile.h"
+#include "catalogue/MMUtility.h"
+#include "operations/ImageAdditions.h"
+#include "platform/ISDateFormatter.h"
+#include "platform/ISTypeDatabase.h"
+#include "vault/ISMediaCipher.h"
+#include "vault/ISUserManager.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QHash>
+#include <QIcon>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kGenericIconSize = 256;
+
+QImage resourceImage(QLatin1StringView name)
+{
+    return QImage(u":/resources/images/"_s + name + u".png"_s);
+}
+
+} // namespace
+
+ISMediaObject ISMediaObject::mediaObject(const QString &path)
+{
+    ISMediaObject item;
+    item.m_mediaID = MMUtility::createUUID();
+    item.m_mediaPath = path;
+    const QFileInfo info(path);
+    item.m_mediaName = info.fileName();
+    item.m_mediaUTI = MMUtility::uti(path);
+    if (info.exists()) {
+        item.m_mediaSize = quint64(std::max<qint64>(info.size(), 0));
+        item.m_mediaModificationDate = info.lastModified();
+    }
+    item.m_mediaType = PhotoMedia;
+    item.m_mediaDesc = ISDateFormatter::mediumDateString(item.m_mediaModificationDate);
+    item.m_mediaOriginalPath = path;
+    return item;
+}
+
+ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
+{
+    ISMediaObject item;
+    item.m_mediaID = record.fileID();
+    item.m_mediaModificationDate = record.fileModificationDate();
+    item.m_mediaPath = record.filePath();
+    item.m_mediaSize = quint64(std::max<qint64>(record.fileSize(), 0));
+    item.m_mediaName = record.fileDisplayName();
+    item.m_mediaUTI = record.fileUTI();
+    item.m_mediaType = PhotoMedia;
+    item.m_mediaStorage = record.fileStorage();
+    item.m_mediaAngel = record.fileAngel();
+    item.m_mediaDesc = ISDateFormatter::mediumDateString(item.m_mediaModificationDate);
+    return item;
+}
+
+ISMediaObject ISMediaObject::albumObject(const ISAlbum &record, qint64 photoCount)
+{
+    ISMediaObject item;
+    item.m_mediaID = record.albumID();
+    item.m_mediaName = record.albumName();
+    item.m_mediaModificationDate = record.albumCreationDate();
+    item.m_mediaUTI = u"public.album"_s;
+    item.m_mediaType = AlbumMedia;
+    item.m_mediaDesc = photoCountText(photoCount);
+    return item;
+}
+
+QString ISMediaObject::photoCountText(qint64 photoCount)
+{
+    const QString word = photoCount < 2 ? qtTrId("IDS_PHOTO") : qtTrId("IDS_PHOTOS");
+    return QString::number(photoCount) + u' ' + word;
+}
+
+QImage ISMediaObject::imageRepresentation() const
+{
+    if (m_mediaType == AlbumMedia) {
+        static const QImage albumImage = resourceImage("icon_gallery_thmbnail"_L1);
+        return albumImage;
+    }
+    if (m_mediaType != PhotoMedia)
+        return {};
+
+    ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
+    ISManagedObjectContext *context = dataCenter->mainManagedObjectContext();
+    if (!context)
+        return {};
+    const ISPhotoFile *record = dataCenter->queryPhotoFile(m_mediaID, context);
+    if (!record)
+        return {};
+
+    QString error;
+    ISUserManager::sharedISUserManager().openBookmark(record->fileStorage(), &error);
+    const QString thumbnailPath = record->fileThumbnail();
+    if (!thumbnailPath.isEmpty()) {
+        if (const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(thumbnailPath)) {
+            QImage image = decodeImage(*bytes);
+            if (!image.isNull() && m_mediaAngel != 0)
+                image = ImageAdditions::imageRotatedByDegrees(image, m_mediaAngel);
+            if (!image.isNull())
+                return image;
+        }
+    }
+    return genericIcon(m_mediaUTI);
+}
+
+QVariant ISMediaObject::value(const QString &key) const
+{
+    if (key == "mediaID"_L1)
+        return m_mediaID;
+    if (key == "mediaUTI"_L1)
+        return m_mediaUTI;
+    if (key == "mediaName"_L1)
+        return m_mediaName;
+    if (key == "mediaPath"_L1)
+        return m_mediaPath;
+    if (key == "mediaSize"_L1)
+        return m_mediaSize;
+    if (key == "mediaModificationDate"_L1)
+        return m_mediaModificationDate;
+    if (key == "mediaType"_L1)
+        return m_mediaType;
+    if (key == "mediaDesc"_L1)
+        return m_mediaDesc;
+    if (key == "mediaStorage"_L1)
+        return m_mediaStorage;
+    if (key == "mediaAngel"_L1)
+        return m_mediaAngel;
+    if (key == "mediaOriginalPath"_L1)
+        return m_mediaOriginalPath;
+    return valueForUndefinedKey(key);
+}
+
+QVariant ISMediaObject::valueForUndefinedKey(const QString &key) const
+{
+    if (key == "mediaTimeKey"_L1)
+        return ISDateFormatter::mediumDateString(m_mediaModificationDate);
+    return {};
+}
+
+QImage ISMediaObject::mediaImage() const
+{
+    if (m_mediaPath.isEmpty())
+        return {};
+    QString error;
+    ISUserManager::sharedISUserManager().openBookmark(m_mediaStorage, &error);
+    const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(m_mediaPath);
+    if (!bytes)
+        return {};
+    return decodeImage(*bytes);
+}
+
+QImage ISMediaObject::decodeImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QImage ISMediaObject::genericIcon(const QString &typeIdentifier)
+{
+    // The theme is asked once per type; the grid may ask for many photos without thumbnails.
+    static QMutex mutex;
+    static QHash<QString, QImage> icons;
+    const QMutexLocker locker(&mutex);
+    if (const auto found = icons.constFind(typeIdentifier); found != icons.cend())
+        return *found;
+
+    QImage image;
+    const QMimeType mimeType =
+        QMimeDatabase().mimeTypeForName(ISTypeDatabase::mimeNameForTypeIdentifier(typeIdentifier));
+    const QString iconName = mimeType.isValid() ? mimeType.iconName() : QString();
+    const QString genericName =
+        mimeType.isValid() ? mimeType.genericIconName() : u"image-x-generic"_s;
+    QIcon icon = QIcon::fromTheme(genericName);
+    if (!iconName.isEmpty())
+        icon = QIcon::fromTheme(iconName, icon);
+    if (!icon.isNull())
+        image = icon.pixmap(QSize(kGenericIconSize, kGenericIconSize)).toImage();
+    if (image.isNull())
+        image = resourceImage("icon_generic_image"_L1);
+    icons.insert(typeIdentifier, image);
+    return image;
+}

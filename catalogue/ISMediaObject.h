@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QVariant>
+
+class ISAlbum;
+class ISPhotoFile;
+
+// The item every view of the library shows: a photo of the vault, an album, or, during import,
+// a source file about to enter the vault. It carries the values the views display and sort by,
+// and produces its thumbnail (deciphered from the vault's thumbnail file) and its full image
+// (deciphered from the payload file).
+//
+// A plain value: copies are independent and cheap (the texts are implicitly shared), so the
+// library can hold a hundred thousand of them. An item may be made on any thread and handed to
+// another; like any value, one item is used by one thread at a time. `imageRepresentation`
+// reads the main store context and must run on the main thread; `mediaImage` reads only the
+// item, the file system and the stateless cipher and may run on any thread.
+class ISMediaObject
+{
+public:
+    enum MediaType : int
+    {
+        PhotoMedia = 0,
+        AlbumMedia = 1
+    };
+    // What `imageRepresentation` answers: a decoded image.
+    enum class RepresentationType
+    {
+        Image
+    };
+
+    ISMediaObject() = default;
+
+    // The item for a source file: a new UUID, the path as both path and original path, the
+    // file's display name, type identifier, size and modification date (0 and none when its
+    // attributes cannot be read).
+    static ISMediaObject mediaObject(const QString &path);
+    // The item for a photo record of the vault. Thread: that of the record's context.
+    static ISMediaObject photoObject(const ISPhotoFile &record);
+    // The item for an album record holding `photoCount` photos. Thread: that of the record's
+    // context.
+    static ISMediaObject albumObject(const ISAlbum &record, qint64 photoCount);
+    // "%ld %@": the count and the localised word for photos, singular below 2.
+    static QString photoCountText(qint64 photoCount);
+
+    const QString &mediaID() const { return m_mediaID; }
+    void setMediaID(const QString &value) { m_mediaID = value; }
+    const QString &mediaUTI() const { return m_mediaUTI; }
+    void setMediaUTI(const QString &value) { m_mediaUTI = value; }
+    const QString &mediaName() const { return m_mediaName; }
+    void setMediaName(const QString &value) { m_mediaName = value; }
+    const QString &mediaPath() const { return m_mediaPath; }
+    void setMediaPath(const QString &value) { m_mediaPath = value; }
+    quint64 mediaSize() const { return m_mediaSize; }
+    void setMediaSize(quint64 value) { m_mediaSize = value; }
+    const QDateTime &mediaModificationDate() const { return m_mediaModificationDate; }
+    void setMediaModificationDate(const QDateTime &value) { m_mediaModificationDate = value; }
+    int mediaType() const { return m_mediaType; }
+    void setMediaType(int value) { m_mediaType = value; }
+    const QString &mediaDesc() const { return m_mediaDesc; }
+    void setMediaDesc(const QString &value) { m_mediaDesc = value; }
+    const QString &mediaStorage() const { return m_mediaStorage; }
+    void setMediaStorage(const QString &value) { m_mediaStorage = value; }
+    // Rotation in degrees, counter-clockwise on screen.
+    int mediaAngel() const { return m_mediaAngel; }
+    void setMediaAngel(int value) { m_mediaAngel = value; }
+    const QString &mediaOriginalPath() const { return m_mediaOriginalPath; }
+    void setMediaOriginalPath(const QString &value) { m_mediaOriginalPath = value; }
+
+    // --- Grid item ---
+
+    // The grid's identity of the item: the mediaID.
+    const QString &imageUID() const { return m_mediaID; }
+    RepresentationType imageRepresentationType() const { return RepresentationType::Image; }
+    // The thumbnail to show: the album image for albums; for photos the deciphered thumbnail
+    // turned by mediaAngel, or the generic icon of the type when there is none; null for a
+    // photo without a record, or any other type. Main thread only.
+    QImage imageRepresentation() const;
+    const QString &imageTitle() const { return m_mediaName; }
+    const QString &imageSubtitle() const { return m_mediaDesc; }
+    // Changes when the thumbnail must be drawn again (the rotation).
+    qint64 imageVersion() const { return m_mediaAngel; }
+
+    // Key-value access: the properties by name; anything else goes to valueForUndefinedKey.
+    QVariant value(const QString &key) const;
+    // "mediaTimeKey": the medium-style date text of mediaModificationDate; any other key an
+    // invalid QVariant.
+    QVariant valueForUndefinedKey(const QString &key) const;
+
+    // The full image of a photo, deciphered from its payload with the file's orientation
+    // applied (mediaAngel is not); null when there is no path, the file cannot be read or its
+    // bytes do not decode. The plain bytes stay in memory only.
+    QImage mediaImage() const;
+
+    // The generic icon for files of the type (the desktop theme's, else a built-in one).
+    // Main thread only (icons are drawn into pixmaps).
+    static QImage genericIcon(const QString &typeIdentifier);
+    // Decodes image bytes with their orientation tag applied; null when they do not decode.
+    static QImage decodeImage(const QByteArray &bytes);
+
+    bool operator==(const ISMediaObject &) const = default;
+
+private:
+    QString m_mediaID;
+    QString m_mediaUTI;
+    QString m_mediaName;
+    QString m_mediaPath;
+    QString m_mediaDesc;
+    QString m_mediaStorage;
+    QString m_mediaOriginalPath;
+    QDateTime m_mediaModificationDate;
+    quint64 m_mediaSize = 0;
+    int m_mediaType = PhotoMedia;
+    int m_mediaAngel = 0;
+};
