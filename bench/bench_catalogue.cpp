@@ -5,6 +5,7 @@
 #include "catalogue/ISAlbumFile.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 
@@ -24,21 +25,6 @@ namespace {
 
 constexpr int kPhotos = 100'000;
 constexpr int kAlbumMembers = 1'000;
-
-// Stand-in for the media item (the fields it copies from a record); to be switched to
-// ISMediaObject once that class exists.
-struct MediaItem
-{
-    QString mediaID;
-    QString mediaName;
-    quint64 mediaSize = 0;
-    QDateTime mediaModificationDate;
-    QString mediaPath;
-    QString thumbnailPath;
-    QString mediaUTI;
-    int rating = 0;
-    int mediaAngel = 0;
-};
 
 QString uuid()
 {
@@ -149,7 +135,7 @@ int main(int argc, char **argv)
 
     // (2) The all-photos load: child context, fetch every photo, make the media items.
     timer.start();
-    QList<MediaItem> items;
+    QList<ISMediaObject> items;
     qint64 fetchNs = 0;
     qint64 itemsNs = 0;
     {
@@ -158,10 +144,7 @@ int main(int argc, char **argv)
         fetchNs = timer.nsecsElapsed();
         items.reserve(photos.size());
         for (const ISPhotoFile *photo : photos) {
-            items.append(MediaItem{photo->fileID(), photo->fileDisplayName(),
-                                   quint64(photo->fileSize()), photo->fileModificationDate(),
-                                   photo->filePath(), photo->fileThumbnail(), photo->fileUTI(),
-                                   photo->fileRating(), photo->fileAngel()});
+            items.append(ISMediaObject::photoObject(*photo));
         }
         itemsNs = timer.nsecsElapsed() - fetchNs;
     }

@@ -682,18 +682,7 @@ bool ISManagedObjectContext::saveChild()
             notification.sequence = ++m_parent->m_lastSequence;
             m_parent->m_queuedSaves.append(notification);
         }
-        for (ISManagedObject *object : std::as_const(m_pending)) {
-            object->m_changedMask = 0;
-            if (object->m_state == State::Deleted) {
-                object->m_state = State::Removed;
-                Registry &own = registry(&object->entity());
-                own.byRowID.remove(object->m_rowID);
-                own.byTempID.remove(object->m_tempID);
-            } else {
-                object->m_state = State::Clean;
-            }
-        }
-        m_pending.clear();
+        clearPendingLocked();
     }
     for (const DidSaveObserver &observer : m_observers)
         observer(notification);
@@ -765,18 +754,7 @@ bool ISManagedObjectContext::saveMain(ISError *error)
         registry(&object->entity()).byRowID.insert(rowID, object);
         m_savedTempIDs.insert(object->m_tempID, rowID);
     }
-    for (ISManagedObject *object : std::as_const(m_pending)) {
-        object->m_changedMask = 0;
-        if (object->m_state == State::Deleted) {
-            object->m_state = State::Removed;
-            Registry &own = registry(&object->entity());
-            own.byRowID.remove(object->m_rowID);
-            own.byTempID.remove(object->m_tempID);
-        } else {
-            object->m_state = State::Clean;
-        }
-    }
-    m_pending.clear();
+    clearPendingLocked();
 
     // Records that only merges or saves brought in were never handed to a caller: let them go,
     // so the main context does not grow with every import.
@@ -791,4 +769,20 @@ bool ISManagedObjectContext::saveMain(ISError *error)
         return true;
     });
     return true;
+}
+
+void ISManagedObjectContext::clearPendingLocked()
+{
+    for (ISManagedObject *object : std::as_const(m_pending)) {
+        object->m_changedMask = 0;
+        if (object->m_state == ISManagedObject::State::Deleted) {
+            object->m_state = ISManagedObject::State::Removed;
+            Registry &own = registry(&object->entity());
+            own.byRowID.remove(object->m_rowID);
+            own.byTempID.remove(object->m_tempID);
+        } else {
+            object->m_state = ISManagedObject::State::Clean;
+        }
+    }
+    m_pending.clear();
 }

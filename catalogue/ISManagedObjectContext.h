@@ -98,6 +98,8 @@ private:
     Registry &registry(const ISEntityDescription *entity) { return m_registry[entity]; }
     void deleteObjectLocked(ISManagedObject *object);
     bool hasChangesLocked() const;
+    // After a save: every pending record is clean again, and deleted ones leave the registry.
+    void clearPendingLocked();
 
     void buildOwnOverlay(const ISEntityDescription *entity, Overlay *overlay) const;
     void snapshotForChild(const ISEntityDescription *entity, quint64 childID,

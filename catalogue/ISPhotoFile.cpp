@@ -1,5 +1,7 @@
 #include "catalogue/ISPhotoFile.h"
 
+#include "catalogue/MMUtility.h"
+
 using namespace Qt::StringLiterals;
 
 ISPhotoFile::ISPhotoFile() : ISManagedObject(entityDescription(), m_storage.data()) {}
@@ -32,4 +34,11 @@ QString ISPhotoFile::entityName()
 void ISPhotoFile::setFileModificationDate(const QDateTime &value)
 {
     setValueAt(FileModificationDate, value.isValid() ? QVariant(value) : QVariant());
+}
+
+QVariant ISPhotoFile::value(const QString &key) const
+{
+    if (key == u"fileGroupType")
+        return MMUtility::fileGroupType(fileUTI());
+    return ISManagedObject::value(key);
 }

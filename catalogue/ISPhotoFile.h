@@ -55,6 +55,9 @@ public:
     int fileAngel() const { return int(integerAt(FileAngel)); }
     void setFileAngel(int value) { setValueAt(FileAngel, value); }
 
+    // Attributes by name, plus the derived, read-only "fileGroupType".
+    QVariant value(const QString &key) const override;
+
 private:
     std::array<QVariant, AttributeCount> m_storage;
 };

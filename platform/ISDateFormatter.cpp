@@ -1,11 +1,14 @@
 #include "platform/ISDateFormatter.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QLocale>
 
 #include <unicode/udat.h>
 #include <unicode/uloc.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -16,21 +19,77 @@ struct FormatCloser
     void operator()(UDateFormat *format) const { udat_close(format); }
 };
 
+// The text of one local day, valid for the moments [start, end) in milliseconds since the epoch.
+struct DayText
+{
+    qint64 start;
+    qint64 end;
+    QString text;
+};
+
+constexpr qint64 kDayMs = 86'400'000;
+constexpr qsizetype kMaximumCachedDays = 4096;
+
 struct ThreadFormatter
 {
     std::unique_ptr<UDateFormat, FormatCloser> format;
     QLocale locale{QLocale::c()};
     bool made = false;
+    // A library has many photos per day, and formatting (with the local-time conversion it
+    // needs) is the costly part of building 100,000 media items: keep the texts of recent days,
+    // found by the UTC days their local day overlaps.
+    std::vector<DayText> days;
+    QHash<qint64, QList<qsizetype>> daysByUtcDay;
+
+    void clearDays()
+    {
+        days.clear();
+        daysByUtcDay.clear();
+    }
+    const QString *cachedText(qint64 ms) const
+    {
+        const auto found = daysByUtcDay.constFind(floorDay(ms));
+        if (found == daysByUtcDay.cend())
+            return nullptr;
+        for (const qsizetype index : *found) {
+            const DayText &day = days[size_t(index)];
+            if (day.start <= ms && ms < day.end)
+                return &day.text;
+        }
+        return nullptr;
+    }
+    void remember(qint64 ms, const QString &text)
+    {
+        const QDate localDate = QDateTime::fromMSecsSinceEpoch(ms).date();
+        const qint64 start = QDateTime(localDate, QTime(0, 0)).toMSecsSinceEpoch();
+        const qint64 end = QDateTime(localDate.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+        if (!(start <= ms && ms < end))
+            return; // a day that local-time rules make odd; not worth caching
+        if (qsizetype(days.size()) >= kMaximumCachedDays)
+            clearDays();
+        const qsizetype index = qsizetype(days.size());
+        days.push_back({start, end, text});
+        for (qint64 utcDay = floorDay(start); utcDay <= floorDay(end - 1); ++utcDay)
+            daysByUtcDay[utcDay].append(index);
+    }
+    static qint64 floorDay(qint64 ms) { return ms >= 0 ? ms / kDayMs : -((-ms - 1) / kDayMs) - 1; }
 };
+
+ThreadFormatter &threadFormatter()
+{
+    thread_local ThreadFormatter cached;
+    return cached;
+}
 
 UDateFormat *mediumFormatter()
 {
-    thread_local ThreadFormatter cached;
+    ThreadFormatter &cached = threadFormatter();
     const QLocale current;
     if (cached.made && cached.locale == current)
         return cached.format.get();
 
     cached.format.reset();
+    cached.clearDays();
     cached.locale = current;
     cached.made = true;
 
@@ -63,7 +122,10 @@ QString ISDateFormatter::mediumDateString(const QDateTime &dateTime)
     if (!format)
         return QLocale().toString(dateTime.toLocalTime().date(), QLocale::ShortFormat);
 
-    const UDate date = UDate(dateTime.toMSecsSinceEpoch());
+    const qint64 ms = dateTime.toMSecsSinceEpoch();
+    if (const QString *cached = threadFormatter().cachedText(ms))
+        return *cached;
+    const UDate date = UDate(ms);
     QString text(48, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = udat_format(format, date, reinterpret_cast<UChar *>(text.data()),
@@ -77,5 +139,6 @@ QString ISDateFormatter::mediumDateString(const QDateTime &dateTime)
     if (U_FAILURE(status))
         return QLocale().toString(dateTime.toLocalTime().date(), QLocale::ShortFormat);
     text.resize(length);
+    threadFormatter().remember(ms, text);
     return text;
 }

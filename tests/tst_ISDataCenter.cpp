@@ -23,6 +23,7 @@ private slots:
     void init();
     void cleanup();
     void sharedInstance();
+    void photoRecordAnswersGroupType();
     void addMediaToAlbum_data();
     void addMediaToAlbum();
     void removeAlbumKeepsPhotos();
@@ -69,6 +70,17 @@ void TestISDataCenter::addPhotos(const QStringList &ids)
         photo->setFileRating(0);
     }
     QVERIFY(m_main->save());
+}
+
+void TestISDataCenter::photoRecordAnswersGroupType()
+{
+    ISPhotoFile *record = m_main->insertNewObject<ISPhotoFile>();
+    record->setFileUTI(u"com.canon.cr2-raw-image"_s);
+    QCOMPARE(record->value(u"fileGroupType"_s).toString(), u"public.camera-raw-image"_s);
+    record->setFileUTI(u"public.svg-image"_s);
+    QCOMPARE(record->value(u"fileGroupType"_s).toString(), u"public.image"_s);
+    QCOMPARE(record->value(u"fileUTI"_s).toString(), u"public.svg-image"_s);
+    QVERIFY(!record->value(u"noSuchKey"_s).isValid());
 }
 
 void TestISDataCenter::sharedInstance()

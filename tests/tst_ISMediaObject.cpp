@@ -7,6 +7,7 @@
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISStoreStack.h"
 #include "catalogue/MMUtility.h"
+#include "platform/ISDateFormatter.h"
 #include "vault/ISMediaCipher.h"
 
 #include <QBuffer>
@@ -37,6 +38,7 @@ private slots:
     void albumItemDescribesItsCount();
     void dateTextFollowsTheLocale_data();
     void dateTextFollowsTheLocale();
+    void dateTextChangesAtLocalMidnight();
     void undefinedKeys_data();
     void undefinedKeys();
     void thumbnailTurnedByAngle_data();
@@ -311,6 +313,23 @@ void TestISMediaObject::dateTextFollowsTheLocale()
     item.setMediaModificationDate(QDateTime(QDate(2021, 3, 4), QTime(12, 0)));
     QCOMPARE(item.valueForUndefinedKey(u"mediaTimeKey"_s).toString(), text);
     QCOMPARE(item.value(u"mediaTimeKey"_s).toString(), text);
+}
+
+void TestISMediaObject::dateTextChangesAtLocalMidnight()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDateTime midnight(QDate(2021, 3, 5), QTime(0, 0));
+    const QDateTime lastSecond = midnight.addSecs(-1);
+    // Fill the cache from both sides of midnight, in both orders.
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(ISDateFormatter::mediumDateString(lastSecond), u"Mar 4, 2021"_s);
+        QCOMPARE(ISDateFormatter::mediumDateString(midnight), u"Mar 5, 2021"_s);
+        QCOMPARE(ISDateFormatter::mediumDateString(midnight.addSecs(86399)), u"Mar 5, 2021"_s);
+        QCOMPARE(ISDateFormatter::mediumDateString(midnight.addSecs(86400)), u"Mar 6, 2021"_s);
+    }
+    // A change of locale is not answered from the old locale's texts.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(ISDateFormatter::mediumDateString(midnight), u"05.03.2021"_s);
 }
 
 void TestISMediaObject::undefinedKeys_data()

@@ -532,8 +532,8 @@
         <translation>Quit anyway</translation>
     </message>
     <message id="IDS_STORE_SAVE_FAILED">
-        <source>Hollowfern could not save its catalogue: %1</source>
-        <translation>Hollowfern could not save its catalogue: %1</translation>
+        <source>The catalogue could not be saved.</source>
+        <translation>The catalogue could not be saved.</translation>
     </message>
     <message id="IDS_QUIT_SAVE_FAILED_MESSAGE">
         <source>Could not save changes while quitting. Quit anyway?</source>
@@ -606,6 +606,42 @@
     <message id="IDS_MAIL_PREPARE_FAILED">
         <source>The photos could not be prepared for mail.</source>
         <translation>The photos could not be prepared for mail.</translation>
+    </message>
+    <message id="IDS_STORE_FOLDER_NOT_CREATED">
+        <source>The folder %1 could not be made.</source>
+        <translation>The folder %1 could not be made.</translation>
+    </message>
+    <message id="IDS_STORE_FOLDER_NOT_CHECKED">
+        <source>The folder %1 could not be checked.</source>
+        <translation>The folder %1 could not be checked.</translation>
+    </message>
+    <message id="IDS_STORE_CANNOT_OPEN">
+        <source>The catalogue %1 could not be opened.</source>
+        <translation>The catalogue %1 could not be opened.</translation>
+    </message>
+    <message id="IDS_STORE_DAMAGED">
+        <source>The catalogue %1 is damaged or is not a catalogue.</source>
+        <translation>The catalogue %1 is damaged or is not a catalogue.</translation>
+    </message>
+    <message id="IDS_STORE_INCOMPATIBLE">
+        <source>The catalogue %1 was made by a newer version of the application.</source>
+        <translation>The catalogue %1 was made by a newer version of the application.</translation>
+    </message>
+    <message id="IDS_STORE_LEFT_UNCHANGED_REASON">
+        <source>The file has been left unchanged.</source>
+        <translation>The file has been left unchanged.</translation>
+    </message>
+    <message id="IDS_STORE_SAVE_FAILED_REASON">
+        <source>The catalogue on disk is unchanged; your changes are still in memory.</source>
+        <translation>The catalogue on disk is unchanged; your changes are still in memory.</translation>
+    </message>
+    <message id="IDS_STORE_FETCH_FAILED">
+        <source>The catalogue could not be read.</source>
+        <translation>The catalogue could not be read.</translation>
+    </message>
+    <message id="IDS_PASSWORD_SAVE_FAILED">
+        <source>Your password could not be saved. Check that your home folder can be written and try again.</source>
+        <translation>Your password could not be saved. Check that your home folder can be written and try again.</translation>
     </message>
 </context>
 </TS>

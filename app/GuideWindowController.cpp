@@ -1,0 +1,133 @@
+#include "app/GuideWindowController.h"
+
+#include "platform/ACURL.h"
+#include "ui_GuideWindowController.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QStringDecoder>
+#include <QTextDocument>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr auto kShowGuide = "NSGuide"_L1;
+// A server that accepts the connection but never answers must not keep the spinner turning.
+constexpr int kTransferTimeoutMs = 30000;
+constexpr int kStartDelayMs = 500;
+
+QString htmlText(const QByteArray &body, const QByteArray &contentType)
+{
+    const qsizetype charsetAt = contentType.toLower().indexOf("charset=");
+    if (charsetAt >= 0) {
+        QByteArray name = contentType.mid(charsetAt + 8);
+        name = name.left(name.indexOf(';')).trimmed();
+        if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
+            name = name.mid(1, name.size() - 2);
+        QStringDecoder decoder(name.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    QStringDecoder decoder(
+        QStringConverter::encodingForHtml(body).value_or(QStringConverter::Utf8));
+    return decoder.decode(body);
+}
+} // namespace
+
+GuideWindowController::GuideWindowController(QWidget *parent, const QUrl &address)
+    : QDialog(parent), m_ui(std::make_unique<Ui::GuideWindowController>()),
+      m_network(new QNetworkAccessManager(this))
+{
+    m_ui->setupUi(this);
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(qtTrId("IDS_MENU_ONLINE_HELP"));
+
+    m_ui->showGuideButn->setText(qtTrId("IDS_AC_DONTSHOWAGAIN"));
+    m_ui->showGuideButn->setChecked(false);
+    m_ui->closeButn->setText(qtTrId("IDS_AC_Close"));
+    connect(m_ui->showGuideButn, &QCheckBox::toggled, this,
+            qOverload<bool>(&GuideWindowController::showGuide));
+    connect(m_ui->closeButn, &QPushButton::clicked, this, &GuideWindowController::close);
+    connect(m_ui->webView, &ISGuideBrowser::linkActivated, this,
+            [](const QUrl &url) { ACURL::openURL(url); });
+
+    m_ui->waitingIndicator->setRange(0, 0);
+    m_ui->waitingIndicator->show();
+
+    QNetworkRequest request(address.isEmpty() ? QUrl(ACURL::helpURL()) : address);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    QNetworkReply *reply = m_network->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
+}
+
+GuideWindowController::~GuideWindowController() = default;
+
+bool GuideWindowController::showGuide()
+{
+    const QVariant stored = QSettings().value(kShowGuide);
+    if (!stored.isValid()) {
+        setShowGuide(true);
+        return true;
+    }
+    return stored.toBool();
+}
+
+void GuideWindowController::setShowGuide(bool show)
+{
+    QSettings settings;
+    settings.setValue(kShowGuide, show);
+    settings.sync();
+}
+
+GuideWindowController *GuideWindowController::scheduleAtStart(QWidget *mainWindow)
+{
+    if (!showGuide())
+        return nullptr;
+    auto *guide = new GuideWindowController(mainWindow);
+    QTimer::singleShot(kStartDelayMs, guide, [guide] { guide->open(); });
+    return guide;
+}
+
+bool GuideWindowController::isLoadFinished() const
+{
+    return m_loadFinished;
+}
+
+void GuideWindowController::showGuide(bool dontShowAgain)
+{
+    setShowGuide(!dontShowAgain);
+}
+
+void GuideWindowController::close()
+{
+    reject();
+}
+
+void GuideWindowController::replyFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool succeeded =
+        reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    if (succeeded) {
+        const QByteArray body = reply->readAll();
+        m_ui->webView->document()->setBaseUrl(reply->url());
+        m_ui->webView->setHtml(
+            htmlText(body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+    } else {
+        m_ui->webView->document()->setBaseUrl(QUrl());
+        m_ui->webView->setPlainText(qtTrId("IDS_GUIDE_OFFLINE"));
+    }
+    stopWaiting();
+    m_loadFinished = true;
+    emit loadFinished(succeeded);
+}
+
+void GuideWindowController::stopWaiting()
+{
+    m_ui->waitingIndicator->setRange(0, 1);
+    m_ui->waitingIndicator->hide();
+}

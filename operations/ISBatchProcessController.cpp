@@ -1,0 +1,389 @@
+#include "operations/ISBatchProcessController.h"
+
+#include "catalogue/ISAlbumFile.h"
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPhotoFile.h"
+#include "operations/ImageAdditions.h"
+#include "platform/ISMailComposer.h"
+#include "vault/ISMediaCipher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Far more than any folder holds of one name; a bound so that a folder that refuses every
+// name cannot keep the thread busy for ever.
+constexpr int kMaximumNameSuffix = 10000;
+// Linux NAME_MAX, in bytes of the encoded name.
+constexpr qsizetype kMaximumNameBytes = 255;
+
+QList<ISPhotoFile *> photoRecords(ISManagedObjectContext *context, const QStringList &fileIDs)
+{
+    if (!context || fileIDs.isEmpty())
+        return {};
+    return context->fetch<ISPhotoFile>(ISPredicate::in(u"fileID"_s, fileIDs));
+}
+
+void removeFileIfAny(const QString &path)
+{
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+// Writes all bytes to an exclusively created file; the partial file goes on failure.
+bool writeAll(int fd, const QString &path, const QByteArray &bytes)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        QFile::remove(path);
+        return false;
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+// "base (n).ext", with the base shortened when the name would grow beyond what the file system
+// takes.
+QString numberedName(const QString &fileName, int number)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    QString base = dot > 0 ? fileName.left(dot) : fileName;
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    const QString suffix = u" (%1)"_s.arg(number) + extension;
+    while (!base.isEmpty() && (base + suffix).toUtf8().size() > kMaximumNameBytes) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return base + suffix;
+}
+
+// True when the vault holds exactly the source file's bytes for the item, so removing the source
+// loses nothing.
+bool isHeldByVault(const ISMediaObject &item)
+{
+    const QString &source = item.mediaOriginalPath();
+    const QString &payload = item.mediaPath();
+    if (source.isEmpty() || payload.isEmpty())
+        return false;
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.isFile() ||
+        sourceInfo.absoluteFilePath() == QFileInfo(payload).absoluteFilePath())
+        return false;
+    const std::optional<QByteArray> stored = ISMediaCipher::decipherFile(payload);
+    if (!stored || stored->size() != sourceInfo.size())
+        return false;
+    QFile file(source);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == *stored;
+}
+
+} // namespace
+
+ISBatchProcessController::ISBatchProcessController(ISBatchProcessControllerDelegate *delegate,
+                                                   QObject *parent)
+    : QObject(parent), m_delegate(delegate)
+{
+}
+
+ISBatchProcessController::~ISBatchProcessController()
+{
+    if (m_processThread) {
+        m_processThread->requestInterruption();
+        m_processThread->wait();
+    }
+}
+
+void ISBatchProcessController::batchProcess(const QStringList &fileIDs, int operation,
+                                            std::unique_ptr<ISBatchProcessWindow> modalWindow)
+{
+    if (m_operation != -1 || m_processThread)
+        return; // one run per controller
+    if (operation != DeleteFiles && operation != ExportFiles && operation != MailFiles)
+        return;
+    m_operation = operation;
+    m_fileIDs = fileIDs;
+    m_window = std::move(modalWindow);
+
+    if (operation == DeleteFiles) {
+        start([ids = m_fileIDs](const Worker &worker) { return deleteFiles(ids, worker); });
+    } else if (operation == MailFiles) {
+        start([ids = m_fileIDs](const Worker &worker) { return mailFiles(ids, worker); });
+    } else {
+        if (!m_window)
+            return; // no window, no folder to export into
+        const QPointer<ISBatchProcessController> self(this);
+        m_window->chooseExportFolder([self](const QString &folderPath) {
+            if (!self || folderPath.isEmpty() || self->m_processThread)
+                return;
+            self->start([ids = self->m_fileIDs, folderPath](const Worker &worker) {
+                return decryptFiles(ids, folderPath, worker);
+            });
+            self->beginSheetIfNeeded(self->m_fileIDs.size());
+        });
+        return;
+    }
+    beginSheetIfNeeded(m_fileIDs.size());
+}
+
+void ISBatchProcessController::batchProcess(const QList<ISMediaObject> &mediaItems, int operation,
+                                            std::unique_ptr<ISBatchProcessWindow> modalWindow)
+{
+    if (m_operation != -1 || m_processThread || operation != DeleteSourceFiles)
+        return;
+    m_operation = operation;
+    m_mediaItems = mediaItems;
+    m_window = std::move(modalWindow);
+    start(
+        [items = m_mediaItems](const Worker &worker) { return deleteFilesOnDisk(items, worker); });
+    beginSheetIfNeeded(m_mediaItems.size());
+}
+
+void ISBatchProcessController::start(std::function<ISBatchProcessed(const Worker &)> body)
+{
+    // The thread reaches this object only through posted calls, which go with it when it is
+    // destroyed; the destructor waits for the thread, so `this` outlives every post.
+    m_processThread.reset(QThread::create([this, body = std::move(body)] {
+        QThread *thread = QThread::currentThread();
+        Worker worker;
+        worker.isCancelled = [thread] { return thread->isInterruptionRequested(); };
+        worker.progress = [this](double fraction) {
+            QMetaObject::invokeMethod(
+                this, [this, fraction] { processProgress(fraction); }, Qt::QueuedConnection);
+        };
+        const ISBatchProcessed processed = body(worker);
+        const bool cancelled = thread->isInterruptionRequested();
+        QMetaObject::invokeMethod(
+            this, [this, cancelled, processed] { processEnded(cancelled, processed); },
+            Qt::QueuedConnection);
+    }));
+    m_processThread->setObjectName(u"ISBatchProcess"_s);
+    m_processThread->start();
+}
+
+void ISBatchProcessController::beginSheetIfNeeded(qsizetype itemCount)
+{
+    if (!m_window || itemCount < 2)
+        return;
+    m_sheetShown = true;
+    const QPointer<ISBatchProcessController> self(this);
+    m_window->beginProgressSheet([self] {
+        if (self)
+            self->cancel();
+    });
+}
+
+void ISBatchProcessController::cancel()
+{
+    if (m_processThread)
+        m_processThread->requestInterruption();
+}
+
+bool ISBatchProcessController::isRunning() const
+{
+    return m_processThread && !m_processThread->isFinished();
+}
+
+void ISBatchProcessController::processProgress(double fraction)
+{
+    if (m_window && m_sheetShown)
+        m_window->setProgress(fraction);
+}
+
+void ISBatchProcessController::processEnded(bool cancelled, const ISBatchProcessed &processed)
+{
+    // The body has returned; only the thread's own exit is left.
+    if (m_processThread)
+        m_processThread->wait();
+    if (ISManagedObjectContext *main =
+            ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+        main && main->hasChanges())
+        main->save();
+    if (m_window && m_sheetShown) {
+        m_sheetShown = false;
+        m_window->endProgressSheet();
+    }
+    // The delegate may drop this controller: nothing of it is used after the call.
+    if (ISBatchProcessControllerDelegate *delegate = m_delegate) {
+        if (cancelled)
+            delegate->processCanceled(this, m_operation, processed);
+        else
+            delegate->processFinished(this, m_operation, processed);
+    }
+}
+
+ISBatchProcessed ISBatchProcessController::deleteFiles(const QStringList &fileIDs,
+                                                       const Worker &worker)
+{
+    ISBatchProcessed processed;
+    const std::unique_ptr<ISManagedObjectContext> context =
+        ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
+    const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
+    const qsizetype n = records.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        ISPhotoFile *record = records.at(k);
+        const QString fileID = record->fileID();
+        removeFileIfAny(record->fileThumbnail());
+        removeFileIfAny(record->filePath());
+        const QList<ISAlbumFile *> memberships =
+            context->fetch<ISAlbumFile>(ISPredicate::equal(u"fileID"_s, fileID));
+        for (ISAlbumFile *membership : memberships)
+            context->deleteObject(membership);
+        context->deleteObject(record);
+        processed.items.append(fileID);
+        if (worker.isCancelled())
+            break;
+        worker.progress(double(k) / double(n));
+    }
+    if (context && context->hasChanges())
+        context->save();
+    return processed;
+}
+
+ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileIDs,
+                                                        const QString &folderPath,
+                                                        const Worker &worker)
+{
+    ISBatchProcessed processed;
+    const std::unique_ptr<ISManagedObjectContext> context =
+        ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
+    const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
+    const qsizetype n = records.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const ISPhotoFile *record = records.at(k);
+        // Only the bytes as imported: a payload that does not decipher is not exported, rather
+        // than exported as noise under the photo's name.
+        if (const std::optional<QByteArray> bytes =
+                ISMediaCipher::decipherFile(record->filePath())) {
+            const QString name =
+                exportFileName(record->fileOriginalPath(), record->fileDisplayName());
+            if (const std::optional<QString> written = writeNewFile(folderPath, name, *bytes))
+                processed.items.append(*written);
+        }
+        if (worker.isCancelled())
+            break;
+        worker.progress(double(k) / double(n));
+    }
+    return processed;
+}
+
+ISBatchProcessed ISBatchProcessController::mailFiles(const QStringList &fileIDs,
+                                                     const Worker &worker)
+{
+    ISBatchProcessed processed;
+    const std::unique_ptr<ISManagedObjectContext> context =
+        ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
+    const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
+    const qsizetype n = records.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        if (worker.isCancelled())
+            break;
+        const ISPhotoFile *record = records.at(k);
+        // Deciphered and decoded in memory only.
+        if (const std::optional<QByteArray> bytes =
+                ISMediaCipher::decipherFile(record->filePath())) {
+            QImage image = ISMediaObject::decodeImage(*bytes);
+            if (!image.isNull() && record->fileAngel() != 0)
+                image = ImageAdditions::imageRotatedByDegrees(image, record->fileAngel());
+            if (!image.isNull()) {
+                processed.images.append(image);
+                processed.imageNames.append(record->fileDisplayName());
+            }
+        }
+        if (worker.isCancelled())
+            break;
+        worker.progress(double(k) / double(n));
+    }
+    return processed;
+}
+
+ISBatchProcessed ISBatchProcessController::deleteFilesOnDisk(const QList<ISMediaObject> &mediaItems,
+                                                             const Worker &worker)
+{
+    ISBatchProcessed processed;
+    const qsizetype n = mediaItems.size();
+    for (qsizetype h = 1; h <= n; ++h) {
+        if (worker.isCancelled())
+            break;
+        const ISMediaObject &item = mediaItems.at(h - 1);
+        // The source is the user's only other copy: it goes only while the vault holds its bytes.
+        if (isHeldByVault(item) && QFile::remove(item.mediaOriginalPath()))
+            processed.items.append(item.mediaPath());
+        worker.progress(double(h) / double(n));
+    }
+    return processed;
+}
+
+QString ISBatchProcessController::exportFileName(const QString &originalPath,
+                                                 const QString &displayName)
+{
+    const auto clean = [](QString name) {
+        name.removeIf([](QChar c) {
+            return c.isNull() || c.category() == QChar::Other_Control ||
+                   c.category() == QChar::Other_Format;
+        });
+        name = name.section(u'/', -1).trimmed();
+        if (name == "."_L1 || name == ".."_L1)
+            name.clear();
+        while (!name.isEmpty() && name.toUtf8().size() > kMaximumNameBytes) {
+            name.chop(1);
+            if (!name.isEmpty() && name.back().isHighSurrogate())
+                name.chop(1);
+        }
+        return name;
+    };
+    QString name = clean(originalPath);
+    if (name.isEmpty())
+        name = clean(displayName);
+    return name.isEmpty() ? u"Photo"_s : name;
+}
+
+std::optional<QString> ISBatchProcessController::writeNewFile(const QString &folderPath,
+                                                              const QString &fileName,
+                                                              const QByteArray &bytes)
+{
+    const QString safeName = exportFileName(fileName, QString());
+    const QDir folder(folderPath);
+    if (folderPath.isEmpty() || !QFileInfo(folderPath).isDir())
+        return std::nullopt;
+    for (int number = 1; number <= kMaximumNameSuffix; ++number) {
+        const QString name = number == 1 ? safeName : numberedName(safeName, number);
+        const QString path = folder.absoluteFilePath(name);
+        if (QFileInfo(path).absolutePath() != folder.absolutePath())
+            return std::nullopt;
+        // Exclusive creation: an existing file, or a link planted under the name, is never
+        // written through.
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return std::nullopt;
+        }
+        if (!writeAll(fd, path, bytes))
+            return std::nullopt;
+        return path;
+    }
+    return std::nullopt;
+}
+
+bool ISBatchProcessController::composeMail(const ISBatchProcessed &processed, QString *error)
+{
+    return ISMailComposer::compose(processed.images, processed.imageNames, error);
+}

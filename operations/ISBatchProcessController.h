@@ -1,0 +1,158 @@
+#pragma once
+
+#include "catalogue/ISMediaObject.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ISBatchProcessController;
+class QThread;
+
+// What one batch operation did. Codes 0, 1 and 3 fill `items` (the fileID of each deleted
+// record, the path of each exported file, the mediaPath of each item whose source file was
+// removed); code 2 fills `images` (each photo turned by its stored angle) and, at the same
+// index, `imageNames` (the photo's display name).
+struct ISBatchProcessed
+{
+    QStringList items;
+    QList<QImage> images;
+    QStringList imageNames;
+};
+
+// Told on the main thread when an operation has ended. By then the progress sheet is closed and
+// the main store context has been saved if it had changes. The receiver may drop the controller
+// inside the callback.
+class ISBatchProcessControllerDelegate
+{
+public:
+    virtual ~ISBatchProcessControllerDelegate() = default;
+    virtual void processFinished(ISBatchProcessController *, int, const ISBatchProcessed &) {}
+    // After a stop: what was done before the stop took effect.
+    virtual void processCanceled(ISBatchProcessController *, int, const ISBatchProcessed &) {}
+};
+
+// The window an operation runs over: the export folder panel and the progress sheet. The widgets
+// side implements it (ISBatchProcessSheet); without one an operation runs with no panel and no
+// sheet. Main thread only.
+class ISBatchProcessWindow
+{
+public:
+    virtual ~ISBatchProcessWindow() = default;
+    // Asks for the export folder and calls `chosen` once with its path, or with an empty text when
+    // the panel was dismissed.
+    virtual void chooseExportFolder(std::function<void(const QString &folderPath)> chosen)
+    {
+        chosen(QString());
+    }
+    // Shows the progress sheet; `ended` is called when the sheet ends, however it ends.
+    virtual void beginProgressSheet(std::function<void()> /*ended*/) {}
+    virtual void setProgress(double) {}
+    virtual void endProgressSheet() {}
+};
+
+// Runs one long operation over photos on a processing thread of its own:
+//   0 delete photos from the vault (photo identifiers),
+//   1 export them, deciphered, into a folder the user chooses (photo identifiers),
+//   2 decode them for mail (photo identifiers),
+//   3 delete the source files of just-imported photos (the import's media items).
+// Any other code does nothing. Progress and the end are posted to the main thread without
+// waiting; a stop from the sheet (or cancel()) is tested by the thread between items, and what
+// is done stays done and is reported.
+//
+// Made by the caller for one run and dropped when a callback arrives; going away stops the thread
+// and waits for it. The delegate is not owned; the window is. Main thread only, except for the
+// thread bodies, which run on any thread and use a child store context of their own.
+class ISBatchProcessController : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Operation
+    {
+        DeleteFiles = 0,
+        ExportFiles = 1,
+        MailFiles = 2,
+        DeleteSourceFiles = 3,
+    };
+
+    explicit ISBatchProcessController(ISBatchProcessControllerDelegate *delegate = nullptr,
+                                      QObject *parent = nullptr);
+    ~ISBatchProcessController() override;
+
+    ISBatchProcessControllerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ISBatchProcessControllerDelegate *delegate) { m_delegate = delegate; }
+
+    // Codes 0, 1 and 2 over photo identifiers. Returns at once; the progress sheet shows on the
+    // window when there are at least 2 items. For code 1 the folder panel comes first.
+    void batchProcess(const QStringList &fileIDs, int operation,
+                      std::unique_ptr<ISBatchProcessWindow> modalWindow = nullptr);
+    // Code 3 over an import's media items.
+    void batchProcess(const QList<ISMediaObject> &mediaItems, int operation,
+                      std::unique_ptr<ISBatchProcessWindow> modalWindow = nullptr);
+
+    // Stops the running thread at its next test (the end handler of the sheet).
+    void cancel();
+    int operation() const { return m_operation; }
+    bool isRunning() const;
+    const QStringList &processFileIDs() const { return m_fileIDs; }
+    const QList<ISMediaObject> &processMediaItems() const { return m_mediaItems; }
+    ISBatchProcessWindow *modalWindow() const { return m_window.get(); }
+
+    // --- Thread bodies: each takes a child store context of its own where it needs one ---
+
+    struct Worker
+    {
+        std::function<bool()> isCancelled = [] { return false; };
+        std::function<void(double fraction)> progress = [](double) {};
+    };
+    // Removes each photo's thumbnail and payload files, its album memberships and its record,
+    // then saves the child context once. Progress k / n after item k (from 0).
+    static ISBatchProcessed deleteFiles(const QStringList &fileIDs, const Worker &worker);
+    // Writes each photo's stored bytes (never turned) into the folder under the name of its source
+    // file; a taken name gets the first free "name (2).ext", "name (3).ext", ...; no file is ever
+    // replaced. Photos whose payload does not decipher are skipped. Progress k / n.
+    static ISBatchProcessed decryptFiles(const QStringList &fileIDs, const QString &folderPath,
+                                         const Worker &worker);
+    // Decodes each photo in memory and turns it by its stored angle. Progress k / n.
+    static ISBatchProcessed mailFiles(const QStringList &fileIDs, const Worker &worker);
+    // Removes each item's source file, but only while the vault holds the same bytes under the
+    // item's payload path. Progress h / n after item h (from 1).
+    static ISBatchProcessed deleteFilesOnDisk(const QList<ISMediaObject> &mediaItems,
+                                              const Worker &worker);
+
+    // --- Export helpers ---
+
+    // The file name for an exported photo: the last component of its source path (else the
+    // display name, else "Photo"), without control characters; never "." or "..", never a path.
+    static QString exportFileName(const QString &originalPath, const QString &displayName);
+    // Creates a new file in the folder under the name, or the first free "base (N).ext", with the
+    // bytes. Creation is exclusive, so an existing file is never replaced; a failed write removes
+    // the partial file. The path written, or none.
+    static std::optional<QString> writeNewFile(const QString &folderPath, const QString &fileName,
+                                               const QByteArray &bytes);
+
+    // Hands the images of a finished mail operation to the mail program; false with a text for
+    // the user when nothing can be sent or no mail program starts.
+    static bool composeMail(const ISBatchProcessed &processed, QString *error);
+
+private:
+    void start(std::function<ISBatchProcessed(const Worker &)> body);
+    void beginSheetIfNeeded(qsizetype itemCount);
+    void processProgress(double fraction);
+    void processEnded(bool cancelled, const ISBatchProcessed &processed);
+
+    ISBatchProcessControllerDelegate *m_delegate = nullptr;
+    std::unique_ptr<ISBatchProcessWindow> m_window;
+    std::unique_ptr<QThread> m_processThread;
+    QStringList m_fileIDs;
+    QList<ISMediaObject> m_mediaItems;
+    int m_operation = -1;
+    bool m_sheetShown = false;
+};

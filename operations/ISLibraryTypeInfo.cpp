@@ -1,0 +1,8 @@
+#include "operations/ISLibraryTypeInfo.h"
+
+#include "catalogue/ISMediaObject.h"
+
+QImage ISLibraryTypeInfo::infoImage(const QString &typeIdentifier)
+{
+    return ISMediaObject::genericIcon(typeIdentifier);
+}

@@ -1,0 +1,82 @@
+#include "operations/ui/ISBatchProcessSheet.h"
+
+#include "operations/ui/ISProgressWindowController.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+ISBatchProcessSheet::ISBatchProcessSheet(QWidget *window) : m_window(window) {}
+
+ISBatchProcessSheet::~ISBatchProcessSheet()
+{
+    if (m_folderPanel) {
+        m_folderPanel->disconnect();
+        m_folderPanel->deleteLater();
+    }
+    if (m_progress) {
+        m_progress->setEndHandler(nullptr);
+        m_progress->endSheet(0);
+        m_progress->deleteLater();
+    }
+}
+
+void ISBatchProcessSheet::chooseExportFolder(std::function<void(const QString &)> chosen)
+{
+    auto *panel = new QFileDialog(m_window, qtTrId("IDS_EXPORT_ROTATION_NOTE"), QDir::homePath());
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly, true);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
+    m_folderPanel = panel;
+    QObject::connect(
+        panel, &QDialog::finished, panel, [panel, chosen = std::move(chosen)](int result) {
+            const QString folder =
+                result == QDialog::Accepted ? panel->selectedFiles().value(0) : QString();
+            panel->deleteLater();
+            // May start the operation, which shows the progress sheet.
+            chosen(folder);
+        });
+    panel->open();
+}
+
+void ISBatchProcessSheet::beginProgressSheet(std::function<void()> ended)
+{
+    if (m_progress)
+        return;
+    m_progress = new ISProgressWindowController(m_window);
+    m_progress->setEndHandler([ended = std::move(ended)](int) { ended(); });
+    m_progress->beginSheet(m_window);
+}
+
+void ISBatchProcessSheet::setProgress(double fraction)
+{
+    if (m_progress)
+        m_progress->setProgress(fraction);
+}
+
+void ISBatchProcessSheet::endProgressSheet()
+{
+    if (!m_progress)
+        return;
+    ISProgressWindowController *progress = m_progress;
+    m_progress = nullptr;
+    progress->endSheet(1);
+    progress->deleteLater();
+}
+
+bool ISBatchProcessSheet::composeMail(QWidget *window, const ISBatchProcessed &processed)
+{
+    QString error;
+    if (ISBatchProcessController::composeMail(processed, &error))
+        return true;
+    auto *alert = new QMessageBox(QMessageBox::Warning, QString(), error, QMessageBox::NoButton,
+                                  window, Qt::Sheet);
+    alert->setObjectName(QStringLiteral("mailAlert"));
+    alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    alert->open();
+    return false;
+}

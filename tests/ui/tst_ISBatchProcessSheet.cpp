@@ -1,0 +1,141 @@
+#include "ISTestSandbox.h"
+#include "ISVaultFixture.h"
+
+#include "operations/ui/ISBatchProcessSheet.h"
+#include "operations/ui/ISProgressWindowController.h"
+#include "platform/ISMailComposer.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CountingDelegate : public ISBatchProcessControllerDelegate
+{
+public:
+    void processFinished(ISBatchProcessController *, int, const ISBatchProcessed &p) override
+    {
+        ++finished;
+        processed = p;
+    }
+    void processCanceled(ISBatchProcessController *, int, const ISBatchProcessed &p) override
+    {
+        ++canceled;
+        processed = p;
+    }
+    int finished = 0;
+    int canceled = 0;
+    ISBatchProcessed processed;
+};
+
+} // namespace
+
+class TestISBatchProcessSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exportAsksForTheFolder_data();
+    void exportAsksForTheFolder();
+    void mailWithoutComposerAlerts();
+};
+
+void TestISBatchProcessSheet::exportAsksForTheFolder_data()
+{
+    QTest::addColumn<int>("photoCount");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("progressSheet");
+    QTest::newRow("two photos, folder chosen") << 2 << true << true;
+    QTest::newRow("one photo, no progress sheet") << 1 << true << false;
+    QTest::newRow("panel dismissed") << 2 << false << false;
+}
+
+void TestISBatchProcessSheet::exportAsksForTheFolder()
+{
+    QFETCH(int, photoCount);
+    QFETCH(bool, accept);
+    QFETCH(bool, progressSheet);
+    ISVaultFixture vault;
+    QVERIFY(vault.isValid());
+    QStringList ids;
+    for (int i = 0; i < photoCount; ++i)
+        ids.append(vault.addPhoto(
+            {ISVaultFixture::jpeg(10 + i, 10), u"/p/%1.jpg"_s.arg(i), u"%1.jpg"_s.arg(i)}));
+    const QString folder = vault.path(u"export"_s);
+    QVERIFY(QDir().mkpath(folder));
+
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    CountingDelegate delegate;
+    ISBatchProcessController controller(&delegate);
+    auto owned = std::make_unique<ISBatchProcessSheet>(&window);
+    ISBatchProcessSheet *sheet = owned.get();
+    controller.batchProcess(ids, 1, std::move(owned));
+
+    QFileDialog *panel = sheet->folderPanel();
+    QVERIFY(panel);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->parentWidget(), &window);
+    QCOMPARE(panel->windowModality(), Qt::WindowModal);
+    QCOMPARE(panel->windowTitle(), qtTrId("IDS_EXPORT_ROTATION_NOTE"));
+    QCOMPARE(panel->fileMode(), QFileDialog::Directory);
+    QVERIFY(!controller.isRunning());
+
+    if (!accept) {
+        panel->reject();
+        QCoreApplication::processEvents();
+        QVERIFY(!controller.isRunning());
+        QVERIFY(!sheet->progressWindowController());
+        QCOMPARE(delegate.finished + delegate.canceled, 0);
+        QVERIFY(QDir(folder).isEmpty());
+        return;
+    }
+    panel->setDirectory(folder);
+    panel->selectFile(folder);
+    static_cast<QDialog *>(panel)->accept();
+    ISProgressWindowController *progress = sheet->progressWindowController();
+    QCOMPARE(progress != nullptr, progressSheet);
+    if (progress) {
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->windowModality(), Qt::WindowModal);
+        QCOMPARE(progress->parentWidget(), &window);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(delegate.finished + delegate.canceled, 1, 30000);
+    QCOMPARE(delegate.finished, 1);
+    QCOMPARE(delegate.processed.items.size(), qsizetype(photoCount));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), photoCount);
+    QVERIFY(!sheet->progressWindowController());
+    if (progress)
+        QVERIFY(!progress->isVisible());
+}
+
+void TestISBatchProcessSheet::mailWithoutComposerAlerts()
+{
+    ISMailComposer::setComposerProgram(QDir::home().filePath(u"no-such-mailer"_s));
+    QWidget window;
+    window.show();
+    ISBatchProcessed processed;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    processed.images.append(image);
+    processed.imageNames.append(u"a.jpg"_s);
+
+    QVERIFY(!ISBatchProcessSheet::composeMail(&window, processed));
+    auto *alert = window.findChild<QMessageBox *>(u"mailAlert"_s);
+    QVERIFY(alert);
+    QVERIFY(alert->isVisible());
+    QCOMPARE(alert->windowModality(), Qt::WindowModal);
+    QCOMPARE(alert->text(), qtTrId("IDS_MAIL_NO_COMPOSER"));
+    QCOMPARE(alert->buttons().size(), 1);
+    QCOMPARE(alert->buttons().constFirst()->text(), qtTrId("IDS_OK"));
+    // Nothing of the photo stays behind.
+    QVERIFY(ISMailComposer::attachmentFolder().isEmpty() ||
+            QDir(ISMailComposer::attachmentFolder()).isEmpty());
+}
+
+HF_WIDGETTEST_MAIN(TestISBatchProcessSheet)
+#include "tst_ISBatchProcessSheet.moc"

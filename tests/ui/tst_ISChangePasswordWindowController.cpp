@@ -1,0 +1,227 @@
+#include "ISTestSandbox.h"
+
+#include "vault/ISUserManager.h"
+#include "vault/ISVaultConfig.h"
+#include "vault/ui/ISChangePasswordWindowController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCurrent = u"secret1"_s;
+
+bool verifies(const QString &password)
+{
+    ISUserManager::sharedISUserManager().reload();
+    bool isCorrect = false;
+    return ISUserManager::sharedISUserManager().verifyPassword(password, &isCorrect) && isCorrect;
+}
+
+} // namespace
+
+class TestISChangePasswordWindowController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void refused_data();
+    void refused();
+    void changeStoresOnlyTheNewPassword_data();
+    void changeStoresOnlyTheNewPassword();
+    void closeWithoutStoring_data();
+    void closeWithoutStoring();
+    void tabOrder();
+
+private:
+    QWidget m_parent;
+};
+
+void TestISChangePasswordWindowController::init()
+{
+    ISVaultConfig::reset();
+    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    ISUserManager::sharedISUserManager().reload();
+    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kCurrent));
+    if (!m_parent.isVisible()) {
+        m_parent.setGeometry(100, 100, 800, 600);
+        m_parent.show();
+        QApplication::setActiveWindow(&m_parent);
+        QVERIFY(QTest::qWaitForWindowActive(&m_parent));
+    }
+}
+
+void TestISChangePasswordWindowController::refused_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("verification");
+    QTest::addColumn<bool>("currentWrong");
+    QTest::addColumn<QString>("newMessage");
+
+    QTest::newRow("empty current")
+        << QString() << u"newpass"_s << u"newpass"_s << true << QString();
+    QTest::newRow("short current")
+        << u"secre"_s << u"newpass"_s << u"newpass"_s << true << QString();
+    QTest::newRow("wrong current")
+        << u"secret2"_s << u"newpass"_s << u"newpass"_s << true << QString();
+    QTest::newRow("new too short")
+        << kCurrent << u"short"_s << u"short"_s << false << u"IDS_PASSWORD_LENGTH_1"_s;
+    QTest::newRow("repetition too short")
+        << kCurrent << u"newpass"_s << u"newpa"_s << false << u"IDS_PASSWORD_LENGTH_1"_s;
+    QTest::newRow("new ones differ")
+        << kCurrent << u"newpass"_s << u"newpasS"_s << false << u"IDS_PASSWORD_NOTMATCH"_s;
+}
+
+void TestISChangePasswordWindowController::refused()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, password);
+    QFETCH(QString, verification);
+    QFETCH(bool, currentWrong);
+    QFETCH(QString, newMessage);
+
+    ISChangePasswordWindowController dialog(&m_parent);
+    QSignalSpy ended(&dialog, &QDialog::finished);
+    dialog.beginSheet();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+    const QPoint start = dialog.pos();
+
+    dialog.oldPasswordSecureField()->insert(current);
+    dialog.passwordSecureField()->insert(password);
+    dialog.verifyPasswordSecureField()->insert(verification);
+    dialog.passwordSecureField()->setFocus();
+    QTest::keyClick(dialog.passwordSecureField(), Qt::Key_Return);
+
+    QCOMPARE(dialog.wrongPasswordField()->isVisible(), currentWrong);
+    QCOMPARE(dialog.wrongNewPasswordField()->isVisible(), !currentWrong);
+    if (currentWrong) {
+        QVERIFY(dialog.oldPasswordSecureField()->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), dialog.oldPasswordSecureField());
+    } else {
+        QCOMPARE(dialog.wrongNewPasswordField()->text(), qtTrId(newMessage.toLatin1()));
+        QCOMPARE(dialog.oldPasswordSecureField()->text(), current);
+    }
+    QVERIFY(dialog.passwordTipField()->isVisible());
+
+    auto *shake = dialog.findChild<QPropertyAnimation *>();
+    QVERIFY(shake);
+    QSignalSpy shaken(shake, &QAbstractAnimation::finished);
+    QTRY_COMPARE(shaken.count(), 1);
+    QCOMPARE(dialog.pos(), start);
+
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(!dialog.resetAlert());
+    QVERIFY(verifies(kCurrent));
+    QVERIFY(!verifies(password));
+}
+
+void TestISChangePasswordWindowController::changeStoresOnlyTheNewPassword_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("new") << u"brand new"_s;
+    QTest::newRow("6 accented") << u"ééééé1"_s;
+    QTest::newRow("same as before") << kCurrent;
+}
+
+void TestISChangePasswordWindowController::changeStoresOnlyTheNewPassword()
+{
+    QFETCH(QString, password);
+
+    ISChangePasswordWindowController dialog(&m_parent);
+    QSignalSpy ended(&dialog, &QDialog::finished);
+    dialog.beginSheet();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    // A wrong try first: the second one still works.
+    dialog.oldPasswordSecureField()->insert(u"wrong password"_s);
+    dialog.changePasswordButn()->click();
+    QVERIFY(dialog.wrongPasswordField()->isVisible());
+
+    dialog.oldPasswordSecureField()->insert(kCurrent);
+    dialog.passwordSecureField()->insert(password);
+    dialog.verifyPasswordSecureField()->insert(password);
+    QTest::keyClick(dialog.verifyPasswordSecureField(), Qt::Key_Return);
+    QVERIFY(!dialog.wrongPasswordField()->isVisible());
+    QVERIFY(!dialog.wrongNewPasswordField()->isVisible());
+
+    QMessageBox *alert = dialog.resetAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->text(), qtTrId("IDS_PASSWORD_RESET"));
+    QCOMPARE(alert->parentWidget(), &dialog);
+    // Stored already; the dialog ends only once the confirmation is dismissed.
+    QVERIFY(verifies(password));
+    QVERIFY(verifies(kCurrent) == (password == kCurrent));
+    QCOMPARE(ended.count(), 0);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QCOMPARE(ended.count(), 0);
+
+    alert->defaultButton()->click();
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).toInt(), 1);
+    QTRY_VERIFY(!dialog.resetAlert());
+}
+
+void TestISChangePasswordWindowController::closeWithoutStoring_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("Cancel button") << false;
+}
+
+void TestISChangePasswordWindowController::closeWithoutStoring()
+{
+    QFETCH(bool, escape);
+
+    ISChangePasswordWindowController dialog(&m_parent);
+    QSignalSpy ended(&dialog, &QDialog::finished);
+    dialog.beginSheet();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.oldPasswordSecureField()->insert(kCurrent);
+    dialog.passwordSecureField()->insert(u"newpass"_s);
+    dialog.verifyPasswordSecureField()->insert(u"newpass"_s);
+    if (escape)
+        QTest::keyClick(dialog.verifyPasswordSecureField(), Qt::Key_Escape);
+    else
+        dialog.cancelButn()->click();
+
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).toInt(), 0);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(verifies(kCurrent));
+    QVERIFY(!verifies(u"newpass"_s));
+}
+
+void TestISChangePasswordWindowController::tabOrder()
+{
+    ISChangePasswordWindowController dialog(&m_parent);
+    dialog.beginSheet();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+    QCOMPARE(QApplication::focusWidget(), dialog.oldPasswordSecureField());
+    const QList<QWidget *> order{dialog.passwordSecureField(), dialog.verifyPasswordSecureField(),
+                                 dialog.cancelButn(), dialog.changePasswordButn()};
+    for (QWidget *next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    for (QLineEdit *field : {dialog.oldPasswordSecureField(), dialog.passwordSecureField(),
+                             dialog.verifyPasswordSecureField()})
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+}
+
+HF_WIDGETTEST_MAIN(TestISChangePasswordWindowController)
+#include "tst_ISChangePasswordWindowController.moc"

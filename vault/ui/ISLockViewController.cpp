@@ -1,0 +1,120 @@
+#include "vault/ui/ISLockViewController.h"
+
+#include "platform/ISCurrentUser.h"
+#include "vault/ISUserManager.h"
+
+#include "ui_ISLockViewController.h"
+
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QPixmap>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype kMinimumPasswordLength = 6;
+
+QPixmap accountPicture()
+{
+    const QString path = ISCurrentUser::accountPicturePath();
+    if (!path.isEmpty()) {
+        QImageReader reader(path);
+        // A picture file is small; refuse to decode something huge that only claims to be one.
+        reader.setAllocationLimit(64);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            return QPixmap::fromImage(image);
+    }
+    return QPixmap(u":/resources/images/icon_user.png"_s);
+}
+
+} // namespace
+
+ISLockViewController::ISLockViewController(QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::ISLockViewController>())
+{
+    m_ui->setupUi(this);
+
+    m_ui->logoImageView->setPixmap(accountPicture());
+    m_ui->unlockButn->setText(qtTrId("IDS_UNLOCK"));
+    m_ui->unlockButn->setEnabled(false);
+    m_ui->usernameField->setText(ISCurrentUser::loginName());
+    m_ui->passwordDescField->setText(qtTrId("IDS_PASSWORD_1"));
+    m_ui->lockDescField->setText(qtTrId("IDS_LOCKUP"));
+    m_ui->passwordDescField->setBuddy(m_ui->passwordField);
+
+    connect(m_ui->passwordField, &QLineEdit::textChanged, this,
+            &ISLockViewController::processPassword);
+    connect(m_ui->unlockButn, &QPushButton::clicked, this, &ISLockViewController::enter);
+}
+
+ISLockViewController::~ISLockViewController() = default;
+
+void ISLockViewController::setFocus()
+{
+    m_ui->passwordField->clear();
+    m_ui->passwordField->setFocus(Qt::OtherFocusReason);
+    m_ui->unlockButn->setEnabled(false);
+}
+
+QLineEdit *ISLockViewController::passwordField() const
+{
+    return m_ui->passwordField;
+}
+
+QPushButton *ISLockViewController::unlockButn() const
+{
+    return m_ui->unlockButn;
+}
+
+QLabel *ISLockViewController::usernameField() const
+{
+    return m_ui->usernameField;
+}
+
+QLabel *ISLockViewController::logoImageView() const
+{
+    return m_ui->logoImageView;
+}
+
+QLabel *ISLockViewController::passwordDescField() const
+{
+    return m_ui->passwordDescField;
+}
+
+QLabel *ISLockViewController::lockDescField() const
+{
+    return m_ui->lockDescField;
+}
+
+void ISLockViewController::enter()
+{
+    // A check that cannot be made counts as wrong.
+    bool isCorrect = false;
+    const bool checked = ISUserManager::sharedISUserManager().verifyPassword(
+        m_ui->passwordField->text(), &isCorrect);
+    if (!m_delegate)
+        return;
+    if (checked && isCorrect)
+        m_delegate->passwordCorrect(this);
+    else
+        m_delegate->passwordIncorrect(this);
+}
+
+void ISLockViewController::processPassword()
+{
+    m_ui->unlockButn->setEnabled(m_ui->passwordField->text().size() >= kMinimumPasswordLength);
+}
+
+void ISLockViewController::keyPressEvent(QKeyEvent *event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Return is Unlock's key: it works only while Unlock is enabled.
+        if (m_ui->unlockButn->isEnabled())
+            m_ui->unlockButn->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

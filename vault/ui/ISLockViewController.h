@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ISLockViewController;
+
+namespace Ui {
+class ISLockViewController;
+}
+
+// What the lock screen tells its owner (the main window). Every method is optional.
+class ISLockViewControllerDelegate
+{
+public:
+    virtual ~ISLockViewControllerDelegate() = default;
+    virtual void passwordCorrect(ISLockViewController *controller) { (void)controller; }
+    virtual void passwordIncorrect(ISLockViewController *controller) { (void)controller; }
+};
+
+// The lock screen: the user's picture and login name, and the password field with the unlock
+// button. The main window owns it (as a child widget) and is its delegate, which is not owned.
+// Main thread only.
+class ISLockViewController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ISLockViewController(QWidget *parent = nullptr);
+    ~ISLockViewController() override;
+
+    ISLockViewControllerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ISLockViewControllerDelegate *delegate) { m_delegate = delegate; }
+
+    // Empties the password field, focuses it and disables Unlock; call whenever the screen shows.
+    using QWidget::setFocus;
+    void setFocus();
+
+    QLineEdit *passwordField() const;
+    QPushButton *unlockButn() const;
+    QLabel *usernameField() const;
+    QLabel *logoImageView() const;
+    QLabel *passwordDescField() const;
+    QLabel *lockDescField() const;
+
+public slots:
+    // Checks the typed password and tells the delegate (Unlock's action; Return presses Unlock).
+    void enter();
+
+private slots:
+    void processPassword();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::ISLockViewController> m_ui;
+    ISLockViewControllerDelegate *m_delegate = nullptr;
+};

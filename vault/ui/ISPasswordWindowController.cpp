@@ -1,0 +1,126 @@
+#include "vault/ui/ISPasswordWindowController.h"
+
+#include "vault/ISUserManager.h"
+#include "vault/ui/ISShakeAnimation.h"
+
+#include "ui_ISPasswordWindowController.h"
+
+namespace {
+
+constexpr qsizetype kMinimumPasswordLength = 6;
+
+} // namespace
+
+ISPasswordWindowController::ISPasswordWindowController(QWidget *parent)
+    : ISModalWindow(parent), m_ui(std::make_unique<Ui::ISPasswordWindowController>())
+{
+    m_ui->setupUi(this);
+
+    m_ui->descField->setText(qtTrId("IDS_INPUT_PASSWORD"));
+    m_ui->passwordField->setText(qtTrId("IDS_PASSWORD_1"));
+    m_ui->showPasswordChck->setText(qtTrId("IDS_SHOW_PASSWORD"));
+    m_ui->showPasswordChck->setChecked(false);
+    m_ui->visualField->setVisible(false);
+    m_ui->wrongPasswordField->setText(qtTrId("IDS_PASSWORD_INCORRECT"));
+    m_ui->wrongPasswordField->setVisible(false);
+    m_ui->okButn->setText(qtTrId("IDS_OK"));
+    m_ui->okButn->setEnabled(false);
+    m_ui->cancelButn->setText(qtTrId("IDS_CANCEL"));
+
+    setTabOrder(m_ui->secureField, m_ui->showPasswordChck);
+    setTabOrder(m_ui->showPasswordChck, m_ui->cancelButn);
+    setTabOrder(m_ui->cancelButn, m_ui->okButn);
+    setFocusProxy(m_ui->secureField);
+    m_ui->secureField->setFocus();
+
+    connect(m_ui->secureField, &QLineEdit::textChanged, this,
+            &ISPasswordWindowController::processPassword);
+    connect(m_ui->visualField, &QLineEdit::textChanged, this,
+            &ISPasswordWindowController::processPassword);
+    connect(m_ui->showPasswordChck, &QCheckBox::toggled, this,
+            &ISPasswordWindowController::showPassword);
+    connect(m_ui->okButn, &QPushButton::clicked, this, &ISPasswordWindowController::ok);
+    connect(m_ui->cancelButn, &QPushButton::clicked, this, &ISPasswordWindowController::cancel);
+}
+
+ISPasswordWindowController::~ISPasswordWindowController() = default;
+
+QLabel *ISPasswordWindowController::descField() const
+{
+    return m_ui->descField;
+}
+
+QLabel *ISPasswordWindowController::passwordField() const
+{
+    return m_ui->passwordField;
+}
+
+QLineEdit *ISPasswordWindowController::secureField() const
+{
+    return m_ui->secureField;
+}
+
+QLineEdit *ISPasswordWindowController::visualField() const
+{
+    return m_ui->visualField;
+}
+
+QLabel *ISPasswordWindowController::wrongPasswordField() const
+{
+    return m_ui->wrongPasswordField;
+}
+
+QCheckBox *ISPasswordWindowController::showPasswordChck() const
+{
+    return m_ui->showPasswordChck;
+}
+
+QPushButton *ISPasswordWindowController::okButn() const
+{
+    return m_ui->okButn;
+}
+
+QPushButton *ISPasswordWindowController::cancelButn() const
+{
+    return m_ui->cancelButn;
+}
+
+void ISPasswordWindowController::processPassword(const QString &text)
+{
+    // The two fields always hold the same text, whichever one is shown.
+    QLineEdit *other = sender() == m_ui->secureField ? m_ui->visualField : m_ui->secureField;
+    if (other->text() != text)
+        other->setText(text);
+    m_ui->okButn->setEnabled(m_ui->visualField->text().size() >= kMinimumPasswordLength);
+}
+
+void ISPasswordWindowController::showPassword(bool show)
+{
+    QLineEdit *shown = show ? m_ui->visualField : m_ui->secureField;
+    QLineEdit *hidden = show ? m_ui->secureField : m_ui->visualField;
+    hidden->setVisible(false);
+    shown->setVisible(true);
+    setFocusProxy(shown);
+    setTabOrder(shown, m_ui->showPasswordChck);
+    shown->setFocus(Qt::OtherFocusReason);
+    shown->end(false);
+}
+
+void ISPasswordWindowController::ok()
+{
+    const QString password = m_ui->secureField->text();
+    if (password.size() < kMinimumPasswordLength)
+        return;
+    bool isCorrect = false;
+    if (ISUserManager::sharedISUserManager().verifyPassword(password, &isCorrect) && isCorrect) {
+        done(1);
+        return;
+    }
+    m_ui->wrongPasswordField->setVisible(true);
+    ISShakeAnimation::shake(this);
+}
+
+void ISPasswordWindowController::cancel()
+{
+    done(0);
+}

@@ -1,0 +1,46 @@
+#include "vault/ui/ISWindowBackgroundView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+ISWindowBackgroundView::ISWindowBackgroundView(QWidget *parent) : QWidget(parent)
+{
+    QPalette palette = this->palette();
+    const QColor text = QColor::fromRgbF(0.9f, 0.9f, 0.9f);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+    setPalette(palette);
+}
+
+ISWindowBackgroundView::~ISWindowBackgroundView() = default;
+
+QColor ISWindowBackgroundView::backgroundColor()
+{
+    return QColor::fromRgbF(0.16f, 0.16f, 0.16f, 1.0f);
+}
+
+void ISWindowBackgroundView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(backgroundColor());
+    painter.drawRoundedRect(rect(), 5, 5);
+}
+
+void ISWindowBackgroundView::mousePressEvent(QMouseEvent *event)
+{
+    // The background is the dialog's handle: a press on it starts moving the window.
+    if (event->button() == Qt::LeftButton) {
+        if (QWindow *handle = window()->windowHandle()) {
+            handle->startSystemMove();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+// A dialog's background: a rounded rectangle (radius 5) of 0.16 grey over a cleared window.
+// Dragging it moves the window. Main thread only.
+class ISWindowBackgroundView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ISWindowBackgroundView(QWidget *parent = nullptr);
+    ~ISWindowBackgroundView() override;
+
+    static QColor backgroundColor();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+};
