@@ -1,0 +1,236 @@
+// Imports a corpus of 12-megapixel photographs into a temporary vault through the import
+// controller and, when vipsthumbnail and openssl are installed, times a reference pipeline of
+// those tools on the same files (four at a time).
+//
+// Usage: bench_import [file count]   (default 40)
+// HF_BENCH_CORPUS=<folder> keeps the corpus there between runs (it is made when missing).
+
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISStoreStack.h"
+#include "operations/ISImportController.h"
+#include "operations/ISImportControllerDelegate.h"
+#include "platform/ISApplicationInfo.h"
+#include "vault/ISUserManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+// A photograph-like picture: broad gradients and soft shapes with fine grain, the same for
+// the same index on every run.
+QImage photograph(int index)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB888);
+    QRandomGenerator noise(quint32(0x5eed0000 + index));
+    const double phase = index * 0.7;
+    for (int y = 0; y < kHeight; ++y) {
+        uchar *line = image.scanLine(y);
+        const double fy = double(y) / kHeight;
+        for (int x = 0; x < kWidth; ++x) {
+            const double fx = double(x) / kWidth;
+            const double wave = std::sin(fx * 6.0 + phase) * std::cos(fy * 4.0 - phase);
+            const quint32 grain = noise.generate();
+            const int n0 = int(grain & 0x1F) - 16;
+            const int n1 = int((grain >> 8) & 0x1F) - 16;
+            const int n2 = int((grain >> 16) & 0x1F) - 16;
+            line[3 * x] = uchar(qBound(0, int(60 + 120 * fx + 50 * wave) + n0, 255));
+            line[3 * x + 1] = uchar(qBound(0, int(90 + 100 * fy - 40 * wave) + n1, 255));
+            line[3 * x + 2] = uchar(qBound(0, int(140 - 80 * fx * fy + 30 * wave) + n2, 255));
+        }
+    }
+    return image;
+}
+
+QString corpusName(int index)
+{
+    return u"IMG_%1.jpg"_s.arg(index, 4, 10, QLatin1Char('0'));
+}
+
+// Child mode: writes the corpus, two pictures at a time.
+int generate(const QString &folder, int count)
+{
+    QList<int> indexes;
+    for (int i = 0; i < count; ++i)
+        indexes.append(i);
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
+    std::atomic<bool> ok{true};
+    QtConcurrent::blockingMap(indexes, [&](int index) {
+        if (!photograph(index).save(QDir(folder).filePath(corpusName(index)), "JPG", 92))
+            ok.store(false);
+    });
+    return ok.load() ? 0 : 1;
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double peakRssMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+class Delegate final : public ISImportControllerDelegate
+{
+public:
+    void importFinished(ISImportController *controller) override
+    {
+        imported = int(controller->result().size());
+    }
+    int imported = -1;
+};
+
+// vipsthumbnail to a 512-pixel LZW TIFF, then openssl over the thumbnail and the photo.
+bool referenceFile(const QString &vips, const QString &openssl, const QString &photo,
+                   const QString &outFolder)
+{
+    const QString base = QDir(outFolder).filePath(QFileInfo(photo).completeBaseName());
+    const QString key = u"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"_s;
+    const QString iv = u"00000000000000000000000000000000"_s;
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    };
+    const QString thumbnail = base + u".tif"_s;
+    return run(vips, {photo, u"-s"_s, u"512"_s, u"-o"_s, thumbnail + u"[compression=lzw]"_s}) &&
+           run(openssl, {u"enc"_s, u"-aes-256-cbc"_s, u"-K"_s, key, u"-iv"_s, iv, u"-in"_s,
+                         thumbnail, u"-out"_s, base + u".IST"_s}) &&
+           run(openssl, {u"enc"_s, u"-aes-256-cbc"_s, u"-K"_s, key, u"-iv"_s, iv, u"-in"_s, photo,
+                         u"-out"_s, base + u".ISF"_s});
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--generate") == 0) {
+        QCoreApplication app(argc, argv);
+        return generate(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    }
+    const int count = argc > 1 ? qMax(1, std::atoi(argv[1])) : 40;
+
+    // A vault of its own: nothing of the user's is read or written.
+    QTemporaryDir sandbox;
+    const QByteArray root = sandbox.path().toUtf8();
+    setenv("HOME", (root + "/home").constData(), 1);
+    setenv("XDG_DATA_HOME", (root + "/home/.local/share").constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/home/.cache").constData(), 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ISApplicationInfo::applyToApplication();
+
+    const QString kept = qEnvironmentVariable("HF_BENCH_CORPUS");
+    const QString corpus = kept.isEmpty() ? sandbox.filePath(u"corpus"_s) : kept;
+    QDir().mkpath(corpus);
+    const bool complete = QFileInfo::exists(QDir(corpus).filePath(corpusName(count - 1)));
+    if (!complete)
+        std::printf("Generating %d photographs of %dx%d...\n", count, kWidth, kHeight);
+    std::fflush(stdout);
+    // In a child process, so that the peak memory below is the import's.
+    if (!complete && QProcess::execute(QCoreApplication::applicationFilePath(),
+                                       {u"--generate"_s, corpus, QString::number(count)}) != 0) {
+        std::fprintf(stderr, "could not write the corpus\n");
+        return 1;
+    }
+    QStringList files;
+    qint64 bytes = 0;
+    QList<QUrl> items;
+    for (int i = 0; i < count; ++i) {
+        files.append(QDir(corpus).filePath(corpusName(i)));
+        bytes += QFileInfo(files.constLast()).size();
+        items.append(QUrl::fromLocalFile(files.constLast()));
+    }
+    const double megabytes = double(bytes) / 1e6;
+    std::printf("Corpus: %d files, %.1f MB (%.1f MB each on average)\n", count, megabytes,
+                megabytes / count);
+
+    ISStoreStack stack(ISUserManager::databaseFilesDirectory(), sandbox.filePath(u"store"_s));
+    ISManagedObjectContext *main = stack.managedObjectContext();
+    if (!main) {
+        std::fprintf(stderr, "no store\n");
+        return 1;
+    }
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(main);
+
+    Delegate delegate;
+    QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    timer.start();
+    {
+        ISImportController controller;
+        controller.setDelegate(&delegate);
+        controller.import(items, false);
+    }
+    const double ours = double(timer.nsecsElapsed()) / 1e9;
+    const double ourCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    const double rss = peakRssMB();
+    const double filesPerSecond = count / ours;
+    std::printf("Import: %d of %d files in %.2f s: %.2f files/s, %.1f MB/s, CPU %.2f s, peak RSS "
+                "%.0f MB\n",
+                delegate.imported, count, ours, filesPerSecond, megabytes / ours, ourCpu, rss);
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
+
+    QString ratio = u"none"_s;
+    const QString vips = QStandardPaths::findExecutable(u"vipsthumbnail"_s);
+    const QString openssl = QStandardPaths::findExecutable(u"openssl"_s);
+    if (!vips.isEmpty() && !openssl.isEmpty()) {
+        const QString out = sandbox.filePath(u"reference"_s);
+        QDir().mkpath(out);
+        QThreadPool pool;
+        pool.setMaxThreadCount(4);
+        std::atomic<int> failures{0};
+        const double childCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+        timer.restart();
+        for (const QString &file : std::as_const(files))
+            pool.start([&, file] {
+                if (!referenceFile(vips, openssl, file, out))
+                    ++failures;
+            });
+        pool.waitForDone();
+        const double reference = double(timer.nsecsElapsed()) / 1e9;
+        const double referenceCpu = cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore;
+        std::printf("Reference (vipsthumbnail + openssl, 4 at a time): %.2f s, %.2f files/s, "
+                    "CPU %.2f s%s\n",
+                    reference, count / reference, referenceCpu,
+                    failures.load() ? " (with failures)" : "");
+        if (!failures.load())
+            ratio = QString::number(ours / reference, 'f', 3);
+    } else {
+        std::printf("Reference pipeline skipped: vipsthumbnail or openssl not installed\n");
+    }
+    std::printf("RESULT import_vs_reference=%s files_per_s=%.2f peak_rss_mb=%.0f\n",
+                qPrintable(ratio), filesPerSecond, rss);
+    return delegate.imported == count ? 0 : 1;
+}

@@ -1,0 +1,220 @@
+#include "operations/ISImportController.h"
+
+#include "catalogue/ISAlbum.h"
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/MMUtility.h"
+#include "operations/ISImportControllerDelegate.h"
+#include "operations/ISImportOperation.h"
+#include "operations/ISImportWaitingUI.h"
+#include "vault/ISUserManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+
+ISImportController::ISImportController(QObject *parent) : QObject(parent) {}
+
+ISImportController::~ISImportController()
+{
+    markCancelled();
+    if (m_importThread.joinable())
+        m_importThread.join();
+}
+
+void ISImportController::setBatchDidSaveObserver(ISManagedObjectContext::DidSaveObserver observer)
+{
+    m_batchDidSaveObserver = std::move(observer);
+}
+
+void ISImportController::import(const QList<QUrl> &items, bool isIncludeSubfolder,
+                                ISImportWaitingUI *waitingUI)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_isIncludeSubfolders = isIncludeSubfolder;
+    m_waitingUI = waitingUI;
+    m_importThread = std::thread(
+        [this, items, isIncludeSubfolder] { importImageThread(items, isIncludeSubfolder); });
+
+    // The completion is posted to the main thread, so it arrives inside the loop below. Nothing
+    // here touches the controller after the loop: the delegate may have destroyed it.
+    if (waitingUI) {
+        const QPointer<ISImportController> self(this);
+        waitingUI->startWaiting([self] {
+            if (self)
+                self->cancel();
+        });
+        return;
+    }
+    QEventLoop loop;
+    m_loop = &loop;
+    loop.exec();
+}
+
+void ISImportController::cancel()
+{
+    if (!m_started || m_completed || !m_delegate || !m_delegate->importShouldCancel(this))
+        return;
+    markCancelled();
+}
+
+void ISImportController::markCancelled()
+{
+    const QMutexLocker locker(&m_operationsMutex);
+    m_cancelled.store(true);
+    for (const std::shared_ptr<ISImportOperation> &operation : m_operations)
+        operation->cancel();
+}
+
+void ISImportController::importImageThread(const QList<QUrl> &items, bool includeSubfolders)
+{
+    const QPointer<ISImportController> self(this);
+    if (m_importType == kImportFilesAndFolders) {
+        QStringList folders;
+        QStringList files;
+        for (const QUrl &item : items) {
+            const QString path = item.toLocalFile();
+            if (!path.isEmpty() && QFileInfo(path).isDir())
+                folders.append(path);
+            else
+                files.append(path);
+        }
+
+        QThreadPool queue;
+        queue.setMaxThreadCount(kMaxConcurrentOperations);
+        QStringList pending;
+        const QString location = ISUserManager::dataLocation();
+        const std::function<void()> queueBatch = [&] {
+            auto operation = std::make_shared<ISImportOperation>();
+            operation->setImportMediaArray(pending);
+            operation->setLocation(location);
+            operation->setDidSaveObserver(m_batchDidSaveObserver);
+            {
+                const QMutexLocker locker(&m_operationsMutex);
+                if (isCancelled())
+                    operation->cancel();
+                m_operations.push_back(operation);
+            }
+            queue.start([operation] { operation->main(); });
+            pending.clear();
+        };
+
+        for (const QString &path : std::as_const(files)) {
+            if (isCancelled())
+                break;
+            // A path that does not exist has no type and is dropped here.
+            if (MMUtility::isSupportedUTI(MMUtility::uti(path))) {
+                pending.append(path);
+                if (pending.size() == kBatchSize)
+                    queueBatch();
+            }
+        }
+        if (!pending.isEmpty() && !isCancelled())
+            queueBatch();
+        pending.clear();
+
+        for (const QString &folder : std::as_const(folders)) {
+            if (isCancelled())
+                break;
+            collectFolder(folder, includeSubfolders, &pending, queueBatch);
+            // Every folder's remainder is a batch of its own.
+            if (!pending.isEmpty() && !isCancelled())
+                queueBatch();
+            pending.clear();
+        }
+
+        if (isCancelled())
+            queue.clear(); // batches not started never run
+        queue.waitForDone();
+
+        // Collection order, whatever order the batches ran in.
+        for (const std::shared_ptr<ISImportOperation> &operation : m_operations)
+            m_importedItems.append(operation->importedMediaArray());
+        addToAlbum();
+    }
+
+    const bool cancelled = isCancelled();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, cancelled] {
+            if (self)
+                self->complete(cancelled);
+        },
+        Qt::QueuedConnection);
+}
+
+void ISImportController::collectFolder(const QString &folderPath, bool includeSubfolders,
+                                       QStringList *pending,
+                                       const std::function<void()> &queueBatch)
+{
+    // Depth first, each folder's entries in name order, a subfolder's contents right after the
+    // subfolder's own place. Hidden entries are left out (and not descended into); links to
+    // folders are never followed, so a link back up cannot loop.
+    const QFileInfoList entries =
+        QDir(folderPath).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (isCancelled())
+            return;
+        if (entry.isDir()) {
+            if (includeSubfolders && !entry.isSymLink())
+                collectFolder(entry.filePath(), includeSubfolders, pending, queueBatch);
+            continue;
+        }
+        if (MMUtility::isSupportedUTI(MMUtility::uti(entry.filePath()))) {
+            pending->append(entry.filePath());
+            if (pending->size() == kBatchSize)
+                queueBatch();
+        }
+    }
+}
+
+void ISImportController::addToAlbum()
+{
+    if (m_importAlbumName.isNull() || m_importedItems.isEmpty())
+        return;
+    ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
+    const std::unique_ptr<ISManagedObjectContext> lookup = dataCenter->threadManagedObjectContext();
+    const ISAlbum *album =
+        lookup ? dataCenter->queryAlbum(m_importAlbumName, lookup.get()) : nullptr;
+    if (!album)
+        return;
+    QStringList ids;
+    ids.reserve(m_importedItems.size());
+    for (const ISMediaObject &item : std::as_const(m_importedItems))
+        ids.append(item.mediaID());
+    // Its save is merged into the main context before the completion arrives.
+    const std::unique_ptr<ISManagedObjectContext> context =
+        dataCenter->threadManagedObjectContext();
+    if (context)
+        dataCenter->addMediaToAlbum(album->albumID(), ids, context.get());
+}
+
+void ISImportController::complete(bool cancelled)
+{
+    if (m_completed)
+        return;
+    m_completed = true;
+    if (m_importThread.joinable())
+        m_importThread.join();
+    if (ISManagedObjectContext *main =
+            ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+        main && main->hasChanges())
+        main->save();
+    if (m_waitingUI) {
+        ISImportWaitingUI *waitingUI = std::exchange(m_waitingUI, nullptr);
+        waitingUI->endWaiting();
+    }
+    if (QEventLoop *loop = std::exchange(m_loop, nullptr))
+        loop->quit();
+    // Last: the delegate may destroy the controller.
+    if (m_delegate) {
+        if (cancelled)
+            m_delegate->importCanceled(this);
+        else
+            m_delegate->importFinished(this);
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISMediaObject.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class ISImportControllerDelegate;
+class QEventLoop;
+class ISImportOperation;
+class ISImportWaitingUI;
+
+// Drives one import: collects every file of a supported type from the chosen files and folders
+// on an import thread of its own, cuts them into batches of 20, imports the batches on a queue of
+// at most four operations, optionally adds the photos to an album, and reports the end to its
+// delegate on the main thread after saving the main context.
+//
+// Made for one run by its requester, which may destroy it in the delegate callback. The
+// delegate is not owned. Main thread only, apart from what runs on its own threads.
+class ISImportController : public QObject
+{
+public:
+    static constexpr int kBatchSize = 20;
+    static constexpr int kMaxConcurrentOperations = 4;
+    // importType: files and folders chosen by the user (the only kind with import work).
+    static constexpr int kImportFilesAndFolders = 0;
+
+    explicit ISImportController(QObject *parent = nullptr);
+    // Stops a run still in progress (without asking the delegate) and waits for its threads.
+    ~ISImportController() override;
+
+    ISImportControllerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ISImportControllerDelegate *delegate) { m_delegate = delegate; }
+    // Whether chosen folders are searched at every depth; set by import().
+    bool isIncludeSubfolders() const { return m_isIncludeSubfolders; }
+    int importType() const { return m_importType; }
+    void setImportType(int type) { m_importType = type; }
+    // Album that every imported photo joins; a null name: none.
+    const QString &importAlbumName() const { return m_importAlbumName; }
+    void setImportAlbumName(const QString &name) { m_importAlbumName = name; }
+    // Also told of every batch's save, on the batch's worker thread. Set before import().
+    void setBatchDidSaveObserver(ISManagedObjectContext::DidSaveObserver observer);
+
+    // Imports the chosen files and folders (file URLs) and returns only after the delegate's
+    // callback: inside the waiting UI's modal loop, or, without one, inside an event loop of its
+    // own. The controller may be gone when this returns. One run per controller.
+    void import(const QList<QUrl> &items, bool isIncludeSubfolder,
+                ISImportWaitingUI *waitingUI = nullptr);
+    // The cancel command of the waiting UI: stops the import only when the delegate agrees.
+    void cancel();
+    // The media items of the imported photos, in collection order; complete once the delegate
+    // has been called.
+    const QList<ISMediaObject> &result() const { return m_importedItems; }
+
+private:
+    void importImageThread(const QList<QUrl> &items, bool includeSubfolders);
+    void collectFolder(const QString &folderPath, bool includeSubfolders, QStringList *pending,
+                       const std::function<void()> &queueBatch);
+    void addToAlbum();
+    void markCancelled();
+    bool isCancelled() const { return m_cancelled.load(); }
+    void complete(bool cancelled);
+
+    ISImportControllerDelegate *m_delegate = nullptr;
+    bool m_isIncludeSubfolders = false;
+    int m_importType = kImportFilesAndFolders;
+    QString m_importAlbumName;
+    ISManagedObjectContext::DidSaveObserver m_batchDidSaveObserver;
+    QList<ISMediaObject> m_importedItems; // written by the import thread before completion
+
+    std::thread m_importThread;
+    std::atomic<bool> m_cancelled{false};
+    QMutex m_operationsMutex; // guards m_operations against cancel() from the main thread
+    std::vector<std::shared_ptr<ISImportOperation>> m_operations;
+
+    bool m_started = false;
+    bool m_completed = false;
+    ISImportWaitingUI *m_waitingUI = nullptr;
+    QEventLoop *m_loop = nullptr; // import()'s own loop when there is no waiting UI
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISMediaObject.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+// One batch of an import: brings each source file of the batch into the vault (an enciphered
+// payload, an enciphered TIFF thumbnail and a photo record) and keeps the media items of the
+// photos it imported. The records of the batch are saved in one save of a child context of its
+// own, which the data center merges into the main context on the main thread.
+//
+// A source that cannot be read, or whose payload or thumbnail cannot be written completely, is
+// left out: no record, no file in the vault, no media item. Source files are only read.
+//
+// Threads: set up by the controller, then main() runs once on a worker thread; cancel() may be
+// called from any thread; importedMediaArray() is read after main() has returned.
+class ISImportOperation
+{
+public:
+    ISImportOperation() = default;
+    ISImportOperation(const ISImportOperation &) = delete;
+    ISImportOperation &operator=(const ISImportOperation &) = delete;
+
+    // The absolute paths of the source files, in import order.
+    const QStringList &importMediaArray() const { return m_importMediaArray; }
+    void setImportMediaArray(const QStringList &paths) { m_importMediaArray = paths; }
+    // The vault's data location, written into every record's fileStorage.
+    const QString &location() const { return m_location; }
+    void setLocation(const QString &location) { m_location = location; }
+    // Also told of the batch's save (after the data center's merge is posted).
+    void setDidSaveObserver(ISManagedObjectContext::DidSaveObserver observer);
+
+    // The photos imported, in batch order; their mediaPath is the payload file.
+    const QList<ISMediaObject> &importedMediaArray() const { return m_importedMediaArray; }
+
+    // Stops before the next file; what is done stays done and is saved.
+    void cancel() { m_cancelled.store(true); }
+    bool isCancelled() const { return m_cancelled.load(); }
+
+    void main();
+
+private:
+    // Writes the pair of vault files of one source and fills the record; false (and nothing
+    // left behind) when the source cannot be imported.
+    bool importFile(const QString &sourcePath, ISMediaObject *media,
+                    ISManagedObjectContext *context) const;
+
+    QStringList m_importMediaArray;
+    QString m_location;
+    ISManagedObjectContext::DidSaveObserver m_didSaveObserver;
+    QList<ISMediaObject> m_importedMediaArray;
+    std::atomic<bool> m_cancelled{false};
+};

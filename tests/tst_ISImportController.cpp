@@ -1,0 +1,401 @@
+#include "ISImportTestHelpers.h"
+#include "ISStoreTestHelpers.h"
+#include "ISTestSandbox.h"
+
+#include "catalogue/ISAlbumFile.h"
+#include "catalogue/ISPhotoFile.h"
+#include "operations/ISImportController.h"
+#include "operations/ISImportControllerDelegate.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace ISImportTest;
+
+namespace {
+
+// Records the callbacks; answers importShouldCancel as told.
+class Delegate : public ISImportControllerDelegate
+{
+public:
+    bool importShouldCancel(ISImportController *) override
+    {
+        ++asked;
+        return answer;
+    }
+    void importFinished(ISImportController *controller) override
+    {
+        ended(controller, u"finished"_s);
+    }
+    void importCanceled(ISImportController *controller) override
+    {
+        ended(controller, u"canceled"_s);
+    }
+
+    void ended(ISImportController *controller, const QString &how)
+    {
+        callbacks.append(how);
+        result = controller->result();
+        mainHadChanges =
+            ISDataCenter::sharedISDataCenter()->mainManagedObjectContext()->hasChanges();
+    }
+
+    bool answer = false;
+    int asked = 0;
+    QStringList callbacks;
+    QList<ISMediaObject> result;
+    bool mainHadChanges = true;
+};
+
+// The batches as saved: each save's source paths, in batch order.
+class BatchLog
+{
+public:
+    ISManagedObjectContext::DidSaveObserver observer()
+    {
+        return [this](const ISSaveNotification &notification) {
+            QStringList paths;
+            for (const ISObjectChange &change : notification.insertedObjects) {
+                if (change.entity == &ISPhotoFile::entityDescription())
+                    paths.append(change.values.value(ISPhotoFile::FileOriginalPath).toString());
+            }
+            const QMutexLocker locker(&m_mutex);
+            m_batches.append(paths);
+        };
+    }
+    // Sorted, since batches run at the same time.
+    QList<QStringList> batches()
+    {
+        const QMutexLocker locker(&m_mutex);
+        QList<QStringList> sorted = m_batches;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+
+private:
+    QMutex m_mutex;
+    QList<QStringList> m_batches;
+};
+
+QList<QUrl> urls(const QStringList &paths)
+{
+    QList<QUrl> list;
+    for (const QString &path : paths)
+        list.append(QUrl::fromLocalFile(path));
+    return list;
+}
+
+QStringList originalPaths(const QList<ISMediaObject> &items)
+{
+    QStringList paths;
+    for (const ISMediaObject &item : items)
+        paths.append(item.mediaOriginalPath());
+    return paths;
+}
+
+} // namespace
+
+// The import controller: collection, batches, cancellation, the album step and the completion.
+class TestISImportController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void batchesInCollectionOrder_data();
+    void batchesInCollectionOrder();
+    void folderEnumeration_data();
+    void folderEnumeration();
+    void cancel_data();
+    void cancel();
+    void album_data();
+    void album();
+
+private:
+    // "name" or "folder/name" inside the sources folder; n photos named prefix01.jpg onwards.
+    QStringList makePhotos(const QString &prefix, int count);
+    QString source(const QString &relative) const { return m_sources->filePath(relative); }
+    QStringList storedPhotoIDs() const
+    {
+        return ISStoreTest::query(m_vault->storeFilePath(),
+                                  u"SELECT fileID FROM ISPhotoFile ORDER BY fileID"_s);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_sources;
+    std::unique_ptr<Vault> m_vault;
+};
+
+void TestISImportController::init()
+{
+    m_sources = std::make_unique<QTemporaryDir>();
+    m_vault = std::make_unique<Vault>();
+    QVERIFY(m_vault->main());
+}
+
+void TestISImportController::cleanup()
+{
+    m_vault.reset();
+    m_sources.reset();
+}
+
+QStringList TestISImportController::makePhotos(const QString &prefix, int count)
+{
+    QStringList paths;
+    for (int i = 1; i <= count; ++i) {
+        paths.append(source(prefix + u"%1.jpg"_s.arg(i, 2, 10, QLatin1Char('0'))));
+        if (!writeJpeg(paths.constLast(), 16, 12, i))
+            return {};
+    }
+    return paths;
+}
+
+void TestISImportController::batchesInCollectionOrder_data()
+{
+    QTest::addColumn<QString>("layout");
+
+    QTest::newRow("45 files: 20, 20, 5") << u"files45"_s;
+    QTest::newRow("folders of 25 and 5: 20, 5, 5") << u"folders"_s;
+    QTest::newRow("5 files and a folder of 18: 5, 18") << u"mixed"_s;
+    QTest::newRow("nothing supported") << u"none"_s;
+}
+
+void TestISImportController::batchesInCollectionOrder()
+{
+    QFETCH(QString, layout);
+
+    QList<QUrl> items;
+    QList<QStringList> expectedBatches;
+    if (layout == u"files45") {
+        const QStringList files = makePhotos(u"p"_s, 45);
+        QCOMPARE(files.size(), 45);
+        items = urls(files);
+        expectedBatches = {files.mid(0, 20), files.mid(20, 20), files.mid(40)};
+    } else if (layout == u"folders") {
+        const QStringList a = makePhotos(u"A/a"_s, 25);
+        const QStringList b = makePhotos(u"B/b"_s, 5);
+        QVERIFY(a.size() == 25 && b.size() == 5);
+        items = urls({source(u"A"_s), source(u"B"_s)});
+        expectedBatches = {a.mid(0, 20), a.mid(20), b};
+    } else if (layout == u"mixed") {
+        const QStringList folder = makePhotos(u"F/f"_s, 18);
+        const QStringList files = makePhotos(u"z"_s, 5);
+        QVERIFY(folder.size() == 18 && files.size() == 5);
+        // The folder is chosen first; files still come first in the result.
+        items = urls(QStringList{source(u"F"_s)} + files);
+        expectedBatches = {files, folder};
+    } else {
+        QVERIFY(writeBytes(source(u"notes.txt"_s), "plain text"));
+        items = urls({source(u"notes.txt"_s), source(u"gone.jpg"_s)});
+    }
+    QStringList expectedOrder;
+    for (const QStringList &batch : std::as_const(expectedBatches))
+        expectedOrder += batch;
+    std::sort(expectedBatches.begin(), expectedBatches.end());
+
+    Delegate delegate;
+    BatchLog log;
+    ISImportController controller;
+    controller.setDelegate(&delegate);
+    controller.setBatchDidSaveObserver(log.observer());
+    controller.import(items, false);
+
+    QCOMPARE(delegate.callbacks, QStringList{u"finished"_s});
+    QCOMPARE(log.batches(), expectedBatches);
+    QCOMPARE(originalPaths(delegate.result), expectedOrder);
+    // Saved to the store file before the delegate heard of it.
+    QVERIFY(!delegate.mainHadChanges);
+    QStringList ids;
+    for (const ISMediaObject &item : std::as_const(delegate.result))
+        ids.append(item.mediaID());
+    ids.sort();
+    QCOMPARE(storedPhotoIDs(), ids);
+}
+
+void TestISImportController::folderEnumeration_data()
+{
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<bool>("includeSubfolders");
+    QTest::addColumn<QStringList>("imported"); // relative to the sources folder, in order
+
+    const QStringList top{u"root/a.jpg"_s, u"root/b.png"_s, u"root/c.jpg"_s};
+    const QStringList deep = top + QStringList{u"root/sub/d.jpg"_s, u"root/sub/e.jpg"_s};
+    QTest::newRow("subfolders off") << QStringList{u"root"_s} << false << top;
+    QTest::newRow("subfolders on") << QStringList{u"root"_s} << true << deep;
+    QTest::newRow("hidden file chosen directly")
+        << QStringList{u"root/.hidden.jpg"_s} << false << QStringList{u"root/.hidden.jpg"_s};
+    QTest::newRow("folder chosen through a link")
+        << QStringList{u"link"_s} << true
+        << QStringList{u"link/a.jpg"_s, u"link/b.png"_s, u"link/c.jpg"_s, u"link/sub/d.jpg"_s,
+                       u"link/sub/e.jpg"_s};
+}
+
+void TestISImportController::folderEnumeration()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(bool, includeSubfolders);
+    QFETCH(QStringList, imported);
+
+    for (const QString &name :
+         {u"root/a.jpg"_s, u"root/c.jpg"_s, u"root/.hidden.jpg"_s, u"root/sub/d.jpg"_s,
+          u"root/sub/e.jpg"_s, u"root/sub/.hid/f.jpg"_s, u"root/.cache/g.jpg"_s})
+        QVERIFY(writeJpeg(source(name), 16, 12));
+    QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(source(u"root/b.png"_s)));
+    QVERIFY(writeBytes(source(u"root/notes.txt"_s), "not a photo"));
+    // A link back up (a loop when followed) and a second way into the subfolder.
+    QVERIFY(QFile::link(source(u"root"_s), source(u"root/loop"_s)));
+    QVERIFY(QFile::link(source(u"root/sub"_s), source(u"root/another"_s)));
+    QVERIFY(QFile::link(source(u"root"_s), source(u"link"_s)));
+
+    QStringList paths;
+    for (const QString &name : std::as_const(chosen))
+        paths.append(source(name));
+    Delegate delegate;
+    ISImportController controller;
+    controller.setDelegate(&delegate);
+    controller.import(urls(paths), includeSubfolders);
+
+    QCOMPARE(delegate.callbacks, QStringList{u"finished"_s});
+    QStringList relative;
+    for (const QString &path : originalPaths(delegate.result))
+        relative.append(QDir(m_sources->path()).relativeFilePath(path));
+    QCOMPARE(relative, imported);
+    QCOMPARE(controller.isIncludeSubfolders(), includeSubfolders);
+}
+
+void TestISImportController::cancel_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("callback");
+
+    QTest::newRow("delegate agrees") << true << u"canceled"_s;
+    QTest::newRow("delegate refuses") << false << u"finished"_s;
+}
+
+void TestISImportController::cancel()
+{
+    QFETCH(bool, answer);
+    QFETCH(QString, callback);
+
+    // Five batches; four run at once, and every save waits until the cancel request has been
+    // made, so the fifth cannot start before it.
+    const QStringList files = makePhotos(u"p"_s, 100);
+    QCOMPARE(files.size(), 100);
+    QSemaphore saved;
+    QSemaphore proceed;
+    BatchLog log;
+    const ISManagedObjectContext::DidSaveObserver record = log.observer();
+
+    Delegate delegate;
+    delegate.answer = answer;
+    ISImportController controller;
+    controller.setDelegate(&delegate);
+    controller.setBatchDidSaveObserver([&](const ISSaveNotification &notification) {
+        record(notification);
+        saved.release();
+        proceed.acquire();
+    });
+    QTimer::singleShot(0, &controller, [&] {
+        saved.acquire();
+        controller.cancel();
+        proceed.release(100);
+    });
+    controller.import(urls(files), false);
+
+    QCOMPARE(delegate.asked, 1);
+    QCOMPARE(delegate.callbacks, QStringList{callback});
+    const QStringList result = originalPaths(delegate.result);
+    if (answer) {
+        // What was imported stays: a subsequence of the collection, without the fifth batch.
+        QVERIFY(!result.isEmpty());
+        qsizetype previous = -1;
+        for (const QString &path : result) {
+            const qsizetype index = files.indexOf(path);
+            QVERIFY(index > previous && index < 80);
+            previous = index;
+        }
+    } else {
+        QCOMPARE(result, files);
+    }
+    QStringList savedPaths;
+    for (const QStringList &batch : log.batches())
+        savedPaths += batch;
+    savedPaths.sort();
+    QStringList sortedResult = result;
+    sortedResult.sort();
+    QCOMPARE(savedPaths, sortedResult);
+    QStringList ids;
+    for (const ISMediaObject &item : std::as_const(delegate.result))
+        ids.append(item.mediaID());
+    ids.sort();
+    QCOMPARE(storedPhotoIDs(), ids);
+    QCOMPARE(entries(Vault::payloadFolder()).size(), ids.size());
+    QCOMPARE(entries(Vault::thumbnailFolder()).size(), ids.size());
+
+    // After the end, a cancel request is not even asked.
+    controller.cancel();
+    QCOMPARE(delegate.asked, 1);
+}
+
+void TestISImportController::album_data()
+{
+    QTest::addColumn<QString>("albumName");
+    QTest::addColumn<bool>("joins");
+
+    QTest::newRow("existing album") << u"Summer"_s << true;
+    QTest::newRow("no album of that name") << u"Winter"_s << false;
+    QTest::newRow("no album asked for") << QString() << false;
+}
+
+void TestISImportController::album()
+{
+    QFETCH(QString, albumName);
+    QFETCH(bool, joins);
+
+    ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
+    const QString albumID = u"0A1B2C3D-0000-4000-8000-00000000000A"_s;
+    QVERIFY(dataCenter->addAlbum(u"Summer"_s, albumID, m_vault->main()));
+    const QStringList files = makePhotos(u"p"_s, 23);
+    QCOMPARE(files.size(), 23);
+
+    // Checked inside the callback: the memberships are there by then.
+    struct AlbumDelegate : Delegate
+    {
+        void importFinished(ISImportController *controller) override
+        {
+            Delegate::importFinished(controller);
+            ISManagedObjectContext *main =
+                ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+            for (const ISAlbumFile *member :
+                 ISDataCenter::sharedISDataCenter()->queryAlbumMedia(albumID, main))
+                members.append(member->fileID());
+            members.sort();
+        }
+        QString albumID;
+        QStringList members;
+    } delegate;
+    delegate.albumID = albumID;
+    ISImportController controller;
+    controller.setDelegate(&delegate);
+    controller.setImportAlbumName(albumName);
+    controller.import(urls(files), false);
+
+    QCOMPARE(delegate.callbacks, QStringList{u"finished"_s});
+    QCOMPARE(delegate.result.size(), 23);
+    QStringList ids;
+    for (const ISMediaObject &item : std::as_const(delegate.result))
+        ids.append(item.mediaID());
+    ids.sort();
+    QCOMPARE(delegate.members, joins ? ids : QStringList());
+    const QStringList stored = ISStoreTest::query(
+        m_vault->storeFilePath(), u"SELECT fileID FROM ISAlbumFile ORDER BY fileID"_s);
+    QCOMPARE(stored, joins ? ids : QStringList());
+}
+
+HF_GUITEST_MAIN(TestISImportController)
+#include "tst_ISImportController.moc"
