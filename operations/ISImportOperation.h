@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 
 // One batch of an import: brings each source file of the batch into the vault (an enciphered
 // payload, an enciphered TIFF thumbnail and a photo record) and keeps the media items of the
@@ -45,10 +46,19 @@ public:
     void main();
 
 private:
-    // Writes the pair of vault files of one source and fills the record; false (and nothing
-    // left behind) when the source cannot be imported.
-    bool importFile(const QString &sourcePath, ISMediaObject *media,
-                    ISManagedObjectContext *context) const;
+    // One source brought into the vault's folders, its record still to be made.
+    struct WrittenFile
+    {
+        ISMediaObject media;   // mediaPath is the payload file
+        QString thumbnailPath; // empty when no thumbnail could be encoded
+    };
+    // Writes the pair of vault files of one source; nullopt (and nothing left behind) when the
+    // source cannot be imported or the operation was cancelled. Safe on several threads at once.
+    std::optional<WrittenFile> writeVaultFiles(const QString &sourcePath,
+                                               const QString &storage) const;
+    bool insertRecord(const WrittenFile &file, ISManagedObjectContext *context) const;
+    static void removeVaultFiles(const WrittenFile &file);
+    static int filesInFlight();
 
     QStringList m_importMediaArray;
     QString m_location;
