@@ -7,6 +7,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -97,7 +98,8 @@ void TestISBatchProcessSheet::exportAsksForTheFolder()
     panel->setDirectory(folder);
     panel->selectFile(folder);
     static_cast<QDialog *>(panel)->accept();
-    ISProgressWindowController *progress = sheet->progressWindowController();
+    // The sheet may be deleted once it has ended.
+    const QPointer<ISProgressWindowController> progress = sheet->progressWindowController();
     QCOMPARE(progress != nullptr, progressSheet);
     if (progress) {
         QVERIFY(progress->isVisible());
