@@ -601,6 +601,9 @@ void ISWindow::setTitleButtonsVisible(bool visible)
 {
     m_lockButn->setVisible(visible);
     m_importButn->setVisible(visible);
+    // The menu bar sizes its corner widget only when it is set: set it again to fit the buttons.
+    m_accessoryView->adjustSize();
+    menuBar()->setCornerWidget(m_accessoryView, Qt::TopRightCorner);
 }
 
 void ISWindow::setLocked(bool locked)

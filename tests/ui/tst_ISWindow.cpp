@@ -338,8 +338,18 @@ void TestISWindow::titleButtons()
     QCOMPARE(window.importButn()->text(), qtTrId("IDS_IMPORT_MEIDA"));
     QCOMPARE(ISWindow::buttonBackgroundColor().rgb(), qRgb(55, 123, 221));
 
+    // Laid out first while the buttons are hidden, as at start.
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
     fixture.go(Screen::Unlocked);
     QVERIFY(window.lockButn()->isVisible());
+    // Shown buttons get their full size inside the menu bar, not a corner sized while hidden.
+    QCoreApplication::processEvents();
+    for (MLColoredButton *button : {window.lockButn(), window.importButn()}) {
+        QVERIFY(button->width() >= button->sizeHint().width());
+        const QRect inBar(button->mapTo(window.menuBar(), QPoint(0, 0)), button->size());
+        QVERIFY(window.menuBar()->rect().contains(inBar));
+    }
     window.importButn()->click();
     QCOMPARE(fixture.library->imports, 1);
     window.lockButn()->click();
