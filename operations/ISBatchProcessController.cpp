@@ -150,9 +150,15 @@ void ISBatchProcessController::batchProcess(const QList<ISMediaObject> &mediaIte
     m_operation = operation;
     m_mediaItems = mediaItems;
     m_window = std::move(modalWindow);
-    start(
-        [items = m_mediaItems](const Worker &worker) { return deleteFilesOnDisk(items, worker); });
-    beginSheetIfNeeded(m_mediaItems.size());
+    // A photo whose record is not in the store file yet would be lost with its source: while the
+    // catalogue cannot be saved, no source file goes.
+    QList<ISMediaObject> removable = m_mediaItems;
+    if (ISManagedObjectContext *main =
+            ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+        !main || (main->hasChanges() && !main->save()))
+        removable.clear();
+    start([items = removable](const Worker &worker) { return deleteFilesOnDisk(items, worker); });
+    beginSheetIfNeeded(removable.size());
 }
 
 void ISBatchProcessController::start(std::function<ISBatchProcessed(const Worker &)> body)

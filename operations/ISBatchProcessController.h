@@ -93,7 +93,8 @@ public:
     // window when there are at least 2 items. For code 1 the folder panel comes first.
     void batchProcess(const QStringList &fileIDs, int operation,
                       std::unique_ptr<ISBatchProcessWindow> modalWindow = nullptr);
-    // Code 3 over an import's media items.
+    // Code 3 over an import's media items. Saves the main store context first; when it has no
+    // store or cannot be saved, no source file is removed (the callback lists none).
     void batchProcess(const QList<ISMediaObject> &mediaItems, int operation,
                       std::unique_ptr<ISBatchProcessWindow> modalWindow = nullptr);
 

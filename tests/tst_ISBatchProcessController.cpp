@@ -386,6 +386,7 @@ void TestISBatchProcessController::deleteSourceOnlyWhenVaultHoldsIt_data()
     QTest::newRow("payload damaged") << u"payload damaged"_s << false;
     QTest::newRow("never imported") << u"not imported"_s << false;
     QTest::newRow("source already gone") << u"source gone"_s << false;
+    QTest::newRow("catalogue cannot be saved") << u"store unsaved"_s << false;
 }
 
 void TestISBatchProcessController::deleteSourceOnlyWhenVaultHoldsIt()
@@ -408,9 +409,16 @@ void TestISBatchProcessController::deleteSourceOnlyWhenVaultHoldsIt()
     else if (change == "source gone"_L1)
         QVERIFY(QFile::remove(item.mediaOriginalPath()));
     const bool sourceExisted = QFile::exists(item.mediaOriginalPath());
+    // A main context with changes that no save can write: the photos exist in memory only.
+    ISManagedObjectContext unsaveable(static_cast<ISPersistentStoreCoordinator *>(nullptr));
+    if (change == "store unsaved"_L1) {
+        QVERIFY(unsaveable.insertNewObject<ISPhotoFile>());
+        ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(&unsaveable);
+    }
 
     Record record;
     runOperation(items, 3, &record);
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(vault.main());
     QCOMPARE(record.finished, 1);
     QCOMPARE(record.operation, 3);
     QCOMPARE(record.processed.items, removed ? QStringList{item.mediaPath()} : QStringList{});
