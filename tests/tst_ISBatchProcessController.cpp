@@ -245,6 +245,10 @@ void TestISBatchProcessController::exportWritesStoredBytesUnderFreeNames_data()
                                          << QStringList{u"x (3).png"_s, u"x (5).png"_s};
     QTest::newRow("no extension") << QStringList{u"/a/scan"_s, u"/b/scan"_s} << QStringList{}
                                   << QStringList{u"scan"_s, u"scan (2)"_s};
+    // "@name": a link under the name, pointing at a file that does not exist (yet).
+    QTest::newRow("link planted under the name")
+        << QStringList{u"/Pictures/beach.jpg"_s} << QStringList{u"@beach.jpg"_s}
+        << QStringList{u"beach (2).jpg"_s};
 }
 
 void TestISBatchProcessController::exportWritesStoredBytesUnderFreeNames()
@@ -264,8 +268,18 @@ void TestISBatchProcessController::exportWritesStoredBytesUnderFreeNames()
     }
     const QString folder = vault.path(u"export"_s);
     QVERIFY(QDir().mkpath(folder));
-    for (const QString &name : filesAlreadyThere)
-        QVERIFY(ISVaultFixture::writeFile(folder + u'/' + name, "keep " + name.toUtf8()));
+    const auto isLink = [](const QString &name) { return name.startsWith(u'@'); };
+    const auto linkTarget = [&vault](const QString &name) {
+        return vault.path(u"outside-"_s + name.mid(1));
+    };
+    QStringList all = expectedNames;
+    for (const QString &name : filesAlreadyThere) {
+        if (isLink(name))
+            QVERIFY(QFile::link(linkTarget(name), folder + u'/' + name.mid(1)));
+        else
+            QVERIFY(ISVaultFixture::writeFile(folder + u'/' + name, "keep " + name.toUtf8()));
+        all.append(isLink(name) ? name.mid(1) : name);
+    }
 
     Record record;
     record.exportFolder = folder;
@@ -278,9 +292,12 @@ void TestISBatchProcessController::exportWritesStoredBytesUnderFreeNames()
     QCOMPARE(record.processed.items, expectedPaths);
     for (qsizetype i = 0; i < expectedPaths.size(); ++i)
         QCOMPARE(ISVaultFixture::readFile(expectedPaths.at(i)), photoBytes.at(i));
-    for (const QString &name : filesAlreadyThere)
-        QCOMPARE(ISVaultFixture::readFile(folder + u'/' + name), "keep " + name.toUtf8());
-    QStringList all = filesAlreadyThere + expectedNames;
+    for (const QString &name : filesAlreadyThere) {
+        if (isLink(name))
+            QVERIFY(!QFileInfo::exists(linkTarget(name))); // never written through
+        else
+            QCOMPARE(ISVaultFixture::readFile(folder + u'/' + name), "keep " + name.toUtf8());
+    }
     all.sort();
     QCOMPARE(filesIn(folder), all);
 }
