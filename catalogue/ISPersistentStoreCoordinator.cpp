@@ -178,8 +178,11 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
             ::unlink(encoded.constData());
     };
 
+    // A file that was there is looked at through a read-only connection first: closing a
+    // writable one would fold a pending write-ahead log into a store we then refuse to use.
     int rc = SQLITE_OK;
-    auto connection = ISSQLiteConnection::open(storePath, SQLITE_OPEN_READWRITE, &rc);
+    auto connection = ISSQLiteConnection::open(
+        storePath, created ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, &rc);
     if (!connection) {
         qWarning("ISPersistentStoreCoordinator: cannot open the store (%s)", sqlite3_errstr(rc));
         discardCreated();
@@ -196,6 +199,15 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
     case Check::Empty:
     case Check::Usable:
         break;
+    }
+    if (!created) {
+        connection.reset();
+        connection = ISSQLiteConnection::open(storePath, SQLITE_OPEN_READWRITE, &rc);
+        if (!connection) {
+            qWarning("ISPersistentStoreCoordinator: cannot open the store (%s)",
+                     sqlite3_errstr(rc));
+            return fail(ISErrors::storeCannotOpen(storePath));
+        }
     }
 
     // WAL: children read while the main context writes, and a commit is one atomic append.

@@ -24,6 +24,8 @@ private slots:
     void fallbackFolderWhenNoVaultFolder();
     void unusableStoreFileIsLeftUntouched_data();
     void unusableStoreFileIsLeftUntouched();
+    void unusableStoreWithUncheckpointedLogIsLeftUntouched_data();
+    void unusableStoreWithUncheckpointedLogIsLeftUntouched();
     void folderProblems_data();
     void folderProblems();
     void failedSetUpIsRetried();
@@ -162,6 +164,53 @@ void TestISStoreStack::unusableStoreFileIsLeftUntouched()
                                             QFile::ReadUser | QFile::WriteUser);
     QVERIFY(!QFileInfo::exists(store + u"-wal"_s));
     QVERIFY(!QFileInfo::exists(store + u"-journal"_s));
+}
+
+// A database in WAL mode whose last changes are still only in its log: looking at it must not
+// fold the log into the file (closing a writable connection would).
+void TestISStoreStack::unusableStoreWithUncheckpointedLogIsLeftUntouched_data()
+{
+    QTest::addColumn<QByteArray>("setupSql");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("newer catalogue")
+        << QByteArray("CREATE TABLE ISPhotoFile (pk INTEGER PRIMARY KEY, fileID TEXT); "
+                      "INSERT INTO ISPhotoFile (fileID) VALUES ('A'); PRAGMA user_version = 7;")
+        << int(ISErrors::StoreIncompatible);
+    QTest::newRow("another program's database")
+        << QByteArray("CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('keep me');")
+        << int(ISErrors::StoreDamaged);
+}
+
+void TestISStoreStack::unusableStoreWithUncheckpointedLogIsLeftUntouched()
+{
+    QFETCH(QByteArray, setupSql);
+    QFETCH(int, code);
+
+    QTemporaryDir dir;
+    const QString store = dir.filePath(u"Hollowfern3.storedata"_s);
+    const QString log = store + u"-wal"_s;
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(store).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, setupSql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    QVERIFY(QFileInfo(log).size() > 0);
+    const QByteArray storeBefore = fileDigest(store);
+    const QByteArray logBefore = fileDigest(log);
+
+    ISStoreStack stack(dir.path(), QString());
+    QList<ISError> errors;
+    QVERIFY(!stack.managedObjectContext(&errors));
+    QVERIFY(!errors.isEmpty());
+    QCOMPARE(errors.at(0).code, code);
+    QCOMPARE(fileDigest(store), storeBefore);
+    QCOMPARE(fileDigest(log), logBefore);
 }
 
 void TestISStoreStack::folderProblems_data()
