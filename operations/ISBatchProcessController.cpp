@@ -50,7 +50,9 @@ bool writeAll(int fd, const QString &path, const QByteArray &bytes)
         QFile::remove(path);
         return false;
     }
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    // On disk before it counts as exported: the user may rely on the copy and delete the photo.
+    const bool written =
+        file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         QFile::remove(path);

@@ -58,7 +58,7 @@ void ISImportOperation::main()
 int ISImportOperation::filesInFlight()
 {
     // At most four operations run at once; beyond them, one file in flight per four cores.
-    return std::clamp(QThread::idealThreadCount() / 4, 1, 3);
+    return std::clamp(QThread::idealThreadCount() / 4, 1, 2);
 }
 
 std::optional<ISImportOperation::WrittenFile>
