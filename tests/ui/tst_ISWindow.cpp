@@ -144,6 +144,8 @@ private slots:
     void menuEnabling_data();
     void menuEnabling();
     void menuTitles();
+    void lockShortcut_data();
+    void lockShortcut();
     void lockRequestsOutsideTheLibrary_data();
     void lockRequestsOutsideTheLibrary();
     void lockDuringTheUnlockFade();
@@ -222,6 +224,34 @@ void TestISWindow::menuEnabling()
     window.menuItem(ISMenuAction::Import)->trigger();
     if (fixture.library)
         QCOMPARE(fixture.library->imports, library ? 1 : 0);
+}
+
+void TestISWindow::lockShortcut_data()
+{
+    QTest::addColumn<Screen>("screen");
+    QTest::addColumn<bool>("locks");
+    QTest::newRow("unlocked") << Screen::Unlocked << true;
+    QTest::newRow("locked") << Screen::Locked << false;
+    QTest::newRow("wizard") << Screen::Wizard << false;
+}
+
+// The Lock command's key works wherever the keyboard focus is in the window, and only where the
+// library can be locked.
+void TestISWindow::lockShortcut()
+{
+    QFETCH(Screen, screen);
+    QFETCH(bool, locks);
+
+    Fixture fixture;
+    ISWindow &window = fixture.window;
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    fixture.go(screen);
+    const qint64 before = window.viewIndex();
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(target, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(window.viewIndex(), locks ? qint64(ISWindow::LockView) : before);
+    QVERIFY(window.isLocked());
 }
 
 void TestISWindow::menuTitles()
