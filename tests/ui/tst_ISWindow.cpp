@@ -149,6 +149,8 @@ private slots:
     void lockRequestsOutsideTheLibrary_data();
     void lockRequestsOutsideTheLibrary();
     void lockDuringTheUnlockFade();
+    void lockTakesTheKeyboardAtOnce_data();
+    void lockTakesTheKeyboardAtOnce();
     void bookmarkCheckedOnFirstUnlockOnly();
     void titleButtons();
     void drops_data();
@@ -303,6 +305,35 @@ void TestISWindow::lockRequestsOutsideTheLibrary()
         QVERIFY(window.wizardController()->isVisible());
     else
         QVERIFY(window.lockViewController()->isVisible() && !fixture.library->isVisible());
+}
+
+void TestISWindow::lockTakesTheKeyboardAtOnce_data()
+{
+    QTest::addColumn<bool>("animate");
+    QTest::newRow("cross-faded") << true;
+    QTest::newRow("at once") << false;
+}
+
+// Once locked, no key may reach the library, also while it is still fading out.
+void TestISWindow::lockTakesTheKeyboardAtOnce()
+{
+    QFETCH(bool, animate);
+
+    Fixture fixture;
+    ISWindow &window = fixture.window;
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    fixture.go(Screen::Unlocked);
+    QTRY_COMPARE(QApplication::focusWidget(), fixture.library);
+
+    window.lockScreen(animate);
+    QCOMPARE(window.isFading(), animate);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY(focus != fixture.library && !fixture.library->isAncestorOf(focus));
+    QCOMPARE(focus, window.lockViewController()->passwordField());
+    QTRY_VERIFY(!window.isFading());
+    QCOMPARE(QApplication::focusWidget(), window.lockViewController()->passwordField());
 }
 
 void TestISWindow::lockDuringTheUnlockFade()
