@@ -468,7 +468,8 @@ void ISWindow::lockScreen(bool animate)
     if (m_viewIndex != LibraryView)
         return;
     showHideViewController(m_lockViewController, m_libraryController, animate);
-    if (!animate && m_lockViewController)
+    // The keyboard leaves the library at once, not only when its fade-out ends.
+    if (m_lockViewController)
         m_lockViewController->setFocus();
     if (m_delegate)
         m_delegate->closePreferences();

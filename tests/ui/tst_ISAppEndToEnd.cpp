@@ -201,6 +201,16 @@ void TestISAppEndToEnd::userPath()
     auto *shake = window.findChild<QPropertyAnimation *>(u"ISShakeAnimation"_s);
     QVERIFY(shake);
     QCOMPARE(shake->targetObject(), &window);
+    // It moves 1 % of the width to either side of where it stood, and back.
+    const int dx = qRound(window.frameGeometry().width() * 0.01);
+    QVERIFY(dx > 0);
+    QSet<int> shakeXs;
+    for (const QVariantAnimation::KeyValue &key : shake->keyValues()) {
+        QCOMPARE(key.second.toPoint().y(), start.y());
+        shakeXs.insert(key.second.toPoint().x());
+    }
+    QCOMPARE(shakeXs, QSet<int>({start.x() - dx, start.x(), start.x() + dx}));
+    QCOMPARE(shake->keyValueAt(1.0).toPoint(), start);
     QSignalSpy shaken(shake, &QAbstractAnimation::finished);
     QTRY_COMPARE(shaken.count(), 1);
     QCOMPARE(window.pos(), start);

@@ -1,3 +1,4 @@
+#include "ISTestLabels.h"
 #include "ISTestSandbox.h"
 
 #include "vault/ISUserManager.h"
@@ -120,6 +121,8 @@ void TestISChangePasswordWindowController::refused()
     QSignalSpy shaken(shake, &QAbstractAnimation::finished);
     QTRY_COMPARE(shaken.count(), 1);
     QCOMPARE(dialog.pos(), start);
+    // The message makes room for itself: no text of the dialog is cut.
+    QVERIFY(labelsFit(&dialog));
 
     QVERIFY(dialog.isVisible());
     QCOMPARE(ended.count(), 0);

@@ -1,3 +1,4 @@
+#include "ISTestLabels.h"
 #include "ISTestSandbox.h"
 
 #include "vault/ISUserManager.h"
@@ -241,6 +242,7 @@ void TestISPasswordWindowController::wrongPasswordShakesBackToStart()
     dialog.okButn()->click();
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(dialog.pos(), start);
+    QVERIFY(labelsFit(&dialog));
     QCOMPARE(dialog.secureField()->text(), u"secret2"_s);
     QVERIFY(dialog.isVisible());
     QCOMPARE(ended.count(), 0);

@@ -144,9 +144,13 @@ private slots:
     void menuEnabling_data();
     void menuEnabling();
     void menuTitles();
+    void lockShortcut_data();
+    void lockShortcut();
     void lockRequestsOutsideTheLibrary_data();
     void lockRequestsOutsideTheLibrary();
     void lockDuringTheUnlockFade();
+    void lockTakesTheKeyboardAtOnce_data();
+    void lockTakesTheKeyboardAtOnce();
     void bookmarkCheckedOnFirstUnlockOnly();
     void titleButtons();
     void drops_data();
@@ -224,6 +228,34 @@ void TestISWindow::menuEnabling()
         QCOMPARE(fixture.library->imports, library ? 1 : 0);
 }
 
+void TestISWindow::lockShortcut_data()
+{
+    QTest::addColumn<Screen>("screen");
+    QTest::addColumn<bool>("locks");
+    QTest::newRow("unlocked") << Screen::Unlocked << true;
+    QTest::newRow("locked") << Screen::Locked << false;
+    QTest::newRow("wizard") << Screen::Wizard << false;
+}
+
+// The Lock command's key works wherever the keyboard focus is in the window, and only where the
+// library can be locked.
+void TestISWindow::lockShortcut()
+{
+    QFETCH(Screen, screen);
+    QFETCH(bool, locks);
+
+    Fixture fixture;
+    ISWindow &window = fixture.window;
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    fixture.go(screen);
+    const qint64 before = window.viewIndex();
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(target, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(window.viewIndex(), locks ? qint64(ISWindow::LockView) : before);
+    QVERIFY(window.isLocked());
+}
+
 void TestISWindow::menuTitles()
 {
     Fixture fixture;
@@ -273,6 +305,35 @@ void TestISWindow::lockRequestsOutsideTheLibrary()
         QVERIFY(window.wizardController()->isVisible());
     else
         QVERIFY(window.lockViewController()->isVisible() && !fixture.library->isVisible());
+}
+
+void TestISWindow::lockTakesTheKeyboardAtOnce_data()
+{
+    QTest::addColumn<bool>("animate");
+    QTest::newRow("cross-faded") << true;
+    QTest::newRow("at once") << false;
+}
+
+// Once locked, no key may reach the library, also while it is still fading out.
+void TestISWindow::lockTakesTheKeyboardAtOnce()
+{
+    QFETCH(bool, animate);
+
+    Fixture fixture;
+    ISWindow &window = fixture.window;
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    fixture.go(Screen::Unlocked);
+    QTRY_COMPARE(QApplication::focusWidget(), fixture.library);
+
+    window.lockScreen(animate);
+    QCOMPARE(window.isFading(), animate);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY(focus != fixture.library && !fixture.library->isAncestorOf(focus));
+    QCOMPARE(focus, window.lockViewController()->passwordField());
+    QTRY_VERIFY(!window.isFading());
+    QCOMPARE(QApplication::focusWidget(), window.lockViewController()->passwordField());
 }
 
 void TestISWindow::lockDuringTheUnlockFade()

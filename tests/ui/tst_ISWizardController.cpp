@@ -91,6 +91,10 @@ void TestISWizardController::finishNeedsTwoLongEnoughInputs()
     wizard.securePasswordField()->insert(password);
     wizard.secureConfirmPasswordField()->insert(confirmation);
     QCOMPARE(wizard.finishButn()->isEnabled(), enabled);
+    // Finish's white title must not make a disabled Finish look usable.
+    const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+    const QColor title = wizard.finishButn()->palette().color(group, QPalette::ButtonText);
+    QCOMPARE(title == QColor(Qt::white), enabled);
     // Finish refuses short inputs even when reached directly.
     wizard.finish();
     if (!enabled)

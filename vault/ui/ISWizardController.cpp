@@ -38,8 +38,10 @@ ISWizardController::ISWizardController(QWidget *parent)
 
     m_ui->finishButn->setText(qtTrId("IDS_FINISH"));
     m_ui->finishButn->setEnabled(false);
+    // White while usable; disabled it keeps the dimmed text, or it would look like it works.
     QPalette finishPalette = m_ui->finishButn->palette();
-    finishPalette.setColor(QPalette::ButtonText, Qt::white);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        finishPalette.setColor(group, QPalette::ButtonText, Qt::white);
     m_ui->finishButn->setPalette(finishPalette);
 
     setTabOrder(m_ui->securePasswordField, m_ui->secureConfirmPasswordField);
