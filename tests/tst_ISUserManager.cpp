@@ -31,6 +31,8 @@ private slots:
     void damagedKeyFileReadsEmpty();
     void keyFileUnderAnotherKeyReadsEmpty();
     void keyFileReplacedByFolder();
+    void keyFileSymlinkIsNotFollowed_data();
+    void keyFileSymlinkIsNotFollowed();
     void failedWriteKeepsStoredState_data();
     void failedWriteKeepsStoredState();
     void keyFileFormatOnDisk();
@@ -226,6 +228,41 @@ void TestISUserManager::keyFileReplacedByFolder()
     QVERIFY(!manager().setUsername(u"someone"_s, u"secret1"_s));
     QVERIFY(QFileInfo(keyFilePath()).isDir());
     QVERIFY(!ISUserManager::isRegisted());
+}
+
+void TestISUserManager::keyFileSymlinkIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to a file") << true;
+    QTest::newRow("dangling link") << false;
+}
+
+void TestISUserManager::keyFileSymlinkIsNotFollowed()
+{
+    QFETCH(bool, targetExists);
+
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.filePath(u"someone else's file"_s);
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    QVERIFY(QFile::remove(keyFilePath()));
+    QVERIFY(QFile::link(target, keyFilePath()));
+
+    // Writing the key file must never write through the link to wherever it points.
+    QVERIFY(!manager().setUsername(u"someone"_s, u"new secret"_s));
+    QVERIFY(QFileInfo(keyFilePath()).isSymLink());
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "precious"_ba);
+    } else {
+        QVERIFY(!QFileInfo::exists(target));
+    }
 }
 
 void TestISUserManager::failedWriteKeepsStoredState_data()
