@@ -29,6 +29,15 @@ bool ISPrivateFiles::makeFolder(const QString &path, bool *created)
 
 bool ISPrivateFiles::openAtomically(QSaveFile &file, QString *error)
 {
+    // The save file would write to wherever a link in the target's place points; a private
+    // file is never written through a link.
+    struct stat status;
+    if (::lstat(QFile::encodeName(file.fileName()).constData(), &status) == 0 &&
+        S_ISLNK(status.st_mode)) {
+        if (error)
+            *error = writeError(file.fileName(), qt_error_string(ELOOP));
+        return false;
+    }
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (error)

@@ -120,6 +120,7 @@ void TestISMediaCipher::encipherFileFailureLeavesNothing_data()
     QTest::newRow("source is a folder") << u"folder"_s << u"out/photo.ISF"_s;
     QTest::newRow("target folder vanished") << u"photo.jpg"_s << u"gone/photo.ISF"_s;
     QTest::newRow("target is a folder") << u"photo.jpg"_s << u"out/folder"_s;
+    QTest::newRow("target is a link") << u"photo.jpg"_s << u"out/link.ISF"_s;
 }
 
 void TestISMediaCipher::encipherFileFailureLeavesNothing()
@@ -131,6 +132,7 @@ void TestISMediaCipher::encipherFileFailureLeavesNothing()
     QVERIFY(writeFile(dir.filePath(u"photo.jpg"_s), noise(5000)));
     QVERIFY(QDir().mkpath(dir.filePath(u"folder"_s)));
     QVERIFY(QDir().mkpath(dir.filePath(u"out/folder"_s)));
+    QVERIFY(QFile::link(dir.filePath(u"elsewhere.ISF"_s), dir.filePath(u"out/link.ISF"_s)));
     const QDir out(dir.filePath(u"out"_s));
     const QStringList before =
         out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -140,6 +142,8 @@ void TestISMediaCipher::encipherFileFailureLeavesNothing()
     QVERIFY(!error.isEmpty());
     QCOMPARE(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     QVERIFY(!QFileInfo(dir.filePath(target)).isFile());
+    // Nothing is written through the link either.
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"elsewhere.ISF"_s)));
 }
 
 void TestISMediaCipher::encipherDataToFile()

@@ -31,6 +31,10 @@ private slots:
     void damagedKeyFileReadsEmpty();
     void keyFileUnderAnotherKeyReadsEmpty();
     void keyFileReplacedByFolder();
+    void keyFileSymlinkIsNotFollowed_data();
+    void keyFileSymlinkIsNotFollowed();
+    void failedWriteKeepsStoredState_data();
+    void failedWriteKeepsStoredState();
     void keyFileFormatOnDisk();
     void fileModes();
 
@@ -224,6 +228,81 @@ void TestISUserManager::keyFileReplacedByFolder()
     QVERIFY(!manager().setUsername(u"someone"_s, u"secret1"_s));
     QVERIFY(QFileInfo(keyFilePath()).isDir());
     QVERIFY(!ISUserManager::isRegisted());
+}
+
+void TestISUserManager::keyFileSymlinkIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to a file") << true;
+    QTest::newRow("dangling link") << false;
+}
+
+void TestISUserManager::keyFileSymlinkIsNotFollowed()
+{
+    QFETCH(bool, targetExists);
+
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.filePath(u"someone else's file"_s);
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    QVERIFY(QFile::remove(keyFilePath()));
+    QVERIFY(QFile::link(target, keyFilePath()));
+
+    // Writing the key file must never write through the link to wherever it points.
+    QVERIFY(!manager().setUsername(u"someone"_s, u"new secret"_s));
+    QVERIFY(QFileInfo(keyFilePath()).isSymLink());
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "precious"_ba);
+    } else {
+        QVERIFY(!QFileInfo::exists(target));
+    }
+}
+
+void TestISUserManager::failedWriteKeepsStoredState_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::newRow("new password") << 0;
+    QTest::newRow("security level") << 1;
+    QTest::newRow("update flag") << 2;
+}
+
+void TestISUserManager::failedWriteKeepsStoredState()
+{
+    QFETCH(int, operation);
+
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    const std::optional<QVariantMap> before = manager().userKeyInfo();
+    // A folder in the key file's place makes every write fail.
+    QVERIFY(QFile::remove(keyFilePath()));
+    QVERIFY(QDir().mkpath(keyFilePath()));
+
+    bool stored = true;
+    switch (operation) {
+    case 0:
+        stored = manager().setUsername(u"other"_s, u"new secret"_s);
+        break;
+    case 1:
+        stored = manager().setSecurityLevel(1);
+        break;
+    case 2:
+        stored = manager().needUpdateDB(true);
+        break;
+    }
+    QVERIFY(!stored);
+    // What the process believes stays what the file last held: the old password is in force.
+    QCOMPARE(manager().userKeyInfo(), before);
+    bool isCorrect = false;
+    QVERIFY(manager().verifyPassword(u"secret1"_s, &isCorrect));
+    QVERIFY(isCorrect);
+    QVERIFY(manager().verifyPassword(u"new secret"_s, &isCorrect));
+    QVERIFY(!isCorrect);
 }
 
 void TestISUserManager::keyFileFormatOnDisk()

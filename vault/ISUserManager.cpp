@@ -168,19 +168,30 @@ bool ISUserManager::archiveUserKeyInfo()
     return ISPrivateFiles::writeAtomically(userStorage(kKeyFileName), *bytes, nullptr);
 }
 
+bool ISUserManager::keepIfWritten(const QVariantMap &previous)
+{
+    // A change the file did not take is undone, so that the process goes on with what the file
+    // holds: after a failed password change the old password stays the one that unlocks.
+    if (archiveUserKeyInfo())
+        return true;
+    m_userKeyInfo = previous;
+    return false;
+}
+
 bool ISUserManager::setUsername(const QString &userName, const QString &password)
 {
     if (!m_userKeyInfo)
         return false;
     const std::optional<QByteArray> ciphertext =
         encryptString(password, ISVaultConfig::passwordKeyText());
+    const QVariantMap previous = *m_userKeyInfo;
     m_userKeyInfo->insert(kKeyUsername, userName);
     if (ciphertext)
         m_userKeyInfo->insert(kKeyPassword, *ciphertext);
     else
         m_userKeyInfo->remove(kKeyPassword);
     m_userKeyInfo->insert(kSecurityLevel, qint64(0));
-    return archiveUserKeyInfo() && ciphertext.has_value();
+    return keepIfWritten(previous) && ciphertext.has_value();
 }
 
 bool ISUserManager::verifyPassword(const QString &password, bool *isCorrect) const
@@ -208,16 +219,18 @@ bool ISUserManager::setSecurityLevel(qint64 level)
 {
     if (!m_userKeyInfo)
         return false;
+    const QVariantMap previous = *m_userKeyInfo;
     m_userKeyInfo->insert(kSecurityLevel, level);
-    return archiveUserKeyInfo();
+    return keepIfWritten(previous);
 }
 
 bool ISUserManager::needUpdateDB(bool flag)
 {
     if (!m_userKeyInfo)
         return false;
+    const QVariantMap previous = *m_userKeyInfo;
     m_userKeyInfo->insert(kUpdateDB, qint64(flag ? 1 : 0));
-    return archiveUserKeyInfo();
+    return keepIfWritten(previous);
 }
 
 // --- Vault folders ---

@@ -46,7 +46,8 @@ public:
     // write, or the cipher or the write fails.
     bool archiveUserKeyInfo();
     // Stores a new vault password and the login name; resets "ISSecurityLevel" to 0 and keeps
-    // other entries. False when nothing could be stored.
+    // other entries. False when nothing could be stored; a change the file did not take is
+    // undone in memory too.
     bool setUsername(const QString &userName, const QString &password);
     // False when no key file could be read (isCorrect untouched); otherwise true, with isCorrect
     // telling whether the password matches the stored one exactly.
@@ -89,6 +90,8 @@ public:
 
 private:
     ISUserManager();
+    // Writes the changed userKeyInfo; when that fails, puts the previous content back.
+    bool keepIfWritten(const QVariantMap &previous);
 
     std::optional<QVariantMap> m_userKeyInfo;
 };
