@@ -6,26 +6,19 @@
 #include "catalogue/MMUtility.h"
 #include "operations/ImageAdditions.h"
 #include "platform/ISDateFormatter.h"
-#include "platform/ISTypeDatabase.h"
+#include "platform/ISThumbnailService.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISUserManager.h"
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QHash>
-#include <QIcon>
 #include <QImageReader>
-#include <QMimeDatabase>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int kGenericIconSize = 256;
 
 QImage resourceImage(QLatin1StringView name)
 {
@@ -177,26 +170,5 @@ QImage ISMediaObject::decodeImage(const QByteArray &bytes)
 
 QImage ISMediaObject::genericIcon(const QString &typeIdentifier)
 {
-    // The theme is asked once per type; the grid may ask for many photos without thumbnails.
-    static QMutex mutex;
-    static QHash<QString, QImage> icons;
-    const QMutexLocker locker(&mutex);
-    if (const auto found = icons.constFind(typeIdentifier); found != icons.cend())
-        return *found;
-
-    QImage image;
-    const QMimeType mimeType =
-        QMimeDatabase().mimeTypeForName(ISTypeDatabase::mimeNameForTypeIdentifier(typeIdentifier));
-    const QString iconName = mimeType.isValid() ? mimeType.iconName() : QString();
-    const QString genericName =
-        mimeType.isValid() ? mimeType.genericIconName() : u"image-x-generic"_s;
-    QIcon icon = QIcon::fromTheme(genericName);
-    if (!iconName.isEmpty())
-        icon = QIcon::fromTheme(iconName, icon);
-    if (!icon.isNull())
-        image = icon.pixmap(QSize(kGenericIconSize, kGenericIconSize)).toImage();
-    if (image.isNull())
-        image = resourceImage("icon_generic_image"_L1);
-    icons.insert(typeIdentifier, image);
-    return image;
+    return ISThumbnailService::typeIconForTypeIdentifier(typeIdentifier);
 }

@@ -95,8 +95,8 @@ public:
     // bytes do not decode. The plain bytes stay in memory only.
     QImage mediaImage() const;
 
-    // The generic icon for files of the type (the desktop theme's, else a built-in one).
-    // Main thread only (icons are drawn into pixmaps).
+    // The generic icon for files of the type (the desktop theme's, else a built-in one); any
+    // thread (the theme is drawn on the main thread).
     static QImage genericIcon(const QString &typeIdentifier);
     // Decodes image bytes with their orientation tag applied; null when they do not decode.
     static QImage decodeImage(const QByteArray &bytes);

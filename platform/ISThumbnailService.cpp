@@ -1,5 +1,7 @@
 #include "platform/ISThumbnailService.h"
 
+#include "platform/ISTypeDatabase.h"
+
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QHash>
@@ -219,39 +221,30 @@ QImage ISThumbnailService::thumbnail(const QString &path, int maximumSide)
     return maximumSide > 0 ? fitWithin(icon, maximumSide) : icon;
 }
 
+namespace {
+QImage typeIconForMimeType(const QMimeType &mime)
+{
+    const QImage image =
+        mime.isValid() ? themeIcon({mime.iconName(), mime.genericIconName(), u"image-x-generic"_s})
+                       : themeIcon({u"image-x-generic"_s});
+    return image.isNull() ? ISThumbnailService::genericImage() : image;
+}
+} // namespace
+
 QImage ISThumbnailService::typeIcon(const QString &path)
 {
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(path);
-    const QImage image = themeIcon({mime.iconName(), mime.genericIconName(), u"image-x-generic"_s});
-    return image.isNull() ? genericImage() : image;
+    return typeIconForMimeType(QMimeDatabase().mimeTypeForFile(path));
+}
+
+QImage ISThumbnailService::typeIconForTypeIdentifier(const QString &typeIdentifier)
+{
+    return typeIconForMimeType(
+        QMimeDatabase().mimeTypeForName(ISTypeDatabase::mimeNameForTypeIdentifier(typeIdentifier)));
 }
 
 QImage ISThumbnailService::genericImage()
 {
-    static const QImage image = [] {
-        constexpr int side = 256;
-        QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame(24, 48, side - 48, side - 96);
-        painter.setPen(QPen(QColor(90, 90, 90), 8));
-        painter.setBrush(QColor(235, 240, 245));
-        painter.drawRoundedRect(frame, 14, 14);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(245, 190, 60));
-        painter.drawEllipse(QPointF(frame.right() - 46, frame.top() + 42), 18, 18);
-        QPainterPath hills;
-        hills.moveTo(frame.left() + 8, frame.bottom() - 8);
-        hills.lineTo(frame.left() + 70, frame.top() + 60);
-        hills.lineTo(frame.left() + 118, frame.bottom() - 50);
-        hills.lineTo(frame.left() + 146, frame.bottom() - 80);
-        hills.lineTo(frame.right() - 8, frame.bottom() - 8);
-        hills.closeSubpath();
-        painter.setBrush(QColor(80, 140, 90));
-        painter.drawPath(hills);
-        return picture;
-    }();
+    static const QImage image(u":/resources/images/icon_generic_image.png"_s);
     return image;
 }
 

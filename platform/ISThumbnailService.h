@@ -22,6 +22,8 @@ public:
     static QImage decodedThumbnail(const QString &path, int maximumSide = kMaximumSide);
     // The icon theme's picture for the file's type, else genericImage(). Never null.
     static QImage typeIcon(const QString &path);
+    // The same for a type identifier ("public.jpeg").
+    static QImage typeIconForTypeIdentifier(const QString &typeIdentifier);
     // Our own picture of a photo, for machines without an icon theme.
     static QImage genericImage();
 
