@@ -183,9 +183,12 @@ void TestISUserSetting::settersRoundTrip()
     setters.value(key)();
     QVERIFY(rawValue(key).isValid());
     QCOMPARE(readers().value(key)(), value);
-    // The key stays independent of the others: all other settings still read their defaults.
-    init();
-    QVERIFY(!rawValue(key).isValid());
+    // The setter wrote its own key only.
+    const QStringList keys = readers().keys();
+    for (const QString &other : keys) {
+        if (other != key)
+            QVERIFY2(!rawValue(other).isValid(), qPrintable(other));
+    }
 }
 
 void TestISUserSetting::securityLevelIsTwoValued_data()
