@@ -1,11 +1,11 @@
 #include "app/ISWindow.h"
 
 #include "app/GuideWindowController.h"
-#include "library/MLColoredButton.h"
 #include "platform/ACURL.h"
 #include "platform/ISApplicationInfo.h"
+#include "platform/ui/ISShakeAnimation.h"
+#include "platform/ui/MLColoredButton.h"
 #include "vault/ISUserManager.h"
-#include "vault/ui/ISShakeAnimation.h"
 
 #include <QApplication>
 #include <QCloseEvent>

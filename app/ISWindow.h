@@ -2,7 +2,7 @@
 
 #include "app/GuideWindowController.h"
 #include "app/ISMenuAction.h"
-#include "library/ISLibraryController.h"
+#include "library/ui/ISLibraryController.h"
 #include "vault/ui/ISLockViewController.h"
 #include "vault/ui/ISWizardController.h"
 

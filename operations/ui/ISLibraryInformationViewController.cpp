@@ -4,7 +4,7 @@
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISMediaObject.h"
 #include "catalogue/MMUtility.h"
-#include "operations/ui/MMSpinnerView.h"
+#include "platform/ui/MMSpinnerView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "operations/ui/ISWaitingBorderlessWindow.h"
 #include "operations/ui/ISWaitingWindowBackgroundView.h"
-#include "operations/ui/MMSpinnerView.h"
+#include "platform/ui/MMSpinnerView.h"
 
 #include <QEventLoop>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "app/ISAppDelegate.h"
 #include "app/ISWindow.h"
 #include "catalogue/ISDataCenter.h"
-#include "library/MLColoredButton.h"
+#include "platform/ui/MLColoredButton.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISVaultConfig.h"

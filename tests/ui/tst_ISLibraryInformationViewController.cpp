@@ -3,7 +3,7 @@
 
 #include "catalogue/MMUtility.h"
 #include "operations/ui/ISLibraryInformationViewController.h"
-#include "operations/ui/MMSpinnerView.h"
+#include "platform/ui/MMSpinnerView.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,6 +1,6 @@
 #include "ISTestSandbox.h"
 
-#include "vault/ui/ISShakeAnimation.h"
+#include "platform/ui/ISShakeAnimation.h"
 
 #include <QApplication>
 #include <QPropertyAnimation>

@@ -1,7 +1,7 @@
 #include "ISTestSandbox.h"
 
 #include "app/ISSingleInstance.h"
-#include "library/MLColoredButton.h"
+#include "platform/ui/MLColoredButton.h"
 
 #include <QApplication>
 #include <QDir>

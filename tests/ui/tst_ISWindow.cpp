@@ -9,11 +9,11 @@
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISStoreStack.h"
-#include "library/MLColoredButton.h"
+#include "platform/ui/ISModalWindow.h"
+#include "platform/ui/MLColoredButton.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISVaultConfig.h"
-#include "vault/ui/ISModalWindow.h"
 #include "vault/ui/ISPasswordController.h"
 #include "vault/ui/ISPasswordWindowController.h"
 

@@ -1,8 +1,8 @@
 #include "vault/ui/ISChangePasswordWindowController.h"
 
 #include "platform/ISCurrentUser.h"
+#include "platform/ui/ISShakeAnimation.h"
 #include "vault/ISUserManager.h"
-#include "vault/ui/ISShakeAnimation.h"
 
 #include "ui_ISChangePasswordWindowController.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vault/ui/ISModalWindow.h"
+#include "platform/ui/ISModalWindow.h"
 
 #include <memory>
 

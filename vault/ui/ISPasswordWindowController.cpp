@@ -1,7 +1,7 @@
 #include "vault/ui/ISPasswordWindowController.h"
 
+#include "platform/ui/ISShakeAnimation.h"
 #include "vault/ISUserManager.h"
-#include "vault/ui/ISShakeAnimation.h"
 
 #include "ui_ISPasswordWindowController.h"
 

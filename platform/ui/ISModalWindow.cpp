@@ -1,4 +1,4 @@
-#include "vault/ui/ISModalWindow.h"
+#include "platform/ui/ISModalWindow.h"
 
 #include <QKeyEvent>
 #include <QScreen>

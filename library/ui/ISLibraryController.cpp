@@ -1,4 +1,4 @@
-#include "library/ISLibraryController.h"
+#include "library/ui/ISLibraryController.h"
 
 #include "app/ISMenuAction.h"
 

@@ -1,4 +1,4 @@
-#include "operations/ui/MMSpinnerView.h"
+#include "platform/ui/MMSpinnerView.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "vault/ui/ISShakeAnimation.h"
+#include "platform/ui/ISShakeAnimation.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/ISViewController.h"
+#include "platform/ui/ISViewController.h"
 
 #include <QWidget>
 

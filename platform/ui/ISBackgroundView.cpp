@@ -1,4 +1,4 @@
-#include "vault/ui/ISBackgroundView.h"
+#include "platform/ui/ISBackgroundView.h"
 
 #include <QPainter>
 

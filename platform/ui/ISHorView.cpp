@@ -1,4 +1,4 @@
-#include "vault/ui/ISHorView.h"
+#include "platform/ui/ISHorView.h"
 
 #include <QPainter>
 

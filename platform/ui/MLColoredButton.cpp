@@ -1,4 +1,4 @@
-#include "library/MLColoredButton.h"
+#include "platform/ui/MLColoredButton.h"
 
 #include <QPainter>
 #include <QPainterPath>

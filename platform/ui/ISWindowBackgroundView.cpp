@@ -1,4 +1,4 @@
-#include "vault/ui/ISWindowBackgroundView.h"
+#include "platform/ui/ISWindowBackgroundView.h"
 
 #include <QMouseEvent>
 #include <QPainter>
