@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QStackedLayout>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -23,34 +24,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The content area: every screen fills it, one above the other.
-class ISScreenStack : public QWidget
-{
-public:
-    explicit ISScreenStack(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(u"controllerView"_s);
-    }
-
-    QSize minimumSizeHint() const override
-    {
-        QSize size(0, 0);
-        for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (!child->isWindow())
-                size = size.expandedTo(child->minimumSizeHint());
-        return size;
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (!child->isWindow())
-                child->setGeometry(rect());
-    }
-};
 
 QGraphicsOpacityEffect *opacityEffect(QWidget *screen)
 {
@@ -133,10 +106,16 @@ ISWindow::ISWindow(QWidget *parent) : QMainWindow(parent)
     m_isWindowLocked = true;
     setWindowTitle(ISApplicationInfo::applicationName());
 
-    m_controllerView = new ISScreenStack(this);
+    // The content area: every screen fills it, one above the other; all may show during a fade.
+    m_controllerView = new QWidget(this);
+    m_controllerView->setObjectName(u"controllerView"_s);
+    auto *screens = new QStackedLayout(m_controllerView);
+    screens->setStackingMode(QStackedLayout::StackAll);
     setCentralWidget(m_controllerView);
     resize(1024, 700);
 
+    m_commands = new ISCommandCenter(this);
+    installCommandHandlers();
     buildAccessory();
     buildMenus();
     updateMenuItems();
@@ -185,14 +164,8 @@ void ISWindow::buildAccessory()
 QAction *ISWindow::addMenuItem(QMenu *menu, const QString &title, ISMenuAction action,
                                const QKeySequence &shortcut)
 {
-    QAction *item = menu->addAction(title);
-    ISMenuActions::setMenuAction(item, action);
-    if (!shortcut.isEmpty())
-        item->setShortcut(shortcut);
-    connect(item, &QAction::triggered, this, [this, item] { performMenuAction(item); });
-    if (!m_menuItems.contains(action))
-        m_menuItems.insert(action, item);
-    m_allItems.append(item);
+    QAction *item = m_commands->addAction(action, title, shortcut);
+    menu->addAction(item);
     return item;
 }
 
@@ -225,11 +198,9 @@ void ISWindow::buildMenus()
     sortMenu->setObjectName(u"sortMenu"_s);
     const char *const sortKeys[] = {"IDS_FILE_NAME", "IDS_FILE_DATE", "IDS_FILE_TYPE",
                                     "IDS_FILE_SIZE"};
-    for (int order = 0; order < 4; ++order) {
-        QAction *item = addMenuItem(sortMenu, qtTrId(sortKeys[order]), ISMenuAction::OrderBy);
-        item->setData(order);
-        m_sortItems.append(item);
-    }
+    for (int order = 0; order < 4; ++order)
+        sortMenu->addAction(
+            m_commands->addAction(ISMenuAction::OrderBy, qtTrId(sortKeys[order]), {}, order));
     viewMenu->addSeparator();
     addMenuItem(viewMenu, qtTrId("IDS_MENU_ACTUALSIZE"), ISMenuAction::ZoomActual,
                 QKeySequence(Qt::CTRL | Qt::Key_0));
@@ -275,15 +246,74 @@ void ISWindow::buildMenus()
     helpMenu->addSeparator();
     addMenuItem(helpMenu, qtTrId("IDS_MENU_ABOUT").arg(name), ISMenuAction::About);
 
-    // Enabling is decided afresh whenever a menu opens; the shortcuts follow the screen changes.
-    for (QMenu *menu : bar->findChildren<QMenu *>())
-        connect(menu, &QMenu::aboutToShow, this, &ISWindow::updateMenuItems);
+    // Enabling follows what it depends on: the screen and lock state here, the library's own
+    // state through its menuValidationChanged().
     connect(this, &ISWindow::screenChanged, this, &ISWindow::updateMenuItems);
+}
+
+void ISWindow::installCommandHandlers()
+{
+    m_commands->setValidator([this](const QAction *item) { return validateMenuItem(item); });
+    using Library = void (ISLibraryController::*)(QAction *);
+    const std::pair<ISMenuAction, Library> libraryCommands[] = {
+        {ISMenuAction::Import, &ISLibraryController::import},
+        {ISMenuAction::NewAlbum, &ISLibraryController::newAlbum},
+        {ISMenuAction::OrderBy, &ISLibraryController::orderBy},
+        {ISMenuAction::ZoomIn, &ISLibraryController::zoomIn},
+        {ISMenuAction::ZoomOut, &ISLibraryController::zoomOut},
+        {ISMenuAction::ZoomActual, &ISLibraryController::zoomActual},
+        {ISMenuAction::ZoomFit, &ISLibraryController::zoomFit},
+        {ISMenuAction::RotateLeft, &ISLibraryController::rotateLeft},
+        {ISMenuAction::RotateRight, &ISLibraryController::rotateRight},
+        {ISMenuAction::PlaySlideshow, &ISLibraryController::slideshow},
+    };
+    for (const auto &[command, method] : libraryCommands)
+        m_commands->setHandler(command, [this, method](QAction *sender) {
+            if (m_libraryController)
+                (m_libraryController->*method)(sender);
+        });
+    m_commands->setHandler(ISMenuAction::Lock, [this](QAction *) { lock(); });
+    m_commands->setHandler(ISMenuAction::MenuHelp,
+                           [](QAction *) { ACURL::openURL(QUrl(ACURL::helpURL())); });
+    m_commands->setHandler(ISMenuAction::MenuFAQ,
+                           [](QAction *) { ACURL::openURL(QUrl(ACURL::faqURL())); });
+    m_commands->setHandler(ISMenuAction::MenuCCS,
+                           [](QAction *) { ACURL::openURL(QUrl(ACURL::cssURL())); });
+    m_commands->setHandler(ISMenuAction::Minimize, [this](QAction *) { showMinimized(); });
+    m_commands->setHandler(ISMenuAction::Zoom, [this](QAction *) {
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+    });
+    m_commands->setHandler(ISMenuAction::About, [this](QAction *) {
+        if (m_delegate)
+            m_delegate->showAbout();
+    });
+    m_commands->setHandler(ISMenuAction::ShowPreference, [this](QAction *) {
+        if (m_delegate)
+            m_delegate->showPreference();
+    });
+    m_commands->setHandler(ISMenuAction::Hide, [this](QAction *) {
+        if (m_delegate)
+            m_delegate->hideApplication();
+    });
+    m_commands->setHandler(ISMenuAction::Quit, [this](QAction *) {
+        if (m_delegate)
+            m_delegate->terminate();
+        else
+            close();
+    });
 }
 
 QAction *ISWindow::menuItem(ISMenuAction action) const
 {
-    return m_menuItems.value(action, nullptr);
+    return m_commands->action(action);
+}
+
+QList<QAction *> ISWindow::sortMenuItems() const
+{
+    return m_commands->actions(ISMenuAction::OrderBy);
 }
 
 bool ISWindow::validateMenuItem(const QAction *item) const
@@ -326,96 +356,14 @@ bool ISWindow::validateMenuItem(const QAction *item) const
 
 void ISWindow::updateMenuItems()
 {
-    for (QAction *item : std::as_const(m_allItems))
-        item->setEnabled(validateMenuItem(item));
-}
-
-void ISWindow::performMenuAction(QAction *item)
-{
-    // A shortcut may fire before the enabled state caught up with the screen.
-    if (!validateMenuItem(item))
-        return;
-    ISLibraryController *const host = m_libraryController;
-    switch (ISMenuActions::menuAction(item)) {
-    case ISMenuAction::Import:
-        host->import(item);
-        break;
-    case ISMenuAction::NewAlbum:
-        host->newAlbum(item);
-        break;
-    case ISMenuAction::OrderBy:
-        host->orderBy(item);
-        break;
-    case ISMenuAction::ZoomIn:
-        host->zoomIn(item);
-        break;
-    case ISMenuAction::ZoomOut:
-        host->zoomOut(item);
-        break;
-    case ISMenuAction::ZoomActual:
-        host->zoomActual(item);
-        break;
-    case ISMenuAction::ZoomFit:
-        host->zoomFit(item);
-        break;
-    case ISMenuAction::RotateLeft:
-        host->rotateLeft(item);
-        break;
-    case ISMenuAction::RotateRight:
-        host->rotateRight(item);
-        break;
-    case ISMenuAction::PlaySlideshow:
-        host->slideshow(item);
-        break;
-    case ISMenuAction::Lock:
-        lock();
-        break;
-    case ISMenuAction::MenuHelp:
-        ACURL::openURL(QUrl(ACURL::helpURL()));
-        break;
-    case ISMenuAction::MenuFAQ:
-        ACURL::openURL(QUrl(ACURL::faqURL()));
-        break;
-    case ISMenuAction::MenuCCS:
-        ACURL::openURL(QUrl(ACURL::cssURL()));
-        break;
-    case ISMenuAction::Minimize:
-        showMinimized();
-        break;
-    case ISMenuAction::Zoom:
-        if (isMaximized())
-            showNormal();
-        else
-            showMaximized();
-        break;
-    case ISMenuAction::About:
-        if (m_delegate)
-            m_delegate->showAbout();
-        break;
-    case ISMenuAction::ShowPreference:
-        if (m_delegate)
-            m_delegate->showPreference();
-        break;
-    case ISMenuAction::Hide:
-        if (m_delegate)
-            m_delegate->hideApplication();
-        break;
-    case ISMenuAction::Quit:
-        if (m_delegate)
-            m_delegate->terminate();
-        else
-            close();
-        break;
-    case ISMenuAction::AddToAlbum:
-    case ISMenuAction::None:
-        break;
-    }
+    m_commands->revalidate();
 }
 
 void ISWindow::addScreen(QWidget *screen)
 {
-    screen->setParent(m_controllerView);
-    screen->setGeometry(m_controllerView->rect());
+    // The stack shows what it is given; which screens show stays the window's decision.
+    static_cast<QStackedLayout *>(m_controllerView->layout())->addWidget(screen);
+    screen->hide();
 }
 
 void ISWindow::showWizard()
@@ -441,6 +389,7 @@ void ISWindow::enter(bool locked)
                                                : new ISLibraryController(m_controllerView);
         addScreen(m_libraryController);
         m_libraryController->setDelegate(this);
+        m_libraryController->setCommandCenter(m_commands);
         connect(m_libraryController, &ISLibraryController::menuValidationChanged, this,
                 &ISWindow::updateMenuItems);
     }

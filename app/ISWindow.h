@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/GuideWindowController.h"
-#include "app/ISMenuAction.h"
 #include "library/ui/ISLibraryController.h"
+#include "platform/ISCommandCenter.h"
+#include "platform/ISMenuAction.h"
 #include "vault/ui/ISLockViewController.h"
 #include "vault/ui/ISWizardController.h"
 
@@ -100,11 +101,13 @@ public:
 
     // Whether the menu item may be used now.
     bool validateMenuItem(const QAction *item) const;
-    // Recomputes every menu item's enabled state.
+    // Pushes every command's enabled state to its actions.
     void updateMenuItems();
-    // The main-menu item of a command (the first one for OrderBy); null when there is none.
+    // The commands of the menu bar, also for the library's context menus, buttons and keys.
+    ISCommandCenter *commandCenter() const { return m_commands; }
+    // The action of a command (the first one for OrderBy); null when there is none.
     QAction *menuItem(ISMenuAction action) const;
-    QList<QAction *> sortMenuItems() const { return m_sortItems; }
+    QList<QAction *> sortMenuItems() const;
     QMenu *albumMenu() const { return m_albumMenu; }
 
     // Hands dropped paths to the library (deferred after a drop).
@@ -143,7 +146,7 @@ private:
     void buildMenus();
     QAction *addMenuItem(QMenu *menu, const QString &title, ISMenuAction action,
                          const QKeySequence &shortcut = QKeySequence());
-    void performMenuAction(QAction *item);
+    void installCommandHandlers();
     void addScreen(QWidget *screen);
     void showHideViewController(QWidget *show, QWidget *hide, bool animate);
     void animationDidStop();
@@ -168,8 +171,6 @@ private:
     QPointer<GuideWindowController> m_guideWindowController;
     QPointer<QParallelAnimationGroup> m_fade;
 
-    QMap<ISMenuAction, QAction *> m_menuItems;
-    QList<QAction *> m_allItems;
-    QList<QAction *> m_sortItems;
+    ISCommandCenter *m_commands = nullptr;
     QMenu *m_albumMenu = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "library/ui/ISLibraryController.h"
 
-#include "app/ISMenuAction.h"
+#include "platform/ISMenuAction.h"
 
 #include <QKeyEvent>
 

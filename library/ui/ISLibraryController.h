@@ -7,6 +7,7 @@
 class QAction;
 class QKeyEvent;
 class QMenu;
+class ISCommandCenter;
 class ISLibraryController;
 
 // What the library screen asks of its owner (the main window). Optional.
@@ -32,6 +33,9 @@ public:
 
     ISLibraryControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(ISLibraryControllerDelegate *delegate) { m_delegate = delegate; }
+    // The window's commands, for the library's buttons, context menus and keys; not owned.
+    ISCommandCenter *commandCenter() const { return m_commandCenter; }
+    void setCommandCenter(ISCommandCenter *commands) { m_commandCenter = commands; }
 
     // ISViewController
     bool supportDragDrop() const override;
@@ -65,9 +69,10 @@ public:
     void requestLock();
 
 signals:
-    // The answers of validateMenuItem() may have changed (the active screen changed).
+    // The answers of validateMenuItem() may have changed (screen, selection, source, loading).
     void menuValidationChanged();
 
 private:
     ISLibraryControllerDelegate *m_delegate = nullptr;
+    ISCommandCenter *m_commandCenter = nullptr;
 };

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QVariant>
 
-// The command a main-menu item sends. The window and the library host decide by it whether an
-// item is enabled and what it does; the sort items carry their sort order in QAction::data().
+// The command an action sends, from the menu bar, a context menu, a button or a key. The window
+// and the library host decide by it whether the action is enabled and what it does; the sort
+// actions carry their sort order in QAction::data(). Qt GUI only, so core code and tests can use
+// it.
 enum class ISMenuAction
 {
     None,
