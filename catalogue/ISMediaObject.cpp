@@ -4,9 +4,9 @@
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/MMUtility.h"
-#include "operations/ImageAdditions.h"
 #include "platform/ISDateFormatter.h"
 #include "platform/ISThumbnailService.h"
+#include "platform/ImageAdditions.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISUserManager.h"
 
