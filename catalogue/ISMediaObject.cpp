@@ -4,9 +4,9 @@
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/MMUtility.h"
-#include "operations/ImageAdditions.h"
 #include "platform/ISDateFormatter.h"
 #include "platform/ISThumbnailService.h"
+#include "platform/ImageAdditions.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISUserManager.h"
 
@@ -23,6 +23,40 @@ namespace {
 QImage resourceImage(QLatin1StringView name)
 {
     return QImage(u":/resources/images/"_s + name + u".png"_s);
+}
+
+// The image fitted within maxSize (when valid), never enlarged.
+QImage fitted(const QImage &image, const QSize &maxSize)
+{
+    if (!maxSize.isValid() || image.isNull() ||
+        (image.width() <= maxSize.width() && image.height() <= maxSize.height()))
+        return image;
+    return image.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// Decodes image bytes upright, read small enough that turning the result by `degrees` fits it
+// within maxSize (when valid): a grid cell's thumbnail need not be decoded at full size.
+QImage decodeForTurn(const QByteArray &bytes, const QSize &maxSize, int degrees)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    if (const QSize stored = maxSize.isValid() ? reader.size() : QSize(); stored.isValid()) {
+        // The scaled size is in the file's stored orientation; its tag and the turn may swap
+        // width and height. Other angles are fitted after turning.
+        const bool tagSwaps =
+            reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const bool turnSwaps = ((degrees % 180) + 180) % 180 == 90;
+        QSize box = maxSize;
+        if (tagSwaps != turnSwaps)
+            box.transpose();
+        if (stored.width() > box.width() || stored.height() > box.height())
+            reader.setScaledSize(stored.scaled(box, Qt::KeepAspectRatio).expandedTo({1, 1}));
+    }
+    return reader.read();
 }
 
 } // namespace
@@ -57,6 +91,7 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
     item.m_mediaType = PhotoMedia;
     item.m_mediaStorage = record.fileStorage();
     item.m_mediaAngel = record.fileAngel();
+    item.m_mediaThumbnail = record.fileThumbnail();
     item.m_mediaDesc = ISDateFormatter::mediumDateString(item.m_mediaModificationDate);
     return item;
 }
@@ -81,12 +116,8 @@ QString ISMediaObject::photoCountText(qint64 photoCount)
 
 QImage ISMediaObject::imageRepresentation() const
 {
-    if (m_mediaType == AlbumMedia) {
-        static const QImage albumImage = resourceImage("icon_gallery_thmbnail"_L1);
-        return albumImage;
-    }
     if (m_mediaType != PhotoMedia)
-        return {};
+        return thumbnailImage();
 
     ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
     ISManagedObjectContext *context = dataCenter->mainManagedObjectContext();
@@ -98,17 +129,30 @@ QImage ISMediaObject::imageRepresentation() const
 
     QString error;
     ISUserManager::sharedISUserManager().openBookmark(record->fileStorage(), &error);
-    const QString thumbnailPath = record->fileThumbnail();
-    if (!thumbnailPath.isEmpty()) {
-        if (const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(thumbnailPath)) {
-            QImage image = decodeImage(*bytes);
+    ISMediaObject current = *this;
+    current.m_mediaThumbnail = record->fileThumbnail();
+    return current.thumbnailImage();
+}
+
+QImage ISMediaObject::thumbnailImage(const QSize &maxSize) const
+{
+    if (m_mediaType == AlbumMedia) {
+        static const QImage albumImage = resourceImage("icon_gallery_thmbnail"_L1);
+        return fitted(albumImage, maxSize);
+    }
+    if (m_mediaType != PhotoMedia)
+        return {};
+
+    if (!m_mediaThumbnail.isEmpty()) {
+        if (const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(m_mediaThumbnail)) {
+            QImage image = decodeForTurn(*bytes, maxSize, m_mediaAngel);
             if (!image.isNull() && m_mediaAngel != 0)
                 image = ImageAdditions::imageRotatedByDegrees(image, m_mediaAngel);
             if (!image.isNull())
-                return image;
+                return fitted(image, maxSize);
         }
     }
-    return genericIcon(m_mediaUTI);
+    return fitted(genericIcon(m_mediaUTI), maxSize);
 }
 
 QVariant ISMediaObject::value(const QString &key) const
@@ -135,6 +179,8 @@ QVariant ISMediaObject::value(const QString &key) const
         return m_mediaAngel;
     if (key == "mediaOriginalPath"_L1)
         return m_mediaOriginalPath;
+    if (key == "mediaThumbnail"_L1)
+        return m_mediaThumbnail;
     return valueForUndefinedKey(key);
 }
 
@@ -159,13 +205,7 @@ QImage ISMediaObject::mediaImage() const
 
 QImage ISMediaObject::decodeImage(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return decodeForTurn(bytes, {}, 0);
 }
 
 QImage ISMediaObject::genericIcon(const QString &typeIdentifier)

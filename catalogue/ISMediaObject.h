@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 
@@ -15,9 +16,12 @@ class ISPhotoFile;
 //
 // A plain value: copies are independent and cheap (the texts are implicitly shared), so the
 // library can hold a hundred thousand of them. An item may be made on any thread and handed to
-// another; like any value, one item is used by one thread at a time. `imageRepresentation`
-// reads the main store context and must run on the main thread; `mediaImage` reads only the
-// item, the file system and the stateless cipher and may run on any thread.
+// another; like any value, one item is used by one thread at a time.
+//
+// Threads: `thumbnailImage` and `mediaImage` read only the item, the file system and the
+// stateless media cipher, never a store context, and may run on any thread (the grid's
+// thumbnail loader runs `thumbnailImage` on a thread pool). `imageRepresentation` looks the
+// record up in the main store context and must run on the main thread.
 class ISMediaObject
 {
 public:
@@ -69,20 +73,31 @@ public:
     void setMediaAngel(int value) { m_mediaAngel = value; }
     const QString &mediaOriginalPath() const { return m_mediaOriginalPath; }
     void setMediaOriginalPath(const QString &value) { m_mediaOriginalPath = value; }
+    // The enciphered thumbnail file of a photo (the record's fileThumbnail); null when the photo
+    // has none.
+    const QString &mediaThumbnail() const { return m_mediaThumbnail; }
+    void setMediaThumbnail(const QString &value) { m_mediaThumbnail = value; }
 
     // --- Grid item ---
 
     // The grid's identity of the item: the mediaID.
     const QString &imageUID() const { return m_mediaID; }
     RepresentationType imageRepresentationType() const { return RepresentationType::Image; }
-    // The thumbnail to show: the album image for albums; for photos the deciphered thumbnail
-    // turned by mediaAngel, or the generic icon of the type when there is none; null for a
-    // photo without a record, or any other type. Main thread only.
+    // The thumbnail to show: for a photo, thumbnailImage() of the thumbnail file that its record
+    // in the main context names (null when there is no record); else thumbnailImage(). Main
+    // thread only.
     QImage imageRepresentation() const;
     const QString &imageTitle() const { return m_mediaName; }
     const QString &imageSubtitle() const { return m_mediaDesc; }
     // Changes when the thumbnail must be drawn again (the rotation).
     qint64 imageVersion() const { return m_mediaAngel; }
+
+    // The thumbnail from the item alone: for albums the album image; for photos the deciphered
+    // mediaThumbnail turned by mediaAngel, or the generic icon of the type when there is none or
+    // it does not decode; null for any other type. With a valid maxSize the image fits within
+    // it (aspect ratio kept, never enlarged), decoded at that size where the format can. Any
+    // thread.
+    QImage thumbnailImage(const QSize &maxSize = {}) const;
 
     // Key-value access: the properties by name; anything else goes to valueForUndefinedKey.
     QVariant value(const QString &key) const;
@@ -111,6 +126,7 @@ private:
     QString m_mediaDesc;
     QString m_mediaStorage;
     QString m_mediaOriginalPath;
+    QString m_mediaThumbnail;
     QDateTime m_mediaModificationDate;
     quint64 m_mediaSize = 0;
     int m_mediaType = PhotoMedia;

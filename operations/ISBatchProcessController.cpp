@@ -4,8 +4,8 @@
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
-#include "operations/ImageAdditions.h"
 #include "platform/ISMailComposer.h"
+#include "platform/ImageAdditions.h"
 #include "vault/ISMediaCipher.h"
 
 #include <QDir>

@@ -8,6 +8,7 @@
 #include "catalogue/ISStoreStack.h"
 #include "catalogue/MMUtility.h"
 #include "platform/ISDateFormatter.h"
+#include "platform/ISThumbnailService.h"
 #include "vault/ISMediaCipher.h"
 
 #include <QBuffer>
@@ -15,8 +16,11 @@
 #include <QImageWriter>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
+#include <QtConcurrent>
 
 #include <memory>
 
@@ -46,6 +50,9 @@ private slots:
     void missingThumbnailShowsGenericIcon_data();
     void missingThumbnailShowsGenericIcon();
     void photoWithoutRecordHasNoThumbnail();
+    void thumbnailDecodesOnWorkerThreadsWithoutTheStore();
+    void thumbnailFitsTheCell_data();
+    void thumbnailFitsTheCell();
     void albumThumbnailIsTheAlbumImage();
     void fullImageIsUprightAndPayloadUnchanged();
     void fullImageMissing_data();
@@ -255,6 +262,12 @@ void TestISMediaObject::photoItemFromRecord()
     QCOMPARE(item.mediaStorage(), m_dir->path());
     QCOMPARE(item.mediaAngel(), 270);
     QVERIFY(item.mediaOriginalPath().isNull());
+    QVERIFY(item.mediaThumbnail().isNull());
+
+    record->setFileThumbnail(m_dir->filePath(u"thumbnail.IST"_s));
+    QCOMPARE(ISMediaObject::photoObject(*record).mediaThumbnail(), record->fileThumbnail());
+    QCOMPARE(ISMediaObject::photoObject(*record).value(u"mediaThumbnail"_s).toString(),
+             record->fileThumbnail());
 }
 
 void TestISMediaObject::albumItemDescribesItsCount_data()
@@ -389,6 +402,7 @@ void TestISMediaObject::thumbnailTurnedByAngle()
     const QImage image = item.imageRepresentation();
     QCOMPARE(image.size(), size);
     verifyMarkerAt(image, Qt::Corner(corner));
+    QCOMPARE(item.thumbnailImage(), image);
 }
 
 void TestISMediaObject::missingThumbnailShowsGenericIcon_data()
@@ -419,6 +433,12 @@ void TestISMediaObject::missingThumbnailShowsGenericIcon()
     QVERIFY(!image.isNull());
     QCOMPARE(image, ISMediaObject::genericIcon(u"public.png"_s));
     QVERIFY(image.width() >= 32);
+
+    QCOMPARE(item.thumbnailImage(), image);
+    const QImage small = item.thumbnailImage(QSize(16, 16));
+    QVERIFY(!small.isNull());
+    QVERIFY2(small.width() <= 16 && small.height() <= 16,
+             qPrintable(u"%1x%2"_s.arg(small.width()).arg(small.height())));
 }
 
 void TestISMediaObject::photoWithoutRecordHasNoThumbnail()
@@ -433,6 +453,116 @@ void TestISMediaObject::photoWithoutRecordHasNoThumbnail()
     QVERIFY(other.imageRepresentation().isNull());
 }
 
+void TestISMediaObject::thumbnailDecodesOnWorkerThreadsWithoutTheStore()
+{
+    const QString thumbnail = writeEnciphered(MMUtility::createUUID() + u".IST"_s,
+                                              encoded(markedPicture({40, 20}), "PNG"));
+    const ISMediaObject photo = ISMediaObject::photoObject(*insertPhoto(thumbnail));
+    QCOMPARE(photo.mediaThumbnail(), thumbnail);
+
+    // With no main context at all, only what the item carries can make its thumbnail.
+    ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
+    dataCenter->setMainManagedObjectContext(nullptr);
+    const auto restore = qScopeGuard([&] { dataCenter->setMainManagedObjectContext(m_context); });
+    QVERIFY(photo.imageRepresentation().isNull());
+
+    struct Case
+    {
+        int angle;
+        QSize size;
+        Qt::Corner corner;
+    };
+    const QList<Case> cases = {{0, {40, 20}, Qt::TopLeftCorner},
+                               {90, {20, 40}, Qt::BottomLeftCorner},
+                               {180, {40, 20}, Qt::BottomRightCorner},
+                               {270, {20, 40}, Qt::TopRightCorner}};
+    QList<ISMediaObject> items;
+    for (int round = 0; round < 8; ++round) {
+        for (const Case &c : cases) {
+            ISMediaObject item = photo;
+            item.setMediaAngel(c.angle);
+            items.append(item);
+        }
+    }
+    QThread *const mainThread = QThread::currentThread();
+    const QList<std::pair<QImage, bool>> results =
+        QtConcurrent::blockingMapped(items, [mainThread](const ISMediaObject &item) {
+            return std::pair(item.thumbnailImage(), QThread::currentThread() != mainThread);
+        });
+    QCOMPARE(results.size(), items.size());
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const Case &c = cases.at(i % cases.size());
+        QVERIFY(results.at(i).second);
+        QCOMPARE(results.at(i).first.size(), c.size);
+        verifyMarkerAt(results.at(i).first, c.corner);
+    }
+
+    // A thumbnail file that went missing falls back to the type's icon, also on a worker.
+    ISMediaObject gone = photo;
+    gone.setMediaThumbnail(m_dir->filePath(u"gone.IST"_s));
+    const QImage icon = QtConcurrent::run([gone] { return gone.thumbnailImage(); }).result();
+    QCOMPARE(icon, ISMediaObject::genericIcon(u"public.png"_s));
+}
+
+void TestISMediaObject::thumbnailFitsTheCell_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("orientationTag");
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<QSize>("maxSize");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("corner"); // -1: corners not checked
+
+    // The stored picture is 400x200 with the marker top left.
+    QTest::newRow("no bound") << "PNG"_ba << 0 << 0 << QSize() << QSize(400, 200)
+                              << int(Qt::TopLeftCorner);
+    QTest::newRow("never enlarged")
+        << "PNG"_ba << 0 << 0 << QSize(1000, 1000) << QSize(400, 200) << int(Qt::TopLeftCorner);
+    QTest::newRow("square cell") << "PNG"_ba << 0 << 0 << QSize(100, 100) << QSize(100, 50)
+                                 << int(Qt::TopLeftCorner);
+    QTest::newRow("import TIFF") << "TIFF"_ba << 0 << 0 << QSize(100, 100) << QSize(100, 50)
+                                 << int(Qt::TopLeftCorner);
+    QTest::newRow("turned 90") << "PNG"_ba << 0 << 90 << QSize(100, 100) << QSize(50, 100)
+                               << int(Qt::BottomLeftCorner);
+    QTest::newRow("turned 270, wide cell")
+        << "PNG"_ba << 0 << 270 << QSize(200, 50) << QSize(25, 50) << int(Qt::TopRightCorner);
+    QTest::newRow("tag turns") << "JPEG"_ba << 6 << 0 << QSize(100, 100) << QSize(50, 100)
+                               << int(Qt::TopRightCorner);
+    QTest::newRow("tag and angle turn")
+        << "JPEG"_ba << 6 << 90 << QSize(100, 100) << QSize(100, 50) << int(Qt::TopLeftCorner);
+    QTest::newRow("diagonal") << "PNG"_ba << 0 << 45 << QSize(100, 100) << QSize(100, 100) << -1;
+}
+
+void TestISMediaObject::thumbnailFitsTheCell()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, orientationTag);
+    QFETCH(int, angle);
+    QFETCH(QSize, maxSize);
+    QFETCH(QSize, size);
+    QFETCH(int, corner);
+
+    const QImage picture = markedPicture({400, 200});
+    QByteArray bytes;
+    if (format == "TIFF")
+        bytes = ISThumbnailService::tiffData(picture).value_or(QByteArray());
+    else
+        bytes = encoded(picture, format.constData());
+    if (orientationTag)
+        bytes = withExifOrientation(bytes, quint16(orientationTag));
+    QVERIFY(!bytes.isEmpty());
+
+    ISMediaObject item;
+    item.setMediaID(MMUtility::createUUID());
+    item.setMediaUTI(u"public.jpeg"_s);
+    item.setMediaThumbnail(writeEnciphered(item.mediaID() + u".IST"_s, bytes));
+    item.setMediaAngel(angle);
+    const QImage image = item.thumbnailImage(maxSize);
+    QCOMPARE(image.size(), size);
+    if (corner >= 0)
+        verifyMarkerAt(image, Qt::Corner(corner));
+}
+
 void TestISMediaObject::albumThumbnailIsTheAlbumImage()
 {
     const QImage expected(u":/resources/images/icon_gallery_thmbnail.png"_s);
@@ -441,6 +571,7 @@ void TestISMediaObject::albumThumbnailIsTheAlbumImage()
     album.setMediaType(ISMediaObject::AlbumMedia);
     album.setMediaID(MMUtility::createUUID());
     QCOMPARE(album.imageRepresentation(), expected);
+    QCOMPARE(album.thumbnailImage(), expected);
     // Whatever its identifier names: a photo's identifier does not make it a photo.
     album.setMediaID(insertPhoto({})->fileID());
     QCOMPARE(album.imageRepresentation(), expected);

@@ -1,6 +1,6 @@
 #include "ISTestSandbox.h"
 
-#include "operations/ImageAdditions.h"
+#include "platform/ImageAdditions.h"
 
 #include <QBuffer>
 #include <QImageWriter>

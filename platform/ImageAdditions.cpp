@@ -1,4 +1,4 @@
-#include "operations/ImageAdditions.h"
+#include "platform/ImageAdditions.h"
 
 #include <QBuffer>
 #include <QFile>
