@@ -605,7 +605,8 @@ bool ISWindow::hasAttachedSheet() const
 
 bool ISWindow::acceptsDrops() const
 {
-    return m_viewIndex == LibraryView && !m_isWindowLocked && !hasAttachedSheet();
+    return m_viewIndex == LibraryView && !m_isWindowLocked && !hasAttachedSheet() &&
+           m_libraryController && m_libraryController->supportDragDrop();
 }
 
 void ISWindow::dragEnterEvent(QDragEnterEvent *event)
@@ -650,6 +651,7 @@ void ISWindow::dropEvent(QDropEvent *event)
 void ISWindow::processDragOperation(const QStringList &paths)
 {
     // The vault may have locked between the drop and now.
-    if (m_libraryController && m_viewIndex == LibraryView && !m_isWindowLocked)
+    if (m_libraryController && m_viewIndex == LibraryView && !m_isWindowLocked &&
+        m_libraryController->supportDragDrop())
         m_libraryController->dragOperation(paths);
 }

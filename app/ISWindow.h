@@ -112,7 +112,7 @@ public:
 
     // Hands dropped paths to the library (deferred after a drop).
     void processDragOperation(const QStringList &paths);
-    // Whether a drop would be taken now: the library shows and no dialog is open on the window.
+    // Whether a drop would be taken now: the library shows, takes drops, and no dialog is open.
     bool acceptsDrops() const;
 
     QWidget *controllerView() const { return m_controllerView; }

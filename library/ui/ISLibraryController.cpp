@@ -10,88 +10,120 @@ ISLibraryController::ISLibraryController(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"ISLibraryController"_s);
     setFocusPolicy(Qt::StrongFocus);
+    m_libraryViewController = new ISLibraryViewController(this);
+    m_libraryViewController->setGeometry(rect());
+    m_libraryViewController->setDelegate(this);
+    connect(m_libraryViewController, &ISLibraryViewController::menuValidationChanged, this,
+            &ISLibraryController::menuValidationChanged);
 }
 
 ISLibraryController::~ISLibraryController() = default;
 
+void ISLibraryController::setCommandCenter(ISCommandCenter *commands)
+{
+    m_commandCenter = commands;
+    m_libraryViewController->setCommandCenter(commands);
+}
+
+ISViewController *ISLibraryController::activeViewController() const
+{
+    if (m_previewActive)
+        return m_previewViewController;
+    return m_libraryViewController;
+}
+
 bool ISLibraryController::supportDragDrop() const
 {
-    return false;
+    return activeViewController()->supportDragDrop();
 }
 
 void ISLibraryController::dragOperation(const QStringList &paths)
 {
-    (void)paths;
+    activeViewController()->dragOperation(paths);
 }
 
 void ISLibraryController::dragDownloadOperation(const QStringList &paths)
 {
-    (void)paths;
+    activeViewController()->dragDownloadOperation(paths);
 }
 
 void ISLibraryController::setFocus()
 {
-    QWidget::setFocus(Qt::OtherFocusReason);
+    activeViewController()->setFocus();
 }
 
 void ISLibraryController::import(QAction *sender)
 {
-    (void)sender;
+    // Import goes to the library view whichever screen shows.
+    m_libraryViewController->import(sender);
 }
 
 void ISLibraryController::newAlbum(QAction *sender)
 {
-    (void)sender;
+    if (!m_previewActive)
+        m_libraryViewController->newAlbum(sender);
 }
 
 void ISLibraryController::orderBy(QAction *sender)
 {
-    (void)sender;
+    if (m_previewActive)
+        m_previewViewController->orderBy(sender);
+    else
+        m_libraryViewController->orderBy(sender);
 }
 
 void ISLibraryController::zoomIn(QAction *sender)
 {
-    (void)sender;
+    if (m_previewActive)
+        m_previewViewController->zoomIn(sender);
 }
 
 void ISLibraryController::zoomOut(QAction *sender)
 {
-    (void)sender;
+    if (m_previewActive)
+        m_previewViewController->zoomOut(sender);
 }
 
 void ISLibraryController::zoomActual(QAction *sender)
 {
-    (void)sender;
+    if (m_previewActive)
+        m_previewViewController->zoomActual(sender);
 }
 
 void ISLibraryController::zoomFit(QAction *sender)
 {
-    (void)sender;
+    if (m_previewActive)
+        m_previewViewController->zoomFit(sender);
 }
 
 void ISLibraryController::rotateLeft(QAction *sender)
 {
-    (void)sender;
+    if (m_previewActive)
+        m_previewViewController->rotateLeft(sender);
 }
 
 void ISLibraryController::rotateRight(QAction *sender)
 {
-    (void)sender;
+    if (m_previewActive)
+        m_previewViewController->rotateRight(sender);
 }
 
 void ISLibraryController::slideshow(QAction *sender)
 {
-    (void)sender;
+    if (m_previewActive)
+        m_previewViewController->slideshow(sender);
+    else
+        m_libraryViewController->slideshow(sender);
 }
 
 void ISLibraryController::menuNeedsUpdate(QMenu *menu)
 {
-    (void)menu;
+    if (!m_previewActive)
+        m_libraryViewController->menuNeedsUpdate(menu);
 }
 
 bool ISLibraryController::validateMenuItem(const QAction *item) const
 {
-    // The library view is the only screen so far: the photo commands wait for the preview.
     switch (ISMenuActions::menuAction(item)) {
     case ISMenuAction::ZoomIn:
     case ISMenuAction::ZoomOut:
@@ -99,14 +131,28 @@ bool ISLibraryController::validateMenuItem(const QAction *item) const
     case ISMenuAction::ZoomFit:
     case ISMenuAction::RotateLeft:
     case ISMenuAction::RotateRight:
-        return false;
-    default:
+        if (!m_previewActive)
+            return false;
+        break;
+    case ISMenuAction::Import:
+    case ISMenuAction::NewAlbum:
+    case ISMenuAction::AddToAlbum:
+        return !m_previewActive;
+    case ISMenuAction::OrderBy:
         return true;
+    default:
+        break;
     }
+    return m_previewActive || m_libraryViewController->validateMenuItem(item);
 }
 
 void ISLibraryController::keyDown(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && m_previewActive) {
+        m_previewViewController->back(nullptr);
+        event->accept();
+        return;
+    }
     event->ignore();
 }
 
@@ -116,4 +162,68 @@ void ISLibraryController::requestLock()
 {
     if (m_delegate)
         m_delegate->lockLibraryController(this);
+}
+
+void ISLibraryController::lockLibraryViewController(ISLibraryViewController *controller)
+{
+    (void)controller;
+    requestLock();
+}
+
+void ISLibraryController::lockPreviewViewController(ISPreviewScreen *preview)
+{
+    (void)preview;
+    requestLock();
+}
+
+void ISLibraryController::previewLibraryViewController(ISLibraryViewController *controller,
+                                                       const QList<ISMediaObject> &items,
+                                                       qint64 index)
+{
+    (void)controller;
+    if (!m_previewViewController) {
+        if (!m_previewFactory)
+            return;
+        m_previewViewController = m_previewFactory(this);
+        if (!m_previewViewController)
+            return;
+        QWidget *view = m_previewViewController->view();
+        view->setParent(this);
+        view->setGeometry(rect());
+        view->hide();
+        m_previewViewController->setPreviewDelegate(this);
+    }
+    showHideViewController(m_previewViewController->view(), m_libraryViewController);
+    m_previewViewController->setMedia(items, index);
+    m_previewActive = true;
+    m_previewViewController->setFocus();
+    emit menuValidationChanged();
+}
+
+void ISLibraryController::leavePreviewViewController(ISPreviewScreen *preview)
+{
+    if (!m_previewActive || preview != m_previewViewController)
+        return;
+    showHideViewController(m_libraryViewController, m_previewViewController->view());
+    m_previewActive = false;
+    // Items are values: what the preview changed (a rotation) is carried back by identity.
+    m_libraryViewController->updateItems(m_previewViewController->media());
+    m_libraryViewController->reloadData();
+    m_libraryViewController->setFocus();
+    emit menuValidationChanged();
+}
+
+void ISLibraryController::showHideViewController(QWidget *show, QWidget *hide)
+{
+    show->show();
+    show->raise();
+    hide->hide();
+}
+
+void ISLibraryController::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_libraryViewController->setGeometry(rect());
+    if (m_previewViewController)
+        m_previewViewController->view()->setGeometry(rect());
 }

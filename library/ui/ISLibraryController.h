@@ -1,8 +1,12 @@
 #pragma once
 
+#include "library/ui/ISLibraryViewController.h"
+#include "library/ui/ISPreviewScreen.h"
 #include "platform/ui/ISViewController.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class QAction;
 class QKeyEvent;
@@ -19,15 +23,22 @@ public:
     virtual void lockLibraryController(ISLibraryController *controller) { (void)controller; }
 };
 
-// The library screen that the main window shows once the vault is open. It receives the main
-// menu's library commands, the window's keys and the files dropped on the window, and decides
-// which library items of the menu are enabled. The main window owns it (as a child widget); the
-// delegate is not owned. Main thread only.
-class ISLibraryController : public QWidget, public ISViewController
+// The library screen that the main window shows once the vault is open. It holds the library
+// view and, once a photo was opened, the preview; exactly one of them is active. It routes the
+// main menu's library commands, the window's keys and the files dropped on the window to the
+// active one, and decides which library items of the menu are enabled. The main window owns it
+// (as a child widget); the delegate is not owned. Main thread only.
+class ISLibraryController : public QWidget,
+                            public ISViewController,
+                            public ISLibraryViewControllerDelegate,
+                            public ISPreviewViewControllerDelegate
 {
     Q_OBJECT
 
 public:
+    // Makes the preview the first time a photo is opened; without one nothing is previewed.
+    using PreviewFactory = std::function<ISPreviewScreen *(QWidget *parent)>;
+
     explicit ISLibraryController(QWidget *parent = nullptr);
     ~ISLibraryController() override;
 
@@ -35,9 +46,15 @@ public:
     void setDelegate(ISLibraryControllerDelegate *delegate) { m_delegate = delegate; }
     // The window's commands, for the library's buttons, context menus and keys; not owned.
     ISCommandCenter *commandCenter() const { return m_commandCenter; }
-    void setCommandCenter(ISCommandCenter *commands) { m_commandCenter = commands; }
+    void setCommandCenter(ISCommandCenter *commands);
+    void setPreviewFactory(PreviewFactory factory) { m_previewFactory = std::move(factory); }
 
-    // ISViewController
+    ISLibraryViewController *libraryViewController() const { return m_libraryViewController; }
+    // Null until the first preview.
+    ISPreviewScreen *previewViewController() const { return m_previewViewController; }
+    bool isPreviewActive() const { return m_previewActive; }
+
+    // ISViewController: answered by, or sent to, the active screen.
     bool supportDragDrop() const override;
     void dragOperation(const QStringList &paths) override;
     void dragDownloadOperation(const QStringList &paths) override;
@@ -62,17 +79,36 @@ public:
     virtual bool validateMenuItem(const QAction *item) const;
     // A key the main window received and nothing else took.
     virtual void keyDown(QKeyEvent *event);
-    // Called the first time in a process that the library shows after unlocking.
+    // Called the first time in a process that the library shows after unlocking; there is no
+    // access to re-grant on this platform.
     virtual void checkBookmark();
 
     // Asks the delegate to lock the vault.
     void requestLock();
 
+    // ISLibraryViewControllerDelegate
+    void lockLibraryViewController(ISLibraryViewController *controller) override;
+    void previewLibraryViewController(ISLibraryViewController *controller,
+                                      const QList<ISMediaObject> &items, qint64 index) override;
+    // ISPreviewViewControllerDelegate
+    void lockPreviewViewController(ISPreviewScreen *preview) override;
+    void leavePreviewViewController(ISPreviewScreen *preview) override;
+
 signals:
     // The answers of validateMenuItem() may have changed (screen, selection, source, loading).
     void menuValidationChanged();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void showHideViewController(QWidget *show, QWidget *hide);
+    ISViewController *activeViewController() const;
+
     ISLibraryControllerDelegate *m_delegate = nullptr;
     ISCommandCenter *m_commandCenter = nullptr;
+    PreviewFactory m_previewFactory;
+    ISLibraryViewController *m_libraryViewController = nullptr;
+    ISPreviewScreen *m_previewViewController = nullptr;
+    bool m_previewActive = false;
 };

@@ -39,12 +39,14 @@ class SpyLibrary : public ISLibraryController
 public:
     using ISLibraryController::ISLibraryController;
     void checkBookmark() override { ++bookmarkChecks; }
+    bool supportDragDrop() const override { return takesDrops; }
     void dragOperation(const QStringList &paths) override { drops.append(paths); }
     void import(QAction *sender) override
     {
         (void)sender;
         ++imports;
     }
+    bool takesDrops = true;
     int bookmarkChecks = 0;
     int imports = 0;
     QList<QStringList> drops;
@@ -156,6 +158,7 @@ private slots:
     void drops_data();
     void drops();
     void dropsRefusedUnderASheet();
+    void dropsRefusedWhileTheLibraryTakesNone();
     void hideAndMinimise_data();
     void hideAndMinimise();
     void preferences_data();
@@ -324,7 +327,9 @@ void TestISWindow::lockTakesTheKeyboardAtOnce()
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
     fixture.go(Screen::Unlocked);
-    QTRY_COMPARE(QApplication::focusWidget(), fixture.library);
+    // The host hands the keyboard to its active screen.
+    QTRY_VERIFY(QApplication::focusWidget() &&
+                fixture.library->isAncestorOf(QApplication::focusWidget()));
 
     window.lockScreen(animate);
     QCOMPARE(window.isFading(), animate);
@@ -477,6 +482,17 @@ void TestISWindow::dropsRefusedUnderASheet()
     }
     QVERIFY(dropOnto(fixture.window, data.get()));
     QTRY_COMPARE(fixture.library->drops.size(), 1);
+}
+
+void TestISWindow::dropsRefusedWhileTheLibraryTakesNone()
+{
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    const std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(u"/p/a.jpg"_s)}));
+    fixture.library->takesDrops = false;
+    QVERIFY(!dropOnto(fixture.window, data.get()));
+    QCoreApplication::processEvents();
+    QVERIFY(fixture.library->drops.isEmpty());
 }
 
 void TestISWindow::hideAndMinimise_data()
