@@ -91,7 +91,11 @@ int main(int argc, char **argv)
         }
         ISManagedObjectContext context(coordinator.get());
         const QString albumID = uuid();
-        ISDataCenter::sharedISDataCenter()->addAlbum(u"Holiday"_s, albumID, &context);
+        if (!ISDataCenter::sharedISDataCenter()->addAlbum(u"Holiday"_s, albumID, &context,
+                                                          &error)) {
+            std::fprintf(stderr, "cannot add the album: %s\n", qPrintable(error.description));
+            return 1;
+        }
         for (const QString &id : std::as_const(memberIDs)) {
             ISAlbumFile *member = context.insertNewObject<ISAlbumFile>();
             member->setAlbumID(albumID);

@@ -11,6 +11,34 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+void fail(ISError *error, ISError value)
+{
+    if (error)
+        *error = std::move(value);
+}
+
+// The records a change works on; none with *error when they cannot be read, so that a change
+// never reports success for records it did not see.
+template <class T>
+std::optional<QList<T *>> fetchForChange(ISManagedObjectContext *context,
+                                         const ISPredicate &predicate, ISError *error,
+                                         int fetchLimit = 0)
+{
+    const auto objects =
+        context->executeFetchRequest({T::entityName(), predicate, fetchLimit}, error);
+    if (!objects)
+        return std::nullopt;
+    QList<T *> records;
+    records.reserve(objects->size());
+    for (ISManagedObject *object : *objects)
+        records.append(static_cast<T *>(object));
+    return records;
+}
+
+} // namespace
+
 ISDataCenter *ISDataCenter::sharedISDataCenter()
 {
     static ISDataCenter instance;
@@ -59,17 +87,22 @@ bool ISDataCenter::mergeCoreDate(const ISSaveNotification &notification)
     return main && main->mergeChangesFromContextDidSaveNotification(notification);
 }
 
-bool ISDataCenter::setRating(const QStringList &ids, int rating, ISManagedObjectContext *context)
+bool ISDataCenter::setRating(const QStringList &ids, int rating, ISManagedObjectContext *context,
+                             ISError *error)
 {
-    if (!context || ids.isEmpty())
+    if (ids.isEmpty())
         return true;
-    const QList<ISPhotoFile *> photos =
-        context->fetch<ISPhotoFile>(ISPredicate::in(u"fileID"_s, ids));
-    for (ISPhotoFile *photo : photos)
+    if (!context) {
+        fail(error, ISErrors::noContext());
+        return false;
+    }
+    const auto photos =
+        fetchForChange<ISPhotoFile>(context, ISPredicate::in(u"fileID"_s, ids), error);
+    if (!photos)
+        return false;
+    for (ISPhotoFile *photo : *photos)
         photo->setFileRating(rating);
-    if (context->hasChanges())
-        context->save();
-    return true;
+    return !context->hasChanges() || context->save(error);
 }
 
 QList<ISAlbum *> ISDataCenter::queryAlbums(const QString &albumID, ISManagedObjectContext *context)
@@ -93,65 +126,85 @@ ISAlbum *ISDataCenter::queryAlbum(const QString &albumName, ISManagedObjectConte
 }
 
 bool ISDataCenter::addAlbum(const QString &albumName, const QString &albumID,
-                            ISManagedObjectContext *context)
+                            ISManagedObjectContext *context, ISError *error)
 {
-    if (!context)
+    if (!context) {
+        fail(error, ISErrors::noContext());
         return false;
+    }
     ISAlbum *album = context->insertNewObject<ISAlbum>();
     album->setAlbumName(albumName);
     album->setAlbumID(albumID);
     album->setAlbumCreationDate(QDateTime::currentDateTimeUtc());
-    return context->save();
+    return context->save(error);
 }
 
-bool ISDataCenter::removeAlbum(const QStringList &albumIDs, ISManagedObjectContext *context)
+bool ISDataCenter::removeAlbum(const QStringList &albumIDs, ISManagedObjectContext *context,
+                               ISError *error)
 {
-    if (!context)
+    if (!context) {
+        fail(error, ISErrors::noContext());
         return false;
-    const QList<ISAlbum *> albums =
-        context->fetch<ISAlbum>(ISPredicate::in(u"albumID"_s, albumIDs));
-    for (ISAlbum *album : albums) {
-        const QList<ISAlbumFile *> members =
-            context->fetch<ISAlbumFile>(ISPredicate::equal(u"albumID"_s, album->albumID()));
-        for (ISAlbumFile *member : members)
+    }
+    const auto albums =
+        fetchForChange<ISAlbum>(context, ISPredicate::in(u"albumID"_s, albumIDs), error);
+    if (!albums)
+        return false;
+    for (ISAlbum *album : *albums) {
+        const auto members = fetchForChange<ISAlbumFile>(
+            context, ISPredicate::equal(u"albumID"_s, album->albumID()), error);
+        // Deleting the album without all its memberships would leave them behind.
+        if (!members)
+            return false;
+        for (ISAlbumFile *member : *members)
             context->deleteObject(member);
         context->deleteObject(album);
     }
-    return context->save();
+    return context->save(error);
 }
 
 bool ISDataCenter::removeMediaFromAlbum(const QString &albumID, const QStringList &ids,
-                                        ISManagedObjectContext *context)
+                                        ISManagedObjectContext *context, ISError *error)
 {
-    if (!context)
+    if (!context) {
+        fail(error, ISErrors::noContext());
         return false;
-    const QList<ISAlbumFile *> members = context->fetch<ISAlbumFile>(
-        ISPredicate::equal(u"albumID"_s, albumID) && ISPredicate::in(u"fileID"_s, ids));
-    for (ISAlbumFile *member : members)
+    }
+    const auto members = fetchForChange<ISAlbumFile>(
+        context, ISPredicate::equal(u"albumID"_s, albumID) && ISPredicate::in(u"fileID"_s, ids),
+        error);
+    if (!members)
+        return false;
+    for (ISAlbumFile *member : *members)
         context->deleteObject(member);
-    return context->save();
+    return context->save(error);
 }
 
-int ISDataCenter::addMediaToAlbum(const QString &albumID, const QStringList &ids,
-                                  ISManagedObjectContext *context)
+std::optional<int> ISDataCenter::addMediaToAlbum(const QString &albumID, const QStringList &ids,
+                                                 ISManagedObjectContext *context, ISError *error)
 {
-    if (!context)
-        return 0;
+    if (!context) {
+        fail(error, ISErrors::noContext());
+        return std::nullopt;
+    }
     int added = 0;
     for (const QString &fileID : ids) {
         // The fetch sees the memberships inserted by this loop, so a repeated id is added once.
-        const QList<ISAlbumFile *> existing = context->fetch<ISAlbumFile>(
+        const auto existing = fetchForChange<ISAlbumFile>(
+            context,
             ISPredicate::equal(u"albumID"_s, albumID) && ISPredicate::equal(u"fileID"_s, fileID),
-            1);
-        if (!existing.isEmpty())
+            error, 1);
+        if (!existing)
+            return std::nullopt;
+        if (!existing->isEmpty())
             continue;
         ISAlbumFile *member = context->insertNewObject<ISAlbumFile>();
         member->setAlbumID(albumID);
         member->setFileID(fileID);
         ++added;
     }
-    if (added > 0)
-        context->save();
+    if (added > 0 && !context->save(error))
+        return std::nullopt;
     return added;
 }
 
@@ -173,14 +226,20 @@ QList<ISAlbumFile *> ISDataCenter::queryAlbumMedia(const QString &albumID,
 }
 
 bool ISDataCenter::setAlbumName(const QString &albumID, const QString &albumName,
-                                ISManagedObjectContext *context)
+                                ISManagedObjectContext *context, ISError *error)
 {
-    if (!context)
+    if (!context) {
+        fail(error, ISErrors::noContext());
         return false;
-    const QList<ISAlbum *> albums =
-        context->fetch<ISAlbum>(ISPredicate::equal(u"albumID"_s, albumID), 1);
-    if (albums.isEmpty())
+    }
+    const auto albums =
+        fetchForChange<ISAlbum>(context, ISPredicate::equal(u"albumID"_s, albumID), error, 1);
+    if (!albums)
         return false;
-    albums.constFirst()->setAlbumName(albumName);
-    return context->save();
+    if (albums->isEmpty()) {
+        fail(error, ISErrors::recordMissing());
+        return false;
+    }
+    albums->constFirst()->setAlbumName(albumName);
+    return context->save(error);
 }

@@ -107,4 +107,11 @@ ISError noContext()
                 text("IDS_STORE_FETCH_FAILED", u"The catalogue could not be read."_s), QString());
 }
 
+ISError recordMissing()
+{
+    return make(kStoreDomain, StoreRecordMissing,
+                text("IDS_STORE_RECORD_MISSING", u"The item is no longer in the catalogue."_s),
+                QString());
+}
+
 } // namespace ISErrors

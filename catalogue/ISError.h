@@ -28,12 +28,13 @@ inline constexpr char16_t kFileDomain[] = u"ISFileSystemErrorDomain";
 inline constexpr char16_t kStoreDomain[] = u"ISObjectStoreErrorDomain";
 enum StoreCode : int
 {
-    StoreCannotOpen = 1,   // the file could not be opened at all
-    StoreDamaged = 2,      // not a catalogue, or damaged
-    StoreIncompatible = 3, // made by a newer schema version
-    StoreSaveFailed = 4,   // a save was rolled back
-    StoreFetchFailed = 5,  // a fetch could not run (bad predicate, I/O error)
-    StoreNoContext = 6,    // an operation without a usable context
+    StoreCannotOpen = 1,    // the file could not be opened at all
+    StoreDamaged = 2,       // not a catalogue, or damaged
+    StoreIncompatible = 3,  // made by a newer schema version
+    StoreSaveFailed = 4,    // a save was rolled back
+    StoreFetchFailed = 5,   // a fetch could not run (bad predicate, I/O error)
+    StoreNoContext = 6,     // an operation without a usable context
+    StoreRecordMissing = 7, // the record to change is not in the catalogue
 };
 
 ISError folderIsFile(const QString &folderPath);
@@ -46,4 +47,5 @@ ISError storeIncompatible(const QString &storePath);
 ISError storeSaveFailed();
 ISError storeFetchFailed();
 ISError noContext();
+ISError recordMissing();
 } // namespace ISErrors

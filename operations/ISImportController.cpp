@@ -189,8 +189,10 @@ void ISImportController::addToAlbum()
     // Its save is merged into the main context before the completion arrives.
     const std::unique_ptr<ISManagedObjectContext> context =
         dataCenter->threadManagedObjectContext();
-    if (context)
-        dataCenter->addMediaToAlbum(album->albumID(), ids, context.get());
+    ISError error;
+    if (!dataCenter->addMediaToAlbum(album->albumID(), ids, context.get(), &error))
+        qWarning("ISImportController: the imported photos were not added to the album (%s)",
+                 qPrintable(error.description));
 }
 
 void ISImportController::complete(bool cancelled)

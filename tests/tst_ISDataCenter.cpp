@@ -33,10 +33,16 @@ private slots:
     void setRating();
     void setAlbumName();
     void childContextSaveIsMergedOnMainThread();
+    void failedChangeIsReported_data();
+    void failedChangeIsReported();
+    void changeWithoutContextFails_data();
+    void changeWithoutContextFails();
 
 private:
     QStringList stored(const QString &sql) const { return ISStoreTest::query(m_store, sql); }
     void addPhotos(const QStringList &ids);
+    QStringList storedCatalogue() const;
+    bool change(const QString &operation, ISManagedObjectContext *context, ISError *error);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ISStoreStack> m_stack;
@@ -95,7 +101,7 @@ void TestISDataCenter::sharedInstance()
     QVERIFY(!m_center->threadManagedObjectContext());
     // Without a context every operation answers "nothing" instead of crashing.
     QVERIFY(!m_center->queryPhotoFile(u"P1"_s, nullptr));
-    QCOMPARE(m_center->addMediaToAlbum(u"A"_s, {u"P1"_s}, nullptr), 0);
+    QVERIFY(!m_center->addMediaToAlbum(u"A"_s, {u"P1"_s}, nullptr));
     QVERIFY(!m_center->addAlbum(u"N"_s, u"A"_s, nullptr));
 }
 
@@ -131,12 +137,13 @@ void TestISDataCenter::addMediaToAlbum()
     addPhotos({u"P1"_s, u"P2"_s, u"P3"_s});
     QVERIFY(m_center->addAlbum(u"Album"_s, u"A"_s, m_main));
     QVERIFY(m_center->addAlbum(u"Other"_s, u"B"_s, m_main));
-    QCOMPARE(m_center->addMediaToAlbum(u"B"_s, {u"P1"_s}, m_main), 1);
-    QCOMPARE(m_center->addMediaToAlbum(u"A"_s, existing, m_main), int(existing.size()));
+    QCOMPARE(m_center->addMediaToAlbum(u"B"_s, {u"P1"_s}, m_main).value_or(-1), 1);
+    QCOMPARE(m_center->addMediaToAlbum(u"A"_s, existing, m_main).value_or(-1),
+             int(existing.size()));
 
     // An unrelated unsaved change shows whether the operation saved.
     m_center->queryPhotoFile(u"P3"_s, m_main)->setFileAngel(90);
-    QCOMPARE(m_center->addMediaToAlbum(u"A"_s, ids, m_main), added);
+    QCOMPARE(m_center->addMediaToAlbum(u"A"_s, ids, m_main).value_or(-1), added);
     QCOMPARE(m_main->hasChanges(), added == 0);
     QCOMPARE(stored(u"SELECT fileID FROM ISAlbumFile WHERE albumID = 'A' ORDER BY pk"_s), members);
     QCOMPARE(stored(u"SELECT count(*) FROM ISAlbumFile WHERE albumID = 'B'"_s),
@@ -149,9 +156,9 @@ void TestISDataCenter::removeAlbumKeepsPhotos()
     QVERIFY(m_center->addAlbum(u"One"_s, u"A1"_s, m_main));
     QVERIFY(m_center->addAlbum(u"Two"_s, u"A2"_s, m_main));
     QVERIFY(m_center->addAlbum(u"Three"_s, u"A3"_s, m_main));
-    QCOMPARE(m_center->addMediaToAlbum(u"A1"_s, {u"P1"_s, u"P2"_s}, m_main), 2);
-    QCOMPARE(m_center->addMediaToAlbum(u"A2"_s, {u"P1"_s}, m_main), 1);
-    QCOMPARE(m_center->addMediaToAlbum(u"A3"_s, {u"P2"_s}, m_main), 1);
+    QCOMPARE(m_center->addMediaToAlbum(u"A1"_s, {u"P1"_s, u"P2"_s}, m_main).value_or(-1), 2);
+    QCOMPARE(m_center->addMediaToAlbum(u"A2"_s, {u"P1"_s}, m_main).value_or(-1), 1);
+    QCOMPARE(m_center->addMediaToAlbum(u"A3"_s, {u"P2"_s}, m_main).value_or(-1), 1);
 
     QVERIFY(m_center->removeAlbum({u"A1"_s, u"A3"_s, u"NO-SUCH-ALBUM"_s}, m_main));
     QCOMPARE(stored(u"SELECT albumID FROM ISAlbum"_s), QStringList{u"A2"_s});
@@ -168,8 +175,9 @@ void TestISDataCenter::removeMediaFromAlbum()
     addPhotos({u"P1"_s, u"P2"_s, u"P3"_s});
     QVERIFY(m_center->addAlbum(u"One"_s, u"A1"_s, m_main));
     QVERIFY(m_center->addAlbum(u"Two"_s, u"A2"_s, m_main));
-    QCOMPARE(m_center->addMediaToAlbum(u"A1"_s, {u"P1"_s, u"P2"_s, u"P3"_s}, m_main), 3);
-    QCOMPARE(m_center->addMediaToAlbum(u"A2"_s, {u"P1"_s}, m_main), 1);
+    QCOMPARE(m_center->addMediaToAlbum(u"A1"_s, {u"P1"_s, u"P2"_s, u"P3"_s}, m_main).value_or(-1),
+             3);
+    QCOMPARE(m_center->addMediaToAlbum(u"A2"_s, {u"P1"_s}, m_main).value_or(-1), 1);
     QVERIFY(m_center->removeMediaFromAlbum(u"A1"_s, {u"P3"_s, u"P1"_s}, m_main));
     QCOMPARE(stored(u"SELECT albumID || ':' || fileID FROM ISAlbumFile ORDER BY pk"_s),
              (QStringList{u"A1:P2"_s, u"A2:P1"_s}));
@@ -241,7 +249,10 @@ void TestISDataCenter::setAlbumName()
     const QString name = u"Robert'); DROP TABLE ISAlbum; --"_s;
     QVERIFY(m_center->setAlbumName(u"A1"_s, name, m_main));
     QCOMPARE(stored(u"SELECT albumName FROM ISAlbum"_s), QStringList{name});
-    QVERIFY(!m_center->setAlbumName(u"NO-SUCH-ALBUM"_s, u"New"_s, m_main));
+    ISError error;
+    QVERIFY(!m_center->setAlbumName(u"NO-SUCH-ALBUM"_s, u"New"_s, m_main, &error));
+    QCOMPARE(error.code, int(ISErrors::StoreRecordMissing));
+    QVERIFY(!error.description.isEmpty());
     QCOMPARE(stored(u"SELECT albumName FROM ISAlbum"_s), QStringList{name});
 }
 
@@ -256,7 +267,8 @@ void TestISDataCenter::childContextSaveIsMergedOnMainThread()
     QStringList favourites;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         auto context = m_center->threadManagedObjectContext();
-        added = m_center->addMediaToAlbum(u"A"_s, {u"P1"_s, u"P2"_s, u"P1"_s}, context.get());
+        added = m_center->addMediaToAlbum(u"A"_s, {u"P1"_s, u"P2"_s, u"P1"_s}, context.get())
+                    .value_or(-1);
         for (const ISPhotoFile *photo :
              context->fetch<ISPhotoFile>(ISPredicate::equal(u"fileRating"_s, 1)))
             favourites.append(photo->fileID());
@@ -280,6 +292,160 @@ void TestISDataCenter::childContextSaveIsMergedOnMainThread()
              (QStringList{u"P1"_s, u"P2"_s}));
     QCOMPARE(stored(u"SELECT fileRating FROM ISPhotoFile ORDER BY pk"_s),
              (QStringList{u"1"_s, u"1"_s}));
+}
+
+QStringList TestISDataCenter::storedCatalogue() const
+{
+    return stored(u"SELECT 'photo ' || fileID || ' ' || fileRating FROM ISPhotoFile "
+                  u"UNION ALL SELECT 'album ' || albumID || ' ' || albumName FROM ISAlbum "
+                  u"UNION ALL SELECT 'member ' || albumID || ' ' || fileID FROM ISAlbumFile "
+                  u"ORDER BY 1"_s);
+}
+
+// Runs one changing operation of the data center on the fixture of failedChangeIsReported.
+bool TestISDataCenter::change(const QString &operation, ISManagedObjectContext *context,
+                              ISError *error)
+{
+    if (operation == "setRating"_L1)
+        return m_center->setRating({u"P2"_s}, 1, context, error);
+    if (operation == "addAlbum"_L1)
+        return m_center->addAlbum(u"New"_s, u"A3"_s, context, error);
+    if (operation == "removeAlbum"_L1)
+        return m_center->removeAlbum({u"A1"_s}, context, error);
+    if (operation == "removeMediaFromAlbum"_L1)
+        return m_center->removeMediaFromAlbum(u"A1"_s, {u"P1"_s}, context, error);
+    if (operation == "addMediaToAlbum"_L1)
+        return m_center->addMediaToAlbum(u"A2"_s, {u"P1"_s, u"P2"_s}, context, error).has_value();
+    if (operation == "setAlbumName"_L1)
+        return m_center->setAlbumName(u"A1"_s, u"Holiday"_s, context, error);
+    qFatal("unknown operation");
+}
+
+namespace {
+
+const QStringList kChanges = {u"setRating"_s,       u"addAlbum"_s,
+                              u"removeAlbum"_s,     u"removeMediaFromAlbum"_s,
+                              u"addMediaToAlbum"_s, u"setAlbumName"_s};
+
+// The fixture's catalogue with the lines a change removes and adds.
+QStringList catalogueWith(const QStringList &removed, const QStringList &added)
+{
+    QStringList lines = {u"album A1 Trip"_s, u"album A2 Empty"_s, u"member A1 P1"_s,
+                         u"photo P1 0"_s, u"photo P2 0"_s};
+    for (const QString &line : removed)
+        lines.removeAll(line);
+    lines += added;
+    lines.sort();
+    return lines;
+}
+
+} // namespace
+
+void TestISDataCenter::failedChangeIsReported_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("readable"); // false: the records to change cannot be read either
+    QTest::addColumn<int>("code");
+    // Stored once the obstacle is gone and the main context is saved: what stayed pending.
+    QTest::addColumn<QStringList>("afterRetry");
+
+    const QStringList unchanged = catalogueWith({}, {});
+    const int saveFailed = ISErrors::StoreSaveFailed;
+    const int fetchFailed = ISErrors::StoreFetchFailed;
+    QTest::newRow("setRating, save refused") << u"setRating"_s << true << saveFailed
+                                             << catalogueWith({u"photo P2 0"_s}, {u"photo P2 1"_s});
+    QTest::newRow("addAlbum, save refused")
+        << u"addAlbum"_s << true << saveFailed << catalogueWith({}, {u"album A3 New"_s});
+    QTest::newRow("removeAlbum, save refused")
+        << u"removeAlbum"_s << true << saveFailed
+        << catalogueWith({u"album A1 Trip"_s, u"member A1 P1"_s}, {});
+    QTest::newRow("removeMediaFromAlbum, save refused")
+        << u"removeMediaFromAlbum"_s << true << saveFailed
+        << catalogueWith({u"member A1 P1"_s}, {});
+    QTest::newRow("addMediaToAlbum, save refused")
+        << u"addMediaToAlbum"_s << true << saveFailed
+        << catalogueWith({}, {u"member A2 P1"_s, u"member A2 P2"_s});
+    QTest::newRow("setAlbumName, save refused")
+        << u"setAlbumName"_s << true << saveFailed
+        << catalogueWith({u"album A1 Trip"_s}, {u"album A1 Holiday"_s});
+
+    QTest::newRow("setRating, unreadable") << u"setRating"_s << false << fetchFailed << unchanged;
+    QTest::newRow("addAlbum, unreadable")
+        << u"addAlbum"_s << false << saveFailed << catalogueWith({}, {u"album A3 New"_s});
+    QTest::newRow("removeAlbum, unreadable")
+        << u"removeAlbum"_s << false << fetchFailed << unchanged;
+    QTest::newRow("removeMediaFromAlbum, unreadable")
+        << u"removeMediaFromAlbum"_s << false << fetchFailed << unchanged;
+    QTest::newRow("addMediaToAlbum, unreadable")
+        << u"addMediaToAlbum"_s << false << fetchFailed << unchanged;
+    QTest::newRow("setAlbumName, unreadable")
+        << u"setAlbumName"_s << false << fetchFailed << unchanged;
+}
+
+void TestISDataCenter::failedChangeIsReported()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, readable);
+    QFETCH(int, code);
+    QFETCH(QStringList, afterRetry);
+
+    addPhotos({u"P1"_s, u"P2"_s});
+    QVERIFY(m_center->addAlbum(u"Trip"_s, u"A1"_s, m_main));
+    QVERIFY(m_center->addAlbum(u"Empty"_s, u"A2"_s, m_main));
+    QCOMPARE(m_center->addMediaToAlbum(u"A1"_s, {u"P1"_s}, m_main).value_or(-1), 1);
+    const QStringList before = storedCatalogue();
+    QCOMPARE(before, catalogueWith({}, {}));
+
+    // Behind the store's back: every write refused, or every table out of sight.
+    const QStringList tables = {u"ISPhotoFile"_s, u"ISAlbum"_s, u"ISAlbumFile"_s};
+    for (const QString &table : tables) {
+        const QString sql =
+            readable ? u"CREATE TRIGGER refuse_insert_%1 BEFORE INSERT ON %1 BEGIN SELECT "
+                       u"RAISE(ABORT, 'refused'); END; "
+                       u"CREATE TRIGGER refuse_update_%1 BEFORE UPDATE ON %1 BEGIN SELECT "
+                       u"RAISE(ABORT, 'refused'); END; "
+                       u"CREATE TRIGGER refuse_delete_%1 BEFORE DELETE ON %1 BEGIN SELECT "
+                       u"RAISE(ABORT, 'refused'); END;"_s.arg(table)
+                     : u"ALTER TABLE %1 RENAME TO hidden_%1;"_s.arg(table);
+        QVERIFY(ISStoreTest::exec(m_store, sql));
+    }
+
+    ISError error;
+    QVERIFY(!change(operation, m_main, &error));
+    QCOMPARE(error.domain, QString::fromUtf16(ISErrors::kStoreDomain));
+    QCOMPARE(error.code, code);
+    QVERIFY(!error.description.isEmpty());
+
+    for (const QString &table : tables) {
+        const QString sql = readable
+                                ? u"DROP TRIGGER refuse_insert_%1; DROP TRIGGER "
+                                  u"refuse_update_%1; DROP TRIGGER refuse_delete_%1;"_s.arg(table)
+                                : u"ALTER TABLE hidden_%1 RENAME TO %1;"_s.arg(table);
+        QVERIFY(ISStoreTest::exec(m_store, sql));
+    }
+    // Nothing reached the file; what the change made is still pending, not lost.
+    QCOMPARE(storedCatalogue(), before);
+    QCOMPARE(m_main->hasChanges(), afterRetry != before);
+    QVERIFY(m_main->save());
+    QCOMPARE(storedCatalogue(), afterRetry);
+}
+
+void TestISDataCenter::changeWithoutContextFails_data()
+{
+    QTest::addColumn<QString>("operation");
+    for (const QString &operation : kChanges)
+        QTest::newRow(qPrintable(operation)) << operation;
+}
+
+void TestISDataCenter::changeWithoutContextFails()
+{
+    QFETCH(QString, operation);
+    ISError error;
+    QVERIFY(!change(operation, nullptr, &error));
+    QCOMPARE(error.code, int(ISErrors::StoreNoContext));
+    QVERIFY(!error.description.isEmpty());
+    // Without an error wanted the failure is still answered.
+    QVERIFY(!change(operation, nullptr, nullptr));
 }
 
 HF_GUITEST_MAIN(TestISDataCenter)

@@ -639,6 +639,10 @@
         <source>The catalogue could not be read.</source>
         <translation>The catalogue could not be read.</translation>
     </message>
+    <message id="IDS_STORE_RECORD_MISSING">
+        <source>The item is no longer in the catalogue.</source>
+        <translation>The item is no longer in the catalogue.</translation>
+    </message>
     <message id="IDS_PASSWORD_SAVE_FAILED">
         <source>Your password could not be saved. Check that your home folder can be written and try again.</source>
         <translation>Your password could not be saved. Check that your home folder can be written and try again.</translation>
