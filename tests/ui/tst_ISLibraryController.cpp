@@ -1,0 +1,192 @@
+#include "ISTestSandbox.h"
+#include "library/ui/ISLibraryController.h"
+#include "platform/ISCommandCenter.h"
+
+#include <QAction>
+#include <QKeyEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A preview that records what the host sends it.
+class FakePreview : public QWidget, public ISPreviewScreen
+{
+public:
+    using QWidget::QWidget;
+    QWidget *view() override { return this; }
+    void setPreviewDelegate(ISPreviewViewControllerDelegate *value) override { delegate = value; }
+    void setMedia(const QList<ISMediaObject> &value, qint64 index) override
+    {
+        items = value;
+        indexes.append(index);
+    }
+    QList<ISMediaObject> media() const override { return items; }
+    void back(QAction *) override { calls.append(u"back"_s); }
+    void orderBy(QAction *) override { calls.append(u"orderBy"_s); }
+    void zoomIn(QAction *) override { calls.append(u"zoomIn"_s); }
+    void rotateLeft(QAction *) override { calls.append(u"rotateLeft"_s); }
+    void slideshow(QAction *) override { calls.append(u"slideshow"_s); }
+    using QWidget::setFocus;
+
+    ISPreviewViewControllerDelegate *delegate = nullptr;
+    QList<ISMediaObject> items;
+    QList<qint64> indexes;
+    QStringList calls;
+};
+
+class LockSpy : public ISLibraryControllerDelegate
+{
+public:
+    void lockLibraryController(ISLibraryController *) override { ++locks; }
+    int locks = 0;
+};
+
+ISMediaObject photo(const QString &id)
+{
+    ISMediaObject item;
+    item.setMediaID(id);
+    return item;
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        host.setPreviewFactory([this](QWidget *parent) {
+            ++made;
+            preview = new FakePreview(parent);
+            return preview;
+        });
+        host.resize(400, 300);
+        host.show();
+    }
+    void openPreview(const QList<ISMediaObject> &items, qint64 index)
+    {
+        host.previewLibraryViewController(host.libraryViewController(), items, index);
+    }
+
+    ISLibraryController host;
+    FakePreview *preview = nullptr;
+    int made = 0;
+};
+
+} // namespace
+
+class TestISLibraryController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void previewIsMadeOnceAndReused();
+    void menuItems_data();
+    void menuItems();
+    void commandsReachThePreviewOnlyWhileItShows();
+    void escapeLeavesOnlyThePreview();
+    void locksReachTheWindow();
+};
+
+void TestISLibraryController::previewIsMadeOnceAndReused()
+{
+    Fixture fixture;
+    QVERIFY(!fixture.host.previewViewController());
+    fixture.openPreview({photo(u"A"_s), photo(u"B"_s)}, 1);
+    QCOMPARE(fixture.made, 1);
+    QVERIFY(fixture.host.isPreviewActive());
+    QVERIFY(fixture.preview->isVisible());
+    QVERIFY(!fixture.host.libraryViewController()->isVisible());
+    QCOMPARE(fixture.preview->delegate, &fixture.host);
+    QCOMPARE(fixture.preview->geometry(), fixture.host.rect());
+
+    fixture.preview->delegate->leavePreviewViewController(fixture.preview);
+    QVERIFY(!fixture.host.isPreviewActive());
+    QVERIFY(!fixture.preview->isVisible());
+    QVERIFY(fixture.host.libraryViewController()->isVisible());
+
+    fixture.openPreview({photo(u"C"_s)}, ISPreviewScreen::NotFound);
+    QCOMPARE(fixture.made, 1);
+    QCOMPARE(fixture.preview->items, QList<ISMediaObject>{photo(u"C"_s)});
+    QCOMPARE(fixture.preview->indexes, (QList<qint64>{1, ISPreviewScreen::NotFound}));
+}
+
+void TestISLibraryController::menuItems_data()
+{
+    QTest::addColumn<ISMenuAction>("command");
+    QTest::addColumn<bool>("inLibrary");
+    QTest::addColumn<bool>("inPreview");
+
+    QTest::newRow("zoom in") << ISMenuAction::ZoomIn << false << true;
+    QTest::newRow("zoom fit") << ISMenuAction::ZoomFit << false << true;
+    QTest::newRow("rotate right") << ISMenuAction::RotateRight << false << true;
+    QTest::newRow("import") << ISMenuAction::Import << true << false;
+    QTest::newRow("new album") << ISMenuAction::NewAlbum << true << false;
+    QTest::newRow("add to album") << ISMenuAction::AddToAlbum << true << false;
+    QTest::newRow("sort") << ISMenuAction::OrderBy << true << true;
+    QTest::newRow("slideshow") << ISMenuAction::PlaySlideshow << true << true;
+}
+
+void TestISLibraryController::menuItems()
+{
+    QFETCH(ISMenuAction, command);
+    QFETCH(bool, inLibrary);
+    QFETCH(bool, inPreview);
+
+    Fixture fixture;
+    ISCommandCenter commands;
+    QAction *item = commands.addAction(command, u"item"_s);
+    QCOMPARE(fixture.host.validateMenuItem(item), inLibrary);
+    fixture.openPreview({photo(u"A"_s)}, 0);
+    QCOMPARE(fixture.host.validateMenuItem(item), inPreview);
+}
+
+void TestISLibraryController::commandsReachThePreviewOnlyWhileItShows()
+{
+    Fixture fixture;
+    fixture.openPreview({photo(u"A"_s)}, 0);
+    fixture.preview->delegate->leavePreviewViewController(fixture.preview);
+    // With the library view active the photo commands go nowhere.
+    fixture.host.zoomIn(nullptr);
+    fixture.host.rotateLeft(nullptr);
+    fixture.host.orderBy(nullptr);
+    QVERIFY(fixture.preview->calls.isEmpty());
+
+    fixture.openPreview({photo(u"A"_s)}, 0);
+    fixture.host.zoomIn(nullptr);
+    fixture.host.rotateLeft(nullptr);
+    fixture.host.orderBy(nullptr);
+    fixture.host.slideshow(nullptr);
+    QCOMPARE(fixture.preview->calls,
+             (QStringList{u"zoomIn"_s, u"rotateLeft"_s, u"orderBy"_s, u"slideshow"_s}));
+}
+
+void TestISLibraryController::escapeLeavesOnlyThePreview()
+{
+    Fixture fixture;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    fixture.host.keyDown(&escape);
+    QVERIFY(!escape.isAccepted());
+
+    fixture.openPreview({photo(u"A"_s)}, 0);
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, u"a"_s);
+    fixture.host.keyDown(&other);
+    QVERIFY(fixture.preview->calls.isEmpty());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    fixture.host.keyDown(&again);
+    QCOMPARE(fixture.preview->calls, QStringList{u"back"_s});
+}
+
+void TestISLibraryController::locksReachTheWindow()
+{
+    Fixture fixture;
+    // Without a delegate the request is dropped.
+    fixture.host.lockLibraryViewController(fixture.host.libraryViewController());
+    LockSpy window;
+    fixture.host.setDelegate(&window);
+    fixture.host.lockLibraryViewController(fixture.host.libraryViewController());
+    fixture.openPreview({photo(u"A"_s)}, 0);
+    fixture.preview->delegate->lockPreviewViewController(fixture.preview);
+    QCOMPARE(window.locks, 2);
+}
+
+HF_WIDGETTEST_MAIN(TestISLibraryController)
+#include "tst_ISLibraryController.moc"
