@@ -1,11 +1,10 @@
 #include "ISTestSandbox.h"
 
+#include "platform/ISPrivateFiles.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultFolders.h"
 
 #include <QSettings>
-
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +24,7 @@ private slots:
     void fileAtVaultPath();
     void markingFailureIsLogged();
     void unmarking();
+    void markingReplacesALinkWithoutWritingThroughIt();
     void setDataLocation();
     void setDataLocationRefuses_data();
     void setDataLocationRefuses();
@@ -44,10 +44,10 @@ private:
     }
     static int modeOf(const QString &path)
     {
-        struct stat status;
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        ISPrivateFiles::Status status;
+        if (!ISPrivateFiles::statNoFollow(path, &status, nullptr) || !status.exists)
             return -1;
-        return int(status.st_mode & 07777);
+        return status.mode;
     }
 };
 
@@ -173,6 +173,27 @@ void TestISVaultFolders::unmarking()
     ISVaultFolders::setBundleBit(false, vaultPath());
     ISVaultFolders::setBundleBit(true, vaultPath());
     QVERIFY(isMarked(vaultPath()));
+}
+
+void TestISVaultFolders::markingReplacesALinkWithoutWritingThroughIt()
+{
+    QVERIFY(!ISVaultFolders::databaseFilesDirectory().isEmpty());
+    QCOMPARE(modeOf(vaultPath() + u"/.directory"_s), 0600);
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"someone else's file"_s);
+    QFile precious(target);
+    QVERIFY(precious.open(QIODevice::WriteOnly));
+    precious.write("precious");
+    precious.close();
+    QVERIFY(QFile::remove(vaultPath() + u"/.directory"_s));
+    QVERIFY(QFile::link(target, vaultPath() + u"/.directory"_s));
+
+    ISVaultFolders::setBundleBit(true, vaultPath());
+    QVERIFY(!QFileInfo(vaultPath() + u"/.directory"_s).isSymLink());
+    QVERIFY(isMarked(vaultPath()));
+    QCOMPARE(modeOf(vaultPath() + u"/.directory"_s), 0600);
+    QVERIFY(precious.open(QIODevice::ReadOnly));
+    QCOMPARE(precious.readAll(), "precious"_ba);
 }
 
 void TestISVaultFolders::setDataLocation()

@@ -9,10 +9,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -50,22 +46,6 @@ QString vaultSubfolder(const QString &name)
 void logOSError(int errorNumber)
 {
     qWarning("OSError %i in ISUserManager::setBundleBit", errorNumber);
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype offset = 0;
-    while (offset < data.size()) {
-        const ssize_t written =
-            ::write(fd, data.constData() + offset, size_t(data.size() - offset));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        offset += written;
-    }
-    return true;
 }
 
 } // namespace
@@ -112,25 +92,22 @@ QString ISVaultFolders::encrypedThumbnailDirectory()
 void ISVaultFolders::setBundleBit(bool flag, const QString &path)
 {
     // This platform knows no package flag or custom folder icon; file managers read both from
-    // the folder's ".directory" file.
-    const QByteArray marker = QFile::encodeName(path + u"/.directory"_s);
-    if (!flag) {
-        if (::unlink(marker.constData()) != 0 && errno != ENOENT)
-            logOSError(errno);
+    // the folder's ".directory" file. An earlier one is replaced: a link in its place is
+    // removed, never written through.
+    const QString marker = path + u"/.directory"_s;
+    int errorNumber = 0;
+    if (!ISPrivateFiles::removeFile(marker, &errorNumber)) {
+        logOSError(errorNumber);
         return;
     }
-    const int fd =
-        ::open(marker.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        logOSError(errno);
+    if (!flag)
         return;
-    }
-    const bool written = writeAll(fd, QByteArrayLiteral("[Desktop Entry]\nIcon=hollowfern\n"));
-    const int writeErrno = errno;
-    if (::close(fd) != 0 && written)
-        logOSError(errno);
-    else if (!written)
-        logOSError(writeErrno);
+    ISPrivateFiles::File file;
+    if (!ISPrivateFiles::createExclusive(marker, 0600, &file, &errorNumber) ||
+        !ISPrivateFiles::writeComplete(file, "[Desktop Entry]\nIcon=hollowfern\n"_ba,
+                                       &errorNumber) ||
+        !file.close(&errorNumber))
+        logOSError(errorNumber);
 }
 
 // --- A folder the user chose ---
