@@ -27,10 +27,8 @@ public:
     // Our own picture of a photo, for machines without an icon theme.
     static QImage genericImage();
 
-    // TIFF encoding with LZW compression (8 bits per sample, RGB or RGBA); nullopt for a null
-    // image or when encoding fails.
+    // TIFF encoding with LZW compression (8 bits per sample, RGB or RGBA with unassociated
+    // alpha), by Qt's TIFF image plugin; nullopt for a null image or when encoding fails (also
+    // when the plugin is not installed).
     static std::optional<QByteArray> tiffData(const QImage &image);
-    // Decodes TIFF data as written by tiffData() (and most other TIFFs) without Qt's image
-    // plugins; null on any failure.
-    static QImage imageFromTiffData(const QByteArray &data);
 };
