@@ -1,6 +1,7 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 
 #include "catalogue/ISSQLiteConnection.h"
+#include "platform/ISPrivateFiles.h"
 
 #include <QFile>
 #include <QSet>
@@ -10,9 +11,6 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -154,28 +152,26 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
             *error = std::move(e);
         return nullptr;
     };
-    const QByteArray encoded = QFile::encodeName(storePath);
 
     // A new store file is made here, readable by its owner only, so that SQLite opens it (and
     // gives its journal files the same mode) and never creates a file itself.
     bool created = false;
-    struct stat info = {};
-    if (::lstat(encoded.constData(), &info) != 0) {
-        if (errno != ENOENT)
-            return fail(ISErrors::storeCannotOpen(storePath));
-        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return fail(ISErrors::storeCannotOpen(storePath));
-        if (fd >= 0) {
-            ::close(fd);
+    ISPrivateFiles::Status status;
+    if (!ISPrivateFiles::statNoFollow(storePath, &status, nullptr))
+        return fail(ISErrors::storeCannotOpen(storePath));
+    if (!status.exists) {
+        ISPrivateFiles::File file;
+        int errorNumber = 0;
+        if (ISPrivateFiles::createExclusive(storePath, 0600, &file, &errorNumber))
             created = true;
-        }
-    } else if (!S_ISREG(info.st_mode)) {
+        else if (errorNumber != EEXIST)
+            return fail(ISErrors::storeCannotOpen(storePath));
+    } else if (!status.isRegular) {
         return fail(ISErrors::storeCannotOpen(storePath));
     }
     auto discardCreated = [&] {
         if (created)
-            ::unlink(encoded.constData());
+            ISPrivateFiles::removeFile(storePath, nullptr);
     };
 
     // A file that was there is looked at through a read-only connection first: closing a
@@ -234,8 +230,8 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         discardCreated();
         return fail(ISErrors::storeCannotOpen(storePath));
     }
-    if (created || (info.st_mode & 0077) != 0)
-        ::chmod(encoded.constData(), 0600);
+    if (created || (status.mode & 0077) != 0)
+        QFile::setPermissions(storePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return std::unique_ptr<ISPersistentStoreCoordinator>(
         new ISPersistentStoreCoordinator(model, storePath, std::move(connection)));
 }

@@ -2,39 +2,14 @@
 
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
+#include "platform/ISPrivateFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QtDebug>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Makes the folder and its missing parents; the errno of the first failure, or 0.
-int makeFolders(const QString &path)
-{
-    const QString clean = QDir::cleanPath(path);
-    const QByteArray encoded = QFile::encodeName(clean);
-    struct stat info;
-    if (::stat(encoded.constData(), &info) == 0)
-        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-    if (errno != ENOENT)
-        return errno;
-    const int slash = int(clean.lastIndexOf(u'/'));
-    if (slash > 0) {
-        if (const int parentError = makeFolders(clean.left(slash)))
-            return parentError;
-    }
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-        return errno;
-    return 0;
-}
-
-} // namespace
 
 ISStoreStack::ISStoreStack(QString databaseFolder, QString fallbackFolder)
     : m_databaseFolder(std::move(databaseFolder)), m_fallbackFolder(std::move(fallbackFolder))
@@ -92,14 +67,14 @@ ISPersistentStoreCoordinator *ISStoreStack::persistentStoreCoordinator(ISError *
     const QString folder = storeFolder();
     if (folder.isEmpty())
         return fail(ISErrors::folderNotCreated(folder, ENOENT));
-    struct stat info;
-    const QByteArray encoded = QFile::encodeName(folder);
-    if (::stat(encoded.constData(), &info) != 0) {
-        if (errno != ENOENT)
-            return fail(ISErrors::folderNotChecked(folder, errno));
-        if (const int makeError = makeFolders(folder))
-            return fail(ISErrors::folderNotCreated(folder, makeError));
-    } else if (!S_ISDIR(info.st_mode)) {
+    ISPrivateFiles::Status status;
+    int errorNumber = 0;
+    if (!ISPrivateFiles::statFollowingLinks(folder, &status, &errorNumber))
+        return fail(ISErrors::folderNotChecked(folder, errorNumber));
+    if (!status.exists) {
+        if (!ISPrivateFiles::makeFolders(folder, &errorNumber))
+            return fail(ISErrors::folderNotCreated(folder, errorNumber));
+    } else if (!status.isFolder) {
         return fail(ISErrors::folderIsFile(folder));
     }
     ISError storeError;

@@ -5,6 +5,7 @@
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
 #include "platform/ISMailComposer.h"
+#include "platform/ISPrivateFiles.h"
 #include "platform/ImageAdditions.h"
 #include "vault/ISMediaCipher.h"
 
@@ -15,8 +16,6 @@
 #include <QThread>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -39,26 +38,6 @@ void removeFileIfAny(const QString &path)
 {
     if (!path.isEmpty())
         QFile::remove(path);
-}
-
-// Writes all bytes to an exclusively created file; the partial file goes on failure.
-bool writeAll(int fd, const QString &path, const QByteArray &bytes)
-{
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        QFile::remove(path);
-        return false;
-    }
-    // On disk before it counts as exported: the user may rely on the copy and delete the photo.
-    const bool written =
-        file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        QFile::remove(path);
-        return false;
-    }
-    return true;
 }
 
 // "base (n).ext", with the base shortened when the name would grow beyond what the file system
@@ -377,15 +356,20 @@ std::optional<QString> ISBatchProcessController::writeNewFile(const QString &fol
             return std::nullopt;
         // Exclusive creation: an existing file, or a link planted under the name, is never
         // written through.
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        ISPrivateFiles::File file;
+        int errorNumber = 0;
+        if (!ISPrivateFiles::createExclusive(path, 0666, &file, &errorNumber)) {
+            if (errorNumber == EEXIST)
                 continue;
             return std::nullopt;
         }
-        if (!writeAll(fd, path, bytes))
+        // On disk before it counts as exported: the user may rely on the copy and delete the
+        // photo.
+        if (!ISPrivateFiles::writeComplete(file, bytes, &errorNumber) ||
+            !ISPrivateFiles::sync(file, &errorNumber) || !file.close(&errorNumber)) {
+            ISPrivateFiles::removeFile(path, nullptr);
             return std::nullopt;
+        }
         return path;
     }
     return std::nullopt;

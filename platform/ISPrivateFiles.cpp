@@ -5,7 +5,68 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool fail(int *errorNumber, int value)
+{
+    if (errorNumber)
+        *errorNumber = value;
+    return false;
+}
+
+bool describe(const QString &path, bool followLinks, ISPrivateFiles::Status *result,
+              int *errorNumber)
+{
+    *result = ISPrivateFiles::Status();
+    const QByteArray nativePath = QFile::encodeName(path);
+    struct stat info;
+    const int rc = followLinks ? ::stat(nativePath.constData(), &info)
+                               : ::lstat(nativePath.constData(), &info);
+    if (rc != 0)
+        return errno == ENOENT || fail(errorNumber, errno);
+    result->exists = true;
+    result->isSymLink = S_ISLNK(info.st_mode);
+    result->isRegular = S_ISREG(info.st_mode);
+    result->isFolder = S_ISDIR(info.st_mode);
+    result->mode = int(info.st_mode & 07777);
+    return true;
+}
+
+} // namespace
+
+ISPrivateFiles::File::~File()
+{
+    close(nullptr);
+}
+
+ISPrivateFiles::File::File(File &&other) noexcept : m_descriptor(other.m_descriptor)
+{
+    other.m_descriptor = -1;
+}
+
+ISPrivateFiles::File &ISPrivateFiles::File::operator=(File &&other) noexcept
+{
+    if (this != &other) {
+        close(nullptr);
+        m_descriptor = other.m_descriptor;
+        other.m_descriptor = -1;
+    }
+    return *this;
+}
+
+bool ISPrivateFiles::File::close(int *errorNumber)
+{
+    if (m_descriptor < 0)
+        return true;
+    // Not retried after EINTR: on Linux the descriptor is gone either way.
+    const int rc = ::close(m_descriptor);
+    m_descriptor = -1;
+    return rc == 0 || fail(errorNumber, errno);
+}
 
 bool ISPrivateFiles::makeFolder(const QString &path, bool *created)
 {
@@ -27,13 +88,28 @@ bool ISPrivateFiles::makeFolder(const QString &path, bool *created)
     return true;
 }
 
+bool ISPrivateFiles::makeFolders(const QString &path, int *errorNumber)
+{
+    const QString clean = QDir::cleanPath(path);
+    Status existing;
+    if (!statFollowingLinks(clean, &existing, errorNumber))
+        return false;
+    if (existing.exists)
+        return existing.isFolder || fail(errorNumber, ENOTDIR);
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    if (slash > 0 && !makeFolders(clean.left(slash), errorNumber))
+        return false;
+    if (::mkdir(QFile::encodeName(clean).constData(), 0700) != 0 && errno != EEXIST)
+        return fail(errorNumber, errno);
+    return true;
+}
+
 bool ISPrivateFiles::openAtomically(QSaveFile &file, QString *error)
 {
     // The save file would write to wherever a link in the target's place points; a private
     // file is never written through a link.
-    struct stat status;
-    if (::lstat(QFile::encodeName(file.fileName()).constData(), &status) == 0 &&
-        S_ISLNK(status.st_mode)) {
+    Status existing;
+    if (statNoFollow(file.fileName(), &existing, nullptr) && existing.isSymLink) {
         if (error)
             *error = writeError(file.fileName(), qt_error_string(ELOOP));
         return false;
@@ -59,6 +135,64 @@ bool ISPrivateFiles::writeAtomically(const QString &path, const QByteArray &data
         return false;
     }
     return true;
+}
+
+bool ISPrivateFiles::createExclusive(const QString &path, int mode, File *file, int *errorNumber)
+{
+    // With O_EXCL the call fails on a link in the path's last place too; O_NOFOLLOW says so
+    // once more.
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(),
+               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+    if (descriptor < 0)
+        return fail(errorNumber, errno);
+    *file = File(descriptor);
+    return true;
+}
+
+bool ISPrivateFiles::writeComplete(const File &file, const QByteArray &data, int *errorNumber)
+{
+    qsizetype offset = 0;
+    while (offset < data.size()) {
+        const ssize_t written =
+            ::write(file.descriptor(), data.constData() + offset, size_t(data.size() - offset));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errorNumber, errno);
+        }
+        // No progress would loop for ever.
+        if (written == 0)
+            return fail(errorNumber, EIO);
+        offset += written;
+    }
+    return true;
+}
+
+bool ISPrivateFiles::sync(const File &file, int *errorNumber)
+{
+    return ::fsync(file.descriptor()) == 0 || fail(errorNumber, errno);
+}
+
+bool ISPrivateFiles::statNoFollow(const QString &path, Status *status, int *errorNumber)
+{
+    return describe(path, false, status, errorNumber);
+}
+
+bool ISPrivateFiles::statFollowingLinks(const QString &path, Status *status, int *errorNumber)
+{
+    return describe(path, true, status, errorNumber);
+}
+
+bool ISPrivateFiles::removeFile(const QString &path, int *errorNumber)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT ||
+           fail(errorNumber, errno);
+}
+
+QString ISPrivateFiles::errorText(int errorNumber)
+{
+    return qt_error_string(errorNumber);
 }
 
 QString ISPrivateFiles::readError(const QString &path, const QString &reason)

@@ -7,20 +7,81 @@ class QSaveFile;
 
 // Files and folders that only the user may read: folders of mode 0700, files of mode 0600
 // written atomically (a temporary file renamed over the target on success, removed otherwise).
-// Stateless; any thread may call it.
+// Also the few system calls the rest of the program needs for files it must not write through a
+// link: exclusive creation, complete writes, sync, and looking at a path without following it.
+// A call that fails says so, with the system's error number where one is asked for (errorNumber
+// may be null); errorText() makes it readable.
+// Stateless; any thread may call it. A File belongs to one thread at a time.
 class ISPrivateFiles
 {
 public:
+    // An open file descriptor, closed when the File goes. Move-only.
+    class File
+    {
+    public:
+        File() = default;
+        // Takes over an open descriptor.
+        explicit File(int descriptor) : m_descriptor(descriptor) {}
+        ~File();
+        File(File &&other) noexcept;
+        File &operator=(File &&other) noexcept;
+        File(const File &) = delete;
+        File &operator=(const File &) = delete;
+
+        bool isOpen() const { return m_descriptor >= 0; }
+        int descriptor() const { return m_descriptor; }
+        // Closes it now, so that a failing close is seen; closing a closed File is no failure.
+        bool close(int *errorNumber);
+
+    private:
+        int m_descriptor = -1;
+    };
+
+    // What is at a path.
+    struct Status
+    {
+        bool exists = false;
+        bool isSymLink = false;
+        bool isRegular = false;
+        bool isFolder = false;
+        // The permission bits (07777).
+        int mode = 0;
+    };
+
     // Makes the folder with mode 0700 (missing parents get the usual mode). True when a folder
     // is there afterwards; created tells whether this call made it. A folder that already exists
     // is left as it is.
     static bool makeFolder(const QString &path, bool *created = nullptr);
+    // Makes the folder and every missing parent, each with mode 0700 (less the umask); a folder
+    // that is there is left as it is. False with the error of the first level that failed
+    // (ENOTDIR when a file is in the way).
+    static bool makeFolders(const QString &path, int *errorNumber);
     // Replaces the file's content with the data, completely or not at all. A symbolic link in
     // the file's place is refused, never written through.
     static bool writeAtomically(const QString &path, const QByteArray &data, QString *error);
     // Opens a save file for writing with mode 0600 (refusing a symbolic link in its place, as
     // above); commit() makes it take effect.
     static bool openAtomically(QSaveFile &file, QString *error);
+
+    // Creates a new file with the mode (less the umask) and opens it for writing into file.
+    // Anything already at the path is refused with EEXIST, a symbolic link too (dangling or not):
+    // nothing is ever opened or written through a link.
+    static bool createExclusive(const QString &path, int mode, File *file, int *errorNumber);
+    // Writes all of the data, going on after short writes and interrupted calls.
+    static bool writeComplete(const File &file, const QByteArray &data, int *errorNumber);
+    // Waits until what was written has reached the disk.
+    static bool sync(const File &file, int *errorNumber);
+    // What is at the path, a symbolic link itself rather than what it points to. Nothing there
+    // is no failure: status->exists is false.
+    static bool statNoFollow(const QString &path, Status *status, int *errorNumber);
+    // The same, following links to what they point to.
+    static bool statFollowingLinks(const QString &path, Status *status, int *errorNumber);
+    // Removes the file, or the link itself rather than what it points to; nothing there counts
+    // as removed.
+    static bool removeFile(const QString &path, int *errorNumber);
+
+    // The system's text for an error number.
+    static QString errorText(int errorNumber);
     // The message for a file that could not be read or written, with the system's reason.
     static QString readError(const QString &path, const QString &reason);
     static QString writeError(const QString &path, const QString &reason);

@@ -1,12 +1,11 @@
 #include "ISTestSandbox.h"
 
+#include "platform/ISPrivateFiles.h"
 #include "vault/ISCipher.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISVaultConfig.h"
 
 #include <QRandomGenerator>
-
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -49,10 +48,10 @@ private:
     }
     static int modeOf(const QString &path)
     {
-        struct stat status;
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        ISPrivateFiles::Status status;
+        if (!ISPrivateFiles::statNoFollow(path, &status, nullptr) || !status.exists)
             return -1;
-        return int(status.st_mode & 07777);
+        return status.mode;
     }
     QTemporaryDir m_dir;
 };

@@ -3,6 +3,7 @@
 #include "platform/ISThumbnailService.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFutureWatcher>
 #include <QIcon>
 #include <QImageReader>
@@ -11,6 +12,8 @@
 #include <QtConcurrent>
 
 #include <tiffio.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -228,9 +231,104 @@ void TestISThumbnailService::tiffIsLzwAndLossless_data()
         for (int x = 0; x < translucent.width(); ++x)
             translucent.setPixel(x, y, qRgba(x & 0xff, 40, 200, 255));
     QTest::newRow("with alpha") << translucent << true;
+    QImage partial(256, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < partial.height(); ++y)
+        for (int x = 0; x < partial.width(); ++x)
+            partial.setPixel(x, y, qRgba((x * 3) & 0xff, y * 4, 255 - x, x));
+    QTest::newRow("partly transparent") << partial << true;
+    QTest::newRow("premultiplied")
+        << partial.convertToFormat(QImage::Format_ARGB32_Premultiplied) << true;
     QTest::newRow("generic icon") << ISThumbnailService::genericImage() << true;
     QTest::newRow("one pixel") << halves(1, 1) << false;
+    // Decoders hand out these too; they are still written as 8-bit RGB or RGBA.
+    QTest::newRow("grey") << noisy.convertToFormat(QImage::Format_Grayscale8) << false;
+    QTest::newRow("palette") << noisy.convertToFormat(QImage::Format_Indexed8) << false;
+    QTest::newRow("two colours") << halves(64, 32).convertToFormat(QImage::Format_Mono) << false;
+    QTest::newRow("16 bits") << noisy.convertToFormat(QImage::Format_RGBX64) << false;
+    QTest::newRow("16 bits with alpha") << partial.convertToFormat(QImage::Format_RGBA64) << true;
+    QImage profiled = noisy;
+    profiled.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    QTest::newRow("with a colour profile") << profiled << false;
 }
+
+namespace {
+
+// What libtiff itself finds in a file: its tags and its samples as stored, converted by neither
+// library.
+struct TiffFile
+{
+    bool opened = false;
+    uint16_t compression = 0;
+    uint16_t samples = 0;
+    uint16_t bits = 0;
+    uint16_t photometric = 0;
+    uint16_t planar = 0;
+    uint16_t orientation = 0;
+    uint16_t extraSamples = 0;
+    uint16_t extraSample = 0;
+    bool hasProfile = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    QImage stored;
+};
+
+TiffFile readWithLibtiff(const QString &path)
+{
+    TiffFile facts;
+    const std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(
+        TIFFOpen(QFile::encodeName(path).constData(), "r"), &TIFFClose);
+    if (!tiff)
+        return facts;
+    TIFF *t = tiff.get();
+    facts.opened = TIFFGetField(t, TIFFTAG_COMPRESSION, &facts.compression) == 1 &&
+                   TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &facts.samples) == 1 &&
+                   TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &facts.bits) == 1 &&
+                   TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &facts.photometric) == 1 &&
+                   TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &facts.width) == 1 &&
+                   TIFFGetField(t, TIFFTAG_IMAGELENGTH, &facts.height) == 1;
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &facts.planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &facts.orientation);
+    uint16_t *extra = nullptr;
+    if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &facts.extraSamples, &extra) == 1 &&
+        facts.extraSamples > 0)
+        facts.extraSample = extra[0];
+    uint32_t profileLength = 0;
+    void *profile = nullptr;
+    facts.hasProfile = TIFFGetField(t, TIFFTAG_ICCPROFILE, &profileLength, &profile) == 1;
+    if (!facts.opened || facts.bits != 8 || facts.planar != PLANARCONFIG_CONTIG ||
+        (facts.samples != 3 && facts.samples != 4))
+        return facts;
+    QImage stored(int(facts.width), int(facts.height),
+                  facts.samples == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    for (int y = 0; y < stored.height(); ++y)
+        if (TIFFReadScanline(t, stored.scanLine(y), uint32_t(y), 0) != 1)
+            return facts;
+    facts.stored = stored;
+    return facts;
+}
+
+// The largest difference of one channel between two pictures of the same size, both
+// premultiplied; 256 when the sizes differ.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 256;
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb p = left.pixel(x, y);
+            const QRgb q = right.pixel(x, y);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q),
+                                qAlpha(p) - qAlpha(q)})
+                largest = qMax(largest, qAbs(d));
+        }
+    }
+    return largest;
+}
+
+} // namespace
 
 void TestISThumbnailService::tiffIsLzwAndLossless()
 {
@@ -242,33 +340,40 @@ void TestISThumbnailService::tiffIsLzwAndLossless()
     // Read back by libtiff itself, from a file.
     const QString file = path(u"thumb.tiff"_s);
     QVERIFY(writeFile(file, *data));
-    TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
-    QVERIFY(tiff);
-    uint16_t compression = 0;
-    uint16_t samples = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    TIFFClose(tiff);
-    QCOMPARE(compression, uint16_t(COMPRESSION_LZW));
-    QCOMPARE(samples, uint16_t(alpha ? 4 : 3));
-    QCOMPARE(int(width), image.width());
-    QCOMPARE(int(height), image.height());
-    QVERIFY(width <= 512 && height <= 512);
+    const TiffFile tiff = readWithLibtiff(file);
+    QVERIFY(tiff.opened);
+    QCOMPARE(tiff.compression, uint16_t(COMPRESSION_LZW));
+    QCOMPARE(tiff.samples, uint16_t(alpha ? 4 : 3));
+    QCOMPARE(tiff.bits, uint16_t(8));
+    QCOMPARE(tiff.photometric, uint16_t(PHOTOMETRIC_RGB));
+    QCOMPARE(tiff.planar, uint16_t(PLANARCONFIG_CONTIG));
+    QCOMPARE(tiff.orientation, uint16_t(ORIENTATION_TOPLEFT));
+    QCOMPARE(tiff.extraSamples, uint16_t(alpha ? 1 : 0));
+    if (alpha)
+        QCOMPARE(tiff.extraSample, uint16_t(EXTRASAMPLE_UNASSALPHA));
+    QVERIFY(!tiff.hasProfile);
+    QCOMPARE(int(tiff.width), image.width());
+    QCOMPARE(int(tiff.height), image.height());
+    QVERIFY(tiff.width <= 512 && tiff.height <= 512);
 
-    const QImage decoded = ISThumbnailService::imageFromTiffData(*data);
-    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    QCOMPARE(decoded.convertToFormat(format), image.convertToFormat(format));
+    // The samples as stored are the picture's own, straight (not premultiplied) where it has
+    // alpha; 16-bit pictures are brought down to 8 bits.
+    const QImage::Format stored = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+    QImage expected = image.convertToFormat(stored);
+    expected.setColorSpace(QColorSpace());
+    QCOMPARE(tiff.stored, expected);
+
+    // What the grid decodes: the same pixels.
+    const QImage decoded = QImage::fromData(*data, "tiff");
+    QVERIFY(!decoded.isNull());
+    QCOMPARE(decoded.hasAlphaChannel(), alpha);
+    // The reader premultiplies where there is alpha, rounding its own way: one step at most.
+    QVERIFY(largestDifference(decoded, expected) <= (alpha ? 1 : 0));
 }
 
 void TestISThumbnailService::tiffOfNullImageIsNothing()
 {
     QVERIFY(!ISThumbnailService::tiffData(QImage()).has_value());
-    QVERIFY(ISThumbnailService::imageFromTiffData(QByteArray()).isNull());
-    QVERIFY(ISThumbnailService::imageFromTiffData("II*\0garbage"_ba).isNull());
 }
 
 HF_GUITEST_MAIN(TestISThumbnailService)

@@ -1,5 +1,6 @@
 #include "ISTestSandbox.h"
 
+#include "platform/ISPrivateFiles.h"
 #include "vault/ISCipher.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
@@ -9,7 +10,6 @@
 #include <plist/plist.h>
 
 #include <memory>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -46,10 +46,10 @@ private:
     static ISUserManager &manager() { return ISUserManager::sharedISUserManager(); }
     static int modeOf(const QString &path)
     {
-        struct stat status;
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        ISPrivateFiles::Status status;
+        if (!ISPrivateFiles::statNoFollow(path, &status, nullptr) || !status.exists)
             return -1;
-        return int(status.st_mode & 07777);
+        return status.mode;
     }
 };
 

@@ -1,21 +1,22 @@
 #include "ISTestSandbox.h"
 
+#include "platform/ISPrivateFiles.h"
 #include "vault/ISUserManager.h"
+#include "vault/ISVaultFolders.h"
 
 #include <QSettings>
 
-#include <sys/stat.h>
-
 using namespace Qt::StringLiterals;
 
-// Where the vault folder is, how new vault folders are made and marked, and recording a folder
-// the user chose.
+// Where the support folder and the vault folder are, how new vault folders are made and marked,
+// and recording a folder the user chose.
 class TestISVaultFolders : public QObject
 {
     Q_OBJECT
 
 private slots:
     void init();
+    void supportFolder();
     void dataLocationIsUserDataFolder();
     void firstCallCreatesAndMarks_data();
     void firstCallCreatesAndMarks();
@@ -23,6 +24,7 @@ private slots:
     void fileAtVaultPath();
     void markingFailureIsLogged();
     void unmarking();
+    void markingReplacesALinkWithoutWritingThroughIt();
     void setDataLocation();
     void setDataLocationRefuses_data();
     void setDataLocationRefuses();
@@ -32,7 +34,7 @@ private slots:
 private:
     static QString vaultPath()
     {
-        return ISUserManager::dataLocation() + u"/org.hollowfern.Hollowfern"_s;
+        return ISVaultFolders::dataLocation() + u"/org.hollowfern.Hollowfern"_s;
     }
     static bool isMarked(const QString &folder)
     {
@@ -42,10 +44,10 @@ private:
     }
     static int modeOf(const QString &path)
     {
-        struct stat status;
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        ISPrivateFiles::Status status;
+        if (!ISPrivateFiles::statNoFollow(path, &status, nullptr) || !status.exists)
             return -1;
-        return int(status.st_mode & 07777);
+        return status.mode;
     }
 };
 
@@ -56,11 +58,42 @@ void TestISVaultFolders::init()
     QSettings().clear();
 }
 
+void TestISVaultFolders::supportFolder()
+{
+    const QString support =
+        QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + u"/org.hollowfern.Hollowfern"_s;
+    QDir(support).removeRecursively();
+    QCOMPARE(ISVaultFolders::applicationFilesDirectory(), support);
+    QVERIFY(!QFileInfo::exists(support));
+
+    QCOMPARE(ISVaultFolders::userStorage(u"some file"_s), support + u"/some file"_s);
+    QVERIFY(QFileInfo(support).isDir());
+    QCOMPARE(modeOf(support), 0700);
+    // Not marked: only vault folders are.
+    QVERIFY(!QFileInfo::exists(support + u"/.directory"_s));
+
+    // An existing folder keeps its mode.
+    QVERIFY(QFile::setPermissions(support, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                               QFileDevice::ExeGroup));
+    QCOMPARE(ISVaultFolders::userStorage(u"other"_s), support + u"/other"_s);
+    QCOMPARE(modeOf(support), 0750);
+
+    // A file in the folder's place: the path is still answered; writes there fail.
+    QVERIFY(QDir(support).removeRecursively());
+    QFile blocker(support);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QCOMPARE(ISVaultFolders::userStorage(u"some file"_s), support + u"/some file"_s);
+    QVERIFY(QFileInfo(support).isFile());
+    QVERIFY(QFile::remove(support));
+}
+
 void TestISVaultFolders::dataLocationIsUserDataFolder()
 {
     const QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
-    QCOMPARE(ISUserManager::dataLocation(), dataHome);
-    QVERIFY(!ISUserManager::dataLocation().startsWith(
+    QCOMPARE(ISVaultFolders::dataLocation(), dataHome);
+    QVERIFY(!ISVaultFolders::dataLocation().startsWith(
         QString::fromLocal8Bit(qgetenv("XDG_CACHE_HOME"))));
 }
 
@@ -77,16 +110,16 @@ void TestISVaultFolders::firstCallCreatesAndMarks()
     QFETCH(int, first);
 
     QVERIFY(!QFileInfo::exists(vaultPath()));
-    const QString answered = first == 0   ? ISUserManager::databaseFilesDirectory()
-                             : first == 1 ? ISUserManager::encrypedFileDirectory()
-                                          : ISUserManager::encrypedThumbnailDirectory();
+    const QString answered = first == 0   ? ISVaultFolders::databaseFilesDirectory()
+                             : first == 1 ? ISVaultFolders::encrypedFileDirectory()
+                                          : ISVaultFolders::encrypedThumbnailDirectory();
     QVERIFY(QFileInfo(vaultPath()).isDir());
     QCOMPARE(modeOf(vaultPath()), 0700);
     QVERIFY(isMarked(vaultPath()));
 
-    QCOMPARE(ISUserManager::databaseFilesDirectory(), vaultPath());
-    const QString payloads = ISUserManager::encrypedFileDirectory();
-    const QString thumbnails = ISUserManager::encrypedThumbnailDirectory();
+    QCOMPARE(ISVaultFolders::databaseFilesDirectory(), vaultPath());
+    const QString payloads = ISVaultFolders::encrypedFileDirectory();
+    const QString thumbnails = ISVaultFolders::encrypedThumbnailDirectory();
     QCOMPARE(payloads, vaultPath() + u"/ISF.package"_s);
     QCOMPARE(thumbnails, vaultPath() + u"/IST.package"_s);
     QCOMPARE(answered, first == 0 ? vaultPath() : first == 1 ? payloads : thumbnails);
@@ -104,49 +137,70 @@ void TestISVaultFolders::existingFolderIsLeftAlone()
     QVERIFY(QFile::setPermissions(vaultPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                    QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                                                    QFileDevice::ExeGroup));
-    QCOMPARE(ISUserManager::databaseFilesDirectory(), vaultPath());
-    ISUserManager::encrypedFileDirectory();
-    ISUserManager::encrypedThumbnailDirectory();
+    QCOMPARE(ISVaultFolders::databaseFilesDirectory(), vaultPath());
+    ISVaultFolders::encrypedFileDirectory();
+    ISVaultFolders::encrypedThumbnailDirectory();
     QVERIFY(!QFileInfo::exists(vaultPath() + u"/.directory"_s));
     QCOMPARE(modeOf(vaultPath()), 0750);
 }
 
 void TestISVaultFolders::fileAtVaultPath()
 {
-    QVERIFY(QDir().mkpath(ISUserManager::dataLocation()));
+    QVERIFY(QDir().mkpath(ISVaultFolders::dataLocation()));
     QFile file(vaultPath());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
 
-    QVERIFY(ISUserManager::databaseFilesDirectory().isEmpty());
+    QVERIFY(ISVaultFolders::databaseFilesDirectory().isEmpty());
     // The payload folder is still answered; writes into it fail later.
-    QCOMPARE(ISUserManager::encrypedFileDirectory(), vaultPath() + u"/ISF.package"_s);
+    QCOMPARE(ISVaultFolders::encrypedFileDirectory(), vaultPath() + u"/ISF.package"_s);
     QVERIFY(QFileInfo(vaultPath()).isFile());
 }
 
 void TestISVaultFolders::markingFailureIsLogged()
 {
     QTest::ignoreMessage(QtWarningMsg, "OSError 2 in ISUserManager::setBundleBit");
-    ISUserManager::setBundleBit(true, ISUserManager::dataLocation() + u"/no such folder"_s);
+    ISVaultFolders::setBundleBit(true, ISVaultFolders::dataLocation() + u"/no such folder"_s);
 }
 
 void TestISVaultFolders::unmarking()
 {
-    QVERIFY(!ISUserManager::databaseFilesDirectory().isEmpty());
+    QVERIFY(!ISVaultFolders::databaseFilesDirectory().isEmpty());
     QVERIFY(isMarked(vaultPath()));
-    ISUserManager::setBundleBit(false, vaultPath());
+    ISVaultFolders::setBundleBit(false, vaultPath());
     QVERIFY(!QFileInfo::exists(vaultPath() + u"/.directory"_s));
     // Unmarking an unmarked folder is no failure.
-    ISUserManager::setBundleBit(false, vaultPath());
-    ISUserManager::setBundleBit(true, vaultPath());
+    ISVaultFolders::setBundleBit(false, vaultPath());
+    ISVaultFolders::setBundleBit(true, vaultPath());
     QVERIFY(isMarked(vaultPath()));
+}
+
+void TestISVaultFolders::markingReplacesALinkWithoutWritingThroughIt()
+{
+    QVERIFY(!ISVaultFolders::databaseFilesDirectory().isEmpty());
+    QCOMPARE(modeOf(vaultPath() + u"/.directory"_s), 0600);
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"someone else's file"_s);
+    QFile precious(target);
+    QVERIFY(precious.open(QIODevice::WriteOnly));
+    precious.write("precious");
+    precious.close();
+    QVERIFY(QFile::remove(vaultPath() + u"/.directory"_s));
+    QVERIFY(QFile::link(target, vaultPath() + u"/.directory"_s));
+
+    ISVaultFolders::setBundleBit(true, vaultPath());
+    QVERIFY(!QFileInfo(vaultPath() + u"/.directory"_s).isSymLink());
+    QVERIFY(isMarked(vaultPath()));
+    QCOMPARE(modeOf(vaultPath() + u"/.directory"_s), 0600);
+    QVERIFY(precious.open(QIODevice::ReadOnly));
+    QCOMPARE(precious.readAll(), "precious"_ba);
 }
 
 void TestISVaultFolders::setDataLocation()
 {
     QTemporaryDir chosen;
     QString error;
-    QVERIFY2(ISUserManager::setDataLocation(chosen.path(), &error), qPrintable(error));
+    QVERIFY2(ISVaultFolders::setDataLocation(chosen.path(), &error), qPrintable(error));
     QVERIFY(error.isNull());
     const QString inside = chosen.path() + u"/org.hollowfern.Hollowfern"_s;
     QVERIFY(QFileInfo(inside).isDir());
@@ -154,9 +208,9 @@ void TestISVaultFolders::setDataLocation()
 
     QSettings settings;
     QCOMPARE(settings.value(u"IS_DATA_LOCATION"_s).toString(), chosen.path());
-    QCOMPARE(settings.value(ISUserManager::bookmarkSettingsKey(chosen.path())).toByteArray(),
+    QCOMPARE(settings.value(ISVaultFolders::bookmarkSettingsKey(chosen.path())).toByteArray(),
              chosen.path().toUtf8());
-    QCOMPARE(ISUserManager::dataLocation(), QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
+    QCOMPARE(ISVaultFolders::dataLocation(), QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
     QVERIFY(ISUserManager::sharedISUserManager().openBookmark(chosen.path(), &error));
 }
 
@@ -186,7 +240,7 @@ void TestISVaultFolders::setDataLocationRefuses()
     }
 
     QString error;
-    QVERIFY(!ISUserManager::setDataLocation(dir.filePath(name), &error));
+    QVERIFY(!ISVaultFolders::setDataLocation(dir.filePath(name), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QSettings().contains(u"IS_DATA_LOCATION"_s));
 }
@@ -208,11 +262,11 @@ void TestISVaultFolders::bookmarkKeysStayWhole()
     const QStringList all = {u"/a/b"_s, u"/a"_s, u"/a%2Fb\\c"_s, u"/a//b"_s};
     QSettings settings;
     for (const QString &each : all)
-        settings.setValue(ISUserManager::bookmarkSettingsKey(each), each.toUtf8());
+        settings.setValue(ISVaultFolders::bookmarkSettingsKey(each), each.toUtf8());
     settings.sync();
     QSettings reread;
     QVERIFY(reread.childGroups().isEmpty());
-    QCOMPARE(reread.value(ISUserManager::bookmarkSettingsKey(path)).toByteArray(), path.toUtf8());
+    QCOMPARE(reread.value(ISVaultFolders::bookmarkSettingsKey(path)).toByteArray(), path.toUtf8());
 }
 
 HF_GUITEST_MAIN(TestISVaultFolders)

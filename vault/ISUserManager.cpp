@@ -1,22 +1,15 @@
 #include "vault/ISUserManager.h"
 
-#include "platform/ISApplicationInfo.h"
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISPropertyList.h"
 #include "vault/ISCipher.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultFolders.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <openssl/crypto.h>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -52,57 +45,6 @@ std::optional<QVariantMap> readKeyFile(const QString &path)
     return ISPropertyList::parse(bytes).value_or(QVariantMap());
 }
 
-QString vaultFolderPath()
-{
-    const QString location = ISUserManager::dataLocation();
-    if (location.isEmpty())
-        return QString();
-    return location + u'/' + ISApplicationInfo::bundleIdentifier();
-}
-
-// The vault folder, made and marked when missing; empty when it cannot be made.
-QString makeVaultFolder(const QString &path)
-{
-    bool created = false;
-    if (!ISPrivateFiles::makeFolder(path, &created))
-        return QString();
-    if (created)
-        ISUserManager::setBundleBit(true, path);
-    return path;
-}
-
-QString vaultSubfolder(const QString &name)
-{
-    const QString vault = vaultFolderPath();
-    if (vault.isEmpty())
-        return QString();
-    makeVaultFolder(vault);
-    const QString path = vault + u'/' + name;
-    ISPrivateFiles::makeFolder(path);
-    return path;
-}
-
-void logOSError(int errorNumber)
-{
-    qWarning("OSError %i in ISUserManager::setBundleBit", errorNumber);
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype offset = 0;
-    while (offset < data.size()) {
-        const ssize_t written =
-            ::write(fd, data.constData() + offset, size_t(data.size() - offset));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        offset += written;
-    }
-    return true;
-}
-
 } // namespace
 
 ISUserManager &ISUserManager::sharedISUserManager()
@@ -120,24 +62,11 @@ ISUserManager::ISUserManager()
 
 bool ISUserManager::isRegisted()
 {
-    const QString path = applicationFilesDirectory() + u'/' + kKeyFileName;
+    const QString path = ISVaultFolders::applicationFilesDirectory() + u'/' + kKeyFileName;
     if (!QFileInfo(path).isFile())
         return false;
     const std::optional<QVariantMap> info = readKeyFile(path);
     return info && info->contains(kKeyPassword);
-}
-
-QString ISUserManager::applicationFilesDirectory()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
-           ISApplicationInfo::bundleIdentifier();
-}
-
-QString ISUserManager::userStorage(const QString &fileName)
-{
-    const QString folder = applicationFilesDirectory();
-    ISPrivateFiles::makeFolder(folder);
-    return folder + u'/' + fileName;
 }
 
 std::optional<QVariantMap> ISUserManager::dictionaryWithContentsOfData(const QByteArray &data)
@@ -155,7 +84,7 @@ std::optional<QByteArray> ISUserManager::encryptString(const QString &text, cons
 
 void ISUserManager::reload()
 {
-    m_userKeyInfo = readKeyFile(userStorage(kKeyFileName));
+    m_userKeyInfo = readKeyFile(ISVaultFolders::userStorage(kKeyFileName));
 }
 
 bool ISUserManager::archiveUserKeyInfo()
@@ -165,7 +94,8 @@ bool ISUserManager::archiveUserKeyInfo()
     std::optional<QByteArray> bytes = ISPropertyList::binaryData(*m_userKeyInfo);
     if (!bytes || !ISCipher::encryptWithKey(*bytes, ISVaultConfig::keyFileKeyText()))
         return false;
-    return ISPrivateFiles::writeAtomically(userStorage(kKeyFileName), *bytes, nullptr);
+    return ISPrivateFiles::writeAtomically(ISVaultFolders::userStorage(kKeyFileName), *bytes,
+                                           nullptr);
 }
 
 bool ISUserManager::keepIfWritten(const QVariantMap &previous)
@@ -235,117 +165,9 @@ bool ISUserManager::needUpdateDB(bool flag)
 
 // --- Vault folders ---
 
-QString ISUserManager::dataLocation()
-{
-    // The user's data folder: unlike the caches folder, nothing clears it behind the user's back.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
-
-QString ISUserManager::databaseFilesDirectory()
-{
-    const QString vault = vaultFolderPath();
-    return vault.isEmpty() ? QString() : makeVaultFolder(vault);
-}
-
-QString ISUserManager::encrypedFileDirectory()
-{
-    return vaultSubfolder(u"ISF.package"_s);
-}
-
-QString ISUserManager::encrypedThumbnailDirectory()
-{
-    return vaultSubfolder(u"IST.package"_s);
-}
-
-void ISUserManager::setBundleBit(bool flag, const QString &path)
-{
-    // This platform knows no package flag or custom folder icon; file managers read both from
-    // the folder's ".directory" file.
-    const QByteArray marker = QFile::encodeName(path + u"/.directory"_s);
-    if (!flag) {
-        if (::unlink(marker.constData()) != 0 && errno != ENOENT)
-            logOSError(errno);
-        return;
-    }
-    const int fd =
-        ::open(marker.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        logOSError(errno);
-        return;
-    }
-    const bool written = writeAll(fd, QByteArrayLiteral("[Desktop Entry]\nIcon=hollowfern\n"));
-    const int writeErrno = errno;
-    if (::close(fd) != 0 && written)
-        logOSError(errno);
-    else if (!written)
-        logOSError(writeErrno);
-}
-
-bool ISUserManager::setDataLocation(const QString &folderPath, QString *error)
-{
-    QString bookmarkError;
-    bookmarkDataWithPath(folderPath, true, &bookmarkError);
-    if (!bookmarkError.isNull()) {
-        if (error)
-            *error = bookmarkError;
-        return false;
-    }
-    const QString vault = folderPath + u'/' + ISApplicationInfo::bundleIdentifier();
-    bool created = false;
-    if (!ISPrivateFiles::makeFolder(vault, &created)) {
-        if (error)
-            *error = qtTrId("IDS_FOLDER_CREATE_FAILED").arg(QDir::toNativeSeparators(vault));
-        return false;
-    }
-    if (created)
-        setBundleBit(true, vault);
-    QSettings settings;
-    settings.setValue(u"IS_DATA_LOCATION"_s, folderPath);
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        if (error)
-            *error = qtTrId("IDS_SETTINGS_WRITE_FAILED");
-        return false;
-    }
-    return true;
-}
-
 bool ISUserManager::openBookmark(const QString &path, QString *error) const
 {
     Q_UNUSED(path);
     Q_UNUSED(error);
     return true;
-}
-
-void ISUserManager::bookmarkDataWithPath(const QString &path, bool isDirectory, QString *error)
-{
-    saveBookmark(path, error, isDirectory);
-}
-
-std::optional<QByteArray> ISUserManager::saveBookmark(const QString &path, QString *error,
-                                                      bool isDirectory)
-{
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || (isDirectory && !info.isDir())) {
-        if (error)
-            *error = qtTrId("IDS_BOOKMARK_NO_FOLDER").arg(QDir::toNativeSeparators(path));
-        return std::nullopt;
-    }
-    const QByteArray bookmark = path.toUtf8();
-    QSettings settings;
-    settings.setValue(bookmarkSettingsKey(path), bookmark);
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        if (error)
-            *error = qtTrId("IDS_SETTINGS_WRITE_FAILED");
-        return std::nullopt;
-    }
-    return bookmark;
-}
-
-QString ISUserManager::bookmarkSettingsKey(const QString &path)
-{
-    QString key = path;
-    key.replace(u'%', u"%25"_s).replace(u'/', u"%2F"_s).replace(u'\\', u"%5C"_s);
-    return key;
 }

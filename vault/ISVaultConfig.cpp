@@ -1,6 +1,6 @@
 #include "vault/ISVaultConfig.h"
 
-#include "vault/ISUserManager.h"
+#include "vault/ISVaultFolders.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -88,7 +88,7 @@ QString ISVaultConfig::mediaKeyText()
 
 QString ISVaultConfig::filePath()
 {
-    return ISUserManager::applicationFilesDirectory() + u"/vault.conf"_s;
+    return ISVaultFolders::applicationFilesDirectory() + u"/vault.conf"_s;
 }
 
 bool ISVaultConfig::load(QString *error)

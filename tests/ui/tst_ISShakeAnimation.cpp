@@ -78,13 +78,7 @@ void TestISShakeAnimation::shakeEndsAtStart()
     QVERIFY(animation);
     QCOMPARE(animation->duration(), ISShakeAnimation::durationMs);
     QSignalSpy finished(animation, &QAbstractAnimation::finished);
-
-    int minX = start.x();
-    int maxX = start.x();
-    connect(animation, &QVariantAnimation::valueChanged, this, [&](const QVariant &value) {
-        minX = std::min(minX, value.toPoint().x());
-        maxX = std::max(maxX, value.toPoint().x());
-    });
+    QSignalSpy positions(animation, &QVariantAnimation::valueChanged);
     // A new shake while one runs starts over from the same place.
     for (int i = 1; i < shakes; ++i) {
         QTRY_VERIFY(moved->pos() != start);
@@ -92,6 +86,12 @@ void TestISShakeAnimation::shakeEndsAtStart()
     }
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(moved->pos(), start);
+    int minX = start.x();
+    int maxX = start.x();
+    for (const QList<QVariant> &arguments : std::as_const(positions)) {
+        minX = std::min(minX, arguments.at(0).toPoint().x());
+        maxX = std::max(maxX, arguments.at(0).toPoint().x());
+    }
     const int dx = qRound(moved->frameGeometry().width() * 0.01f);
     QVERIFY(minX >= start.x() - dx && minX < start.x());
     QVERIFY(maxX <= start.x() + dx && maxX > start.x());

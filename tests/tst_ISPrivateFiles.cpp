@@ -1,0 +1,346 @@
+#include "ISTestSandbox.h"
+
+#include "platform/ISPrivateFiles.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <csignal>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void ignoreSignal(int) {}
+
+} // namespace
+
+// The file calls behind which the program keeps its system calls: exclusive creation that never
+// goes through a link, complete writes, sync, looking at a path without following it, removing
+// and making folders. Modes and kinds are checked with the system's own calls, not the code under
+// test.
+class TestISPrivateFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void createExclusiveRefusesWhatIsThere_data();
+    void createExclusiveRefusesWhatIsThere();
+    void createExclusiveMode_data();
+    void createExclusiveMode();
+    void writeCompleteAfterShortWrites();
+    void failuresAreReported();
+    void status_data();
+    void status();
+    void statusFailure();
+    void removeFile();
+    void makeFolders();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    static int systemMode(const QString &path)
+    {
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            return -1;
+        return int(info.st_mode & 07777);
+    }
+    static bool writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestISPrivateFiles::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestISPrivateFiles::createExclusiveRefusesWhatIsThere_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("regular file") << u"file"_s;
+    QTest::newRow("link to a file") << u"link"_s;
+    QTest::newRow("dangling link") << u"dangling"_s;
+    QTest::newRow("folder") << u"folder"_s;
+}
+
+void TestISPrivateFiles::createExclusiveRefusesWhatIsThere()
+{
+    QFETCH(QString, kind);
+
+    const QString target = path(u"someone else's file"_s);
+    const QString name = path(u"new"_s);
+    if (kind == u"file"_s) {
+        QVERIFY(writeFile(name, "precious"));
+    } else if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkpath(name));
+    } else {
+        if (kind == u"link"_s)
+            QVERIFY(writeFile(target, "precious"));
+        QVERIFY(QFile::link(target, name));
+    }
+
+    ISPrivateFiles::File file;
+    int errorNumber = 0;
+    QVERIFY(!ISPrivateFiles::createExclusive(name, 0600, &file, &errorNumber));
+    QCOMPARE(errorNumber, EEXIST);
+    QVERIFY(!file.isOpen());
+    if (kind == u"file"_s)
+        QCOMPARE(readFile(name), "precious"_ba);
+    if (kind == u"link"_s || kind == u"dangling"_s)
+        QVERIFY(QFileInfo(name).isSymLink());
+    if (kind == u"link"_s)
+        QCOMPARE(readFile(target), "precious"_ba);
+    // Not even an empty file appears where a dangling link points.
+    if (kind == u"dangling"_s)
+        QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestISPrivateFiles::createExclusiveMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("private") << 0600 << 0 << 0600;
+    QTest::newRow("group may read") << 0640 << 0 << 0640;
+    QTest::newRow("read-only") << 0400 << 0 << 0400;
+    QTest::newRow("umask applies") << 0666 << 022 << 0644;
+    QTest::newRow("private under a wide umask") << 0600 << 077 << 0600;
+}
+
+void TestISPrivateFiles::createExclusiveMode()
+{
+    QFETCH(int, mode);
+    QFETCH(int, mask);
+    QFETCH(int, expected);
+
+    const mode_t previous = ::umask(mode_t(mask));
+    ISPrivateFiles::File file;
+    int errorNumber = 0;
+    const bool created = ISPrivateFiles::createExclusive(path(u"new"_s), mode, &file, &errorNumber);
+    ::umask(previous);
+    QVERIFY2(created, qPrintable(ISPrivateFiles::errorText(errorNumber)));
+    QVERIFY(file.isOpen());
+    QCOMPARE(systemMode(path(u"new"_s)), expected);
+
+    // Open for writing even when the mode does not let the owner write.
+    QVERIFY(ISPrivateFiles::writeComplete(file, "content"_ba, &errorNumber));
+    QVERIFY(ISPrivateFiles::sync(file, &errorNumber));
+    QVERIFY(file.close(&errorNumber));
+    QVERIFY(!file.isOpen());
+    QVERIFY(QFileInfo(path(u"new"_s)).isFile());
+    QCOMPARE(QFileInfo(path(u"new"_s)).size(), 7);
+}
+
+void TestISPrivateFiles::writeCompleteAfterShortWrites()
+{
+    // A pipe that a slow reader drains while signals keep interrupting the writer: each
+    // interruption after a partial transfer ends that write short, one before any transfer ends
+    // it with EINTR. Everything must still arrive, in order.
+    struct sigaction action = {};
+    action.sa_handler = ignoreSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: interrupted writes return
+    struct sigaction previous = {};
+    QCOMPARE(::sigaction(SIGUSR1, &action, &previous), 0);
+
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    ISPrivateFiles::File readEnd(ends[0]);
+    ISPrivateFiles::File writeEnd(ends[1]);
+
+    QByteArray data(8 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char((i * 7 + i / 4096) & 0xFF);
+
+    bool written = false;
+    int errorNumber = 0;
+    std::thread writer([&] {
+        written = ISPrivateFiles::writeComplete(writeEnd, data, &errorNumber);
+        writeEnd.close(nullptr);
+    });
+    QByteArray received;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t got = ::read(readEnd.descriptor(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        received.append(chunk, got);
+        ::pthread_kill(writer.native_handle(), SIGUSR1);
+    }
+    writer.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
+
+    QVERIFY2(written, qPrintable(ISPrivateFiles::errorText(errorNumber)));
+    QCOMPARE(received.size(), data.size());
+    QVERIFY(received == data);
+}
+
+void TestISPrivateFiles::failuresAreReported()
+{
+    int errorNumber = 0;
+    const ISPrivateFiles::File closed;
+    QVERIFY(!ISPrivateFiles::writeComplete(closed, "bytes"_ba, &errorNumber));
+    QCOMPARE(errorNumber, EBADF);
+    errorNumber = 0;
+    QVERIFY(!ISPrivateFiles::sync(closed, &errorNumber));
+    QCOMPARE(errorNumber, EBADF);
+
+    // A pipe cannot be synced.
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    const ISPrivateFiles::File readEnd(ends[0]);
+    const ISPrivateFiles::File writeEnd(ends[1]);
+    errorNumber = 0;
+    QVERIFY(!ISPrivateFiles::sync(writeEnd, &errorNumber));
+    QCOMPARE(errorNumber, EINVAL);
+
+    // A missing folder.
+    ISPrivateFiles::File file;
+    errorNumber = 0;
+    QVERIFY(!ISPrivateFiles::createExclusive(path(u"missing/new"_s), 0600, &file, &errorNumber));
+    QCOMPARE(errorNumber, ENOENT);
+    QVERIFY(!ISPrivateFiles::errorText(errorNumber).isEmpty());
+}
+
+void TestISPrivateFiles::status_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("followLinks");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("isSymLink");
+    QTest::addColumn<bool>("isRegular");
+    QTest::addColumn<bool>("isFolder");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("nothing") << u"nothing"_s << false << false << false << false << false << 0;
+    QTest::newRow("regular file") << u"file"_s << false << true << false << true << false << 0640;
+    QTest::newRow("folder") << u"folder"_s << false << true << false << false << true << 0750;
+    QTest::newRow("link to a file, not followed")
+        << u"link"_s << false << true << true << false << false << 0777;
+    QTest::newRow("dangling link, not followed")
+        << u"dangling"_s << false << true << true << false << false << 0777;
+    QTest::newRow("link to a file, followed")
+        << u"link"_s << true << true << false << true << false << 0640;
+    QTest::newRow("link to a folder, followed")
+        << u"folder link"_s << true << true << false << false << true << 0750;
+    QTest::newRow("dangling link, followed")
+        << u"dangling"_s << true << false << false << false << false << 0;
+}
+
+void TestISPrivateFiles::status()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, followLinks);
+
+    QVERIFY(writeFile(path(u"file"_s), "x"));
+    QVERIFY(QFile::setPermissions(path(u"file"_s), QFileDevice::ReadOwner |
+                                                       QFileDevice::WriteOwner |
+                                                       QFileDevice::ReadGroup));
+    QVERIFY(QDir().mkpath(path(u"folder"_s)));
+    QVERIFY(QFile::setPermissions(path(u"folder"_s),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::ExeGroup));
+    QVERIFY(QFile::link(path(u"file"_s), path(u"link"_s)));
+    QVERIFY(QFile::link(path(u"folder"_s), path(u"folder link"_s)));
+    QVERIFY(QFile::link(path(u"gone"_s), path(u"dangling"_s)));
+
+    // What an earlier call left is answered afresh.
+    ISPrivateFiles::Status status{true, true, true, true, 07777};
+    int errorNumber = 0;
+    const bool answered =
+        followLinks ? ISPrivateFiles::statFollowingLinks(path(kind), &status, &errorNumber)
+                    : ISPrivateFiles::statNoFollow(path(kind), &status, &errorNumber);
+    QVERIFY2(answered, qPrintable(ISPrivateFiles::errorText(errorNumber)));
+    QTEST(status.exists, "exists");
+    QTEST(status.isSymLink, "isSymLink");
+    QTEST(status.isRegular, "isRegular");
+    QTEST(status.isFolder, "isFolder");
+    QTEST(status.mode, "mode");
+}
+
+void TestISPrivateFiles::statusFailure()
+{
+    // Below a file: the path cannot be looked at, which is not the same as nothing being there.
+    QVERIFY(writeFile(path(u"file"_s), "x"));
+    ISPrivateFiles::Status status;
+    int errorNumber = 0;
+    QVERIFY(!ISPrivateFiles::statNoFollow(path(u"file/inside"_s), &status, &errorNumber));
+    QCOMPARE(errorNumber, ENOTDIR);
+    errorNumber = 0;
+    QVERIFY(!ISPrivateFiles::statFollowingLinks(path(u"file/inside"_s), &status, &errorNumber));
+    QCOMPARE(errorNumber, ENOTDIR);
+}
+
+void TestISPrivateFiles::removeFile()
+{
+    QVERIFY(writeFile(path(u"target"_s), "precious"));
+    QVERIFY(QFile::link(path(u"target"_s), path(u"link"_s)));
+    int errorNumber = 0;
+    QVERIFY(ISPrivateFiles::removeFile(path(u"link"_s), &errorNumber));
+    QVERIFY(!QFileInfo(path(u"link"_s)).isSymLink());
+    QCOMPARE(readFile(path(u"target"_s)), "precious"_ba);
+
+    QVERIFY(ISPrivateFiles::removeFile(path(u"target"_s), &errorNumber));
+    QVERIFY(!QFileInfo::exists(path(u"target"_s)));
+    // Nothing there is no failure.
+    QVERIFY(ISPrivateFiles::removeFile(path(u"target"_s), &errorNumber));
+
+    QVERIFY(QDir().mkpath(path(u"folder"_s)));
+    QVERIFY(!ISPrivateFiles::removeFile(path(u"folder"_s), &errorNumber));
+    QCOMPARE(errorNumber, EISDIR);
+    QVERIFY(QFileInfo(path(u"folder"_s)).isDir());
+}
+
+void TestISPrivateFiles::makeFolders()
+{
+    const mode_t previous = ::umask(022);
+    int errorNumber = 0;
+    const bool made = ISPrivateFiles::makeFolders(path(u"a/b/c"_s), &errorNumber);
+    ::umask(previous);
+    QVERIFY2(made, qPrintable(ISPrivateFiles::errorText(errorNumber)));
+    for (const QString &folder : {u"a"_s, u"a/b"_s, u"a/b/c"_s}) {
+        QVERIFY(QFileInfo(path(folder)).isDir());
+        QCOMPARE(systemMode(path(folder)), 0700);
+    }
+
+    // A folder that is there is left as it is, also behind a link.
+    QVERIFY(QFile::setPermissions(path(u"a"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                    QFileDevice::ExeGroup));
+    QVERIFY(ISPrivateFiles::makeFolders(path(u"a"_s), &errorNumber));
+    QCOMPARE(systemMode(path(u"a"_s)), 0750);
+    QVERIFY(QFile::link(path(u"a"_s), path(u"link"_s)));
+    QVERIFY(ISPrivateFiles::makeFolders(path(u"link/d"_s), &errorNumber));
+    QVERIFY(QFileInfo(path(u"a/d"_s)).isDir());
+
+    // A file in the way.
+    QVERIFY(writeFile(path(u"file"_s), "x"));
+    errorNumber = 0;
+    QVERIFY(!ISPrivateFiles::makeFolders(path(u"file"_s), &errorNumber));
+    QCOMPARE(errorNumber, ENOTDIR);
+    errorNumber = 0;
+    QVERIFY(!ISPrivateFiles::makeFolders(path(u"file/e/f"_s), &errorNumber));
+    QCOMPARE(errorNumber, ENOTDIR);
+    QVERIFY(QFileInfo(path(u"file"_s)).isFile());
+}
+
+HF_TEST_MAIN(TestISPrivateFiles, QCoreApplication)
+#include "tst_ISPrivateFiles.moc"

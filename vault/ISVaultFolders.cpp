@@ -1,0 +1,175 @@
+#include "vault/ISVaultFolders.h"
+
+#include "platform/ISApplicationInfo.h"
+#include "platform/ISPrivateFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString vaultFolderPath()
+{
+    const QString location = ISVaultFolders::dataLocation();
+    if (location.isEmpty())
+        return QString();
+    return location + u'/' + ISApplicationInfo::bundleIdentifier();
+}
+
+// The vault folder, made and marked when missing; empty when it cannot be made.
+QString makeVaultFolder(const QString &path)
+{
+    bool created = false;
+    if (!ISPrivateFiles::makeFolder(path, &created))
+        return QString();
+    if (created)
+        ISVaultFolders::setBundleBit(true, path);
+    return path;
+}
+
+QString vaultSubfolder(const QString &name)
+{
+    const QString vault = vaultFolderPath();
+    if (vault.isEmpty())
+        return QString();
+    makeVaultFolder(vault);
+    const QString path = vault + u'/' + name;
+    ISPrivateFiles::makeFolder(path);
+    return path;
+}
+
+void logOSError(int errorNumber)
+{
+    qWarning("OSError %i in ISUserManager::setBundleBit", errorNumber);
+}
+
+} // namespace
+
+// --- Support folder ---
+
+QString ISVaultFolders::applicationFilesDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+           ISApplicationInfo::bundleIdentifier();
+}
+
+QString ISVaultFolders::userStorage(const QString &fileName)
+{
+    const QString folder = applicationFilesDirectory();
+    ISPrivateFiles::makeFolder(folder);
+    return folder + u'/' + fileName;
+}
+
+// --- Vault folder ---
+
+QString ISVaultFolders::dataLocation()
+{
+    // The user's data folder: unlike the caches folder, nothing clears it behind the user's back.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString ISVaultFolders::databaseFilesDirectory()
+{
+    const QString vault = vaultFolderPath();
+    return vault.isEmpty() ? QString() : makeVaultFolder(vault);
+}
+
+QString ISVaultFolders::encrypedFileDirectory()
+{
+    return vaultSubfolder(u"ISF.package"_s);
+}
+
+QString ISVaultFolders::encrypedThumbnailDirectory()
+{
+    return vaultSubfolder(u"IST.package"_s);
+}
+
+void ISVaultFolders::setBundleBit(bool flag, const QString &path)
+{
+    // This platform knows no package flag or custom folder icon; file managers read both from
+    // the folder's ".directory" file. An earlier one is replaced: a link in its place is
+    // removed, never written through.
+    const QString marker = path + u"/.directory"_s;
+    int errorNumber = 0;
+    if (!ISPrivateFiles::removeFile(marker, &errorNumber)) {
+        logOSError(errorNumber);
+        return;
+    }
+    if (!flag)
+        return;
+    ISPrivateFiles::File file;
+    if (!ISPrivateFiles::createExclusive(marker, 0600, &file, &errorNumber) ||
+        !ISPrivateFiles::writeComplete(file, "[Desktop Entry]\nIcon=hollowfern\n"_ba,
+                                       &errorNumber) ||
+        !file.close(&errorNumber))
+        logOSError(errorNumber);
+}
+
+// --- A folder the user chose ---
+
+bool ISVaultFolders::setDataLocation(const QString &folderPath, QString *error)
+{
+    QString bookmarkError;
+    bookmarkDataWithPath(folderPath, true, &bookmarkError);
+    if (!bookmarkError.isNull()) {
+        if (error)
+            *error = bookmarkError;
+        return false;
+    }
+    const QString vault = folderPath + u'/' + ISApplicationInfo::bundleIdentifier();
+    bool created = false;
+    if (!ISPrivateFiles::makeFolder(vault, &created)) {
+        if (error)
+            *error = qtTrId("IDS_FOLDER_CREATE_FAILED").arg(QDir::toNativeSeparators(vault));
+        return false;
+    }
+    if (created)
+        setBundleBit(true, vault);
+    QSettings settings;
+    settings.setValue(u"IS_DATA_LOCATION"_s, folderPath);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        if (error)
+            *error = qtTrId("IDS_SETTINGS_WRITE_FAILED");
+        return false;
+    }
+    return true;
+}
+
+void ISVaultFolders::bookmarkDataWithPath(const QString &path, bool isDirectory, QString *error)
+{
+    saveBookmark(path, error, isDirectory);
+}
+
+std::optional<QByteArray> ISVaultFolders::saveBookmark(const QString &path, QString *error,
+                                                       bool isDirectory)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || (isDirectory && !info.isDir())) {
+        if (error)
+            *error = qtTrId("IDS_BOOKMARK_NO_FOLDER").arg(QDir::toNativeSeparators(path));
+        return std::nullopt;
+    }
+    const QByteArray bookmark = path.toUtf8();
+    QSettings settings;
+    settings.setValue(bookmarkSettingsKey(path), bookmark);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        if (error)
+            *error = qtTrId("IDS_SETTINGS_WRITE_FAILED");
+        return std::nullopt;
+    }
+    return bookmark;
+}
+
+QString ISVaultFolders::bookmarkSettingsKey(const QString &path)
+{
+    QString key = path;
+    key.replace(u'%', u"%25"_s).replace(u'/', u"%2F"_s).replace(u'\\', u"%5C"_s);
+    return key;
+}

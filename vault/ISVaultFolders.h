@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Where the vault keeps its files: the support folder (key file, configuration), the vault
+// folder under the data location with its payload and thumbnail folders, marking a new vault
+// folder, and recording a folder the user chose.
+//
+// Stateless; any thread may call it (the import's workers ask for the folders). Creating a folder
+// that already exists is harmless, so concurrent first calls are too.
+class ISVaultFolders
+{
+public:
+    // --- Support folder ---
+
+    // $XDG_CONFIG_HOME/<bundle identifier>; not created.
+    static QString applicationFilesDirectory();
+    // Path of the named file in the support folder; the folder is created (mode 0700) first when
+    // missing. Errors of the creation are ignored: writes there then fail.
+    static QString userStorage(const QString &fileName);
+
+    // --- Vault folder ---
+
+    // $XDG_DATA_HOME: the folder that holds the vault folder.
+    static QString dataLocation();
+    // The vault folder, created (mode 0700) and marked when missing; empty when it cannot be
+    // created (for instance when a file is in the way).
+    static QString databaseFilesDirectory();
+    // The payload folder "ISF.package" inside the vault folder, created on demand. The path is
+    // answered even when creation failed; writes there then fail.
+    static QString encrypedFileDirectory();
+    // The thumbnail folder "IST.package", likewise.
+    static QString encrypedThumbnailDirectory();
+    // Marks (true) or unmarks (false) a folder as a vault folder: a ".directory" file giving it
+    // the application's icon. A failure is logged and otherwise ignored.
+    static void setBundleBit(bool flag, const QString &path);
+
+    // --- A folder the user chose ---
+
+    // Records a folder the user chose: its bookmark, "IS_DATA_LOCATION", and a marked vault
+    // folder inside it. The vault itself stays at dataLocation(). False with a message when the
+    // folder cannot be recorded or the vault folder inside it cannot be made.
+    static bool setDataLocation(const QString &folderPath, QString *error);
+    // Makes and stores the bookmark of the path; sets error when that fails.
+    static void bookmarkDataWithPath(const QString &path, bool isDirectory, QString *error);
+    // The bookmark data of the path (the path's UTF-8 bytes), stored in the user settings under
+    // bookmarkSettingsKey(path) and flushed; none with a message when the item is missing (or
+    // not a folder when one is asked for) or the settings cannot be written.
+    static std::optional<QByteArray> saveBookmark(const QString &path, QString *error,
+                                                  bool isDirectory = true);
+    // The settings key of a path's bookmark: the path with '%', '/' and '\' percent-encoded, so
+    // that the settings do not split it into groups.
+    static QString bookmarkSettingsKey(const QString &path);
+};
