@@ -42,7 +42,12 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // Photos prepared for a mail message live only until the application quits.
+    // Photos prepared for a mail message live only until the application quits; those of a
+    // process that died go at the next start.
+    QStringList leftovers;
+    if (!ISMailComposer::removeLeftovers(&leftovers))
+        qWarning("Hollowfern: cannot remove photos left for mail: %s",
+                 qPrintable(leftovers.join(u", "_s)));
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [] { ISMailComposer::cleanup(); });
 

@@ -134,11 +134,22 @@ void ISBatchProcessController::batchProcess(const QList<ISMediaObject> &mediaIte
     // A photo whose record is not in the store file yet would be lost with its source: while the
     // catalogue cannot be saved, no source file goes.
     QList<ISMediaObject> removable = m_mediaItems;
-    if (ISManagedObjectContext *main =
-            ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
-        !main || (main->hasChanges() && !main->save()))
+    ISError refused;
+    ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    if (!main)
+        refused = ISErrors::noContext();
+    else if (main->hasChanges() && !main->save(&refused) && refused.isNull())
+        refused = ISErrors::storeSaveFailed();
+    if (!refused.isNull()) {
         removable.clear();
-    start([items = removable](const Worker &worker) { return deleteFilesOnDisk(items, worker); });
+        refused.failureReason = qtTrId("IDS_DELETE_SOURCES_KEPT_REASON");
+        refused.description = qtTrId("IDS_DELETE_SOURCES_KEPT");
+    }
+    start([items = removable, refused](const Worker &worker) {
+        ISBatchProcessed processed = deleteFilesOnDisk(items, worker);
+        processed.error = refused;
+        return processed;
+    });
     beginSheetIfNeeded(removable.size());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/ISError.h"
 #include "catalogue/ISMediaObject.h"
 
 #include <QImage>
@@ -18,12 +19,14 @@ class QThread;
 // What one batch operation did. Codes 0, 1 and 3 fill `items` (the fileID of each deleted
 // record, the path of each exported file, the mediaPath of each item whose source file was
 // removed); code 2 fills `images` (each photo turned by its stored angle) and, at the same
-// index, `imageNames` (the photo's display name).
+// index, `imageNames` (the photo's display name). `error` tells why an operation refused to do
+// its work (code 3 while the catalogue cannot be saved); it is null when the operation ran.
 struct ISBatchProcessed
 {
     QStringList items;
     QList<QImage> images;
     QStringList imageNames;
+    ISError error;
 };
 
 // Told on the main thread when an operation has ended. By then the progress sheet is closed and
@@ -94,7 +97,8 @@ public:
     void batchProcess(const QStringList &fileIDs, int operation,
                       std::unique_ptr<ISBatchProcessWindow> modalWindow = nullptr);
     // Code 3 over an import's media items. Saves the main store context first; when it has no
-    // store or cannot be saved, no source file is removed (the callback lists none).
+    // store or cannot be saved, no source file is removed: the callback lists none and carries
+    // the reason in `error`.
     void batchProcess(const QList<ISMediaObject> &mediaItems, int operation,
                       std::unique_ptr<ISBatchProcessWindow> modalWindow = nullptr);
 

@@ -7,12 +7,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QLockFile>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
+
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -23,12 +29,29 @@ constexpr QFile::Permissions kPrivateFolder =
 constexpr QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
 constexpr int kJpegQuality = 90;
 constexpr int kMaximumBaseNameLength = 100;
+// Held in each attachment folder by the process that made it, for as long as the folder lives;
+// hidden, so that a file chooser opened on the folder shows only the photos.
+constexpr QLatin1StringView kLockName = ".owner.lock"_L1;
+
+struct AttachmentFolder
+{
+    // Removes the folder at program exit should cleanup() not have run.
+    std::unique_ptr<QTemporaryDir> dir;
+    // Declared after the folder, so released before the folder goes.
+    std::unique_ptr<QLockFile> lock;
+};
+
+struct CandidateFolders
+{
+    QString runtime;
+    QString memory;
+};
 
 struct ComposerState
 {
     QString program = u"xdg-email"_s;
-    // Removes the folder at program exit should cleanup() not have run.
-    std::unique_ptr<QTemporaryDir> folder;
+    AttachmentFolder folder;
+    std::optional<CandidateFolders> candidates;
     int messageCount = 0;
 };
 
@@ -38,25 +61,86 @@ ComposerState &state()
     return composerState;
 }
 
-QTemporaryDir *privateFolder()
+QString folderPrefix()
 {
-    ComposerState &s = state();
-    if (s.folder && s.folder->isValid() && QFileInfo(s.folder->path()).isDir())
-        return s.folder.get();
-    s.folder.reset();
-    const QString prefix = ISApplicationInfo::applicationName().toLower() + u"-mail-XXXXXX"_s;
-    // The runtime folder is private to the user and usually in memory; Qt checks its owner and
-    // mode before answering it.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        s.folder = std::make_unique<QTemporaryDir>(runtime + u'/' + prefix);
-    if (!s.folder || !s.folder->isValid())
-        s.folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + prefix);
-    if (!s.folder->isValid() || !QFile::setPermissions(s.folder->path(), kPrivateFolder)) {
-        s.folder.reset();
-        return nullptr;
+    return ISApplicationInfo::applicationName().toLower() + u"-mail-"_s;
+}
+
+CandidateFolders candidateFolders()
+{
+    if (state().candidates)
+        return *state().candidates;
+    CandidateFolders folders;
+    // Without XDG_RUNTIME_DIR, Qt would answer a folder under the disk's temporary folder. When
+    // set, Qt checks the folder's owner and mode before answering it.
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        folders.runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    folders.memory = u"/dev/shm"_s;
+    return folders;
+}
+
+// Where a new attachment folder goes; empty when nowhere in memory.
+QString baseFolder()
+{
+    const CandidateFolders folders = candidateFolders();
+    if (!folders.runtime.isEmpty() && QFileInfo(folders.runtime).isDir())
+        return folders.runtime;
+    if (!folders.memory.isEmpty() && QFileInfo(folders.memory).isDir() &&
+        ISMailComposer::isMemoryFileSystem(folders.memory))
+        return folders.memory;
+    return {};
+}
+
+// The attachment folder of this process, made and locked when needed. Empty with the key of
+// the text for the user in *errorKey when it cannot be had.
+QString privateFolder(const char **errorKey)
+{
+    AttachmentFolder &folder = state().folder;
+    if (folder.dir && folder.lock && QFileInfo(folder.dir->path()).isDir())
+        return folder.dir->path();
+    folder.lock.reset();
+    folder.dir.reset();
+    const QString base = baseFolder();
+    if (base.isEmpty()) {
+        *errorKey = "IDS_MAIL_NO_PRIVATE_FOLDER";
+        return {};
     }
-    return s.folder.get();
+    *errorKey = "IDS_MAIL_PREPARE_FAILED";
+    auto dir = std::make_unique<QTemporaryDir>(base + u'/' + folderPrefix() + u"XXXXXX"_s);
+    if (!dir->isValid() || !QFile::setPermissions(dir->path(), kPrivateFolder))
+        return {};
+    auto lock = std::make_unique<QLockFile>(QDir(dir->path()).filePath(kLockName));
+    // Held however long this process runs; the lock of a process that died is taken over.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return {};
+    folder.dir = std::move(dir);
+    folder.lock = std::move(lock);
+    return folder.dir->path();
+}
+
+// Removes an attachment folder unless a running process holds its lock. False when it should
+// have gone but could not.
+bool removeIfUnheld(const QString &path)
+{
+    QLockFile lock(QDir(path).filePath(kLockName));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return lock.error() == QLockFile::LockFailedError; // held: in use, kept
+    bool removed = true;
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                           QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() == kLockName)
+            continue;
+        // Links are removed, never followed.
+        const bool gone = entry.isDir() && !entry.isSymLink()
+                              ? QDir(entry.absoluteFilePath()).removeRecursively()
+                              : QFile::remove(entry.absoluteFilePath());
+        removed = removed && gone;
+    }
+    lock.unlock();
+    return removed && QDir().rmdir(path);
 }
 
 QString resolvedProgram(const QString &program)
@@ -146,15 +230,16 @@ bool ISMailComposer::compose(const QList<QImage> &images, const QStringList &nam
         setError(error, "IDS_MAIL_NO_COMPOSER");
         return false;
     }
-    QTemporaryDir *folder = privateFolder();
-    if (!folder) {
-        setError(error, "IDS_MAIL_PREPARE_FAILED");
+    const char *folderError = nullptr;
+    const QString folder = privateFolder(&folderError);
+    if (folder.isEmpty()) {
+        setError(error, folderError);
         return false;
     }
     // One subfolder per message, so that names never clash with files of an earlier message
     // that its mail program may still read.
     const QString messageName = u"message-%1"_s.arg(++state().messageCount);
-    QDir message(folder->path());
+    QDir message(folder);
     if (!message.mkdir(messageName, kPrivateFolder) || !message.cd(messageName)) {
         setError(error, "IDS_MAIL_PREPARE_FAILED");
         return false;
@@ -184,16 +269,61 @@ bool ISMailComposer::compose(const QList<QImage> &images, const QStringList &nam
 
 void ISMailComposer::cleanup()
 {
-    ComposerState &s = state();
-    if (s.folder)
-        s.folder->remove();
-    s.folder.reset();
+    AttachmentFolder &folder = state().folder;
+    folder.lock.reset();
+    if (folder.dir)
+        folder.dir->remove();
+    folder.dir.reset();
 }
 
 QString ISMailComposer::attachmentFolder()
 {
-    const ComposerState &s = state();
-    return s.folder && s.folder->isValid() ? s.folder->path() : QString();
+    const AttachmentFolder &folder = state().folder;
+    return folder.dir && folder.dir->isValid() ? folder.dir->path() : QString();
+}
+
+bool ISMailComposer::removeLeftovers(QStringList *failed)
+{
+    const CandidateFolders candidates = candidateFolders();
+    QStringList bases{candidates.runtime, candidates.memory};
+    bases.removeAll(QString());
+    bases.removeDuplicates();
+    const QString own = attachmentFolder();
+    const uint user = ::geteuid();
+    bool removedAll = true;
+    for (const QString &base : std::as_const(bases)) {
+        const QFileInfoList entries = QDir(base).entryInfoList(
+            {folderPrefix() + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QFileInfo &entry : entries) {
+            // Only ours: a real folder of this user, never one reached through a link.
+            if (entry.isSymLink() || !entry.isDir() || entry.ownerId() != user ||
+                entry.absoluteFilePath() == own)
+                continue;
+            if (!removeIfUnheld(entry.absoluteFilePath())) {
+                removedAll = false;
+                if (failed)
+                    failed->append(entry.absoluteFilePath());
+            }
+        }
+    }
+    return removedAll;
+}
+
+void ISMailComposer::setCandidateFolders(const QString &runtimeFolder, const QString &memoryFolder)
+{
+    state().candidates = CandidateFolders{runtimeFolder, memoryFolder};
+}
+
+void ISMailComposer::resetCandidateFolders()
+{
+    state().candidates.reset();
+}
+
+bool ISMailComposer::isMemoryFileSystem(const QString &path)
+{
+    struct statfs info = {};
+    return !path.isEmpty() && ::statfs(QFile::encodeName(path).constData(), &info) == 0 &&
+           info.f_type == TMPFS_MAGIC;
 }
 
 QString ISMailComposer::composerProgram()

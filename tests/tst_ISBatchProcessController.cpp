@@ -397,19 +397,22 @@ void TestISBatchProcessController::deleteSourceOnlyWhenVaultHoldsIt_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("vault holds the bytes") << u"none"_s << true;
-    QTest::newRow("payload gone") << u"payload gone"_s << false;
-    QTest::newRow("source changed since import") << u"source changed"_s << false;
-    QTest::newRow("payload damaged") << u"payload damaged"_s << false;
-    QTest::newRow("never imported") << u"not imported"_s << false;
-    QTest::newRow("source already gone") << u"source gone"_s << false;
-    QTest::newRow("catalogue cannot be saved") << u"store unsaved"_s << false;
+    QTest::addColumn<bool>("refused"); // told why nothing was removed
+    QTest::newRow("vault holds the bytes") << u"none"_s << true << false;
+    QTest::newRow("payload gone") << u"payload gone"_s << false << false;
+    QTest::newRow("source changed since import") << u"source changed"_s << false << false;
+    QTest::newRow("payload damaged") << u"payload damaged"_s << false << false;
+    QTest::newRow("never imported") << u"not imported"_s << false << false;
+    QTest::newRow("source already gone") << u"source gone"_s << false << false;
+    QTest::newRow("catalogue cannot be saved") << u"store unsaved"_s << false << true;
+    QTest::newRow("no catalogue") << u"no store"_s << false << true;
 }
 
 void TestISBatchProcessController::deleteSourceOnlyWhenVaultHoldsIt()
 {
     QFETCH(QString, change);
     QFETCH(bool, removed);
+    QFETCH(bool, refused);
     ISVaultFixture vault;
     QVERIFY(vault.isValid());
     QList<ISMediaObject> items = importedItems(vault, 1);
@@ -431,6 +434,8 @@ void TestISBatchProcessController::deleteSourceOnlyWhenVaultHoldsIt()
     if (change == "store unsaved"_L1) {
         QVERIFY(unsaveable.insertNewObject<ISPhotoFile>());
         ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(&unsaveable);
+    } else if (change == "no store"_L1) {
+        ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
     }
 
     Record record;
@@ -440,6 +445,12 @@ void TestISBatchProcessController::deleteSourceOnlyWhenVaultHoldsIt()
     QCOMPARE(record.operation, 3);
     QCOMPARE(record.processed.items, removed ? QStringList{item.mediaPath()} : QStringList{});
     QCOMPARE(QFile::exists(item.mediaOriginalPath()), sourceExisted && !removed);
+    // A refusal is not an empty success: it says why, in texts the library can show.
+    QCOMPARE(!record.processed.error.isNull(), refused);
+    QCOMPARE(record.processed.error.description,
+             refused ? qtTrId("IDS_DELETE_SOURCES_KEPT") : QString());
+    QCOMPARE(record.processed.error.failureReason,
+             refused ? qtTrId("IDS_DELETE_SOURCES_KEPT_REASON") : QString());
 }
 
 void TestISBatchProcessController::progressOfFourItems_data()

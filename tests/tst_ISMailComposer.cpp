@@ -3,6 +3,10 @@
 #include "platform/ISMailComposer.h"
 
 #include <QImageReader>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +24,11 @@ private slots:
     void noComposerFails();
     void nothingToSendFails();
     void cleanupRemovesFolder();
+    void leftoversAreRemovedAtStart_data();
+    void leftoversAreRemovedAtStart();
+    void leftoverOfAKilledProcess();
+    void mailNeedsAFolderInMemory_data();
+    void mailNeedsAFolderInMemory();
 
 private:
     QStringList recordedArguments();
@@ -63,6 +72,7 @@ void TestISMailComposer::initTestCase()
 void TestISMailComposer::cleanup()
 {
     ISMailComposer::cleanup();
+    ISMailComposer::resetCandidateFolders();
     ISMailComposer::setComposerProgram(m_script);
     QFile::remove(m_record);
 }
@@ -210,5 +220,187 @@ void TestISMailComposer::cleanupRemovesFolder()
     QVERIFY(QFileInfo::exists(recordedArguments().value(1)));
 }
 
-HF_GUITEST_MAIN(TestISMailComposer)
+void TestISMailComposer::leftoversAreRemovedAtStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("ours, no lock (died before taking it)") << u"unlocked"_s << true;
+    QTest::newRow("ours, in the memory folder") << u"in memory folder"_s << true;
+    QTest::newRow("another name") << u"other name"_s << false;
+    QTest::newRow("a file named like ours") << u"file"_s << false;
+    QTest::newRow("a link named like ours") << u"link"_s << false;
+    QTest::newRow("another owner") << u"other owner"_s << false;
+    QTest::newRow("held by this process") << u"own"_s << false;
+}
+
+void TestISMailComposer::leftoversAreRemovedAtStart()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    QTemporaryDir runtime(QDir::home().filePath(u"run-XXXXXX"_s));
+    QTemporaryDir memory(QDir::home().filePath(u"shm-XXXXXX"_s));
+    QTemporaryDir elsewhere(QDir::home().filePath(u"elsewhere-XXXXXX"_s));
+    QVERIFY(runtime.isValid() && memory.isValid() && elsewhere.isValid());
+    // Our own folder goes before the folders that hold it.
+    const auto release = qScopeGuard([] { ISMailComposer::cleanup(); });
+    ISMailComposer::setCandidateFolders(runtime.path(), memory.path());
+
+    // A photo of an earlier message, in a folder named as ours unless the row says otherwise.
+    const QString base = kind == u"in memory folder"_s ? memory.path() : runtime.path();
+    QString entry = base + (kind == u"other name"_s ? u"/hollowfern-photos-a1B2c3"_s
+                                                    : u"/hollowfern-mail-a1B2c3"_s);
+    QString photo = entry + u"/message-1/IMG_1.jpg"_s;
+    if (kind == u"own"_s) {
+        QVERIFY(ISMailComposer::compose({picture(8, 8, Qt::red)}, {u"IMG_1.jpg"_s}));
+        entry = ISMailComposer::attachmentFolder();
+        photo = recordedArguments().value(1);
+    } else if (kind == u"file"_s) {
+        photo = entry;
+        QVERIFY(writeFile(photo, "photo"));
+    } else if (kind == u"link"_s) {
+        photo = elsewhere.path() + u"/message-1/IMG_1.jpg"_s;
+        QVERIFY(QDir().mkpath(QFileInfo(photo).absolutePath()));
+        QVERIFY(writeFile(photo, "photo"));
+        QVERIFY(QFile::link(elsewhere.path(), entry));
+    } else {
+        QVERIFY(QDir().mkpath(QFileInfo(photo).absolutePath()));
+        QVERIFY(writeFile(photo, "photo"));
+    }
+    if (kind == u"other owner"_s &&
+        QProcess::execute(u"chown"_s, {u"-R"_s, u"65534:65534"_s, entry}) != 0)
+        QSKIP("making a folder of another owner needs root");
+    QVERIFY(QFileInfo::exists(photo));
+
+    QStringList failed;
+    QVERIFY(ISMailComposer::removeLeftovers(&failed));
+    QCOMPARE(failed, QStringList());
+    QCOMPARE(QFileInfo::exists(photo), !removed);
+    QCOMPARE(QFileInfo(entry).exists() || QFileInfo(entry).isSymLink(), !removed);
+    // Nothing else in the candidate folders is touched.
+    if (removed)
+        QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+}
+
+void TestISMailComposer::leftoverOfAKilledProcess()
+{
+    QTemporaryDir runtime(QDir::home().filePath(u"run-XXXXXX"_s));
+    QVERIFY(runtime.isValid());
+    ISMailComposer::setCandidateFolders(runtime.path(), QString());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {u"--hold-attachments"_s, runtime.path()});
+    QVERIFY(child.waitForStarted());
+    QString folder;
+    for (int i = 0; i < 100 && !child.canReadLine() && child.state() == QProcess::Running; ++i)
+        child.waitForReadyRead(100);
+    folder = QString::fromLocal8Bit(child.readLine()).trimmed();
+    QVERIFY2(!folder.isEmpty(), child.readAllStandardError().constData());
+    QVERIFY(folder.startsWith(runtime.path() + u'/'));
+    const QString photo = folder + u"/message-1/held.jpg"_s;
+    QVERIFY(QFileInfo::exists(photo));
+
+    // While its process runs, its photos may still be read by the mail program.
+    QVERIFY(ISMailComposer::removeLeftovers());
+    QVERIFY(QFileInfo::exists(photo));
+
+    child.kill(); // SIGKILL: no clean-up of its own runs
+    QVERIFY(child.waitForFinished());
+    QVERIFY(QFileInfo::exists(photo));
+    QStringList failed;
+    QVERIFY(ISMailComposer::removeLeftovers(&failed));
+    QCOMPARE(failed, QStringList());
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void TestISMailComposer::mailNeedsAFolderInMemory_data()
+{
+    QTest::addColumn<QString>("runtimeFolder");
+    QTest::addColumn<QString>("memoryFolder");
+    QTest::addColumn<bool>("sent");
+    // "disk" and "tmpfs" stand for a folder made by the test on such a file system.
+    QTest::newRow("runtime folder") << u"disk"_s << QString() << true;
+    QTest::newRow("no runtime folder, memory folder on tmpfs") << QString() << u"tmpfs"_s << true;
+    QTest::newRow("no runtime folder, memory folder on disk") << QString() << u"disk"_s << false;
+    QTest::newRow("no runtime folder, no memory folder") << QString() << QString() << false;
+    QTest::newRow("runtime folder gone, memory folder gone")
+        << u"/nonexistent/run"_s << u"/nonexistent/shm"_s << false;
+}
+
+void TestISMailComposer::mailNeedsAFolderInMemory()
+{
+    QFETCH(QString, runtimeFolder);
+    QFETCH(QString, memoryFolder);
+    QFETCH(bool, sent);
+    QTemporaryDir disk(QDir::home().filePath(u"disk-XXXXXX"_s));
+    QVERIFY(disk.isValid());
+    std::unique_ptr<QTemporaryDir> tmpfs;
+    const auto place = [&](const QString &folder) -> QString {
+        if (folder == u"disk"_s)
+            return disk.path();
+        if (folder != u"tmpfs"_s)
+            return folder;
+        tmpfs = std::make_unique<QTemporaryDir>(u"/dev/shm/hollowfern-test-XXXXXX"_s);
+        return tmpfs->isValid() ? tmpfs->path() : QString();
+    };
+    runtimeFolder = place(runtimeFolder);
+    memoryFolder = place(memoryFolder);
+    const auto release = qScopeGuard([] { ISMailComposer::cleanup(); });
+    if (memoryFolder == disk.path() && ISMailComposer::isMemoryFileSystem(disk.path()))
+        QSKIP("the test's home folder is on a tmpfs");
+    if (tmpfs && !ISMailComposer::isMemoryFileSystem(tmpfs->path()))
+        QSKIP("/dev/shm is not a tmpfs here");
+    ISMailComposer::setCandidateFolders(runtimeFolder, memoryFolder);
+
+    QString error;
+    QCOMPARE(ISMailComposer::compose({picture(8, 8, Qt::red)}, {u"a.jpg"_s}, &error), sent);
+    if (!sent) {
+        QCOMPARE(error, qtTrId("IDS_MAIL_NO_PRIVATE_FOLDER"));
+        QVERIFY(error != u"IDS_MAIL_NO_PRIVATE_FOLDER"_s); // the table has a text for it
+        QCOMPARE(ISMailComposer::attachmentFolder(), QString());
+        // Not written anywhere else instead, and the composer never started.
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(m_record));
+        return;
+    }
+    const QString folder = ISMailComposer::attachmentFolder();
+    const QString expectedBase = runtimeFolder.isEmpty() ? memoryFolder : runtimeFolder;
+    QCOMPARE(QFileInfo(folder).absolutePath(), expectedBase);
+    QVERIFY(!(QFileInfo(folder).permissions() & kGroupAndOther));
+    QVERIFY(QFileInfo(recordedArguments().value(1)).absoluteFilePath().startsWith(folder + u'/'));
+}
+
+// Run as a child by leftoverOfAKilledProcess: makes an attachment folder in the given runtime
+// folder, prints its path and waits to be killed.
+static int holdAttachments(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    ISApplicationInfo::applyToApplication();
+    ISMailComposer::setCandidateFolders(QString::fromLocal8Bit(argv[2]), QString());
+    ISMailComposer::setComposerProgram(QStandardPaths::findExecutable(u"true"_s));
+    if (!ISMailComposer::compose({picture(8, 8, Qt::red)}, {u"held.jpg"_s}))
+        return 1;
+    QTextStream(stdout) << ISMailComposer::attachmentFolder() << Qt::endl;
+    return app.exec();
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--hold-attachments") == 0)
+        return holdAttachments(argc, argv);
+    ISTestSandbox sandbox;
+    QGuiApplication app(argc, argv);
+    ISApplicationInfo::applyToApplication();
+    ISStringTable::install();
+    TestISMailComposer tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
 #include "tst_ISMailComposer.moc"

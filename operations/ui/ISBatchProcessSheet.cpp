@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -24,9 +26,19 @@ ISBatchProcessSheet::~ISBatchProcessSheet()
 
 void ISBatchProcessSheet::chooseExportFolder(std::function<void(const QString &)> chosen)
 {
-    auto *panel = new QFileDialog(m_window, qtTrId("IDS_EXPORT_ROTATION_NOTE"), QDir::homePath());
+    auto *panel = new QFileDialog(m_window, qtTrId("IDS_EXPORT"), QDir::homePath());
+    // Our own dialog rather than the desktop's: only it can show the note in its body, where the
+    // user reads it before choosing.
+    panel->setOption(QFileDialog::DontUseNativeDialog, true);
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly, true);
+    auto *note = new QLabel(qtTrId("IDS_EXPORT_ROTATION_NOTE"), panel);
+    note->setObjectName(QStringLiteral("messageLabel"));
+    note->setWordWrap(true);
+    if (auto *grid = qobject_cast<QGridLayout *>(panel->layout()))
+        grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (panel->layout())
+        panel->layout()->addWidget(note);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
     m_folderPanel = panel;

@@ -8,8 +8,9 @@ class ISProgressWindowController;
 class QFileDialog;
 class QWidget;
 
-// The window side of a batch operation over one window: the export folder panel and the progress
-// sheet, both window-modal sheets on it, and the alert when photos cannot be handed to the mail
+// The window side of a batch operation over one window: the export folder panel (which shows the
+// note that rotations are not exported in its body, as `messageLabel`) and the progress sheet,
+// both window-modal sheets on it, and the alert when photos cannot be handed to the mail
 // program. Given to (and owned by) the batch controller; the panel and the sheet are children of
 // the window and go when they end or when this goes. Main thread only.
 class ISBatchProcessSheet : public ISBatchProcessWindow

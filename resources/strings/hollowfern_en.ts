@@ -607,6 +607,18 @@
         <source>The photos could not be prepared for mail.</source>
         <translation>The photos could not be prepared for mail.</translation>
     </message>
+    <message id="IDS_MAIL_NO_PRIVATE_FOLDER">
+        <source>The photos cannot be prepared for mail: there is no private folder in memory to hold them (XDG_RUNTIME_DIR is not set and /dev/shm is not a memory file system). Deciphered photos are never written to the disk.</source>
+        <translation>The photos cannot be prepared for mail: there is no private folder in memory to hold them (XDG_RUNTIME_DIR is not set and /dev/shm is not a memory file system). Deciphered photos are never written to the disk.</translation>
+    </message>
+    <message id="IDS_DELETE_SOURCES_KEPT">
+        <source>The original files were not deleted.</source>
+        <translation>The original files were not deleted.</translation>
+    </message>
+    <message id="IDS_DELETE_SOURCES_KEPT_REASON">
+        <source>The catalogue could not be saved, so the imported photos are not yet safely recorded in the vault. Your original files are unchanged.</source>
+        <translation>The catalogue could not be saved, so the imported photos are not yet safely recorded in the vault. Your original files are unchanged.</translation>
+    </message>
     <message id="IDS_STORE_FOLDER_NOT_CREATED">
         <source>The folder %1 could not be made.</source>
         <translation>The folder %1 could not be made.</translation>

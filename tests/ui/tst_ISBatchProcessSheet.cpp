@@ -6,6 +6,7 @@
 #include "platform/ISMailComposer.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -82,8 +83,16 @@ void TestISBatchProcessSheet::exportAsksForTheFolder()
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->parentWidget(), &window);
     QCOMPARE(panel->windowModality(), Qt::WindowModal);
-    QCOMPARE(panel->windowTitle(), qtTrId("IDS_EXPORT_ROTATION_NOTE"));
     QCOMPARE(panel->fileMode(), QFileDialog::Directory);
+    // The note is read in the panel's body, not in its title bar.
+    QVERIFY(panel->testOption(QFileDialog::DontUseNativeDialog));
+    QVERIFY(panel->windowTitle() != qtTrId("IDS_EXPORT_ROTATION_NOTE"));
+    auto *note = panel->findChild<QLabel *>(u"messageLabel"_s);
+    QVERIFY(note);
+    QCOMPARE(note->text(), qtTrId("IDS_EXPORT_ROTATION_NOTE"));
+    QVERIFY(note->isVisible());
+    QVERIFY(note->wordWrap());
+    QVERIFY(QRect(QPoint(), panel->size()).contains(note->geometry()));
     QVERIFY(!controller.isRunning());
 
     if (!accept) {

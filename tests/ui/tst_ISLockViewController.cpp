@@ -39,6 +39,8 @@ private slots:
     void unlockNeedsSixUtf16Units();
     void enterTellsDelegate_data();
     void enterTellsDelegate();
+    void nextAttemptReplacesTheWrongOne_data();
+    void nextAttemptReplacesTheWrongOne();
     void setFocusEmptiesTheField();
     void accountPicture_data();
     void accountPicture();
@@ -152,6 +154,41 @@ void TestISLockViewController::enterTellsDelegate()
     // No delegate: the check runs and nothing breaks.
     lock.setDelegate(nullptr);
     lock.unlockButn()->click();
+}
+
+void TestISLockViewController::nextAttemptReplacesTheWrongOne_data()
+{
+    QTest::addColumn<bool>("byButton"); // the wrong attempt sent with the mouse, else Return
+    QTest::newRow("Return") << false;
+    QTest::newRow("Unlock clicked") << true;
+}
+
+void TestISLockViewController::nextAttemptReplacesTheWrongOne()
+{
+    QFETCH(bool, byButton);
+    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kPassword));
+    ISLockViewController lock;
+    RecordingDelegate delegate;
+    lock.setDelegate(&delegate);
+    showAndActivate(&lock);
+    lock.setFocus();
+
+    QTest::keyClicks(lock.passwordField(), u"wrong-password"_s);
+    if (byButton)
+        QTest::mouseClick(lock.unlockButn(), Qt::LeftButton);
+    else
+        QTest::keyClick(lock.passwordField(), Qt::Key_Return);
+    QCOMPARE(delegate.incorrect, 1);
+    QCOMPARE(lock.passwordField()->text(), u"wrong-password"_s);
+
+    // The user simply types again, wherever the keyboard focus is.
+    QWidget *typing = QApplication::focusWidget();
+    QCOMPARE(typing, lock.passwordField());
+    QTest::keyClicks(typing, kPassword);
+    QTest::keyClick(typing, Qt::Key_Return);
+    QCOMPARE(lock.passwordField()->text(), kPassword);
+    QCOMPARE(delegate.correct, 1);
+    QCOMPARE(delegate.incorrect, 1);
 }
 
 void TestISLockViewController::setFocusEmptiesTheField()

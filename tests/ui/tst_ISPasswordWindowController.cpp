@@ -58,6 +58,8 @@ private slots:
     void okNeedsSixUtf16Units();
     void showPasswordKeepsText();
     void wrongPasswordShakesBackToStart();
+    void nextAttemptReplacesTheWrongOne_data();
+    void nextAttemptReplacesTheWrongOne();
 
 private:
     QWidget m_parent;
@@ -250,6 +252,48 @@ void TestISPasswordWindowController::wrongPasswordShakesBackToStart()
     // Editing does not hide the message.
     QTest::keyClick(dialog.secureField(), Qt::Key_Backspace);
     QVERIFY(dialog.wrongPasswordField()->isVisible());
+}
+
+void TestISPasswordWindowController::nextAttemptReplacesTheWrongOne_data()
+{
+    QTest::addColumn<bool>("shown");    // the show-password switch on
+    QTest::addColumn<bool>("byButton"); // the wrong attempt sent with OK clicked, else Return
+    QTest::newRow("masked, Return") << false << false;
+    QTest::newRow("masked, OK clicked") << false << true;
+    QTest::newRow("shown, Return") << true << false;
+    QTest::newRow("shown, OK clicked") << true << true;
+}
+
+void TestISPasswordWindowController::nextAttemptReplacesTheWrongOne()
+{
+    QFETCH(bool, shown);
+    QFETCH(bool, byButton);
+    ISPasswordWindowController dialog(&m_parent);
+    QSignalSpy ended(&dialog, &QDialog::finished);
+    dialog.beginSheet();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    if (shown)
+        dialog.showPasswordChck()->click();
+    QLineEdit *field = shown ? dialog.visualField() : dialog.secureField();
+    QCOMPARE(QApplication::focusWidget(), field);
+
+    QTest::keyClicks(field, u"wrong-password"_s);
+    if (byButton)
+        QTest::mouseClick(dialog.okButn(), Qt::LeftButton);
+    else
+        QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(dialog.wrongPasswordField()->isVisible());
+    QCOMPARE(dialog.secureField()->text(), u"wrong-password"_s);
+    QCOMPARE(ended.count(), 0);
+
+    // The user simply types again, wherever the keyboard focus is.
+    QWidget *typing = QApplication::focusWidget();
+    QCOMPARE(typing, field);
+    QTest::keyClicks(typing, kPassword);
+    QCOMPARE(dialog.secureField()->text(), kPassword);
+    QTest::keyClick(typing, Qt::Key_Return);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.constFirst().constFirst().toInt(), 1);
 }
 
 HF_WIDGETTEST_MAIN(TestISPasswordWindowController)

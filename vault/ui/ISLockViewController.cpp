@@ -94,11 +94,15 @@ void ISLockViewController::enter()
     bool isCorrect = false;
     const bool checked = ISUserManager::sharedISUserManager().verifyPassword(
         m_ui->passwordField->text(), &isCorrect);
-    if (!m_delegate)
+    if (checked && isCorrect) {
+        if (m_delegate)
+            m_delegate->passwordCorrect(this);
         return;
-    if (checked && isCorrect)
-        m_delegate->passwordCorrect(this);
-    else
+    }
+    // The wrong text stays, selected, so that the next attempt replaces it as it is typed.
+    m_ui->passwordField->setFocus(Qt::OtherFocusReason);
+    m_ui->passwordField->selectAll();
+    if (m_delegate)
         m_delegate->passwordIncorrect(this);
 }
 

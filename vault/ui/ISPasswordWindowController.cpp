@@ -117,6 +117,11 @@ void ISPasswordWindowController::ok()
         return;
     }
     m_ui->wrongPasswordField->setVisible(true);
+    // The wrong text stays, selected in the field that is shown, so that the next attempt
+    // replaces it as it is typed.
+    QLineEdit *shown = m_ui->showPasswordChck->isChecked() ? m_ui->visualField : m_ui->secureField;
+    shown->setFocus(Qt::OtherFocusReason);
+    shown->selectAll();
     ISShakeAnimation::shake(this);
 }
 
