@@ -1,0 +1,63 @@
+#pragma once
+
+#include "library/MMChildNode.h"
+
+#include <QAbstractItemModel>
+#include <QStringList>
+
+#include <memory>
+
+// The sidebar's rows as a tree: three sections at the top (all photos, favorites, albums, in
+// that order; a section's row is its node type) and one node per album under the albums section.
+// Owns its nodes; a node pointer stays valid until its row is removed. The album rows are read
+// from the catalogue's main context through the data center. Main thread only.
+class ISSourceTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum Role
+    {
+        // The node's MMChildNode::NodeType, as an int.
+        NodeTypeRole = Qt::UserRole + 1,
+        // The album's albumID; empty for a section.
+        AlbumIDRole,
+    };
+
+    explicit ISSourceTreeModel(QObject *parent = nullptr);
+    ~ISSourceTreeModel() override;
+
+    // Adds the three sections; does nothing once they exist.
+    void buildSections();
+
+    MMChildNode *nodeFromIndex(const QModelIndex &index) const;
+    QModelIndex indexFromNode(const MMChildNode *node) const;
+    // The row of a section by its node type (AllPhotos, Favorites, AlbumsSection).
+    QModelIndex sectionIndex(MMChildNode::NodeType type) const;
+    // The album's row; invalid when no album node has the id.
+    QModelIndex albumIndex(const QString &albumID) const;
+
+    // Replaces the album nodes with one per album of the store, in store order. False, with the
+    // nodes left as they were, while there is no main context.
+    bool reloadAlbums();
+    // Appends an album node; false when the id is empty or already has a node.
+    bool addAlbum(const QString &title, const QString &albumID);
+    // Removes the album nodes whose ids are listed; how many were removed.
+    int removeAlbums(const QStringList &albumIDs);
+    void setNodeTitle(const QModelIndex &index, const QString &title);
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    MMBaseNode *nodeOrRoot(const QModelIndex &index) const;
+    MMChildNode *albumsSection() const;
+    static std::unique_ptr<MMChildNode> makeAlbumNode(const QString &title, const QString &albumID);
+
+    MMBaseNode m_root;
+};
