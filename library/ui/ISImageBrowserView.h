@@ -9,12 +9,12 @@
 class ISImageBrowserViewDelegate;
 
 // The library's thumbnail grid: uniform cells in a wrapping flow, left to right and then down,
-// dark with white titles (ISImageBrowserCell), a zoom value
-// from 0.3 to 1.0 that sets the cell size, extended selection. A key goes to the delegate
-// first; what it leaves is the grid's: arrows, Home/End, Page Up/Down, Shift to extend, Ctrl+A,
-// and typing the first letters of a name selects it. Files dropped on the grid reach the
-// delegate's dragOperation() on the next event loop turn, as paths in drop order; while any
-// dialog is up the grid refuses them. Drops by web address are not taken.
+// dark with white titles (ISImageBrowserCell), a zoom value from 0.3 to 1.0 that sets the cell
+// size, extended selection. A key goes to the delegate first; what it leaves is the grid's: arrows,
+// Home/End, Page Up/Down, Shift to extend, Ctrl+A, and typing the first letters of a name selects
+// it. Files dropped on the grid reach the delegate's dragOperation() on the next event loop turn,
+// as paths in drop order; while any dialog is up the grid refuses them. Drops by web address are
+// not taken.
 //
 // The delegate is not owned. Main thread only.
 class ISImageBrowserView : public MMImageBrowserView
