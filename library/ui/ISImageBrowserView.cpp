@@ -38,14 +38,10 @@ ISImageBrowserView::ISImageBrowserView(QWidget *parent) : MMImageBrowserView(par
     setFlow(QListView::LeftToRight);
     setWrapping(true);
     setResizeMode(QListView::Adjust);
-    setFrameShape(QFrame::NoFrame);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
 
     QPalette colours = palette();
-    const QColor background = QColor::fromRgbF(0.16f, 0.16f, 0.16f);
-    colours.setColor(QPalette::Base, background);
-    colours.setColor(QPalette::Window, background);
     colours.setColor(QPalette::Text, Qt::white);
     colours.setColor(QPalette::HighlightedText, Qt::white);
     colours.setColor(QPalette::Highlight, Qt::white);

@@ -3,6 +3,7 @@
 #include "library/ISMediaRoles.h"
 #include "library/ISThumbnailLoader.h"
 #include "library/ui/ISImageBrowserCell.h"
+#include "library/ui/MMScroller.h"
 
 #include <QNativeGestureEvent>
 #include <QTimer>
@@ -21,6 +22,16 @@ MMImageBrowserView::MMImageBrowserView(QWidget *parent) : QListView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    // Dark behind the cells and behind the scroll bars, whose track is not drawn.
+    QPalette colours = palette();
+    const QColor background = QColor::fromRgbF(0.16f, 0.16f, 0.16f);
+    colours.setColor(QPalette::Base, background);
+    colours.setColor(QPalette::Window, background);
+    setPalette(colours);
+    setAutoFillBackground(true);
+    setFrameShape(QFrame::NoFrame);
+    MMScroller::install(this);
 
     m_ownLoader = new ISThumbnailLoader(this);
     m_requestTimer = new QTimer(this);
@@ -59,6 +70,9 @@ void MMImageBrowserView::setThumbnailLoader(ISThumbnailLoader *loader)
         if (index.model() == model())
             update(index);
     });
+    // A shared loader that goes away leaves the view with its own, not with a dangling one.
+    if (m_loader != m_ownLoader)
+        connect(m_loader, &QObject::destroyed, this, [this] { setThumbnailLoader(nullptr); });
     if (m_cell)
         m_cell->setThumbnailLoader(m_loader);
     viewport()->update();

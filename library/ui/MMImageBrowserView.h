@@ -15,7 +15,7 @@ class QTimer;
 // flow, thumbnails from an ISThumbnailLoader. Whenever what is on screen may have changed
 // (scrolling, resizing, the model, the cell size), the view asks the loader on the next event
 // loop turn for the visible rows and a page ahead, in the direction of scrolling. A pinch does
-// not zoom.
+// not zoom. The scroll bars show no track (MMScroller).
 //
 // Ownership: the view owns its cell and, unless another view's loader is shared with it, its
 // loader; the model is not owned. Main thread only.
@@ -30,8 +30,8 @@ public:
     void setModel(QAbstractItemModel *model) override;
 
     ISThumbnailLoader *thumbnailLoader() const { return m_loader; }
-    // Uses another view's loader (not owned), so that both share one cache; null returns to
-    // the view's own.
+    // Uses another view's loader (not owned), so that both share one cache; null, or the
+    // loader's destruction, returns to the view's own.
     void setThumbnailLoader(ISThumbnailLoader *loader);
 
     ISImageBrowserCell *cell() const { return m_cell; }

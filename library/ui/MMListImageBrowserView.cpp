@@ -11,13 +11,6 @@ MMListImageBrowserView::MMListImageBrowserView(QWidget *parent) : MMImageBrowser
     setWrapping(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-
-    QPalette colours = palette();
-    const QColor background = QColor::fromRgbF(0.16f, 0.16f, 0.16f);
-    colours.setColor(QPalette::Base, background);
-    colours.setColor(QPalette::Window, background);
-    setPalette(colours);
 
     setCell(new MMListImageBrowserCell(this));
     setImageSize(QSize(defaultImageEdge, defaultImageEdge));

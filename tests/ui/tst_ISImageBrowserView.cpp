@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -239,6 +240,8 @@ private slots:
     void dropsRefusedWhileADialogIsUp_data();
     void dropsRefusedWhileADialogIsUp();
     void stripIsOneRow();
+    void stripOutlivesTheSharedLoader();
+    void scrollBarsShowNoTrack();
 };
 
 void TestISImageBrowserView::delegateSeesKeysFirst_data()
@@ -720,6 +723,57 @@ void TestISImageBrowserView::stripIsOneRow()
     // The strip's visible thumbnails come from the grid's loader.
     QTRY_COMPARE(fixture.grid->thumbnailLoader()->thumbnail(fixture.model.item(5)).state,
                  ISThumbnailLoader::State::Ready);
+}
+
+void TestISImageBrowserView::stripOutlivesTheSharedLoader()
+{
+    ISTestMediaModel model;
+    model.setItems(ISTestMediaModel::itemsNamed(rowNames(10)));
+    MMListImageBrowserView strip;
+    strip.setModel(&model);
+    ISThumbnailLoader *own = strip.thumbnailLoader();
+    auto shared = std::make_unique<ISThumbnailLoader>();
+    strip.setThumbnailLoader(shared.get());
+    QCOMPARE(strip.thumbnailLoader(), shared.get());
+    shared.reset();
+
+    QCOMPARE(strip.thumbnailLoader(), own);
+    strip.resize(300, strip.sizeHint().height());
+    strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    strip.viewport()->repaint();
+}
+
+void TestISImageBrowserView::scrollBarsShowNoTrack()
+{
+    GridFixture fixture(rowNames(1000));
+    QScrollBar *bar = fixture.grid->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    bar->setValue(bar->maximum() / 2);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.subControls = QStyle::SC_All;
+    const QRect knob = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                    QStyle::SC_ScrollBarSlider, bar);
+    QVERIFY(knob.isValid());
+    const QImage shot = fixture.window.grab().toImage();
+    const QPoint origin = bar->mapTo(&fixture.window, QPoint());
+    const int x = origin.x() + bar->width() / 2;
+
+    int drawnOutsideKnob = 0;
+    for (int y = 0; y < bar->height(); ++y)
+        if (!knob.contains(bar->width() / 2, y) && y > knob.bottom() + 2 &&
+            !sameColour(shot.pixelColor(x, origin.y() + y), background()))
+            ++drawnOutsideKnob;
+    QCOMPARE(drawnOutsideKnob, 0);
+    QVERIFY(!sameColour(shot.pixelColor(origin + knob.center()), background()));
 }
 
 HF_WIDGETTEST_MAIN(TestISImageBrowserView)
