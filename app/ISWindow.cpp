@@ -255,23 +255,22 @@ void ISWindow::installCommandHandlers()
 {
     m_commands->setValidator([this](const QAction *item) { return validateMenuItem(item); });
     using Library = void (ISLibraryController::*)(QAction *);
-    const std::pair<ISMenuAction, Library> libraryCommands[] = {
-        {ISMenuAction::Import, &ISLibraryController::import},
-        {ISMenuAction::NewAlbum, &ISLibraryController::newAlbum},
-        {ISMenuAction::OrderBy, &ISLibraryController::orderBy},
-        {ISMenuAction::ZoomIn, &ISLibraryController::zoomIn},
-        {ISMenuAction::ZoomOut, &ISLibraryController::zoomOut},
-        {ISMenuAction::ZoomActual, &ISLibraryController::zoomActual},
-        {ISMenuAction::ZoomFit, &ISLibraryController::zoomFit},
-        {ISMenuAction::RotateLeft, &ISLibraryController::rotateLeft},
-        {ISMenuAction::RotateRight, &ISLibraryController::rotateRight},
-        {ISMenuAction::PlaySlideshow, &ISLibraryController::slideshow},
-    };
-    for (const auto &[command, method] : libraryCommands)
+    const auto route = [this](ISMenuAction command, Library method) {
         m_commands->setHandler(command, [this, method](QAction *sender) {
             if (m_libraryController)
                 (m_libraryController->*method)(sender);
         });
+    };
+    route(ISMenuAction::Import, &ISLibraryController::import);
+    route(ISMenuAction::NewAlbum, &ISLibraryController::newAlbum);
+    route(ISMenuAction::OrderBy, &ISLibraryController::orderBy);
+    route(ISMenuAction::ZoomIn, &ISLibraryController::zoomIn);
+    route(ISMenuAction::ZoomOut, &ISLibraryController::zoomOut);
+    route(ISMenuAction::ZoomActual, &ISLibraryController::zoomActual);
+    route(ISMenuAction::ZoomFit, &ISLibraryController::zoomFit);
+    route(ISMenuAction::RotateLeft, &ISLibraryController::rotateLeft);
+    route(ISMenuAction::RotateRight, &ISLibraryController::rotateRight);
+    route(ISMenuAction::PlaySlideshow, &ISLibraryController::slideshow);
     m_commands->setHandler(ISMenuAction::Lock, [this](QAction *) { lock(); });
     m_commands->setHandler(ISMenuAction::MenuHelp,
                            [](QAction *) { ACURL::openURL(QUrl(ACURL::helpURL())); });
