@@ -6,6 +6,7 @@
 #include "platform/ui/ISShakeAnimation.h"
 #include "platform/ui/MLColoredButton.h"
 #include "vault/ISUserManager.h"
+#include "viewer/ui/ISSlideshowWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -121,6 +122,7 @@ ISWindow::ISWindow(QWidget *parent) : QMainWindow(parent)
     updateMenuItems();
 
     m_guideWindowController = GuideWindowController::scheduleAtStart(this);
+    ISSlideshowWindow::install(this);
 }
 
 ISWindow::~ISWindow()
@@ -413,6 +415,8 @@ void ISWindow::enter(bool locked)
 
 void ISWindow::lockScreen(bool animate)
 {
+    // A running slideshow would stay above the lock screen.
+    ISSlideshowWindow::stopAll();
     if (m_viewIndex != LibraryView)
         return;
     showHideViewController(m_lockViewController, m_libraryController, animate);

@@ -519,6 +519,26 @@
         <source>seconds</source>
         <translation>seconds</translation>
     </message>
+    <message id="IDS_SLIDESHOW_PREVIOUS">
+        <source>Previous photo</source>
+        <translation>Previous photo</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_NEXT">
+        <source>Next photo</source>
+        <translation>Next photo</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_PAUSE">
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_PLAY">
+        <source>Play</source>
+        <translation>Play</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_CLOSE">
+        <source>End slideshow</source>
+        <translation>End slideshow</translation>
+    </message>
     <message id="IDS_VAULT_CONFIG_INVALID">
         <source>The vault configuration in %1 is not valid: %2</source>
         <translation>The vault configuration in %1 is not valid: %2</translation>
