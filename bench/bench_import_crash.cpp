@@ -122,6 +122,10 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", root + "/home/.config");
     qputenv("XDG_CACHE_HOME", root + "/home/.cache");
     qputenv("XDG_STATE_HOME", root + "/home/.local/state");
+    qputenv("XDG_RUNTIME_DIR", root + "/run");
+    QDir().mkpath(sandbox.filePath(u"run"_s));
+    QFile::setPermissions(sandbox.filePath(u"run"_s),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QGuiApplication app(argc, argv);
     ISApplicationInfo::applyToApplication();
 

@@ -188,8 +188,7 @@ bool ISImportJournal::recoverJournal(const QString &vaultFolder, const QString &
         const QString path = entryPath(vaultFolder, entry);
         const QFileInfo target(path);
         if (referencedIDs.contains(QFileInfo(entry.name).completeBaseName()) ||
-            referencedPaths.contains(path) ||
-            referencedPaths.contains(target.canonicalFilePath()))
+            referencedPaths.contains(path) || referencedPaths.contains(target.canonicalFilePath()))
             continue;
         // An import writes regular files only; anything else in their place is not its own.
         if (target.isSymLink() || !target.isFile())

@@ -56,8 +56,7 @@ void ISImportOperation::main()
     if (planned.isEmpty())
         return;
     QString error;
-    m_journalPath =
-        ISImportJournal::begin(ISUserManager::databaseFilesDirectory(), names, &error);
+    m_journalPath = ISImportJournal::begin(ISUserManager::databaseFilesDirectory(), names, &error);
     if (m_journalPath.isEmpty()) {
         qWarning("ISImportOperation: batch not imported: %s", qPrintable(error));
         return;
@@ -133,8 +132,7 @@ ISImportOperation::writeVaultFiles(VaultFiles files) const
     return files;
 }
 
-bool ISImportOperation::insertRecord(const VaultFiles &files,
-                                     ISManagedObjectContext *context) const
+bool ISImportOperation::insertRecord(const VaultFiles &files, ISManagedObjectContext *context) const
 {
     const ISMediaObject &media = files.media;
     auto *record = context->insertNewObject<ISPhotoFile>();

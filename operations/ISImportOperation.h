@@ -69,7 +69,7 @@ private:
     // One source brought into the vault's folders, its record still to be made.
     struct VaultFiles
     {
-        ISMediaObject media;   // mediaPath: the source, then the payload file once written
+        ISMediaObject media; // mediaPath: the source, then the payload file once written
         QString payloadPath;
         QString thumbnailPath; // once written: empty when no thumbnail could be encoded
     };
