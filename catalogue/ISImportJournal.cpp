@@ -117,7 +117,7 @@ bool ISImportJournal::recover(const QString &vaultFolder, ISManagedObjectContext
 {
     if (vaultFolder.isEmpty())
         return true;
-    const QDir folder(QDir(vaultFolder).filePath(QStringView(kFolderName).toString()));
+    const QDir folder(QDir(vaultFolder).filePath(QString::fromUtf16(kFolderName)));
     if (!folder.exists())
         return true;
     bool ok = true;
