@@ -1,5 +1,6 @@
 #include "catalogue/ISStoreStack.h"
 
+#include "catalogue/ISImportJournal.h"
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "platform/ISPrivateFiles.h"
@@ -81,6 +82,14 @@ ISPersistentStoreCoordinator *ISStoreStack::persistentStoreCoordinator(ISError *
     m_coordinator = ISPersistentStoreCoordinator::addStore(*model, storeFilePath(), &storeError);
     if (!m_coordinator)
         return fail(storeError);
+    // Before anything reads the store: an import that was stopped half-way may have left vault
+    // files without records behind, and its journals name them.
+    if (!m_databaseFolder.isEmpty()) {
+        ISManagedObjectContext records(m_coordinator.get());
+        QString journalError;
+        if (!ISImportJournal::recover(m_databaseFolder, &records, &journalError))
+            qWarning("ISStoreStack: %s", qPrintable(journalError));
+    }
     return m_coordinator.get();
 }
 

@@ -27,7 +27,9 @@ public:
         SaveFailed,      // the save at quit failed; the caller presents the error and asks
     };
 
-    // The store lives in databaseFolder, or in fallbackFolder when databaseFolder is empty.
+    // The store lives in databaseFolder, or in fallbackFolder when databaseFolder is empty. The
+    // databaseFolder is the vault folder: opening the store first deals with the import journals
+    // left in it (ISImportJournal::recover).
     ISStoreStack(QString databaseFolder, QString fallbackFolder);
     ~ISStoreStack();
 

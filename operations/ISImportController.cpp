@@ -2,6 +2,7 @@
 
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISDataCenter.h"
+#include "catalogue/ISImportJournal.h"
 #include "catalogue/MMUtility.h"
 #include "operations/ISImportControllerDelegate.h"
 #include "operations/ISImportOperation.h"
@@ -99,7 +100,18 @@ void ISImportController::importImageThread(const QList<QUrl> &items, bool includ
                     operation->cancel();
                 m_operations.push_back(operation);
             }
-            queue.start([operation] { operation->main(); });
+            queue.start([self, operation] {
+                operation->main();
+                // Posted after the data center's merge of the batch, so it saves the batch.
+                if (QString journal = operation->journalPath(); !journal.isEmpty())
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [self, journal] {
+                            if (!saveBatch(journal) && self)
+                                self->m_unsavedJournals.append(journal);
+                        },
+                        Qt::QueuedConnection);
+            });
             pending.clear();
         };
 
@@ -145,6 +157,29 @@ void ISImportController::importImageThread(const QList<QUrl> &items, bool includ
                 self->complete(cancelled);
         },
         Qt::QueuedConnection);
+}
+
+bool ISImportController::saveBatch(const QString &journalPath)
+{
+    ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    if (!main) {
+        qWarning("ISImportController: no catalogue to save an imported batch in");
+        return false;
+    }
+    ISImportOperation::reachMilestone(ISImportOperation::Milestone::BatchWillSave);
+    // A crash from here on loses only the batches still in flight. Until the save succeeds the
+    // journal stays: the next start removes the batch's files unless a later save kept them.
+    ISError error;
+    if (main->hasChanges() && !main->save(&error)) {
+        qWarning("ISImportController: an imported batch could not be saved: %s",
+                 qPrintable(error.description));
+        return false;
+    }
+    ISImportOperation::reachMilestone(ISImportOperation::Milestone::BatchSaved);
+    QString clearError;
+    if (!ISImportJournal::clear(journalPath, &clearError))
+        qWarning("ISImportController: %s", qPrintable(clearError));
+    return true;
 }
 
 void ISImportController::collectFolder(const QString &folderPath, bool includeSubfolders,
@@ -203,9 +238,20 @@ void ISImportController::complete(bool cancelled)
     if (m_importThread.joinable())
         m_importThread.join();
     if (ISManagedObjectContext *main =
-            ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
-        main && main->hasChanges())
-        main->save();
+            ISDataCenter::sharedISDataCenter()->mainManagedObjectContext()) {
+        ISError error;
+        if (main->hasChanges() && !main->save(&error)) {
+            qWarning("ISImportController: the imported photos could not be saved: %s",
+                     qPrintable(error.description));
+        } else {
+            // Batches whose own save failed are in the store file now.
+            for (const QString &journal : std::exchange(m_unsavedJournals, {})) {
+                QString clearError;
+                if (!ISImportJournal::clear(journal, &clearError))
+                    qWarning("ISImportController: %s", qPrintable(clearError));
+            }
+        }
+    }
     if (m_waitingUI) {
         ISImportWaitingUI *waitingUI = std::exchange(m_waitingUI, nullptr);
         waitingUI->endWaiting();

@@ -26,6 +26,10 @@ class ISImportWaitingUI;
 // at most four operations, optionally adds the photos to an album, and reports the end to its
 // delegate on the main thread after saving the main context.
 //
+// The main context is also saved on the main thread after each batch has been merged into it
+// (one transaction per batch), and the batch's import journal cleared then: a crash loses only
+// the batches in flight, and their files go when the store is opened next.
+//
 // Made for one run by its requester, which may destroy it in the delegate callback. The
 // delegate is not owned. Main thread only, apart from what runs on its own threads.
 class ISImportController : public QObject
@@ -71,6 +75,9 @@ private:
     void markCancelled();
     bool isCancelled() const { return m_cancelled.load(); }
     void complete(bool cancelled);
+    // Main thread: saves the main context with a batch's records, then clears its journal.
+    // False when the catalogue could not be saved (the journal stays).
+    static bool saveBatch(const QString &journalPath);
 
     ISImportControllerDelegate *m_delegate = nullptr;
     bool m_isIncludeSubfolders = false;
@@ -83,6 +90,7 @@ private:
     std::atomic<bool> m_cancelled{false};
     QMutex m_operationsMutex; // guards m_operations against cancel() from the main thread
     std::vector<std::shared_ptr<ISImportOperation>> m_operations;
+    QStringList m_unsavedJournals; // main thread: batches whose own save failed
 
     bool m_started = false;
     bool m_completed = false;

@@ -1,6 +1,7 @@
 #include "operations/ISImportOperation.h"
 
 #include "catalogue/ISDataCenter.h"
+#include "catalogue/ISImportJournal.h"
 #include "catalogue/ISPhotoFile.h"
 #include "platform/ISThumbnailService.h"
 #include "vault/ISMediaCipher.h"
@@ -34,25 +35,64 @@ void ISImportOperation::main()
     if (m_didSaveObserver)
         context->addDidSaveObserver(m_didSaveObserver);
 
+    const QString thumbnailFolder = ISUserManager::encrypedThumbnailDirectory();
+    const QString payloadFolder = ISUserManager::encrypedFileDirectory();
+    if (thumbnailFolder.isEmpty() || payloadFolder.isEmpty())
+        return;
+    // Every name is known, and in the journal, before the first file is written.
+    const QString storage = ISUserManager::dataLocation();
+    QList<VaultFiles> planned;
+    QStringList names;
+    for (const QString &sourcePath : std::as_const(m_importMediaArray)) {
+        ISMediaObject media = ISMediaObject::mediaObject(sourcePath);
+        if (media.mediaID().isEmpty())
+            continue;
+        media.setMediaStorage(storage);
+        const QString id = media.mediaID();
+        planned.append({std::move(media), QDir(payloadFolder).filePath(u"%1.ISF"_s.arg(id)),
+                        QDir(thumbnailFolder).filePath(u"%1.IST"_s.arg(id))});
+        names << planned.constLast().payloadPath << planned.constLast().thumbnailPath;
+    }
+    if (planned.isEmpty())
+        return;
+    QString error;
+    m_journalPath = ISImportJournal::begin(ISUserManager::databaseFilesDirectory(), names, &error);
+    if (m_journalPath.isEmpty()) {
+        qWarning("ISImportOperation: batch not imported: %s", qPrintable(error));
+        return;
+    }
+
     // The vault files of a batch are written a few at a time where the machine has the cores
     // for it (decoding the thumbnail is most of the work); records follow in batch order.
     QThreadPool pool;
     pool.setMaxThreadCount(filesInFlight());
-    const QString storage = ISUserManager::dataLocation();
-    const QList<std::optional<WrittenFile>> written = QtConcurrent::blockingMapped(
-        &pool, m_importMediaArray, [this, &storage](const QString &sourcePath) {
-            return writeVaultFiles(sourcePath, storage);
-        });
-    for (const std::optional<WrittenFile> &file : written) {
-        if (!file)
+    const QList<std::optional<VaultFiles>> written = QtConcurrent::blockingMapped(
+        &pool, planned, [this](const VaultFiles &files) { return writeVaultFiles(files); });
+    for (const std::optional<VaultFiles> &files : written) {
+        if (!files)
             continue;
-        if (insertRecord(*file, context.get()))
-            m_importedMediaArray.append(file->media);
+        if (insertRecord(*files, context.get()))
+            m_importedMediaArray.append(files->media);
         else
-            removeVaultFiles(*file);
+            removeVaultFiles(*files);
     }
     // One save for the whole batch; a child's save only hands its changes to the main context.
     context->save();
+}
+
+namespace {
+std::atomic<ISImportOperation::MilestoneHook> g_milestoneHook{nullptr};
+}
+
+void ISImportOperation::setMilestoneHook(MilestoneHook hook)
+{
+    g_milestoneHook.store(hook);
+}
+
+void ISImportOperation::reachMilestone(Milestone milestone)
+{
+    if (const MilestoneHook hook = g_milestoneHook.load())
+        hook(milestone);
 }
 
 int ISImportOperation::filesInFlight()
@@ -61,48 +101,40 @@ int ISImportOperation::filesInFlight()
     return std::clamp(QThread::idealThreadCount() / 4, 1, 2);
 }
 
-std::optional<ISImportOperation::WrittenFile>
-ISImportOperation::writeVaultFiles(const QString &sourcePath, const QString &storage) const
+std::optional<ISImportOperation::VaultFiles>
+ISImportOperation::writeVaultFiles(VaultFiles files) const
 {
     // Cancelled: files not started yet are left for good.
     if (isCancelled())
         return std::nullopt;
-    ISMediaObject media = ISMediaObject::mediaObject(sourcePath);
-    media.setMediaStorage(storage);
+    const QString sourcePath = files.media.mediaPath();
     // A folder with an image's name, or a file gone since it was collected.
-    if (!QFileInfo(sourcePath).isFile() || media.mediaID().isEmpty())
+    if (!QFileInfo(sourcePath).isFile())
         return std::nullopt;
-    const QString thumbnailFolder = ISUserManager::encrypedThumbnailDirectory();
-    const QString payloadFolder = ISUserManager::encrypedFileDirectory();
-    if (thumbnailFolder.isEmpty() || payloadFolder.isEmpty())
-        return std::nullopt;
-    const QString thumbnailPath = QDir(thumbnailFolder).filePath(u"%1.IST"_s.arg(media.mediaID()));
-    const QString payloadPath = QDir(payloadFolder).filePath(u"%1.ISF"_s.arg(media.mediaID()));
 
     QString error;
     // Never null: the decoded picture within 512 by 512, or the icon of the file's type.
     const QImage thumbnail = ISThumbnailService::thumbnail(sourcePath);
     const std::optional<QByteArray> tiff = ISThumbnailService::tiffData(thumbnail);
-    QString writtenThumbnail;
-    if (tiff) {
-        if (!ISMediaCipher::encipherDataToFile(*tiff, thumbnailPath, &error))
-            return std::nullopt;
-        writtenThumbnail = thumbnailPath;
-    }
+    if (!tiff)
+        files.thumbnailPath.clear();
+    else if (!ISMediaCipher::encipherDataToFile(*tiff, files.thumbnailPath, &error))
+        return std::nullopt;
     // Both writes are complete or leave nothing; a failed payload takes its thumbnail along.
-    if (!ISMediaCipher::encipherFile(sourcePath, payloadPath, &error)) {
-        if (!writtenThumbnail.isEmpty())
-            QFile::remove(writtenThumbnail);
+    if (!ISMediaCipher::encipherFile(sourcePath, files.payloadPath, &error)) {
+        if (!files.thumbnailPath.isEmpty())
+            QFile::remove(files.thumbnailPath);
         return std::nullopt;
     }
+    reachMilestone(Milestone::PayloadWritten);
     // The item now stands for the vault copy; mediaOriginalPath keeps the source.
-    media.setMediaPath(payloadPath);
-    return WrittenFile{std::move(media), writtenThumbnail};
+    files.media.setMediaPath(files.payloadPath);
+    return files;
 }
 
-bool ISImportOperation::insertRecord(const WrittenFile &file, ISManagedObjectContext *context) const
+bool ISImportOperation::insertRecord(const VaultFiles &files, ISManagedObjectContext *context) const
 {
-    const ISMediaObject &media = file.media;
+    const ISMediaObject &media = files.media;
     auto *record = context->insertNewObject<ISPhotoFile>();
     if (!record)
         return false;
@@ -114,15 +146,15 @@ bool ISImportOperation::insertRecord(const WrittenFile &file, ISManagedObjectCon
     record->setFileRating(0);
     record->setFileStorage(m_location);
     record->setFileOriginalPath(media.mediaOriginalPath());
-    if (!file.thumbnailPath.isEmpty())
-        record->setFileThumbnail(file.thumbnailPath);
+    if (!files.thumbnailPath.isEmpty())
+        record->setFileThumbnail(files.thumbnailPath);
     record->setFilePath(media.mediaPath());
     return true;
 }
 
-void ISImportOperation::removeVaultFiles(const WrittenFile &file)
+void ISImportOperation::removeVaultFiles(const VaultFiles &files)
 {
-    QFile::remove(file.media.mediaPath());
-    if (!file.thumbnailPath.isEmpty())
-        QFile::remove(file.thumbnailPath);
+    QFile::remove(files.payloadPath);
+    if (!files.thumbnailPath.isEmpty())
+        QFile::remove(files.thumbnailPath);
 }

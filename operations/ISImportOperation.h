@@ -18,6 +18,11 @@
 // A source that cannot be read, or whose payload or thumbnail cannot be written completely, is
 // left out: no record, no file in the vault, no media item. Source files are only read.
 //
+// Before its first file, the batch names every file it will write in an import journal
+// (ISImportJournal); the journal stays until whoever saves the main context with the batch's
+// records clears it (the import controller), so that a crash in between leaves nothing behind
+// once the store is opened again. Without a journal the batch writes nothing.
+//
 // Threads: set up by the controller, then main() runs once on a worker thread; cancel() may be
 // called from any thread; importedMediaArray() is read after main() has returned.
 class ISImportOperation
@@ -39,30 +44,46 @@ public:
     // The photos imported, in batch order; their mediaPath is the payload file.
     const QList<ISMediaObject> &importedMediaArray() const { return m_importedMediaArray; }
 
+    // The batch's import journal, once main() has written it; empty when it wrote none (and
+    // then no vault file either).
+    const QString &journalPath() const { return m_journalPath; }
+
     // Stops before the next file; what is done stays done and is saved.
     void cancel() { m_cancelled.store(true); }
     bool isCancelled() const { return m_cancelled.load(); }
 
     void main();
 
+    // For test helpers that stop an import where a crash is most telling; nothing else sets it.
+    enum class Milestone
+    {
+        PayloadWritten, // on a worker thread, after each payload file
+        BatchWillSave,  // on the main thread, a batch's records merged, before the save
+        BatchSaved,     // on the main thread, after that save, before the journal goes
+    };
+    using MilestoneHook = void (*)(Milestone);
+    static void setMilestoneHook(MilestoneHook hook);
+    static void reachMilestone(Milestone milestone);
+
 private:
     // One source brought into the vault's folders, its record still to be made.
-    struct WrittenFile
+    struct VaultFiles
     {
-        ISMediaObject media;   // mediaPath is the payload file
-        QString thumbnailPath; // empty when no thumbnail could be encoded
+        ISMediaObject media; // mediaPath: the source, then the payload file once written
+        QString payloadPath;
+        QString thumbnailPath; // once written: empty when no thumbnail could be encoded
     };
     // Writes the pair of vault files of one source; nullopt (and nothing left behind) when the
     // source cannot be imported or the operation was cancelled. Safe on several threads at once.
-    std::optional<WrittenFile> writeVaultFiles(const QString &sourcePath,
-                                               const QString &storage) const;
-    bool insertRecord(const WrittenFile &file, ISManagedObjectContext *context) const;
-    static void removeVaultFiles(const WrittenFile &file);
+    std::optional<VaultFiles> writeVaultFiles(VaultFiles files) const;
+    bool insertRecord(const VaultFiles &files, ISManagedObjectContext *context) const;
+    static void removeVaultFiles(const VaultFiles &files);
     static int filesInFlight();
 
     QStringList m_importMediaArray;
     QString m_location;
     ISManagedObjectContext::DidSaveObserver m_didSaveObserver;
     QList<ISMediaObject> m_importedMediaArray;
+    QString m_journalPath;
     std::atomic<bool> m_cancelled{false};
 };
