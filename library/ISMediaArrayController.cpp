@@ -8,6 +8,13 @@
 #include <numeric>
 #include <vector>
 
+namespace {
+
+// Removing more separate runs of rows than this shows the rows again as a whole instead.
+constexpr int kMostRemovedRuns = 32;
+
+} // namespace
+
 ISMediaArrayController::ISMediaArrayController(QObject *parent)
     : QAbstractListModel(parent), m_selectionModel(this)
 {
@@ -27,6 +34,7 @@ void ISMediaArrayController::setContent(const ISMediaContent &content)
     m_content = content;
     m_selected = QList<bool>(m_content.size(), false);
     m_selectedCount = 0;
+    m_nameRankValid = false;
     sortOrder();
     filterArranged();
     endResetModel();
@@ -45,6 +53,7 @@ void ISMediaArrayController::addObjects(const QList<ISMediaObject> &items)
         const int i = int(m_content.size());
         m_content.append(item);
         m_selected.append(false);
+        m_nameRankValid = false;
         m_order.insert(sortedPlace(m_order, i), i);
         if (!matchesFilter(i))
             continue;
@@ -74,42 +83,66 @@ int ISMediaArrayController::removeObjects(const QStringList &mediaIDs)
         return 0;
 
     // The rows go first, in runs from the end, while rows still name the old content; the
-    // selection model drops its own share of them.
+    // selection model drops its own share of them. Rows scattered all over (a large selection
+    // deleted) are cheaper to show again as a whole.
     const int oldCount = count();
-    m_showingSelection = true;
-    for (int row = count() - 1; row >= 0;) {
-        if (!drop.at(m_arranged.at(row))) {
-            --row;
-            continue;
-        }
-        int first = row;
-        while (first > 0 && drop.at(m_arranged.at(first - 1)))
-            --first;
-        beginRemoveRows(QModelIndex(), first, row);
-        m_arranged.remove(first, row - first + 1);
-        endRemoveRows();
-        row = first - 1;
+    int runs = 0;
+    for (int row = 0; row < count(); ++row) {
+        if (drop.at(m_arranged.at(row)) && (row == 0 || !drop.at(m_arranged.at(row - 1))))
+            ++runs;
     }
-    m_showingSelection = false;
+    const bool reset = runs > kMostRemovedRuns;
+    const int current = reset ? currentContentIndex() : -1;
+    if (reset) {
+        beginResetModel();
+        m_arranged.removeIf([&drop](int i) { return drop.at(i); });
+    } else {
+        m_showingSelection = true;
+        for (int row = count() - 1; row >= 0;) {
+            if (!drop.at(m_arranged.at(row))) {
+                --row;
+                continue;
+            }
+            int first = row;
+            while (first > 0 && drop.at(m_arranged.at(first - 1)))
+                --first;
+            beginRemoveRows(QModelIndex(), first, row);
+            m_arranged.remove(first, row - first + 1);
+            endRemoveRows();
+            row = first - 1;
+        }
+        m_showingSelection = false;
+    }
 
-    // Then the content closes up, and every index list follows it.
+    // Then the content closes up, and every index list follows it. Name ranks keep their order
+    // when some go; they need not stay consecutive.
     QList<int> newIndex(m_content.size(), -1);
     QList<bool> selected;
+    QList<quint32> nameRank;
     selected.reserve(m_content.size() - dropped);
     for (qsizetype i = 0, next = 0; i < m_content.size(); ++i) {
         if (drop.at(i))
             continue;
         newIndex[i] = int(next++);
         selected.append(m_selected.at(i));
+        if (m_nameRankValid)
+            nameRank.append(m_nameRank.at(i));
     }
     m_content.removeFlagged(drop);
     m_selected = std::move(selected);
     m_selectedCount -= droppedSelected;
+    m_nameRank = std::move(nameRank);
     m_order.removeIf([&drop](int i) { return drop.at(i); });
     for (int &i : m_order)
         i = newIndex.at(i);
     for (int &i : m_arranged)
         i = newIndex.at(i);
+    if (reset) {
+        endResetModel();
+        showSelection();
+        if (current >= 0)
+            showCurrent(newIndex.at(current));
+    }
 
     if (count() != oldCount)
         emit countChanged(count());
@@ -133,7 +166,10 @@ bool ISMediaArrayController::replaceObject(const ISMediaObject &item)
     const int oldCount = count();
     const int oldRow = int(m_arranged.indexOf(i));
     m_order.removeAt(m_order.indexOf(i));
+    const QString oldName = m_content.keyAt(i).sortName;
     m_content.replace(i, item);
+    if (m_content.keyAt(i).sortName != oldName)
+        m_nameRankValid = false;
     m_order.insert(sortedPlace(m_order, i), i);
     const bool visible = matchesFilter(i);
     if (oldRow >= 0 && visible) {
@@ -246,12 +282,7 @@ void ISMediaArrayController::setSearchText(const QString &text)
     }
     endResetModel();
     showSelection();
-    if (current >= 0 && matchesFilter(current)) {
-        m_showingSelection = true;
-        m_selectionModel.setCurrentIndex(index(int(m_arranged.indexOf(current))),
-                                         QItemSelectionModel::NoUpdate);
-        m_showingSelection = false;
-    }
+    showCurrent(current);
     if (count() != oldCount)
         emit countChanged(count());
     if (selectionChanged)
@@ -295,12 +326,154 @@ bool ISMediaArrayController::matchesFilter(int contentIndex) const
     return key.searchName.contains(m_foldedSearch) || key.searchUTI.contains(m_foldedSearch);
 }
 
+namespace {
+
+// Eight UTF-16 units of a name from `offset`, packed so that comparing the numbers compares the
+// units in order; a name that ends early is padded with zeros (no name holds U+0000).
+struct NameChunk
+{
+    quint64 high = 0;
+    quint64 low = 0;
+    const QChar *text = nullptr;
+    quint32 size = 0;
+    quint32 index = 0;
+
+    void load(qsizetype offset)
+    {
+        high = 0;
+        low = 0;
+        for (qsizetype k = 0; k < 8; ++k) {
+            const quint64 unit = offset + k < size ? text[offset + k].unicode() : 0;
+            (k < 4 ? high : low) |= unit << (16 * (3 - k % 4));
+        }
+    }
+    bool sameChunk(const NameChunk &other) const { return high == other.high && low == other.low; }
+    bool operator<(const NameChunk &other) const
+    {
+        if (high != other.high)
+            return high < other.high;
+        if (low != other.low)
+            return low < other.low;
+        return index < other.index;
+    }
+};
+
+// Sorts names eight units at a time: each round compares numbers only, and only runs that are
+// still equal read on into their texts. Marks where each distinct name begins.
+void sortNames(std::vector<NameChunk>::iterator first, std::vector<NameChunk>::iterator begin,
+               std::vector<NameChunk>::iterator end, qsizetype offset, std::vector<bool> *starts)
+{
+    std::sort(begin, end);
+    for (auto run = begin; run != end;) {
+        const auto runEnd = std::find_if(
+            run + 1, end, [run](const NameChunk &chunk) { return !chunk.sameChunk(*run); });
+        (*starts)[size_t(run - first)] = true;
+        // Equal so far; if they go on, the next units decide. (Names that end here are equal,
+        // and keep the content's order.)
+        if (runEnd - run > 1 && run->size > offset + 8) {
+            for (auto it = run; it != runEnd; ++it)
+                it->load(offset + 8);
+            sortNames(first, run, runEnd, offset + 8, starts);
+        }
+        run = runEnd;
+    }
+}
+
+// What the sort compares per item: the mode's key, then the rank of the name, then the
+// content's order.
+struct SortEntry
+{
+    quint64 primary;
+    quint32 nameRank;
+    quint32 index;
+
+    bool operator<(const SortEntry &other) const
+    {
+        if (primary != other.primary)
+            return primary < other.primary;
+        if (nameRank != other.nameRank)
+            return nameRank < other.nameRank;
+        return index < other.index;
+    }
+};
+
+} // namespace
+
+void ISMediaArrayController::rankNames()
+{
+    // Every order ends with the names: rank them once per content, so that sorting compares
+    // numbers only.
+    const qsizetype n = m_content.size();
+    std::vector<NameChunk> chunks{size_t(n)};
+    for (qsizetype i = 0; i < n; ++i) {
+        NameChunk &chunk = chunks[size_t(i)];
+        const QString &name = m_content.keyAt(i).sortName;
+        chunk.text = name.constData();
+        chunk.size = quint32(name.size());
+        chunk.index = quint32(i);
+        chunk.load(0);
+    }
+    std::vector<bool> starts(size_t(n), false);
+    sortNames(chunks.begin(), chunks.begin(), chunks.end(), 0, &starts);
+    m_nameRank.resize(n);
+    quint32 rank = 0;
+    for (size_t k = 0; k < chunks.size(); ++k) {
+        if (k > 0 && starts[k])
+            ++rank;
+        m_nameRank[chunks[k].index] = rank;
+    }
+    m_nameRankValid = true;
+}
+
 void ISMediaArrayController::sortOrder()
 {
-    m_order.resize(m_content.size());
+    const qsizetype n = m_content.size();
+    m_order.resize(n);
     std::iota(m_order.begin(), m_order.end(), 0);
-    if (m_sortMode >= SortByName && m_sortMode <= SortBySize)
-        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return lessThan(a, b); });
+    if (m_sortMode < SortByName || m_sortMode > SortBySize)
+        return;
+    if (!m_nameRankValid)
+        rankNames();
+
+    // Items of one type share its text: types are told apart by their texts' addresses.
+    QHash<const QChar *, quint64> typeRanks;
+    if (m_sortMode == SortByType) {
+        QHash<const QChar *, QString> types;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QString &uti = m_content.keyAt(i).uti;
+            if (!types.contains(uti.constData()))
+                types.insert(uti.constData(), uti);
+        }
+        QStringList texts = types.values();
+        std::sort(texts.begin(), texts.end());
+        for (auto it = types.cbegin(); it != types.cend(); ++it)
+            typeRanks.insert(it.key(),
+                             quint64(std::lower_bound(texts.cbegin(), texts.cend(), it.value()) -
+                                     texts.cbegin()));
+    }
+    std::vector<SortEntry> entries{size_t(n)};
+    for (qsizetype i = 0; i < n; ++i) {
+        const ISMediaContent::Key &key = m_content.keyAt(i);
+        quint64 primary = 0;
+        switch (m_sortMode) {
+        case SortByDate:
+            // Newest first, then those without a date.
+            primary = key.hasDate ? ~(quint64(key.date) ^ (quint64(1) << 63)) - 1 : ~quint64(0);
+            break;
+        case SortByType:
+            primary = typeRanks.value(key.uti.constData());
+            break;
+        case SortBySize:
+            primary = key.size;
+            break;
+        default:
+            break;
+        }
+        entries[size_t(i)] = SortEntry{primary, m_nameRank.at(i), quint32(i)};
+    }
+    std::sort(entries.begin(), entries.end());
+    for (qsizetype k = 0; k < n; ++k)
+        m_order[k] = int(entries[size_t(k)].index);
 }
 
 void ISMediaArrayController::filterArranged()
@@ -309,9 +482,22 @@ void ISMediaArrayController::filterArranged()
         m_arranged = m_order;
         return;
     }
+    // Items are tested in content order, the order their texts lie in memory; types repeat, so
+    // each distinct one is tested once.
+    QList<bool> shown(m_content.size(), false);
+    const QChar *lastType = nullptr;
+    bool lastTypeMatches = false;
+    for (qsizetype i = 0; i < m_content.size(); ++i) {
+        const ISMediaContent::Key &key = m_content.keyAt(i);
+        if (key.searchUTI.constData() != lastType) {
+            lastType = key.searchUTI.constData();
+            lastTypeMatches = key.searchUTI.contains(m_foldedSearch);
+        }
+        shown[i] = lastTypeMatches || key.searchName.contains(m_foldedSearch);
+    }
     m_arranged.clear();
     for (const int i : std::as_const(m_order)) {
-        if (matchesFilter(i))
+        if (shown.at(i))
             m_arranged.append(i);
     }
 }
@@ -330,6 +516,16 @@ qsizetype ISMediaArrayController::sortedPlace(const QList<int> &indexes, int con
             high = middle;
     }
     return low;
+}
+
+void ISMediaArrayController::showCurrent(int contentIndex)
+{
+    const int row = contentIndex >= 0 ? int(m_arranged.indexOf(contentIndex)) : -1;
+    if (row < 0)
+        return;
+    m_showingSelection = true;
+    m_selectionModel.setCurrentIndex(index(row), QItemSelectionModel::NoUpdate);
+    m_showingSelection = false;
 }
 
 int ISMediaArrayController::currentContentIndex() const

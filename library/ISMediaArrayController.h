@@ -102,11 +102,14 @@ private:
     bool lessThan(int a, int b) const;
     bool matchesFilter(int contentIndex) const;
     // The content's indexes in sort order, and those the filter lets through.
+    void rankNames();
     void sortOrder();
     void filterArranged();
     // Where the content index belongs among sorted indexes, leaving out position `skip`.
     qsizetype sortedPlace(const QList<int> &indexes, int contentIndex, qsizetype skip = -1) const;
     int currentContentIndex() const;
+    // Makes the item the selection model's current one again, if it is shown.
+    void showCurrent(int contentIndex);
     // Makes the selection model show the selected items (after the rows changed).
     void showSelection();
     void selectionModelChanged(const QItemSelection &selected, const QItemSelection &deselected);
@@ -115,9 +118,11 @@ private:
     void clearSelectedFlags();
 
     ISMediaContent m_content;
-    QList<int> m_order;     // every content index, in sort order
-    QList<int> m_arranged;  // the rows: those of m_order the filter lets through
-    QList<bool> m_selected; // per content index
+    QList<int> m_order;        // every content index, in sort order
+    QList<int> m_arranged;     // the rows: those of m_order the filter lets through
+    QList<bool> m_selected;    // per content index
+    QList<quint32> m_nameRank; // per content index: the place of its name among all names
+    bool m_nameRankValid = false;
     int m_selectedCount = 0;
     int m_sortMode = SortByName;
     QString m_searchText;

@@ -23,7 +23,7 @@ public:
         // looks in.
         QString searchName;
         QString searchUTI;
-        // The type identifier as it is, for the by-type order.
+        // The type identifier as it is, for the by-type order; items of one type share its text.
         QString uti;
         // The modification date in milliseconds since the epoch, when there is one.
         qint64 date = 0;
@@ -32,12 +32,14 @@ public:
     };
 
     ISMediaContent() = default;
-    explicit ISMediaContent(const QList<ISMediaObject> &items);
+    // Works out the keys of many items on several threads at once.
+    explicit ISMediaContent(QList<ISMediaObject> items);
 
     qsizetype size() const { return m_items.size(); }
     bool isEmpty() const { return m_items.isEmpty(); }
     void reserve(qsizetype size);
     void append(const ISMediaObject &item);
+    void append(ISMediaObject &&item);
     // Puts a changed item in the place of item i.
     void replace(qsizetype i, const ISMediaObject &item);
     // Removes every item i whose drop[i] is true; the others keep their order.
@@ -52,10 +54,16 @@ public:
     static QString searchText(const QString &text);
 
 private:
-    Key keyFor(const ISMediaObject &item);
+    // Type identifiers repeat from item to item: each is folded once, and items share its texts.
+    struct TypeTexts
+    {
+        QString uti;
+        QString folded;
+    };
+    using FoldedTypes = QHash<QString, TypeTexts>;
+    static Key keyFor(const ISMediaObject &item, FoldedTypes *foldedTypes);
 
     QList<ISMediaObject> m_items;
     QList<Key> m_keys;
-    // Type identifiers repeat from item to item: each is folded once and its text shared.
-    QHash<QString, QString> m_foldedTypes;
+    FoldedTypes m_foldedTypes;
 };

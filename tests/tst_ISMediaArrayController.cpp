@@ -27,7 +27,9 @@ private slots:
     void selectionModelAndControllerAgree();
     void newContentClearsSelection();
     void addedItemsTakeTheirSortedPlaces();
+    void addedItemsSortAsIfLoaded();
     void removedItemsLeaveRowsAndSelection();
+    void removingScatteredItemsKeepsTheRest();
     void replacedItemReachesItsRow();
     void countText_data();
     void countText();
@@ -94,6 +96,14 @@ void TestISMediaArrayController::sortOrders_data()
     const QStringList names{u"1|c.jpg"_s, u"2|B.jpg"_s, u"3|a.jpg"_s, u"4|A.jpg"_s, u"5|b.JPG"_s};
     QTest::newRow("name, case ignored, ties in fetch order")
         << names << 0 << QStringList{u"3"_s, u"4"_s, u"2"_s, u"5"_s, u"1"_s};
+    QTest::newRow("name, long shared beginnings and prefixes")
+        << QStringList{u"1|Holiday in Paris 2019 - 10.jpg"_s, u"2|Holiday in Paris 2019 - 1.jpg"_s,
+                       u"3|holiday in paris 2019 - 1.JPG"_s,  u"4|Holiday in Paris 2019"_s,
+                       u"5|Holiday in Paris 2019 - 1.jpeg"_s, u"6|HOLIDAY IN PARIS 2019 - 1.jpg"_s}
+        << 0 << QStringList{u"4"_s, u"5"_s, u"2"_s, u"3"_s, u"6"_s, u"1"_s};
+    QTest::newRow("name, accented letters after the plain ones")
+        << QStringList{u"1|Été.jpg"_s, u"2|zoo.jpg"_s, u"3|ete.jpg"_s, u"4|ÉTÉ.jpg"_s} << 0
+        << QStringList{u"3"_s, u"2"_s, u"1"_s, u"4"_s};
     QTest::newRow("name, no natural number order")
         << QStringList{u"1|IMG_10.jpg"_s, u"2|img_9.jpg"_s, u"3|IMG_1.jpg"_s} << 0
         << QStringList{u"3"_s, u"1"_s, u"2"_s};
@@ -334,6 +344,39 @@ void TestISMediaArrayController::addedItemsTakeTheirSortedPlaces()
              (QStringList{u"5"_s, u"1"_s, u"7"_s, u"6"_s, u"2"_s, u"4"_s, u"3"_s}));
 }
 
+void TestISMediaArrayController::addedItemsSortAsIfLoaded()
+{
+    const QList<ISMediaObject> loaded = items({
+        u"1|Holiday in Paris 2019 - 2.jpg|public.jpeg|300|2024-01-01T10:00:00Z"_s,
+        u"2|b.png|public.png|100|-"_s,
+        u"3|Été.heic|public.heic|300|2024-01-01T10:00:00Z"_s,
+        u"4|a.jpg|public.jpeg|200|2023-05-01T10:00:00Z"_s,
+    });
+    const QList<ISMediaObject> added = items({
+        u"5|holiday in paris 2019 - 2.JPG|public.jpeg|300|2024-01-01T10:00:00Z"_s,
+        u"6|A.jpg|public.jpeg|200|-"_s,
+        u"7|ete.heic|public.heic|100|2023-05-01T10:00:00Z"_s,
+        u"8|Holiday in Paris 2019 - 10.jpg|public.png|300|2024-01-01T10:00:00Z"_s,
+        u"9|B.PNG|public.png|100|-"_s,
+    });
+    for (const int mode : {0, 1, 2, 3}) {
+        // Items added one by one land where a sort of everything puts them.
+        ISMediaArrayController grown;
+        const auto checkGrown = tester(&grown);
+        grown.setSortMode(mode);
+        grown.setContent(loaded);
+        grown.addObjects(added);
+        ISMediaArrayController whole;
+        whole.setSortMode(mode);
+        whole.setContent(loaded + added);
+        QCOMPARE(arrangedIDs(grown), arrangedIDs(whole));
+        // And a later sort of the grown content changes nothing.
+        grown.setSortMode(7);
+        grown.setSortMode(mode);
+        QCOMPARE(arrangedIDs(grown), arrangedIDs(whole));
+    }
+}
+
 void TestISMediaArrayController::removedItemsLeaveRowsAndSelection()
 {
     ISMediaArrayController controller;
@@ -359,6 +402,37 @@ void TestISMediaArrayController::removedItemsLeaveRowsAndSelection()
     controller.addObjects(items({u"6|0"_s}));
     QCOMPARE(arrangedIDs(controller), (QStringList{u"1"_s, u"4"_s, u"5"_s, u"6"_s}));
     QCOMPARE(controller.selectedIdentifiers(), (QStringList{u"4"_s, u"5"_s}));
+}
+
+void TestISMediaArrayController::removingScatteredItemsKeepsTheRest()
+{
+    // Every other one of 200 items goes: too many runs of rows to remove one by one.
+    QStringList specs;
+    for (int i = 0; i < 200; ++i)
+        specs.append(u"%1|item %2"_s.arg(i).arg(i, 3, 10, QChar(u'0')));
+    ISMediaArrayController controller;
+    const auto check = tester(&controller);
+    controller.setContent(items(specs));
+    QList<int> rows;
+    for (int row = 0; row < 200; row += 3)
+        rows.append(row);
+    controller.setSelectionIndexes(rows);
+    controller.selectionModel()->setCurrentIndex(controller.index(151),
+                                                 QItemSelectionModel::NoUpdate);
+    QStringList gone;
+    QStringList kept;
+    QStringList keptSelected;
+    for (int i = 0; i < 200; ++i) {
+        (i % 2 == 0 ? gone : kept).append(QString::number(i));
+        if (i % 2 != 0 && i % 3 == 0)
+            keptSelected.append(QString::number(i));
+    }
+    QCOMPARE(controller.removeObjects(gone), 100);
+    QCOMPARE(arrangedIDs(controller), kept);
+    QCOMPARE(controller.selectedIdentifiers(), keptSelected);
+    QCOMPARE(selectionModelIDs(controller), keptSelected);
+    QCOMPARE(controller.selectionModel()->currentIndex().data(Qt::DisplayRole).toString(),
+             u"item 151"_s);
 }
 
 void TestISMediaArrayController::replacedItemReachesItsRow()
