@@ -394,8 +394,10 @@ ISSQLiteConnection *ISManagedObjectContext::readConnection(ISError *error)
     return m_readConnection.get();
 }
 
-std::optional<QList<ISManagedObject *>>
-ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISError *error)
+ISSQLiteConnection *ISManagedObjectContext::beginFetch(const ISFetchRequest &request,
+                                                       const ISEntityDescription **entityOut,
+                                                       Overlay *overlay, bool *readStarted,
+                                                       ISError *error)
 {
     using State = ISManagedObject::State;
     const ISEntityDescription *entity =
@@ -403,66 +405,87 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
     if (!entity || !request.predicate.isValidFor(*entity) || request.fetchLimit < 0) {
         if (error)
             *error = ISErrors::storeFetchFailed();
-        return std::nullopt;
+        return nullptr;
     }
+    *entityOut = entity;
     ISSQLiteConnection *connection = readConnection(error);
     if (!connection)
-        return std::nullopt;
-    Registry &own = registry(entity);
+        return nullptr;
+    if (isMainContext())
+        return connection;
 
     // The unsaved state this fetch must show, and for a child the file as it was at that moment:
     // the read transaction starts while the parent cannot save, so that a row is never seen both
     // as pending in the parent and as stored.
-    Overlay overlay;
-    bool readStarted = false;
-    if (!isMainContext()) {
-        QList<qint64> unresolved;
-        for (const ISManagedObject *object : std::as_const(own.byTempID)) {
-            if (object->m_rowID == 0 && object->m_state != State::Inserted)
-                unresolved.append(object->m_tempID);
-        }
-        QHash<qint64, qint64> resolved;
-        {
-            QMutexLocker parentLocker(&m_parent->m_mutex);
-            m_parent->snapshotForChild(entity, m_id, unresolved, &overlay, &resolved);
-            if (connection->exec("BEGIN")) {
-                ISSQLiteStatement begin =
-                    connection->statement(u"SELECT count(*) FROM sqlite_schema"_s);
-                readStarted = begin.step() == SQLITE_ROW;
-                if (!readStarted)
-                    connection->exec("ROLLBACK");
-            }
-        }
-        if (!readStarted) {
-            qWarning("ISManagedObjectContext: cannot read the store (%s)",
-                     qPrintable(connection->errorMessage()));
-            if (error)
-                *error = ISErrors::storeFetchFailed();
-            return std::nullopt;
-        }
-        for (auto it = resolved.cbegin(); it != resolved.cend(); ++it) {
-            if (ISManagedObject *object = own.byTempID.value(it.key())) {
-                object->m_rowID = it.value();
-                own.byRowID.insert(it.value(), object);
-            }
+    Registry &own = registry(entity);
+    QList<qint64> unresolved;
+    for (const ISManagedObject *object : std::as_const(own.byTempID)) {
+        if (object->m_rowID == 0 && object->m_state != State::Inserted)
+            unresolved.append(object->m_tempID);
+    }
+    QHash<qint64, qint64> resolved;
+    {
+        QMutexLocker parentLocker(&m_parent->m_mutex);
+        m_parent->snapshotForChild(entity, m_id, unresolved, overlay, &resolved);
+        if (connection->exec("BEGIN")) {
+            ISSQLiteStatement begin =
+                connection->statement(u"SELECT count(*) FROM sqlite_schema"_s);
+            *readStarted = begin.step() == SQLITE_ROW;
+            if (!*readStarted)
+                connection->exec("ROLLBACK");
         }
     }
-
+    if (!*readStarted) {
+        qWarning("ISManagedObjectContext: cannot read the store (%s)",
+                 qPrintable(connection->errorMessage()));
+        if (error)
+            *error = ISErrors::storeFetchFailed();
+        return nullptr;
+    }
     QMutexLocker locker(&m_mutex);
-    buildOwnOverlay(entity, &overlay);
+    for (auto it = resolved.cbegin(); it != resolved.cend(); ++it) {
+        if (ISManagedObject *object = own.byTempID.value(it.key())) {
+            object->m_rowID = it.value();
+            own.byRowID.insert(it.value(), object);
+        }
+    }
+    return connection;
+}
 
+QString ISManagedObjectContext::fetchSql(const ISFetchRequest &request,
+                                         const ISEntityDescription &entity, const Overlay &overlay,
+                                         QVariantList *bindings)
+{
     // Rows that the overlay shows differently are left out of the SQL result and evaluated in
     // memory; the limit is widened by their number so that enough rows remain.
-    QString sql = sqlFor(*entity).select;
-    QVariantList bindings;
+    QString sql = sqlFor(entity).select;
     if (!request.predicate.isEmpty())
-        sql += u" WHERE "_s + request.predicate.sqlWhere(*entity, 1, &bindings);
+        sql += u" WHERE "_s + request.predicate.sqlWhere(entity, 1, bindings);
     sql += u" ORDER BY pk"_s;
     if (request.fetchLimit > 0) {
         const qint64 limit =
             qint64(request.fetchLimit) + overlay.changedRows.size() + overlay.deletedRows.size();
         sql += u" LIMIT "_s + QString::number(limit);
     }
+    return sql;
+}
+
+std::optional<QList<ISManagedObject *>>
+ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISError *error)
+{
+    using State = ISManagedObject::State;
+    const ISEntityDescription *entity = nullptr;
+    Overlay overlay;
+    bool readStarted = false;
+    ISSQLiteConnection *connection = beginFetch(request, &entity, &overlay, &readStarted, error);
+    if (!connection)
+        return std::nullopt;
+    Registry &own = registry(entity);
+
+    QMutexLocker locker(&m_mutex);
+    buildOwnOverlay(entity, &overlay);
+    QVariantList bindings;
+    const QString sql = fetchSql(request, *entity, overlay, &bindings);
 
     QList<ISManagedObject *> stored;
     bool ok = true;
@@ -555,6 +578,88 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
     for (ISManagedObject *object : std::as_const(stored))
         object->m_handedOut = true;
     return stored;
+}
+
+bool ISManagedObjectContext::enumerateFetchRequest(const ISFetchRequest &request,
+                                                   const RecordVisitor &visit, ISError *error)
+{
+    const ISEntityDescription *entity = nullptr;
+    Overlay overlay;
+    bool readStarted = false;
+    ISSQLiteConnection *connection = beginFetch(request, &entity, &overlay, &readStarted, error);
+    if (!connection)
+        return false;
+    // Only this context's thread changes its own pending state, and the visitor may take its
+    // time: the lock is held just while that state is copied.
+    {
+        QMutexLocker locker(&m_mutex);
+        buildOwnOverlay(entity, &overlay);
+    }
+    QVariantList bindings;
+    const QString sql = fetchSql(request, *entity, overlay, &bindings);
+
+    const ISPredicate::Matcher matcher(request.predicate, *entity);
+    QList<qint64> changedRows;
+    for (auto it = overlay.changedRows.cbegin(); it != overlay.changedRows.cend(); ++it) {
+        if (matcher.matches(it.value().constData()))
+            changedRows.append(it.key());
+    }
+    std::sort(changedRows.begin(), changedRows.end());
+
+    // One record for every row, filled anew each time; what the visitor copies out stays valid
+    // (the values are implicitly shared).
+    const std::unique_ptr<ISManagedObject> scratch = entity->makeObject();
+    scratch->m_context = this;
+    int seen = 0;
+    auto show = [&]() {
+        ++seen;
+        return visit(*scratch) && (request.fetchLimit == 0 || seen < request.fetchLimit);
+    };
+    auto showValues = [&](const QList<QVariant> &values) {
+        std::copy(values.cbegin(), values.cend(), scratch->m_values);
+        return show();
+    };
+
+    bool going = true;
+    bool ok = true;
+    qsizetype nextChanged = 0;
+    {
+        ISSQLiteStatement statement = connection->statement(sql);
+        for (int i = 0; ok && i < bindings.size(); ++i)
+            ok = statement.bind(i + 1, bindings.at(i));
+        ok = ok && statement.isValid();
+        QList<TextCache> caches(entity->attributeCount());
+        int rc = SQLITE_DONE;
+        while (ok && going && (rc = statement.step()) == SQLITE_ROW) {
+            const qint64 rowID = sqlite3_column_int64(statement.handle(), 0);
+            if (overlay.changedRows.contains(rowID) || overlay.deletedRows.contains(rowID))
+                continue;
+            while (going && nextChanged < changedRows.size() && changedRows.at(nextChanged) < rowID)
+                going = showValues(overlay.changedRows[changedRows.at(nextChanged++)]);
+            if (!going)
+                break;
+            readRow(statement.handle(), *entity, scratch->m_values, &caches);
+            going = show();
+        }
+        ok = ok && (!going || rc == SQLITE_DONE);
+    }
+    if (readStarted)
+        connection->exec("COMMIT");
+    if (!ok) {
+        qWarning("ISManagedObjectContext: fetch failed (%s)",
+                 qPrintable(connection->errorMessage()));
+        if (error)
+            *error = ISErrors::storeFetchFailed();
+        return false;
+    }
+    while (going && nextChanged < changedRows.size())
+        going = showValues(overlay.changedRows[changedRows.at(nextChanged++)]);
+    for (qsizetype i = 0; going && i < overlay.inserted.size(); ++i) {
+        const Overlay::Inserted &entry = overlay.inserted.at(i);
+        if (matcher.matches(entry.values.constData()))
+            going = showValues(entry.values);
+    }
+    return true;
 }
 
 ISManagedObject *ISManagedObjectContext::loadRowLocked(const ISEntityDescription *entity,

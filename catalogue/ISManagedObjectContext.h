@@ -34,6 +34,8 @@ class ISManagedObjectContext
 {
 public:
     using DidSaveObserver = std::function<void(const ISSaveNotification &)>;
+    // Sees one record of a streamed fetch; answers false to stop the fetch.
+    using RecordVisitor = std::function<bool(const ISManagedObject &)>;
 
     explicit ISManagedObjectContext(ISPersistentStoreCoordinator *coordinator);
     explicit ISManagedObjectContext(ISManagedObjectContext *parent);
@@ -59,6 +61,12 @@ public:
     // request names an unknown entity or attribute, or the store cannot be read.
     std::optional<QList<ISManagedObject *>> executeFetchRequest(const ISFetchRequest &request,
                                                                 ISError *error = nullptr);
+    // The same records in the same order, handed one at a time to `visit` without this context
+    // keeping them: for reading a large source straight into values. The record seen is a
+    // scratch copy, valid only during the call; `visit` must not use this context. True when
+    // every record was seen or `visit` stopped; false with *error as executeFetchRequest.
+    bool enumerateFetchRequest(const ISFetchRequest &request, const RecordVisitor &visit,
+                               ISError *error = nullptr);
     // Typed convenience: a failed fetch reads as no records.
     template <class T> QList<T *> fetch(const ISPredicate &predicate = {}, int fetchLimit = 0)
     {
@@ -69,6 +77,18 @@ public:
                 result.append(static_cast<T *>(object));
         }
         return result;
+    }
+
+    template <class T>
+    bool enumerate(const std::function<bool(const T &)> &visit, const ISPredicate &predicate = {},
+                   ISError *error = nullptr)
+    {
+        return enumerateFetchRequest(
+            {T::entityName(), predicate, 0},
+            [&visit](const ISManagedObject &object) {
+                return visit(static_cast<const T &>(object));
+            },
+            error);
     }
 
     // True when a save would change something (for the main context: also when a child's save is
@@ -102,6 +122,13 @@ private:
     void clearPendingLocked();
 
     void buildOwnOverlay(const ISEntityDescription *entity, Overlay *overlay) const;
+    // The first half of every fetch: checks the request and, for a child, takes the parent's
+    // unsaved state and starts the read transaction in step with it. Null with *error on failure.
+    ISSQLiteConnection *beginFetch(const ISFetchRequest &request,
+                                   const ISEntityDescription **entity, Overlay *overlay,
+                                   bool *readStarted, ISError *error);
+    static QString fetchSql(const ISFetchRequest &request, const ISEntityDescription &entity,
+                            const Overlay &overlay, QVariantList *bindings);
     void snapshotForChild(const ISEntityDescription *entity, quint64 childID,
                           const QList<qint64> &unresolvedTempIDs, Overlay *overlay,
                           QHash<qint64, qint64> *resolved) const;

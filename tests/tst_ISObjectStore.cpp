@@ -28,6 +28,8 @@ private slots:
     void predicates();
     void unknownAttributeFailsTheFetch();
     void childSeesParentUnsavedChanges();
+    void enumerationSeesWhatAFetchSees_data();
+    void enumerationSeesWhatAFetchSees();
     void childSaveReachesMainOnlyAfterMerge();
     void mainSaveAppliesUnmergedChildSavesInOrder();
     void concurrentChildSaves();
@@ -292,6 +294,91 @@ void TestISObjectStore::childSeesParentUnsavedChanges()
     QVERIFY(!childHadChanges);
     // The file itself is unchanged until the main context saves.
     QCOMPARE(storedPhotoIDs(), (QStringList{u"P1"_s, u"P2"_s, u"P3"_s}));
+}
+
+void TestISObjectStore::enumerationSeesWhatAFetchSees_data()
+{
+    QTest::addColumn<bool>("inChild");
+    QTest::addColumn<bool>("favouritesOnly");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<QStringList>("expected");
+
+    // Saved P1..P5; unsaved in the main context: P1 turned, P2 deleted, P3 a favourite, P6 new
+    // favourite. A child adds its own: P4 a favourite, P7 new.
+    QTest::newRow("main, all") << false << false << 0 << 0
+                               << QStringList{u"P1"_s, u"P3"_s, u"P4"_s, u"P5"_s, u"P6"_s};
+    QTest::newRow("main, favourites") << false << true << 0 << 0 << QStringList{u"P3"_s, u"P6"_s};
+    QTest::newRow("child, all") << true << false << 0 << 0
+                                << QStringList{u"P1"_s, u"P3"_s, u"P4"_s,
+                                               u"P5"_s, u"P6"_s, u"P7"_s};
+    QTest::newRow("child, favourites")
+        << true << true << 0 << 0 << QStringList{u"P3"_s, u"P4"_s, u"P6"_s};
+    QTest::newRow("child, limit") << true << false << 3 << 0
+                                  << QStringList{u"P1"_s, u"P3"_s, u"P4"_s};
+    QTest::newRow("child, stopped") << true << false << 0 << 2 << QStringList{u"P1"_s, u"P3"_s};
+}
+
+void TestISObjectStore::enumerationSeesWhatAFetchSees()
+{
+    QFETCH(bool, inChild);
+    QFETCH(bool, favouritesOnly);
+    QFETCH(int, limit);
+    QFETCH(int, stopAfter);
+    QFETCH(QStringList, expected);
+
+    for (const QString &id : {u"P1"_s, u"P2"_s, u"P3"_s, u"P4"_s, u"P5"_s})
+        addPhoto(m_main.get(), id);
+    QVERIFY(m_main->save());
+    const QList<ISPhotoFile *> photos = m_main->fetch<ISPhotoFile>();
+    photos.at(0)->setFileAngel(90);
+    m_main->deleteObject(photos.at(1));
+    photos.at(2)->setFileRating(1);
+    addPhoto(m_main.get(), u"P6"_s, 1);
+
+    const ISFetchRequest request{
+        ISPhotoFile::entityName(),
+        favouritesOnly ? ISPredicate::equal(u"fileRating"_s, 1) : ISPredicate(), limit};
+    QStringList seen;
+    QStringList fetched;
+    QList<int> seenAngles;
+    QList<int> fetchedAngles;
+    bool enumerated = false;
+    auto run = [&](ISManagedObjectContext *context) {
+        enumerated = context->enumerateFetchRequest(request, [&](const ISManagedObject &record) {
+            const auto &photo = static_cast<const ISPhotoFile &>(record);
+            seen.append(photo.fileID());
+            seenAngles.append(photo.fileAngel());
+            return stopAfter == 0 || seen.size() < stopAfter;
+        });
+        if (const auto records = context->executeFetchRequest(request)) {
+            for (const ISManagedObject *record : *records) {
+                fetched.append(static_cast<const ISPhotoFile *>(record)->fileID());
+                fetchedAngles.append(static_cast<const ISPhotoFile *>(record)->fileAngel());
+            }
+        }
+    };
+    if (inChild) {
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            ISManagedObjectContext child(m_main.get());
+            child.fetch<ISPhotoFile>(ISPredicate::equal(u"fileID"_s, u"P4"_s))
+                .constFirst()
+                ->setFileRating(1);
+            addPhoto(&child, u"P7"_s);
+            run(&child);
+        }));
+        worker->start();
+        QVERIFY(worker->wait());
+    } else {
+        run(m_main.get());
+    }
+    QVERIFY(enumerated);
+    QCOMPARE(seen, expected);
+    if (stopAfter == 0) {
+        QCOMPARE(seen, fetched);
+        QCOMPARE(seenAngles, fetchedAngles);
+    }
+    QCOMPARE(seenAngles.constFirst(), expected.constFirst() == u"P1"_s ? 90 : 0);
 }
 
 void TestISObjectStore::childSaveReachesMainOnlyAfterMerge()

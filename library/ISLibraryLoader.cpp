@@ -1,0 +1,177 @@
+#include "library/ISLibraryLoader.h"
+
+#include "catalogue/ISAlbum.h"
+#include "catalogue/ISAlbumFile.h"
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISError.h"
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPhotoFile.h"
+
+#include <QtDebug>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How many records a load reads between two looks at its cancel flag.
+constexpr int kCancelCheckInterval = 256;
+
+bool loadPhotos(ISManagedObjectContext *context, const ISPredicate &predicate,
+                const ISLibraryLoader::CancelFlag &cancelled, ISMediaContent *content,
+                ISError *error)
+{
+    // Straight from each row into its item: no record is kept per photo. The keys are worked out
+    // afterwards, on several threads.
+    QList<ISMediaObject> items;
+    const bool read = context->enumerate<ISPhotoFile>(
+        [&](const ISPhotoFile &record) {
+            items.append(ISMediaObject::photoObject(record));
+            return items.size() % kCancelCheckInterval != 0 || !cancelled.load();
+        },
+        predicate, error);
+    if (!cancelled.load())
+        *content = ISMediaContent(std::move(items));
+    return read;
+}
+
+} // namespace
+
+ISLibraryLoader::ISLibraryLoader(QObject *parent) : QObject(parent)
+{
+    // A superseded load stops within a few records; room for it and the current one.
+    m_pool.setMaxThreadCount(4);
+}
+
+ISLibraryLoader::~ISLibraryLoader()
+{
+    cancel();
+    m_pool.waitForDone();
+}
+
+bool ISLibraryLoader::reload(int sourceType, const QString &albumID)
+{
+    if (sourceType < AllMediaSource || sourceType > AlbumSource)
+        return false;
+    if (m_cancelled)
+        m_cancelled->store(true);
+    auto cancelled = std::make_shared<CancelFlag>(false);
+    m_cancelled = cancelled;
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    m_sourceType = sourceType;
+
+    m_pool.start([this, sourceType, albumID, cancelled, generation, hook = m_deliveryHook] {
+        ISMediaContent content;
+        ISError error;
+        bool complete = false;
+        if (std::unique_ptr<ISManagedObjectContext> context =
+                ISDataCenter::sharedISDataCenter()->threadManagedObjectContext()) {
+            switch (sourceType) {
+            case AllMediaSource:
+                complete = loadAllMedia(context.get(), *cancelled, &content, &error);
+                break;
+            case FavoritesSource:
+                complete = loadFavorites(context.get(), *cancelled, &content, &error);
+                break;
+            case AllAlbumsSource:
+                complete = loadAllAlbums(context.get(), *cancelled, &content, &error);
+                break;
+            case AlbumSource:
+                complete = loadAlbum(albumID, context.get(), *cancelled, &content, &error);
+                break;
+            }
+        } else {
+            error = ISErrors::noContext();
+        }
+        if (cancelled->load())
+            return;
+        if (!complete)
+            qWarning("ISLibraryLoader: source %d could not be read fully (%s)", sourceType,
+                     qPrintable(error.description));
+        if (hook)
+            hook(sourceType);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, sourceType, content = std::move(content)] {
+                updateMedia(generation, sourceType, content);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void ISLibraryLoader::cancel()
+{
+    if (m_cancelled)
+        m_cancelled->store(true);
+    m_cancelled.reset();
+    ++m_generation;
+    m_loading = false;
+}
+
+void ISLibraryLoader::updateMedia(quint64 generation, int sourceType, const ISMediaContent &content)
+{
+    // A load that was superseded while it was already posting its result.
+    if (generation != m_generation)
+        return;
+    m_loading = false;
+    m_cancelled.reset();
+    emit mediaLoaded(sourceType, content);
+}
+
+bool ISLibraryLoader::loadAllMedia(ISManagedObjectContext *context, const CancelFlag &cancelled,
+                                   ISMediaContent *content, ISError *error)
+{
+    return loadPhotos(context, ISPredicate(), cancelled, content, error);
+}
+
+bool ISLibraryLoader::loadFavorites(ISManagedObjectContext *context, const CancelFlag &cancelled,
+                                    ISMediaContent *content, ISError *error)
+{
+    return loadPhotos(context, ISPredicate::equal(u"fileRating"_s, 1), cancelled, content, error);
+}
+
+// The albums and their memberships are read with the data center's queries, through the context
+// itself so that a failed read is told apart from an empty one.
+bool ISLibraryLoader::loadAllAlbums(ISManagedObjectContext *context, const CancelFlag &cancelled,
+                                    ISMediaContent *content, ISError *error)
+{
+    const auto albums = context->executeFetchRequest({ISAlbum::entityName(), {}, 0}, error);
+    if (!albums)
+        return false;
+    for (const ISManagedObject *record : *albums) {
+        if (cancelled.load())
+            return true;
+        const auto *album = static_cast<const ISAlbum *>(record);
+        qint64 photos = 0;
+        if (!context->enumerate<ISAlbumFile>(
+                [&photos](const ISAlbumFile &) {
+                    ++photos;
+                    return true;
+                },
+                ISPredicate::equal(u"albumID"_s, album->albumID()), error))
+            return false;
+        content->append(ISMediaObject::albumObject(*album, photos));
+    }
+    return true;
+}
+
+bool ISLibraryLoader::loadAlbum(const QString &albumID, ISManagedObjectContext *context,
+                                const CancelFlag &cancelled, ISMediaContent *content,
+                                ISError *error)
+{
+    // No identifier names no album (and must not match memberships without one).
+    if (albumID.isEmpty())
+        return true;
+    QStringList ids;
+    if (!context->enumerate<ISAlbumFile>(
+            [&ids](const ISAlbumFile &membership) {
+                ids.append(membership.fileID());
+                return true;
+            },
+            ISPredicate::equal(u"albumID"_s, albumID), error))
+        return false;
+    if (ids.isEmpty() || cancelled.load())
+        return true;
+    return loadPhotos(context, ISPredicate::in(u"fileID"_s, ids), cancelled, content, error);
+}

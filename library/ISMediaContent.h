@@ -1,0 +1,69 @@
+#pragma once
+
+#include "catalogue/ISMediaObject.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// The items of one library source, each with the keys that searching and sorting compare. The
+// keys are worked out once, when an item is added (for a loaded source on the loader's thread),
+// so that a keystroke in the search field or a change of sort order only compares.
+//
+// A value: copies share their data until one of them changes, so a loaded source passes to the
+// main thread without copying. Any thread; one thread at a time per copy.
+class ISMediaContent
+{
+public:
+    struct Key
+    {
+        // The name case-folded, in composed form: what the by-name order compares.
+        QString sortName;
+        // The name and the type identifier case-folded and without diacritics: what a search
+        // looks in.
+        QString searchName;
+        QString searchUTI;
+        // The type identifier as it is, for the by-type order; items of one type share its text.
+        QString uti;
+        // The modification date in milliseconds since the epoch, when there is one.
+        qint64 date = 0;
+        bool hasDate = false;
+        quint64 size = 0;
+    };
+
+    ISMediaContent() = default;
+    // Works out the keys of many items on several threads at once.
+    explicit ISMediaContent(QList<ISMediaObject> items);
+
+    qsizetype size() const { return m_items.size(); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    void reserve(qsizetype size);
+    void append(const ISMediaObject &item);
+    void append(ISMediaObject &&item);
+    // Puts a changed item in the place of item i.
+    void replace(qsizetype i, const ISMediaObject &item);
+    // Removes every item i whose drop[i] is true; the others keep their order.
+    void removeFlagged(const QList<bool> &drop);
+
+    const ISMediaObject &at(qsizetype i) const { return m_items.at(i); }
+    const Key &keyAt(qsizetype i) const { return m_keys.at(i); }
+    const QList<ISMediaObject> &items() const { return m_items; }
+
+    // A text as a search compares it: case-folded, decomposed, with combining marks removed, so
+    // that "É", "é" and "e" are one.
+    static QString searchText(const QString &text);
+
+private:
+    // Type identifiers repeat from item to item: each is folded once, and items share its texts.
+    struct TypeTexts
+    {
+        QString uti;
+        QString folded;
+    };
+    using FoldedTypes = QHash<QString, TypeTexts>;
+    static Key keyFor(const ISMediaObject &item, FoldedTypes *foldedTypes);
+
+    QList<ISMediaObject> m_items;
+    QList<Key> m_keys;
+    FoldedTypes m_foldedTypes;
+};

@@ -1,0 +1,283 @@
+#include "ISTestSandbox.h"
+#include "ISVaultFixture.h"
+
+#include "catalogue/ISAlbum.h"
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISPhotoFile.h"
+#include "library/ISLibraryLoader.h"
+#include "library/ISMediaArrayController.h"
+#include "platform/ISDateFormatter.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The library's source loaders: what each source holds, one current load at a time, and loads
+// that never outlive their loader.
+class TestISLibraryLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void sources_data();
+    void sources();
+    void photoItemsCarryTheirRecords();
+    void supersededLoadNeverShows_data();
+    void supersededLoadNeverShows();
+    void otherNodeTypesChangeNothing();
+    void loaderGoesAwayWhileLoading();
+
+private:
+    QString addRecord(const QString &name, int rating, const QDateTime &date = {},
+                      qint64 size = 1000, const QString &uti = u"public.jpeg"_s, int angle = 0);
+    QString addAlbum(const QString &name, const QStringList &photoNames);
+    // Waits for the loader's next delivery.
+    static ISMediaContent load(ISLibraryLoader *loader, int type, const QString &albumID = {});
+
+    std::unique_ptr<ISVaultFixture> m_vault;
+    QHash<QString, QString> m_photoIDs; // name -> fileID
+};
+
+void TestISLibraryLoader::init()
+{
+    m_vault = std::make_unique<ISVaultFixture>();
+    QVERIFY(m_vault->isValid());
+    m_photoIDs.clear();
+}
+
+void TestISLibraryLoader::cleanup()
+{
+    m_vault.reset();
+}
+
+QString TestISLibraryLoader::addRecord(const QString &name, int rating, const QDateTime &date,
+                                       qint64 size, const QString &uti, int angle)
+{
+    const QString id = MMUtility::createUUID();
+    ISPhotoFile *record = m_vault->main()->insertNewObject<ISPhotoFile>();
+    record->setFileID(id);
+    record->setFileDisplayName(name);
+    record->setFileRating(rating);
+    record->setFileModificationDate(date);
+    record->setFileSize(size);
+    record->setFileUTI(uti);
+    record->setFileAngel(angle);
+    record->setFilePath(m_vault->payloadFolder() + u'/' + id + u".ISF"_s);
+    record->setFileThumbnail(m_vault->thumbnailFolder() + u'/' + id + u".IST"_s);
+    record->setFileStorage(m_vault->root());
+    record->setFileOriginalPath(u"/home/someone/Pictures/"_s + name);
+    if (!m_vault->main()->save())
+        return {};
+    m_photoIDs.insert(name, id);
+    return id;
+}
+
+QString TestISLibraryLoader::addAlbum(const QString &name, const QStringList &photoNames)
+{
+    const QString id = MMUtility::createUUID();
+    if (!ISDataCenter::sharedISDataCenter()->addAlbum(name, id, m_vault->main()))
+        return {};
+    for (const QString &photo : photoNames) {
+        if (!m_vault->addMembership(m_photoIDs.value(photo), id))
+            return {};
+    }
+    return id;
+}
+
+ISMediaContent TestISLibraryLoader::load(ISLibraryLoader *loader, int type, const QString &albumID)
+{
+    QSignalSpy loaded(loader, &ISLibraryLoader::mediaLoaded);
+    if (!loader->reload(type, albumID) || !loaded.wait(10'000) || loaded.size() != 1)
+        return {};
+    return loaded.constFirst().at(1).value<ISMediaContent>();
+}
+
+void TestISLibraryLoader::sources_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("album");
+    QTest::addColumn<QStringList>("expected");
+
+    // Photos in store order: P1 (favorite), P2, P3 (favorite), P4. Albums: Trip holds P4 and P1
+    // (added in that order), Empty holds none, One holds P2.
+    QTest::newRow("all photos") << 0 << QString()
+                                << QStringList{u"P1"_s, u"P2"_s, u"P3"_s, u"P4"_s};
+    QTest::newRow("favorites") << 1 << QString() << QStringList{u"P1"_s, u"P3"_s};
+    QTest::newRow("albums section")
+        << 2 << QString()
+        << QStringList{u"Trip: 2 photos"_s, u"Empty: 0 photo"_s, u"One: 1 photo"_s};
+    QTest::newRow("an album, in store order") << 3 << u"Trip"_s << QStringList{u"P1"_s, u"P4"_s};
+    QTest::newRow("an empty album") << 3 << u"Empty"_s << QStringList{};
+    QTest::newRow("no such album") << 3 << u"Gone"_s << QStringList{};
+}
+
+void TestISLibraryLoader::sources()
+{
+    QFETCH(int, type);
+    QFETCH(QString, album);
+    QFETCH(QStringList, expected);
+
+    QVERIFY(!addRecord(u"P1"_s, 1).isEmpty());
+    QVERIFY(!addRecord(u"P2"_s, 0).isEmpty());
+    QVERIFY(!addRecord(u"P3"_s, 1).isEmpty());
+    QVERIFY(!addRecord(u"P4"_s, 0).isEmpty());
+    QHash<QString, QString> albumIDs;
+    albumIDs.insert(u"Trip"_s, addAlbum(u"Trip"_s, {u"P4"_s, u"P1"_s}));
+    albumIDs.insert(u"Empty"_s, addAlbum(u"Empty"_s, {}));
+    albumIDs.insert(u"One"_s, addAlbum(u"One"_s, {u"P2"_s}));
+    albumIDs.insert(u"Gone"_s, MMUtility::createUUID());
+
+    ISLibraryLoader loader;
+    const ISMediaContent content = load(&loader, type, albumIDs.value(album));
+    QStringList actual;
+    for (const ISMediaObject &item : content.items()) {
+        if (type == ISLibraryLoader::AllAlbumsSource) {
+            QCOMPARE(item.mediaType(), int(ISMediaObject::AlbumMedia));
+            QCOMPARE(item.mediaUTI(), u"public.album"_s);
+            QCOMPARE(item.mediaID(), albumIDs.value(item.mediaName()));
+            QVERIFY(item.mediaModificationDate().isValid());
+            actual.append(item.mediaName() + u": "_s + item.mediaDesc());
+        } else {
+            QCOMPARE(item.mediaType(), int(ISMediaObject::PhotoMedia));
+            QCOMPARE(item.mediaID(), m_photoIDs.value(item.mediaName()));
+            actual.append(item.mediaName());
+        }
+    }
+    QCOMPARE(actual, expected);
+    QVERIFY(!loader.isLoading());
+    QCOMPARE(loader.sourceType(), type);
+}
+
+void TestISLibraryLoader::photoItemsCarryTheirRecords()
+{
+    const QDateTime date = QDateTime::fromString(u"2023-07-14T09:30:00Z"_s, Qt::ISODate);
+    const QString id = addRecord(u"Été.heic"_s, 1, date, qint64(5) << 32, u"public.heic"_s, 270);
+    QVERIFY(!id.isEmpty());
+    // A change the main context has not saved yet is part of what a load sees.
+    ISPhotoFile *record = ISDataCenter::sharedISDataCenter()->queryPhotoFile(id, m_vault->main());
+    QVERIFY(record);
+    record->setFileRating(0);
+
+    ISLibraryLoader loader;
+    const ISMediaContent all = load(&loader, ISLibraryLoader::AllMediaSource);
+    QCOMPARE(all.size(), 1);
+    const ISMediaObject &item = all.at(0);
+    QCOMPARE(item.mediaID(), id);
+    QCOMPARE(item.mediaName(), u"Été.heic"_s);
+    QCOMPARE(item.mediaUTI(), u"public.heic"_s);
+    QCOMPARE(item.mediaSize(), quint64(5) << 32);
+    QCOMPARE(item.mediaModificationDate(), date);
+    QCOMPARE(item.mediaPath(), record->filePath());
+    QCOMPARE(item.mediaStorage(), m_vault->root());
+    QCOMPARE(item.mediaAngel(), 270);
+    QCOMPARE(item.mediaDesc(), ISDateFormatter::mediumDateString(date));
+    QVERIFY(!item.mediaDesc().isEmpty());
+    // The keys are made at load: searching and sorting find the item without working them out.
+    QCOMPARE(all.keyAt(0).searchName, u"ete.heic"_s);
+    QCOMPARE(all.keyAt(0).date, date.toMSecsSinceEpoch());
+
+    QCOMPARE(load(&loader, ISLibraryLoader::FavoritesSource).size(), 0);
+}
+
+void TestISLibraryLoader::supersededLoadNeverShows_data()
+{
+    QTest::addColumn<bool>("byCancel");
+    QTest::newRow("a newer source") << false;
+    QTest::newRow("a cancel") << true;
+}
+
+void TestISLibraryLoader::supersededLoadNeverShows()
+{
+    QFETCH(bool, byCancel);
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(!addRecord(u"photo %1.jpg"_s.arg(i), i == 7 ? 1 : 0).isEmpty());
+
+    ISLibraryLoader loader;
+    ISMediaArrayController controller;
+    connect(&loader, &ISLibraryLoader::mediaLoaded, &controller,
+            [&controller](int, const ISMediaContent &content) { controller.setContent(content); });
+    QSignalSpy loaded(&loader, &ISLibraryLoader::mediaLoaded);
+
+    // The all-photos load is held just before it posts its result: it has already passed its
+    // last look at the cancel flag.
+    QSemaphore reachedDelivery;
+    QSemaphore gate;
+    loader.setDeliveryHookForTesting([&](int type) {
+        if (type == ISLibraryLoader::AllMediaSource) {
+            reachedDelivery.release();
+            gate.acquire();
+        }
+    });
+    QVERIFY(loader.reload(ISLibraryLoader::AllMediaSource));
+    QVERIFY(reachedDelivery.tryAcquire(1, 10'000));
+
+    if (byCancel) {
+        loader.cancel();
+    } else {
+        QVERIFY(loader.reload(ISLibraryLoader::FavoritesSource));
+        QVERIFY(loaded.wait(10'000));
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.constFirst().at(0).toInt(), int(ISLibraryLoader::FavoritesSource));
+    }
+    QVERIFY(!loader.isLoading());
+
+    // Now the old load posts; its result must be dropped when it arrives.
+    gate.release();
+    QVERIFY(loader.waitForDone(10'000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(loaded.size(), byCancel ? 0 : 1);
+    QVERIFY(!loader.isLoading());
+    QCOMPARE(controller.count(), byCancel ? 0 : 1);
+    if (!byCancel)
+        QCOMPARE(controller.arrangedObject(0).mediaName(), u"photo 7.jpg"_s);
+}
+
+void TestISLibraryLoader::otherNodeTypesChangeNothing()
+{
+    QVERIFY(!addRecord(u"P1"_s, 0).isEmpty());
+    ISLibraryLoader loader;
+    QCOMPARE(load(&loader, ISLibraryLoader::AllMediaSource).size(), 1);
+    QSignalSpy loaded(&loader, &ISLibraryLoader::mediaLoaded);
+    QVERIFY(!loader.reload(4));
+    QVERIFY(!loader.reload(-1));
+    QVERIFY(!loader.isLoading());
+    QCOMPARE(loader.sourceType(), int(ISLibraryLoader::AllMediaSource));
+    QVERIFY(loader.waitForDone(10'000));
+    QCoreApplication::processEvents();
+    QVERIFY(loaded.isEmpty());
+}
+
+void TestISLibraryLoader::loaderGoesAwayWhileLoading()
+{
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(!addRecord(u"photo %1.jpg"_s.arg(i), 0).isEmpty());
+    int deliveries = 0;
+    QSemaphore reachedDelivery;
+    std::atomic<bool> loadEnded{false};
+    {
+        ISLibraryLoader loader;
+        connect(&loader, &ISLibraryLoader::mediaLoaded, this, [&deliveries] { ++deliveries; });
+        // Slow at the very end: the loader goes away while its load is about to post.
+        loader.setDeliveryHookForTesting([&](int) {
+            reachedDelivery.release();
+            QThread::msleep(200);
+            loadEnded = true;
+        });
+        QVERIFY(loader.reload(ISLibraryLoader::AllMediaSource));
+        QVERIFY(reachedDelivery.tryAcquire(1, 10'000));
+    }
+    // The load ended before the loader did, and what it posted went with the loader.
+    QVERIFY(loadEnded);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(deliveries, 0);
+}
+
+HF_GUITEST_MAIN(TestISLibraryLoader)
+#include "tst_ISLibraryLoader.moc"
