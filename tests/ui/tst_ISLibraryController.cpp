@@ -122,7 +122,8 @@ void TestISLibraryController::menuItems_data()
     QTest::newRow("new album") << ISMenuAction::NewAlbum << true << false;
     QTest::newRow("add to album") << ISMenuAction::AddToAlbum << true << false;
     QTest::newRow("sort") << ISMenuAction::OrderBy << true << true;
-    QTest::newRow("slideshow") << ISMenuAction::PlaySlideshow << true << true;
+    // The library view has no photos here, so only the preview plays.
+    QTest::newRow("slideshow") << ISMenuAction::PlaySlideshow << false << true;
 }
 
 void TestISLibraryController::menuItems()
