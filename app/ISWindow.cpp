@@ -8,6 +8,7 @@
 #include "vault/ISUserManager.h"
 #include "viewer/ui/ISSlideshowWindow.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -200,9 +201,16 @@ void ISWindow::buildMenus()
     sortMenu->setObjectName(u"sortMenu"_s);
     const char *const sortKeys[] = {"IDS_FILE_NAME", "IDS_FILE_DATE", "IDS_FILE_TYPE",
                                     "IDS_FILE_SIZE"};
-    for (int order = 0; order < 4; ++order)
-        sortMenu->addAction(
-            m_commands->addAction(ISMenuAction::OrderBy, qtTrId(sortKeys[order]), {}, order));
+    // The current order is ticked; the screen that sorts says which one it is.
+    auto *orders = new QActionGroup(sortMenu);
+    for (int order = 0; order < 4; ++order) {
+        QAction *item =
+            m_commands->addAction(ISMenuAction::OrderBy, qtTrId(sortKeys[order]), {}, order);
+        item->setCheckable(true);
+        item->setChecked(order == 0);
+        orders->addAction(item);
+        sortMenu->addAction(item);
+    }
     viewMenu->addSeparator();
     addMenuItem(viewMenu, qtTrId("IDS_MENU_ACTUALSIZE"), ISMenuAction::ZoomActual,
                 QKeySequence(Qt::CTRL | Qt::Key_0));
