@@ -62,6 +62,11 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
          {m_ui->infoButn, m_ui->favoritesButn, m_ui->deleteButn, m_ui->mailButn, m_ui->exportButn})
         button->setAutoRaise(true);
 
+    // The sidebar keeps its width when the window grows; the grid takes the rest.
+    m_ui->splitter->setStretchFactor(0, 0);
+    m_ui->splitter->setStretchFactor(1, 1);
+    m_ui->splitter->setSizes({200, 900});
+
     // The grid keeps its place while it is hidden during a load.
     QSizePolicy gridPolicy = m_ui->browserView->sizePolicy();
     gridPolicy.setRetainSizeWhenHidden(true);
