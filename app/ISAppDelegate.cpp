@@ -186,6 +186,11 @@ bool ISAppDelegate::applicationShouldTerminate()
     case ISStoreStack::TerminateReply::SaveFailed:
         break;
     }
+    if (m_sessionEnding) {
+        qWarning("Hollowfern: the catalogue could not be saved as the session ended: %s",
+                 qPrintable(error.description));
+        return true;
+    }
     if (presentError(error))
         return false;
     if (m_quitQuestion)
@@ -193,6 +198,17 @@ bool ISAppDelegate::applicationShouldTerminate()
     const std::unique_ptr<QMessageBox> alert = quitAlert(m_window);
     alert->exec();
     return alert->buttonRole(alert->clickedButton()) == QMessageBox::AcceptRole;
+}
+
+void ISAppDelegate::commitData()
+{
+    m_sessionEnding = true;
+    if (!m_storeStack || !m_storeStack->hasManagedObjectContext())
+        return;
+    ISError error;
+    if (!m_storeStack->saveAction(&error) && !error.isNull())
+        qWarning("Hollowfern: the catalogue could not be saved as the session ended: %s",
+                 qPrintable(error.description));
 }
 
 void ISAppDelegate::saveAction()

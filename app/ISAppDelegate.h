@@ -49,6 +49,9 @@ public:
     static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
     // The save at quit; true when the application may end now.
     bool applicationShouldTerminate();
+    // The desktop session is ending: saves the catalogue without asking anything (nobody may be
+    // there to answer); a failed save is logged, and the quit that follows does not ask either.
+    void commitData();
 
     // The store stack, made on first use.
     ISStoreStack &storeStack();
@@ -94,5 +97,6 @@ private:
     std::unique_ptr<ISStoreStack> m_storeStack;
     ErrorPresenter m_errorPresenter;
     QuitQuestion m_quitQuestion;
+    bool m_sessionEnding = false;
     bool m_terminating = false;
 };

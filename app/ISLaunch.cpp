@@ -1,0 +1,92 @@
+#include "app/ISLaunch.h"
+
+#include "app/ISAppDelegate.h"
+#include "app/ISSingleInstance.h"
+#include "app/ISWindow.h"
+#include "platform/ISApplicationInfo.h"
+#include "platform/ISMailComposer.h"
+#include "platform/ISSignalWatcher.h"
+#include "platform/ISStringTable.h"
+#include "vault/ISUserManager.h"
+#include "vault/ISVaultConfig.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSessionManager>
+
+using namespace Qt::StringLiterals;
+
+int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch)
+{
+    ISApplicationInfo::applyToApplication();
+    ISStringTable::install();
+
+    // A refused configuration must never be used: data written under wrong keys is unreadable
+    // under the right ones.
+    QString configError;
+    if (!ISVaultConfig::load(&configError)) {
+        QMessageBox::critical(nullptr, qtTrId("IDS_VAULT_CONFIG_TITLE"), configError);
+        return 1;
+    }
+
+    // One process per vault. The support folder is made (private to the user) on the way.
+    const QString supportFolder =
+        QFileInfo(ISUserManager::userStorage(u"Hollowfern.lock"_s)).absolutePath();
+    ISSingleInstance instance(supportFolder);
+    switch (instance.acquire()) {
+    case ISSingleInstance::Result::Primary:
+        break;
+    case ISSingleInstance::Result::AnotherRunning:
+        return 0;
+    case ISSingleInstance::Result::Failed:
+        QMessageBox::critical(nullptr, ISApplicationInfo::applicationName(),
+                              qtTrId("IDS_SINGLE_INSTANCE_FAILED").arg(instance.lockFilePath()));
+        return 1;
+    }
+
+    // Photos prepared for a mail message live only until the application quits; those of a
+    // process that died go at the next start.
+    QStringList leftovers;
+    if (!ISMailComposer::removeLeftovers(&leftovers))
+        qWarning("Hollowfern: cannot remove photos left for mail: %s",
+                 qPrintable(leftovers.join(u", "_s)));
+    QObject::connect(&application, &QCoreApplication::aboutToQuit,
+                     [] { ISMailComposer::cleanup(); });
+
+    // The delegate decides when to end: closing the window runs the save at quit first.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ISAppDelegate delegate;
+    ISWindow window;
+    delegate.setWindow(&window);
+    window.setWindowDelegate(&delegate);
+    QObject::connect(&delegate, &ISAppDelegate::terminateNow, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(&instance, &ISSingleInstance::activationRequested, &window, [&window] {
+        if (window.isMinimized())
+            window.showNormal();
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+
+    // A logout or `kill` ends the application like Quit, so the save and the clean-ups run.
+    ISSignalWatcher watcher;
+    QString signalError;
+    if (!watcher.install(&signalError))
+        qWarning("Hollowfern: SIGTERM and SIGINT end the application at once: %s",
+                 qPrintable(signalError));
+    QObject::connect(
+        &watcher, &ISSignalWatcher::terminationRequested, &delegate,
+        [&delegate] { delegate.terminate(); }, Qt::QueuedConnection);
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
+                     [&delegate](QSessionManager &) { delegate.commitData(); });
+
+    window.show();
+    delegate.applicationDidFinishLaunching();
+    if (didLaunch)
+        didLaunch(delegate, window);
+    const int result = application.exec();
+    window.setWindowDelegate(nullptr);
+    return result;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+class QApplication;
+class ISAppDelegate;
+class ISWindow;
+
+// The application's life from a made QApplication to its exit code: the vault configuration,
+// one process per vault, the clean-ups of earlier processes, the delegate and the main window,
+// and the endings (Quit, closing the window, SIGTERM and SIGINT, the end of the desktop session),
+// each of which runs the quit-time save. `didLaunch` runs once the window shows (tests use it).
+class ISLaunch
+{
+public:
+    using LaunchHook = std::function<void(ISAppDelegate &delegate, ISWindow &window)>;
+    static int run(QApplication &application, const LaunchHook &didLaunch = {});
+};

@@ -1,0 +1,108 @@
+#include "ISTestSandbox.h"
+#include "app/ISAppDelegate.h"
+#include "app/ISLaunch.h"
+#include "catalogue/ISAlbum.h"
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISStoreStack.h"
+#include "platform/ISMailComposer.h"
+#include "vault/ISUserManager.h"
+
+#include <QImage>
+#include <QLockFile>
+#include <QProcess>
+#include <csignal>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char kChildArgument[] = "--run-application";
+const QString kAlbumID = u"PENDING-ALBUM"_s;
+
+// The child: the real application, with an album made but not saved and a photo prepared for
+// mail; it says where that photo is and waits to be ended.
+int runChild(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    return ISLaunch::run(application, [](ISAppDelegate &delegate, ISWindow &) {
+        ISManagedObjectContext *main = delegate.managedObjectContext();
+        ISAlbum *album = main ? main->insertNewObject<ISAlbum>() : nullptr;
+        if (album) {
+            album->setAlbumID(kAlbumID);
+            album->setAlbumName(u"Unsaved"_s);
+        }
+        ISMailComposer::setComposerProgram(u"true"_s);
+        QImage photo(4, 4, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        const bool prepared = ISMailComposer::compose({photo}, {u"a.jpg"_s});
+        std::printf("%s\n", prepared && album ? qPrintable(ISMailComposer::attachmentFolder())
+                                              : "not ready");
+        std::fflush(stdout);
+    });
+}
+
+} // namespace
+
+class TestISEndings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void signalEndsLikeQuit_data();
+    void signalEndsLikeQuit();
+};
+
+void TestISEndings::signalEndsLikeQuit_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestISEndings::signalEndsLikeQuit()
+{
+    QFETCH(int, signalNumber);
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildArgument)});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine(), 20000);
+    const QString folder = QString::fromLocal8Bit(child.readLine()).trimmed();
+    QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+
+    QCOMPARE(::kill(pid_t(child.processId()), signalNumber), 0);
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+
+    // The quit-time save ran, the photo for mail is gone, and the vault is free again.
+    QVERIFY(!QFileInfo::exists(folder));
+    QLockFile lock(ISUserManager::userStorage(u"Hollowfern.lock"_s));
+    QVERIFY(lock.tryLock(0));
+    lock.unlock();
+    ISStoreStack stack(ISUserManager::databaseFilesDirectory(),
+                       ISUserManager::applicationFilesDirectory());
+    ISManagedObjectContext *context = stack.managedObjectContext();
+    QVERIFY(context);
+    QCOMPARE(ISDataCenter::sharedISDataCenter()->queryAlbums(kAlbumID, context).size(), 1);
+}
+
+int main(int argc, char *argv[])
+{
+    // The child runs in the parent's sandbox, which it inherits through the environment.
+    if (argc > 1 && qstrcmp(argv[1], kChildArgument) == 0)
+        return runChild(argc, argv);
+    ISTestSandbox sandbox;
+    QApplication app(argc, argv);
+    ISApplicationInfo::applyToApplication();
+    ISStringTable::install();
+    TestISEndings tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_ISEndings.moc"
