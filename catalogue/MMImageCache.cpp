@@ -20,15 +20,38 @@ MMImageCache::~MMImageCache()
 
 QImage MMImageCache::imageForMediaObject(const ISMediaObject &item)
 {
-    const QMutexLocker locker(&m_lock);
-    if (const auto found = m_cacheDictionary.constFind(item.mediaPath());
-        found != m_cacheDictionary.cend())
-        return *found;
-    // Decoding under the lock keeps the decode thread from storing meanwhile, as it should: the
-    // caller needs this image now.
-    QImage image = m_decoder(item);
-    if (!image.isNull())
-        m_cacheDictionary.insert(item.mediaPath(), image);
+    const QString &path = item.mediaPath();
+    QMutexLocker locker(&m_lock);
+    QImage image;
+    for (;;) {
+        if (const auto found = m_cacheDictionary.constFind(path);
+            found != m_cacheDictionary.cend()) {
+            image = *found;
+            break;
+        }
+        if (!m_inDecode.contains(path)) {
+            m_inDecode.insert(path);
+            locker.unlock();
+            image = m_decoder(item);
+            locker.relock();
+            endDecode(path);
+            if (image.isNull())
+                return image;
+            m_cacheDictionary.insert(path, image);
+            break;
+        }
+        // Being decoded by the thread: wait for its image rather than decode it again.
+        ++m_waiters[path];
+        m_decodeEnded.wait(&m_lock);
+        if (--m_waiters[path] == 0)
+            m_waiters.remove(path);
+    }
+    if (!m_wanted.contains(path)) {
+        // One looked-up image at most beyond the named ones.
+        if (!m_lookedUp.isEmpty() && m_lookedUp != path && !m_wanted.contains(m_lookedUp))
+            m_cacheDictionary.remove(m_lookedUp);
+        m_lookedUp = path;
+    }
     return image;
 }
 
@@ -41,8 +64,11 @@ void MMImageCache::cacheMediaItems(const QList<ISMediaObject> &items)
         const QMutexLocker locker(&m_lock);
         QHash<QString, QImage> kept;
         QSet<QString> queued;
+        m_wanted.clear();
+        m_lookedUp.clear();
         for (const ISMediaObject &item : items) {
             const QString &path = item.mediaPath();
+            m_wanted.insert(path);
             if (const auto found = m_cacheDictionary.constFind(path);
                 found != m_cacheDictionary.cend()) {
                 kept.insert(path, *found);
@@ -79,6 +105,8 @@ void MMImageCache::clearCache()
     {
         const QMutexLocker locker(&m_lock);
         m_cacheDictionary.clear();
+        m_wanted.clear();
+        m_lookedUp.clear();
     }
     cancelThread();
 }
@@ -94,21 +122,31 @@ void MMImageCache::decode(DecodeJob *job, const QList<ISMediaObject> &items)
     for (const ISMediaObject &item : items) {
         if (job->cancelled.load())
             break;
+        const QString &path = item.mediaPath();
         {
-            // Looked up on demand meanwhile: nothing left to do for this one.
+            // Looked up meanwhile, or being looked up: nothing left to do for this one.
             const QMutexLocker locker(&m_lock);
-            if (m_cacheDictionary.contains(item.mediaPath()))
+            if (m_cacheDictionary.contains(path) || m_inDecode.contains(path))
                 continue;
+            m_inDecode.insert(path);
         }
         // The deciphered bytes live only inside the decoder call, so each item's temporary
         // memory is gone before the next one.
         QImage image = m_decoder(item);
-        if (!image.isNull()) {
-            const QMutexLocker locker(&m_lock);
-            m_cacheDictionary.insert(item.mediaPath(), std::move(image));
-        }
+        const QMutexLocker locker(&m_lock);
+        endDecode(path);
+        // A cancelled thread's image may no longer be wanted: then it is kept only for a lookup
+        // that waits for it.
+        if (!image.isNull() && (m_wanted.contains(path) || m_waiters.contains(path)))
+            m_cacheDictionary.insert(path, std::move(image));
     }
     job->finished.store(true);
+}
+
+void MMImageCache::endDecode(const QString &path)
+{
+    m_inDecode.remove(path);
+    m_decodeEnded.wakeAll();
 }
 
 void MMImageCache::reapFinishedJobs()
