@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 MMImageCache::MMImageCache(Decoder decoder)
     : m_decoder(decoder ? std::move(decoder)
@@ -60,6 +61,7 @@ void MMImageCache::cacheMediaItems(const QList<ISMediaObject> &items)
     cancelThread();
 
     QList<ISMediaObject> toDecode;
+    QHash<QString, QImage> previous;
     {
         const QMutexLocker locker(&m_lock);
         QHash<QString, QImage> kept;
@@ -79,16 +81,22 @@ void MMImageCache::cacheMediaItems(const QList<ISMediaObject> &items)
                 toDecode.append(item);
             }
         }
-        m_cacheDictionary = std::move(kept);
+        previous = std::exchange(m_cacheDictionary, std::move(kept));
     }
 
     reapFinishedJobs();
-    if (toDecode.isEmpty())
+    // Dropped images go on the thread: returning a photo's memory takes milliseconds that the
+    // caller, about to paint the next one, does not have.
+    const bool dropsImages = previous.size() > m_cacheDictionary.size();
+    if (toDecode.isEmpty() && !dropsImages)
         return;
     auto job = std::make_unique<DecodeJob>();
     DecodeJob *const running = job.get();
-    job->thread =
-        std::thread([this, running, toDecode = std::move(toDecode)] { decode(running, toDecode); });
+    job->thread = std::thread(
+        [this, running, toDecode = std::move(toDecode), previous = std::move(previous)]() mutable {
+            previous = {};
+            decode(running, toDecode);
+        });
     m_decodeJob = std::move(job);
 }
 
