@@ -115,24 +115,23 @@ void ISPreviewViewController::buildView()
     m_backButn = barButton("IDS_BACK", u"backButn"_s, bar);
     connect(m_backButn, &QPushButton::clicked, this, [this] { back(nullptr); });
     barLayout->addWidget(m_backButn);
-    barLayout->addStretch(1);
+    // The texts take the bar's free width, whatever their length.
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     m_nameField = new QLabel(bar);
     m_nameField->setObjectName(u"nameField"_s);
-    m_nameField->setAlignment(Qt::AlignCenter);
-    m_nameField->setTextFormat(Qt::PlainText);
+    m_descField = new QLabel(bar);
+    m_descField->setObjectName(u"descField"_s);
+    for (QLabel *field : {m_nameField, m_descField}) {
+        field->setAlignment(Qt::AlignCenter);
+        field->setTextFormat(Qt::PlainText);
+        field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(field);
+    }
     QFont bold = m_nameField->font();
     bold.setBold(true);
     m_nameField->setFont(bold);
-    m_descField = new QLabel(bar);
-    m_descField->setObjectName(u"descField"_s);
-    m_descField->setAlignment(Qt::AlignCenter);
-    m_descField->setTextFormat(Qt::PlainText);
-    texts->addWidget(m_nameField);
-    texts->addWidget(m_descField);
-    barLayout->addLayout(texts);
-    barLayout->addStretch(1);
+    barLayout->addLayout(texts, 1);
     m_exportButn = barButton("IDS_EXPORT", u"exportButn"_s, bar);
     m_mailButn = barButton("IDS_MAIL", u"mailButn"_s, bar);
     m_lockButn = barButton("IDS_LOCK", u"lockButn"_s, bar);
