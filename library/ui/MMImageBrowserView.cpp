@@ -45,17 +45,20 @@ MMImageBrowserView::~MMImageBrowserView() = default;
 
 void MMImageBrowserView::setModel(QAbstractItemModel *newModel)
 {
-    if (QAbstractItemModel *old = model())
-        disconnect(old, nullptr, this, nullptr);
+    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
     QListView::setModel(newModel);
     if (newModel) {
         const auto schedule = [this] { scheduleThumbnails(); };
-        connect(newModel, &QAbstractItemModel::modelReset, this, schedule);
-        connect(newModel, &QAbstractItemModel::layoutChanged, this, schedule);
-        connect(newModel, &QAbstractItemModel::rowsInserted, this, schedule);
-        connect(newModel, &QAbstractItemModel::rowsRemoved, this, schedule);
-        connect(newModel, &QAbstractItemModel::rowsMoved, this, schedule);
-        connect(newModel, &QAbstractItemModel::dataChanged, this, schedule);
+        m_modelConnections = {
+            connect(newModel, &QAbstractItemModel::modelReset, this, schedule),
+            connect(newModel, &QAbstractItemModel::layoutChanged, this, schedule),
+            connect(newModel, &QAbstractItemModel::rowsInserted, this, schedule),
+            connect(newModel, &QAbstractItemModel::rowsRemoved, this, schedule),
+            connect(newModel, &QAbstractItemModel::rowsMoved, this, schedule),
+            connect(newModel, &QAbstractItemModel::dataChanged, this, schedule),
+        };
     }
     scheduleThumbnails();
 }

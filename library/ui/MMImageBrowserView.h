@@ -65,6 +65,7 @@ private:
     ISImageBrowserCell *m_cell = nullptr;
     QSize m_imageSize{160, 160};
     QTimer *m_requestTimer = nullptr;
+    QList<QMetaObject::Connection> m_modelConnections;
     // Whether the last scroll went towards the first row, so the margin goes that way.
     bool m_scrollingBack = false;
 };

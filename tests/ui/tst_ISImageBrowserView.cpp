@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QImageReader>
 #include <QMimeData>
 #include <QMutex>
 #include <QNativeGestureEvent>
@@ -18,6 +19,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -239,6 +241,8 @@ private slots:
     void drops();
     void dropsRefusedWhileADialogIsUp_data();
     void dropsRefusedWhileADialogIsUp();
+    void savesImages_data();
+    void savesImages();
     void stripIsOneRow();
     void stripOutlivesTheSharedLoader();
     void scrollBarsShowNoTrack();
@@ -693,6 +697,50 @@ void TestISImageBrowserView::dropsRefusedWhileADialogIsUp()
     QVERIFY(dropOnto(fixture.grid, data.get()));
     QTRY_COMPARE(fixture.delegate.drops.size(), 1);
     delete dialog;
+}
+
+void TestISImageBrowserView::savesImages_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("expectedFormat");
+
+    QTest::newRow("png") << int(ISImageBrowserView::BitmapFileType::Png) << u"a.png"_s
+                         << QByteArray("png");
+    QTest::newRow("jpeg") << int(ISImageBrowserView::BitmapFileType::Jpeg) << u"a.jpg"_s
+                          << QByteArray("jpeg");
+    QTest::newRow("png under any name")
+        << int(ISImageBrowserView::BitmapFileType::Png) << u"a.jpg"_s << QByteArray("png");
+    // The image library writes no GIF: the failure is told, not hidden.
+    QTest::newRow("gif") << int(ISImageBrowserView::BitmapFileType::Gif) << u"a.gif"_s
+                         << QByteArray();
+    QTest::newRow("no such folder")
+        << int(ISImageBrowserView::BitmapFileType::Png) << u"missing/a.png"_s << QByteArray();
+}
+
+void TestISImageBrowserView::savesImages()
+{
+    QFETCH(int, fileType);
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, expectedFormat);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(fileName);
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QString error;
+    const bool saved = ISImageBrowserView::saveImageWithName(
+        image, ISImageBrowserView::BitmapFileType(fileType), path, &error);
+
+    QCOMPARE(saved, !expectedFormat.isEmpty());
+    QCOMPARE(error.isEmpty(), saved);
+    if (saved) {
+        QImageReader reader(path);
+        QCOMPARE(reader.format(), expectedFormat);
+        QCOMPARE(reader.read().size(), image.size());
+    } else {
+        QVERIFY(!QFile::exists(path));
+    }
 }
 
 void TestISImageBrowserView::stripIsOneRow()
