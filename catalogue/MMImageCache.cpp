@@ -1,6 +1,5 @@
 #include "catalogue/MMImageCache.h"
 
-#include <QMutexLocker>
 #include <QSet>
 
 #include <algorithm>
@@ -22,7 +21,7 @@ MMImageCache::~MMImageCache()
 QImage MMImageCache::imageForMediaObject(const ISMediaObject &item)
 {
     const QString &path = item.mediaPath();
-    QMutexLocker locker(&m_lock);
+    std::unique_lock locker(m_lock);
     QImage image;
     for (;;) {
         if (const auto found = m_cacheDictionary.constFind(path);
@@ -34,7 +33,7 @@ QImage MMImageCache::imageForMediaObject(const ISMediaObject &item)
             m_inDecode.insert(path);
             locker.unlock();
             image = m_decoder(item);
-            locker.relock();
+            locker.lock();
             endDecode(path);
             if (image.isNull())
                 return image;
@@ -43,7 +42,7 @@ QImage MMImageCache::imageForMediaObject(const ISMediaObject &item)
         }
         // Being decoded by the thread: wait for its image rather than decode it again.
         ++m_waiters[path];
-        m_decodeEnded.wait(&m_lock);
+        m_decodeEnded.wait(locker);
         if (--m_waiters[path] == 0)
             m_waiters.remove(path);
     }
@@ -63,7 +62,7 @@ void MMImageCache::cacheMediaItems(const QList<ISMediaObject> &items)
     QList<ISMediaObject> toDecode;
     QHash<QString, QImage> previous;
     {
-        const QMutexLocker locker(&m_lock);
+        const std::lock_guard locker(m_lock);
         QHash<QString, QImage> kept;
         QSet<QString> queued;
         m_wanted.clear();
@@ -111,7 +110,7 @@ void MMImageCache::cancelThread()
 void MMImageCache::clearCache()
 {
     {
-        const QMutexLocker locker(&m_lock);
+        const std::lock_guard locker(m_lock);
         m_cacheDictionary.clear();
         m_wanted.clear();
         m_lookedUp.clear();
@@ -121,7 +120,7 @@ void MMImageCache::clearCache()
 
 QStringList MMImageCache::cachedMediaPaths() const
 {
-    const QMutexLocker locker(&m_lock);
+    const std::lock_guard locker(m_lock);
     return m_cacheDictionary.keys();
 }
 
@@ -133,7 +132,7 @@ void MMImageCache::decode(DecodeJob *job, const QList<ISMediaObject> &items)
         const QString &path = item.mediaPath();
         {
             // Looked up meanwhile, or being looked up: nothing left to do for this one.
-            const QMutexLocker locker(&m_lock);
+            const std::lock_guard locker(m_lock);
             if (m_cacheDictionary.contains(path) || m_inDecode.contains(path))
                 continue;
             m_inDecode.insert(path);
@@ -141,7 +140,7 @@ void MMImageCache::decode(DecodeJob *job, const QList<ISMediaObject> &items)
         // The deciphered bytes live only inside the decoder call, so each item's temporary
         // memory is gone before the next one.
         QImage image = m_decoder(item);
-        const QMutexLocker locker(&m_lock);
+        const std::lock_guard locker(m_lock);
         endDecode(path);
         // A cancelled thread's image may no longer be wanted: then it is kept only for a lookup
         // that waits for it.
@@ -154,7 +153,7 @@ void MMImageCache::decode(DecodeJob *job, const QList<ISMediaObject> &items)
 void MMImageCache::endDecode(const QString &path)
 {
     m_inDecode.remove(path);
-    m_decodeEnded.wakeAll();
+    m_decodeEnded.notify_all();
 }
 
 void MMImageCache::reapFinishedJobs()

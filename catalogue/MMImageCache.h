@@ -5,15 +5,15 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -72,8 +72,9 @@ private:
     void endDecode(const QString &path);
 
     const Decoder m_decoder;
-    mutable QMutex m_lock;
-    QWaitCondition m_decodeEnded;
+    // Standard primitives, so that the thread sanitizer sees every wait.
+    mutable std::mutex m_lock;
+    std::condition_variable m_decodeEnded;
     QHash<QString, QImage> m_cacheDictionary;
     // Under the lock: the paths of the items last named, the one image looked up beyond them,
     // the paths being decoded now (by a lookup or the thread) and how many lookups wait for each.

@@ -34,7 +34,9 @@ std::vector<QImage> makeHalves(const QImage &image)
 {
     std::vector<QImage> halves;
     QImage current = image;
-    while (std::max(current.width(), current.height()) / 2 >= kSmallestHalf) {
+    // A panorama's short side ends at one pixel, never at none.
+    while (std::max(current.width(), current.height()) / 2 >= kSmallestHalf &&
+           std::min(current.width(), current.height()) >= 2) {
         current = current.scaled(current.width() / 2, current.height() / 2, Qt::IgnoreAspectRatio,
                                  Qt::SmoothTransformation);
         halves.push_back(current);
@@ -205,9 +207,9 @@ void MMImageView::draw(QPainter &painter, const QRectF &exposed, bool smooth)
 
 void MMImageView::requestCopy(const CopyKey &key)
 {
+    // One copy at a time: a request meanwhile is made again by the paint after it.
     if (m_copyWatcher.isRunning()) {
-        m_nextCopy = key;
-        m_copyPending = true;
+        m_copyPending = !(m_copyKey == key);
         return;
     }
     startCopy(key);
@@ -216,6 +218,7 @@ void MMImageView::requestCopy(const CopyKey &key)
 void MMImageView::startCopy(const CopyKey &key)
 {
     m_copyPending = false;
+    m_copyKey = key;
     const QImage source = sourceFor(key.zoom * key.devicePixelRatio);
     const QSize target = QSize(qRound(m_image.width() * key.zoom * key.devicePixelRatio),
                                qRound(m_image.height() * key.zoom * key.devicePixelRatio))
@@ -241,9 +244,10 @@ void MMImageView::copyFinished()
         m_copy = copy;
         emit needsDisplay();
     }
-    if (m_copyPending && m_nextCopy.image == m_image.cacheKey() && !(m_nextCopy == copy.key))
-        startCopy(m_nextCopy);
-    m_copyPending = false;
+    if (m_copyPending) {
+        m_copyPending = false;
+        emit needsDisplay();
+    }
 }
 
 void MMImageView::halvesFinished()

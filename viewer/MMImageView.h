@@ -107,8 +107,9 @@ private:
     // Halves of m_image: 1/2, 1/4, ... while larger than a few hundred pixels.
     std::vector<QImage> m_halves;
     ScaledCopy m_copy;
+    // The copy being made, and whether another one was asked for meanwhile.
+    CopyKey m_copyKey;
     bool m_copyPending = false;
-    CopyKey m_nextCopy;
     QFutureWatcher<ScaledCopy> m_copyWatcher;
     QFutureWatcher<std::vector<QImage>> m_halvesWatcher;
     qint64 m_halvesFor = 0;
