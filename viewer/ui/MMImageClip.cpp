@@ -12,7 +12,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 constexpr int kWheelStep = 120;
