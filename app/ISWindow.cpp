@@ -6,6 +6,7 @@
 #include "platform/ui/ISShakeAnimation.h"
 #include "platform/ui/MLColoredButton.h"
 #include "vault/ISUserManager.h"
+#include "viewer/ui/ISPreviewViewController.h"
 #include "viewer/ui/ISSlideshowWindow.h"
 
 #include <QActionGroup>
@@ -220,9 +221,9 @@ void ISWindow::buildMenus()
     addMenuItem(viewMenu, qtTrId("IDS_MENU_ZOOMOUT"), ISMenuAction::ZoomOut, QKeySequence::ZoomOut);
     viewMenu->addSeparator();
     addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_LEFT"), ISMenuAction::RotateLeft,
-                QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_RIGHT"), ISMenuAction::RotateRight,
-                QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+                QKeySequence(Qt::CTRL | Qt::Key_R));
     viewMenu->addSeparator();
     addMenuItem(viewMenu, qtTrId("IDS_MENU_SLIDESHOW"), ISMenuAction::PlaySlideshow,
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -399,6 +400,8 @@ void ISWindow::enter(bool locked)
         addScreen(m_libraryController);
         m_libraryController->setDelegate(this);
         m_libraryController->setCommandCenter(m_commands);
+        m_libraryController->setPreviewFactory(
+            [](QWidget *parent) { return new ISPreviewViewController(parent); });
         connect(m_libraryController, &ISLibraryController::menuValidationChanged, this,
                 &ISWindow::updateMenuItems);
     }

@@ -243,3 +243,22 @@ bool ISDataCenter::setAlbumName(const QString &albumID, const QString &albumName
     albums->constFirst()->setAlbumName(albumName);
     return context->save(error);
 }
+
+bool ISDataCenter::setAngle(const QString &fileID, int angle, ISManagedObjectContext *context,
+                            ISError *error)
+{
+    if (!context) {
+        fail(error, ISErrors::noContext());
+        return false;
+    }
+    const auto photos =
+        fetchForChange<ISPhotoFile>(context, ISPredicate::equal(u"fileID"_s, fileID), error, 1);
+    if (!photos)
+        return false;
+    if (photos->isEmpty()) {
+        fail(error, ISErrors::recordMissing());
+        return false;
+    }
+    photos->constFirst()->setFileAngel(angle);
+    return !context->hasChanges() || context->save(error);
+}

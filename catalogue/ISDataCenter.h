@@ -70,6 +70,10 @@ public:
     // Renames the album and saves; fails (StoreRecordMissing) when there is no such album.
     bool setAlbumName(const QString &albumID, const QString &albumName,
                       ISManagedObjectContext *context, ISError *error = nullptr);
+    // Sets the photo's fileAngel (degrees) and saves when there are changes; fails
+    // (StoreRecordMissing) when there is no such photo.
+    bool setAngle(const QString &fileID, int angle, ISManagedObjectContext *context,
+                  ISError *error = nullptr);
 
 private:
     ISDataCenter() = default;

@@ -1,9 +1,9 @@
 #include "catalogue/MMImageCache.h"
 
-#include <QMutexLocker>
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 MMImageCache::MMImageCache(Decoder decoder)
     : m_decoder(decoder ? std::move(decoder)
@@ -20,15 +20,38 @@ MMImageCache::~MMImageCache()
 
 QImage MMImageCache::imageForMediaObject(const ISMediaObject &item)
 {
-    const QMutexLocker locker(&m_lock);
-    if (const auto found = m_cacheDictionary.constFind(item.mediaPath());
-        found != m_cacheDictionary.cend())
-        return *found;
-    // Decoding under the lock keeps the decode thread from storing meanwhile, as it should: the
-    // caller needs this image now.
-    QImage image = m_decoder(item);
-    if (!image.isNull())
-        m_cacheDictionary.insert(item.mediaPath(), image);
+    const QString &path = item.mediaPath();
+    std::unique_lock locker(m_lock);
+    QImage image;
+    for (;;) {
+        if (const auto found = m_cacheDictionary.constFind(path);
+            found != m_cacheDictionary.cend()) {
+            image = *found;
+            break;
+        }
+        if (!m_inDecode.contains(path)) {
+            m_inDecode.insert(path);
+            locker.unlock();
+            image = m_decoder(item);
+            locker.lock();
+            endDecode(path);
+            if (image.isNull())
+                return image;
+            m_cacheDictionary.insert(path, image);
+            break;
+        }
+        // Being decoded by the thread: wait for its image rather than decode it again.
+        ++m_waiters[path];
+        m_decodeEnded.wait(locker);
+        if (--m_waiters[path] == 0)
+            m_waiters.remove(path);
+    }
+    if (!m_wanted.contains(path)) {
+        // One looked-up image at most beyond the named ones.
+        if (!m_lookedUp.isEmpty() && m_lookedUp != path && !m_wanted.contains(m_lookedUp))
+            m_cacheDictionary.remove(m_lookedUp);
+        m_lookedUp = path;
+    }
     return image;
 }
 
@@ -37,12 +60,16 @@ void MMImageCache::cacheMediaItems(const QList<ISMediaObject> &items)
     cancelThread();
 
     QList<ISMediaObject> toDecode;
+    QHash<QString, QImage> previous;
     {
-        const QMutexLocker locker(&m_lock);
+        const std::lock_guard locker(m_lock);
         QHash<QString, QImage> kept;
         QSet<QString> queued;
+        m_wanted.clear();
+        m_lookedUp.clear();
         for (const ISMediaObject &item : items) {
             const QString &path = item.mediaPath();
+            m_wanted.insert(path);
             if (const auto found = m_cacheDictionary.constFind(path);
                 found != m_cacheDictionary.cend()) {
                 kept.insert(path, *found);
@@ -53,16 +80,22 @@ void MMImageCache::cacheMediaItems(const QList<ISMediaObject> &items)
                 toDecode.append(item);
             }
         }
-        m_cacheDictionary = std::move(kept);
+        previous = std::exchange(m_cacheDictionary, std::move(kept));
     }
 
     reapFinishedJobs();
-    if (toDecode.isEmpty())
+    // Dropped images go on the thread: returning a photo's memory takes milliseconds that the
+    // caller, about to paint the next one, does not have.
+    const bool dropsImages = previous.size() > m_cacheDictionary.size();
+    if (toDecode.isEmpty() && !dropsImages)
         return;
     auto job = std::make_unique<DecodeJob>();
     DecodeJob *const running = job.get();
-    job->thread =
-        std::thread([this, running, toDecode = std::move(toDecode)] { decode(running, toDecode); });
+    job->thread = std::thread(
+        [this, running, toDecode = std::move(toDecode), previous = std::move(previous)]() mutable {
+            previous = {};
+            decode(running, toDecode);
+        });
     m_decodeJob = std::move(job);
 }
 
@@ -77,15 +110,17 @@ void MMImageCache::cancelThread()
 void MMImageCache::clearCache()
 {
     {
-        const QMutexLocker locker(&m_lock);
+        const std::lock_guard locker(m_lock);
         m_cacheDictionary.clear();
+        m_wanted.clear();
+        m_lookedUp.clear();
     }
     cancelThread();
 }
 
 QStringList MMImageCache::cachedMediaPaths() const
 {
-    const QMutexLocker locker(&m_lock);
+    const std::lock_guard locker(m_lock);
     return m_cacheDictionary.keys();
 }
 
@@ -94,21 +129,31 @@ void MMImageCache::decode(DecodeJob *job, const QList<ISMediaObject> &items)
     for (const ISMediaObject &item : items) {
         if (job->cancelled.load())
             break;
+        const QString &path = item.mediaPath();
         {
-            // Looked up on demand meanwhile: nothing left to do for this one.
-            const QMutexLocker locker(&m_lock);
-            if (m_cacheDictionary.contains(item.mediaPath()))
+            // Looked up meanwhile, or being looked up: nothing left to do for this one.
+            const std::lock_guard locker(m_lock);
+            if (m_cacheDictionary.contains(path) || m_inDecode.contains(path))
                 continue;
+            m_inDecode.insert(path);
         }
         // The deciphered bytes live only inside the decoder call, so each item's temporary
         // memory is gone before the next one.
         QImage image = m_decoder(item);
-        if (!image.isNull()) {
-            const QMutexLocker locker(&m_lock);
-            m_cacheDictionary.insert(item.mediaPath(), std::move(image));
-        }
+        const std::lock_guard locker(m_lock);
+        endDecode(path);
+        // A cancelled thread's image may no longer be wanted: then it is kept only for a lookup
+        // that waits for it.
+        if (!image.isNull() && (m_wanted.contains(path) || m_waiters.contains(path)))
+            m_cacheDictionary.insert(path, std::move(image));
     }
     job->finished.store(true);
+}
+
+void MMImageCache::endDecode(const QString &path)
+{
+    m_inDecode.remove(path);
+    m_decodeEnded.notify_all();
 }
 
 void MMImageCache::reapFinishedJobs()

@@ -5,13 +5,15 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,11 +21,15 @@
 // slideshows move from photo to photo without waiting: `cacheMediaItems` keeps the images of the
 // items it is given and decodes the missing ones ahead of use on a background thread.
 //
-// The cache owns its images and its decode threads. The map is guarded by one lock; a lookup
-// that has to decode holds it while decoding. Cancelling a decode thread is cooperative: the
-// thread looks for it before each item, and an item it was decoding when cancelled is still
-// stored. A cancelled thread is not waited for; the cache joins every thread it started when it
-// is destroyed, so no thread outlives it.
+// The cache owns its images and its decode threads, and holds no more than the images of the
+// items last named plus one looked up beyond them: an image that a cancelled thread finishes is
+// kept only while its item is still named, and a lookup's image replaces the previous lookup's
+// unless that one is named. An item is decoded by one party at a time: a lookup for an item that
+// the thread is decoding waits for it (and the thread skips an item a lookup is decoding), so
+// nothing is decoded twice. Decoding runs outside the lock, which guards the map and what is in
+// decode. Cancelling a decode thread is cooperative: the thread looks for it before each item.
+// A cancelled thread is not waited for; the cache joins every thread it started when it is
+// destroyed, so no thread outlives it.
 //
 // Thread: one owner thread (normally the main thread) calls every operation; the lookups
 // (`imageForMediaObject`, `cachedMediaPaths`) may also be called from other threads.
@@ -62,10 +68,20 @@ private:
 
     void decode(DecodeJob *job, const QList<ISMediaObject> &items);
     void reapFinishedJobs();
+    // Under the lock: a decode of the path has ended.
+    void endDecode(const QString &path);
 
     const Decoder m_decoder;
-    mutable QMutex m_lock;
+    // Standard primitives, so that the thread sanitizer sees every wait.
+    mutable std::mutex m_lock;
+    std::condition_variable m_decodeEnded;
     QHash<QString, QImage> m_cacheDictionary;
+    // Under the lock: the paths of the items last named, the one image looked up beyond them,
+    // the paths being decoded now (by a lookup or the thread) and how many lookups wait for each.
+    QSet<QString> m_wanted;
+    QString m_lookedUp;
+    QSet<QString> m_inDecode;
+    QHash<QString, int> m_waiters;
     // Owner thread only.
     std::unique_ptr<DecodeJob> m_decodeJob;
     std::vector<std::unique_ptr<DecodeJob>> m_cancelledJobs; // still running, or not yet joined

@@ -32,6 +32,7 @@ private slots:
     void setRating_data();
     void setRating();
     void setAlbumName();
+    void setAngle();
     void childContextSaveIsMergedOnMainThread();
     void failedChangeIsReported_data();
     void failedChangeIsReported();
@@ -256,6 +257,21 @@ void TestISDataCenter::setAlbumName()
     QCOMPARE(stored(u"SELECT albumName FROM ISAlbum"_s), QStringList{name});
 }
 
+void TestISDataCenter::setAngle()
+{
+    addPhotos({u"P1"_s, u"P2"_s});
+    QVERIFY(m_center->setAngle(u"P2"_s, 270, m_main));
+    QCOMPARE(stored(u"SELECT ifnull(fileAngel, 0) FROM ISPhotoFile ORDER BY pk"_s),
+             (QStringList{u"0"_s, u"270"_s}));
+    QVERIFY(!m_main->hasChanges());
+    ISError error;
+    QVERIFY(!m_center->setAngle(u"NO-SUCH-PHOTO"_s, 90, m_main, &error));
+    QCOMPARE(error.code, int(ISErrors::StoreRecordMissing));
+    QVERIFY(!error.description.isEmpty());
+    QCOMPARE(stored(u"SELECT ifnull(fileAngel, 0) FROM ISPhotoFile ORDER BY pk"_s),
+             (QStringList{u"0"_s, u"270"_s}));
+}
+
 void TestISDataCenter::childContextSaveIsMergedOnMainThread()
 {
     addPhotos({u"P1"_s, u"P2"_s});
@@ -296,7 +312,8 @@ void TestISDataCenter::childContextSaveIsMergedOnMainThread()
 
 QStringList TestISDataCenter::storedCatalogue() const
 {
-    return stored(u"SELECT 'photo ' || fileID || ' ' || fileRating FROM ISPhotoFile "
+    return stored(u"SELECT 'photo ' || fileID || ' ' || fileRating || CASE ifnull(fileAngel, 0) "
+                  u"WHEN 0 THEN '' ELSE ' turned ' || fileAngel END FROM ISPhotoFile "
                   u"UNION ALL SELECT 'album ' || albumID || ' ' || albumName FROM ISAlbum "
                   u"UNION ALL SELECT 'member ' || albumID || ' ' || fileID FROM ISAlbumFile "
                   u"ORDER BY 1"_s);
@@ -318,14 +335,16 @@ bool TestISDataCenter::change(const QString &operation, ISManagedObjectContext *
         return m_center->addMediaToAlbum(u"A2"_s, {u"P1"_s, u"P2"_s}, context, error).has_value();
     if (operation == "setAlbumName"_L1)
         return m_center->setAlbumName(u"A1"_s, u"Holiday"_s, context, error);
+    if (operation == "setAngle"_L1)
+        return m_center->setAngle(u"P2"_s, 90, context, error);
     qFatal("unknown operation");
 }
 
 namespace {
 
-const QStringList kChanges = {u"setRating"_s,       u"addAlbum"_s,
-                              u"removeAlbum"_s,     u"removeMediaFromAlbum"_s,
-                              u"addMediaToAlbum"_s, u"setAlbumName"_s};
+const QStringList kChanges = {
+    u"setRating"_s,       u"addAlbum"_s,     u"removeAlbum"_s, u"removeMediaFromAlbum"_s,
+    u"addMediaToAlbum"_s, u"setAlbumName"_s, u"setAngle"_s};
 
 // The fixture's catalogue with the lines a change removes and adds.
 QStringList catalogueWith(const QStringList &removed, const QStringList &added)
@@ -368,6 +387,9 @@ void TestISDataCenter::failedChangeIsReported_data()
     QTest::newRow("setAlbumName, save refused")
         << u"setAlbumName"_s << true << saveFailed
         << catalogueWith({u"album A1 Trip"_s}, {u"album A1 Holiday"_s});
+    QTest::newRow("setAngle, save refused")
+        << u"setAngle"_s << true << saveFailed
+        << catalogueWith({u"photo P2 0"_s}, {u"photo P2 0 turned 90"_s});
 
     QTest::newRow("setRating, unreadable") << u"setRating"_s << false << fetchFailed << unchanged;
     QTest::newRow("addAlbum, unreadable")
@@ -380,6 +402,7 @@ void TestISDataCenter::failedChangeIsReported_data()
         << u"addMediaToAlbum"_s << false << fetchFailed << unchanged;
     QTest::newRow("setAlbumName, unreadable")
         << u"setAlbumName"_s << false << fetchFailed << unchanged;
+    QTest::newRow("setAngle, unreadable") << u"setAngle"_s << false << fetchFailed << unchanged;
 }
 
 void TestISDataCenter::failedChangeIsReported()

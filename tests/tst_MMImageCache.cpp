@@ -31,6 +31,9 @@ private slots:
     void refillKeepsOnlyTheNamedItems();
     void itemsSharingAPathShareOneImage();
     void cancelStopsBeforeTheNextItem();
+    void cancelledImageNoLongerNamedIsDropped();
+    void oneLookedUpImageBeyondTheNamedOnes();
+    void lookupWaitsForTheItemInDecode();
     void clearCacheEmptiesTheMap();
     void destroyingTheCacheJoinsItsThread();
 
@@ -211,6 +214,99 @@ void TestMMImageCache::cancelStopsBeforeTheNextItem()
     QTRY_VERIFY(cache->cachedMediaPaths().contains(first));
     cache.reset(); // joins the thread
     QCOMPARE(calls, QStringList{first});
+}
+
+namespace {
+
+// A decoder whose first decode of one path waits at a gate; every call is counted by path.
+struct GatedDecoder
+{
+    explicit GatedDecoder(QString gatedPath) : gated(std::move(gatedPath)) {}
+    MMImageCache::Decoder decoder()
+    {
+        return [this](const ISMediaObject &item) {
+            {
+                const QMutexLocker locker(&mutex);
+                calls.append(item.mediaPath());
+            }
+            if (item.mediaPath() == gated && !passed.exchange(true)) {
+                started.release();
+                gate.acquire();
+            }
+            QImage image = item.mediaImage();
+            if (item.mediaPath() == gated)
+                returned.release();
+            return image;
+        };
+    }
+    QStringList snapshot()
+    {
+        const QMutexLocker locker(&mutex);
+        return calls;
+    }
+
+    const QString gated;
+    std::atomic<bool> passed{false};
+    QSemaphore started;
+    QSemaphore gate;
+    QSemaphore returned;
+    QMutex mutex;
+    QStringList calls;
+};
+
+} // namespace
+
+void TestMMImageCache::cancelledImageNoLongerNamedIsDropped()
+{
+    GatedDecoder decoder(photo(0).mediaPath());
+    auto cache = std::make_unique<MMImageCache>(decoder.decoder());
+    cache->cacheMediaItems({photo(0), photo(1)});
+    QVERIFY(decoder.started.tryAcquire(1, 30000));
+    // The user moved on: photo 0 is no longer wanted while its decode runs.
+    cache->cacheMediaItems({photo(2)});
+    QTRY_COMPARE(cache->cachedMediaPaths(), QStringList{photo(2).mediaPath()});
+    decoder.gate.release();
+    QVERIFY(decoder.returned.tryAcquire(1, 30000));
+    QTest::qWait(50); // the old thread stores right after its decode returns, if it does
+    QCOMPARE(cache->cachedMediaPaths(), QStringList{photo(2).mediaPath()});
+    cache.reset();
+    QCOMPARE(sorted(decoder.snapshot()), sorted({photo(0).mediaPath(), photo(2).mediaPath()}));
+}
+
+void TestMMImageCache::oneLookedUpImageBeyondTheNamedOnes()
+{
+    CountingDecoder counter;
+    MMImageCache cache(counter.decoder());
+    cache.cacheMediaItems({photo(0)});
+    QTRY_COMPARE(cache.cachedMediaPaths(), QStringList{photo(0).mediaPath()});
+    const QStringList lookups = {u"1"_s, u"2"_s, u"0"_s, u"3"_s, u"3"_s};
+    const QList<QStringList> expected = {{photo(0).mediaPath(), photo(1).mediaPath()},
+                                         {photo(0).mediaPath(), photo(2).mediaPath()},
+                                         {photo(0).mediaPath(), photo(2).mediaPath()},
+                                         {photo(0).mediaPath(), photo(3).mediaPath()},
+                                         {photo(0).mediaPath(), photo(3).mediaPath()}};
+    for (int step = 0; step < lookups.size(); ++step) {
+        QVERIFY(!cache.imageForMediaObject(photo(lookups.at(step).toInt())).isNull());
+        QCOMPARE(sorted(cache.cachedMediaPaths()), sorted(expected.at(step)));
+    }
+    // The named one was decoded once, each looked-up one once.
+    QCOMPARE(counter.snapshot().size(), 4);
+}
+
+void TestMMImageCache::lookupWaitsForTheItemInDecode()
+{
+    GatedDecoder decoder(photo(1).mediaPath());
+    MMImageCache cache(decoder.decoder());
+    cache.cacheMediaItems({photo(1)});
+    QVERIFY(decoder.started.tryAcquire(1, 30000));
+    QImage looked;
+    std::thread lookup([&] { looked = cache.imageForMediaObject(photo(1)); });
+    QTest::qWait(50); // the lookup reaches the item in decode
+    decoder.gate.release();
+    lookup.join();
+    QCOMPARE(looked.pixel(2, 2), kColours[1]);
+    QCOMPARE(decoder.snapshot(), QStringList{photo(1).mediaPath()});
+    QCOMPARE(cache.imageForMediaObject(photo(1)).cacheKey(), looked.cacheKey());
 }
 
 void TestMMImageCache::clearCacheEmptiesTheMap()

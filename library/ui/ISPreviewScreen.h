@@ -19,6 +19,13 @@ public:
     virtual void lockPreviewViewController(ISPreviewScreen *preview) { (void)preview; }
     // The user is done with the preview: show the library again.
     virtual void leavePreviewViewController(ISPreviewScreen *preview) { (void)preview; }
+    // The preview changed one of its items (a turn, already saved): the library's copy, found by
+    // mediaID, should follow.
+    virtual void previewDidChangeMedia(ISPreviewScreen *preview, const ISMediaObject &item)
+    {
+        (void)preview;
+        (void)item;
+    }
 };
 
 // The one-photo screen as the library host sees it. The viewer implements it; the host makes

@@ -275,6 +275,18 @@
         <source>Export</source>
         <translation>Export</translation>
     </message>
+    <message id="IDS_BACK">
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message id="IDS_PREVIOUS_PHOTO">
+        <source>Previous Photo</source>
+        <translation>Previous Photo</translation>
+    </message>
+    <message id="IDS_NEXT_PHOTO">
+        <source>Next Photo</source>
+        <translation>Next Photo</translation>
+    </message>
     <message id="IDS_SEARCH">
         <source>Search</source>
         <translation>Search</translation>

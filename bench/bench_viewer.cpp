@@ -1,0 +1,341 @@
+// Times the preview on 12-megapixel photographs imported into a temporary vault, offscreen:
+// a cached next photo until it is painted, an uncached photo deciphered and decoded against the
+// plain file decoded in memory by Qt's JPEG plugin, frames after a zoom step and during a pan
+// at fit, 1.0 and 3.0 (upright and turned), and the most images the cache held while stepping.
+//
+// Usage: bench_viewer [photo count] [steps]   (defaults 8 and 30)
+// HF_BENCH_CORPUS=<folder> keeps the corpus there between runs (it is made when missing).
+
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPhotoFile.h"
+#include "catalogue/ISStoreStack.h"
+#include "catalogue/MMImageCache.h"
+#include "operations/ISImportController.h"
+#include "operations/ISImportControllerDelegate.h"
+#include "platform/ISApplicationInfo.h"
+#include "vault/ISUserManager.h"
+#include "viewer/MMImageView.h"
+#include "viewer/ui/ISPreviewViewController.h"
+#include "viewer/ui/MMImageClip.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+// A photograph-like picture: broad gradients and soft shapes with fine grain, the same for
+// the same index on every run.
+QImage photograph(int index)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB888);
+    QRandomGenerator noise(quint32(0x5eed0000 + index));
+    const double phase = index * 0.7;
+    for (int y = 0; y < kHeight; ++y) {
+        uchar *line = image.scanLine(y);
+        const double fy = double(y) / kHeight;
+        for (int x = 0; x < kWidth; ++x) {
+            const double fx = double(x) / kWidth;
+            const double wave = std::sin(fx * 6.0 + phase) * std::cos(fy * 4.0 - phase);
+            const quint32 grain = noise.generate();
+            const int n0 = int(grain & 0x1F) - 16;
+            const int n1 = int((grain >> 8) & 0x1F) - 16;
+            const int n2 = int((grain >> 16) & 0x1F) - 16;
+            line[3 * x] = uchar(qBound(0, int(60 + 120 * fx + 50 * wave) + n0, 255));
+            line[3 * x + 1] = uchar(qBound(0, int(90 + 100 * fy - 40 * wave) + n1, 255));
+            line[3 * x + 2] = uchar(qBound(0, int(140 - 80 * fx * fy + 30 * wave) + n2, 255));
+        }
+    }
+    return image;
+}
+
+QString corpusName(int index)
+{
+    return u"IMG_%1.jpg"_s.arg(index, 4, 10, QLatin1Char('0'));
+}
+
+// Child mode: writes the corpus, two pictures at a time.
+int generate(const QString &folder, int count)
+{
+    QList<int> indexes;
+    for (int i = 0; i < count; ++i)
+        indexes.append(i);
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
+    std::atomic<bool> ok{true};
+    QtConcurrent::blockingMap(indexes, [&](int index) {
+        if (!photograph(index).save(QDir(folder).filePath(corpusName(index)), "JPG", 92))
+            ok.store(false);
+    });
+    return ok.load() ? 0 : 1;
+}
+
+double peakRssMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+double milliseconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double percentile(QList<double> values, double fraction)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = qsizetype(std::ceil(fraction * double(values.size()))) - 1;
+    return values.at(std::clamp<qsizetype>(index, 0, values.size() - 1));
+}
+
+double median(const QList<double> &values)
+{
+    return percentile(values, 0.5);
+}
+
+double worst(const QList<double> &values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.cbegin(), values.cend());
+}
+
+class Delegate final : public ISImportControllerDelegate
+{
+public:
+    void importFinished(ISImportController *controller) override
+    {
+        imported = int(controller->result().size());
+    }
+    int imported = -1;
+};
+
+// Runs the event loop until `done` or the timeout, noting the cache's size as it goes.
+template <class Done>
+bool waitFor(Done done, const MMImageCache *cache, int *cacheMax, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        *cacheMax = std::max(*cacheMax, int(cache->cachedMediaPaths().size()));
+        QThread::msleep(1);
+    }
+    *cacheMax = std::max(*cacheMax, int(cache->cachedMediaPaths().size()));
+    return true;
+}
+
+// One painted frame of the image area, from the change to the last pixel.
+template <class Change> double frame(MMImageClip *clip, Change change)
+{
+    QElapsedTimer timer;
+    timer.start();
+    change();
+    clip->repaint();
+    return milliseconds(timer);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--generate") == 0) {
+        QCoreApplication app(argc, argv);
+        return generate(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    }
+    const int count = argc > 1 ? qMax(3, std::atoi(argv[1])) : 8;
+    const int steps = argc > 2 ? qMax(1, std::atoi(argv[2])) : 30;
+
+    // A vault of its own: nothing of the user's is read or written.
+    QTemporaryDir sandbox;
+    const QByteArray root = sandbox.path().toUtf8();
+    setenv("HOME", (root + "/home").constData(), 1);
+    setenv("XDG_DATA_HOME", (root + "/home/.local/share").constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/home/.cache").constData(), 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ISApplicationInfo::applyToApplication();
+
+    const QString kept = qEnvironmentVariable("HF_BENCH_CORPUS");
+    const QString corpus = kept.isEmpty() ? sandbox.filePath(u"corpus"_s) : kept;
+    QDir().mkpath(corpus);
+    if (!QFileInfo::exists(QDir(corpus).filePath(corpusName(count - 1)))) {
+        std::printf("Generating %d photographs of %dx%d...\n", count, kWidth, kHeight);
+        std::fflush(stdout);
+        // In a child process, so that the peak memory below is the viewer's.
+        if (QProcess::execute(QCoreApplication::applicationFilePath(),
+                              {u"--generate"_s, corpus, QString::number(count)}) != 0) {
+            std::fprintf(stderr, "could not write the corpus\n");
+            return 1;
+        }
+    }
+    QList<QUrl> files;
+    for (int i = 0; i < count; ++i)
+        files.append(QUrl::fromLocalFile(QDir(corpus).filePath(corpusName(i))));
+
+    ISStoreStack stack(ISUserManager::databaseFilesDirectory(), sandbox.filePath(u"store"_s));
+    ISManagedObjectContext *main = stack.managedObjectContext();
+    if (!main) {
+        std::fprintf(stderr, "no store\n");
+        return 1;
+    }
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(main);
+    Delegate delegate;
+    {
+        ISImportController controller;
+        controller.setDelegate(&delegate);
+        controller.import(files, false);
+    }
+    if (delegate.imported != count) {
+        std::fprintf(stderr, "imported %d of %d\n", delegate.imported, count);
+        return 1;
+    }
+    QList<ISMediaObject> items;
+    for (const ISPhotoFile *record : main->fetch<ISPhotoFile>())
+        items.append(ISMediaObject::photoObject(*record));
+    std::sort(items.begin(), items.end(), [](const ISMediaObject &a, const ISMediaObject &b) {
+        return a.mediaName() < b.mediaName();
+    });
+    std::printf("Vault: %lld photos of %dx%d\n", qlonglong(items.size()), kWidth, kHeight);
+
+    // An uncached photo, deciphered and decoded, against the plain file decoded in memory.
+    QList<double> ours;
+    QList<double> plain;
+    for (int i = 0; i < count; ++i) {
+        QFile source(files.at(i).toLocalFile());
+        if (!source.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray bytes = source.readAll();
+        QElapsedTimer timer;
+        timer.start();
+        const QImage reference = QImage::fromData(bytes, "JPEG");
+        plain.append(milliseconds(timer));
+        timer.restart();
+        const QImage image = items.at(i).mediaImage();
+        ours.append(milliseconds(timer));
+        if (image.isNull() || image.size() != reference.size()) {
+            std::fprintf(stderr, "photo %d did not decode\n", i);
+            return 1;
+        }
+    }
+    const double decodeRatio = median(ours) / median(plain);
+    std::printf("Uncached photo: deciphered and decoded in %.1f ms (median), the plain JPEG in "
+                "%.1f ms: ratio %.3f\n",
+                median(ours), median(plain), decodeRatio);
+
+    ISPreviewViewController preview;
+    preview.resize(1280, 860);
+    preview.show();
+    QCoreApplication::processEvents();
+    MMImageClip *clip = preview.imageClip();
+    MMImageView *view = preview.imageView();
+    MMImageCache *cache = preview.imageCache();
+    int cacheMax = 0;
+    preview.setMedia(items, 0);
+    const auto settled = [&] {
+        const ISMediaObject next = preview.media().at((preview.currentIndex() + 1) % count);
+        return cache->cachedMediaPaths().contains(next.mediaPath()) &&
+               view->hasScaledCopy(clip->devicePixelRatioF()) && !clip->isLiveInteraction();
+    };
+    if (!waitFor(settled, cache, &cacheMax)) {
+        std::fprintf(stderr, "the cache never warmed\n");
+        return 1;
+    }
+    std::printf("Image area %dx%d, fit %.3f\n", clip->width(), clip->height(),
+                preview.zoomFactor());
+
+    // A cached next photo until painted, step after step; each waits for its neighbours.
+    QList<double> next;
+    for (int step = 0; step < steps; ++step) {
+        next.append(frame(clip, [&] { preview.right(); }));
+        cacheMax = std::max(cacheMax, int(cache->cachedMediaPaths().size()));
+        if (!waitFor(settled, cache, &cacheMax)) {
+            std::fprintf(stderr, "step %d never settled\n", step);
+            return 1;
+        }
+    }
+    const double nextP95 = percentile(next, 0.95);
+    std::printf("Cached next photo painted: median %.2f ms, p95 %.2f ms, worst %.2f ms over %d "
+                "steps; the cache held at most %d images\n",
+                median(next), nextP95, worst(next), steps, cacheMax);
+
+    // Zoom steps and pans at fit, 1.0 and 3.0, upright and turned.
+    QList<double> zoomFrames;
+    QList<double> panFrames;
+    const auto copyReady = [&] {
+        return view->zoom() * clip->devicePixelRatioF() >= 1.0 ||
+               view->hasScaledCopy(clip->devicePixelRatioF());
+    };
+    for (int turned = 0; turned < 2; ++turned) {
+        if (turned)
+            preview.rotateLeft(nullptr);
+        for (const char *level : {"fit", "1.0", "3.0"}) {
+            const auto setLevel = [&] {
+                if (qstrcmp(level, "fit") == 0)
+                    preview.zoomFit(nullptr);
+                else if (qstrcmp(level, "1.0") == 0)
+                    preview.zoomActual(nullptr);
+                else
+                    preview.zoom(3.0);
+            };
+            setLevel();
+            waitFor(copyReady, cache, &cacheMax);
+            QList<double> zooms;
+            // The frame right after the step (no scaled copy yet), then the one with it.
+            zooms.append(frame(clip, [&] { preview.zoomIn(nullptr); }));
+            waitFor(copyReady, cache, &cacheMax);
+            zooms.append(frame(clip, [] {}));
+            zooms.append(frame(clip, [&] { preview.zoomOut(nullptr); }));
+            waitFor(copyReady, cache, &cacheMax);
+            setLevel();
+            waitFor(copyReady, cache, &cacheMax);
+            QList<double> pans;
+            for (int i = 0; i < 40; ++i) {
+                const double t = i / 39.0;
+                pans.append(frame(clip, [&] {
+                    clip->setCenter(QPointF(200 + 600 * t, 300 + 400 * std::sin(t * 3.14)));
+                }));
+            }
+            std::printf("  %s at %s: zoom step frames worst %.2f ms, pan frames median %.2f "
+                        "worst %.2f ms\n",
+                        turned ? "turned" : "upright", level, worst(zooms), median(pans),
+                        worst(pans));
+            zoomFrames += zooms;
+            panFrames += pans;
+        }
+    }
+    preview.rotateRight(nullptr);
+
+    const double rss = peakRssMB();
+    std::printf("RESULT next_cached_ms=%.2f decode_vs_libjpeg=%.3f zoom_frame_ms=%.2f "
+                "pan_frame_ms=%.2f cache_max_images=%d peak_rss_mb=%.0f\n",
+                nextP95, decodeRatio, worst(zoomFrames), worst(panFrames), cacheMax, rss);
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
+    return 0;
+}
