@@ -6,6 +6,7 @@
 #include "platform/ui/ISShakeAnimation.h"
 #include "platform/ui/MLColoredButton.h"
 #include "vault/ISUserManager.h"
+#include "viewer/ISSlideshowRunner.h"
 #include "viewer/ui/ISPreviewViewController.h"
 #include "viewer/ui/ISSlideshowWindow.h"
 
@@ -400,8 +401,16 @@ void ISWindow::enter(bool locked)
         addScreen(m_libraryController);
         m_libraryController->setDelegate(this);
         m_libraryController->setCommandCenter(m_commands);
-        m_libraryController->setPreviewFactory(
-            [](QWidget *parent) { return new ISPreviewViewController(parent); });
+        m_libraryController->setPreviewFactory([](QWidget *parent) {
+            auto *preview = new ISPreviewViewController(parent);
+            // The preview's slideshow has an image cache of its own, for as long as the preview.
+            auto runner = std::make_shared<ISSlideshowRunner>();
+            preview->setSlideshowStarter([runner](ISPreviewViewController *shown) {
+                runner->slideshow(shown->arrangedObjects(),
+                                  std::max<qint64>(0, shown->currentIndex()));
+            });
+            return preview;
+        });
         connect(m_libraryController, &ISLibraryController::menuValidationChanged, this,
                 &ISWindow::updateMenuItems);
     }

@@ -213,6 +213,12 @@ void ISLibraryController::leavePreviewViewController(ISPreviewScreen *preview)
     emit menuValidationChanged();
 }
 
+void ISLibraryController::previewDidChangeMedia(ISPreviewScreen *preview, const ISMediaObject &item)
+{
+    (void)preview;
+    m_libraryViewController->updateItems({item});
+}
+
 void ISLibraryController::showHideViewController(QWidget *show, QWidget *hide)
 {
     show->show();

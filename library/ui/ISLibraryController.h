@@ -93,6 +93,8 @@ public:
     // ISPreviewViewControllerDelegate
     void lockPreviewViewController(ISPreviewScreen *preview) override;
     void leavePreviewViewController(ISPreviewScreen *preview) override;
+    // A turn made in the preview reaches the library's item at once.
+    void previewDidChangeMedia(ISPreviewScreen *preview, const ISMediaObject &item) override;
 
 signals:
     // The answers of validateMenuItem() may have changed (screen, selection, source, loading).

@@ -84,6 +84,7 @@ private slots:
     void commandsReachThePreviewOnlyWhileItShows();
     void escapeLeavesOnlyThePreview();
     void locksReachTheWindow();
+    void turnsInThePreviewReachTheLibrary();
 };
 
 void TestISLibraryController::previewIsMadeOnceAndReused()
@@ -187,6 +188,19 @@ void TestISLibraryController::locksReachTheWindow()
     fixture.openPreview({photo(u"A"_s)}, 0);
     fixture.preview->delegate->lockPreviewViewController(fixture.preview);
     QCOMPARE(window.locks, 2);
+}
+
+void TestISLibraryController::turnsInThePreviewReachTheLibrary()
+{
+    Fixture fixture;
+    ISMediaArrayController *media = fixture.host.libraryViewController()->mediaArrayController();
+    media->setContent(QList<ISMediaObject>{photo(u"A"_s), photo(u"B"_s)});
+    fixture.openPreview(media->arrangedObjects(), 1);
+    ISMediaObject turned = photo(u"B"_s);
+    turned.setMediaAngel(90);
+    fixture.preview->delegate->previewDidChangeMedia(fixture.preview, turned);
+    QCOMPARE(media->arrangedObject(media->rowOfIdentifier(u"B"_s)).mediaAngel(), 90);
+    QCOMPARE(media->arrangedObject(media->rowOfIdentifier(u"A"_s)).mediaAngel(), 0);
 }
 
 HF_WIDGETTEST_MAIN(TestISLibraryController)
