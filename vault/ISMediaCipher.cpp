@@ -26,12 +26,10 @@ bool ISMediaCipher::decipher(QByteArray &buffer)
 bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloadPath,
                                  QString *error)
 {
+    // Only a regular file: a FIFO would keep the import waiting for ever.
     QFile source(plainPath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = ISPrivateFiles::readError(plainPath, source.errorString());
+    if (!ISPrivateFiles::openRegularForReading(source, error))
         return false;
-    }
     std::optional<ISCipherStream> stream =
         ISCipherStream::create(ISVaultConfig::mediaKeyText(), ISCipher::Encrypt);
     if (!stream) {

@@ -17,7 +17,8 @@ public:
     static bool decipher(QByteArray &buffer);
 
     // Enciphers the plain file into the payload file, which is written completely (mode 0600)
-    // or not at all. False with a message on any read, cipher or write failure.
+    // or not at all. False with a message on any read, cipher or write failure, and for a plain
+    // file that is not a regular file (never opened, so a FIFO cannot make it wait).
     static bool encipherFile(const QString &plainPath, const QString &payloadPath, QString *error);
     // Enciphers the bytes into the file, completely or not at all.
     static bool encipherDataToFile(const QByteArray &plain, const QString &path, QString *error);

@@ -587,6 +587,10 @@
         <source>%1 could not be written: %2</source>
         <translation>%1 could not be written: %2</translation>
     </message>
+    <message id="IDS_FILE_NOT_REGULAR">
+        <source>Not a regular file</source>
+        <translation>Not a regular file</translation>
+    </message>
     <message id="IDS_MEDIA_CIPHER_FAILED">
         <source>The photo could not be enciphered.</source>
         <translation>The photo could not be enciphered.</translation>
