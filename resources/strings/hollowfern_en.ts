@@ -651,6 +651,14 @@
         <source>Your password could not be saved. Check that your home folder can be written and try again.</source>
         <translation>Your password could not be saved. Check that your home folder can be written and try again.</translation>
     </message>
+    <message id="IDS_KEY_FILE_DAMAGED_KEPT">
+        <source>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”, and you can set a password again now.</source>
+        <translation>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”, and you can set a password again now.</translation>
+    </message>
+    <message id="IDS_KEY_FILE_DAMAGED_NOT_KEPT">
+        <source>The key file that holds your password is damaged and could not be moved aside, so it was left as it is and no new password can be set.</source>
+        <translation>The key file that holds your password is damaged and could not be moved aside, so it was left as it is and no new password can be set.</translation>
+    </message>
     <message id="IDS_MENU_ALBUM">
         <source>Album</source>
         <translation>Album</translation>
