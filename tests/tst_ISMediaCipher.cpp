@@ -23,8 +23,8 @@ private slots:
     void encipherFile();
     void encipherFileFailureLeavesNothing_data();
     void encipherFileFailureLeavesNothing();
-    void encipherFileNeverWaitsOnANonRegularFile_data();
-    void encipherFileNeverWaitsOnANonRegularFile();
+    void nonRegularFileIsRefusedAtOnce_data();
+    void nonRegularFileIsRefusedAtOnce();
     void encipherDataToFile();
     void decipherFileRefuses_data();
     void decipherFileRefuses();
@@ -148,7 +148,7 @@ void TestISMediaCipher::encipherFileFailureLeavesNothing()
     QVERIFY(!QFileInfo::exists(dir.filePath(u"elsewhere.ISF"_s)));
 }
 
-void TestISMediaCipher::encipherFileNeverWaitsOnANonRegularFile_data()
+void TestISMediaCipher::nonRegularFileIsRefusedAtOnce_data()
 {
     QTest::addColumn<ISNonRegularFiles::Kind>("kind");
     QTest::newRow("FIFO") << ISNonRegularFiles::Kind::Fifo;
@@ -156,7 +156,7 @@ void TestISMediaCipher::encipherFileNeverWaitsOnANonRegularFile_data()
     QTest::newRow("character device") << ISNonRegularFiles::Kind::CharacterDevice;
 }
 
-void TestISMediaCipher::encipherFileNeverWaitsOnANonRegularFile()
+void TestISMediaCipher::nonRegularFileIsRefusedAtOnce()
 {
     QFETCH(ISNonRegularFiles::Kind, kind);
     QTemporaryDir dir;
@@ -172,6 +172,12 @@ void TestISMediaCipher::encipherFileNeverWaitsOnANonRegularFile()
     QVERIFY2(error, "the cipher waited on a file that is not a regular file");
     QCOMPARE(*error, ISPrivateFiles::readError(source, qtTrId("IDS_FILE_NOT_REGULAR")));
     QVERIFY(!QFileInfo::exists(payload));
+
+    // A stored path that names one is never read either.
+    const std::optional<bool> deciphered = ISNonRegularFiles::callUnlessHung<bool>(
+        source, [source] { return ISMediaCipher::decipherFile(source).has_value(); });
+    QVERIFY2(deciphered, "deciphering waited on a file that is not a regular file");
+    QVERIFY(!*deciphered);
 }
 
 void TestISMediaCipher::encipherDataToFile()

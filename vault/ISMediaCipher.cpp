@@ -90,8 +90,9 @@ bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &p
 
 std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &payloadPath)
 {
+    // The path comes from the catalogue: a FIFO there must not keep a reader waiting.
     QFile file(payloadPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!ISPrivateFiles::openRegularForReading(file, nullptr))
         return std::nullopt;
     QByteArray buffer = file.readAll();
     if (file.error() != QFileDevice::NoError || !decipher(buffer))

@@ -22,6 +22,7 @@ public:
     static bool encipherFile(const QString &plainPath, const QString &payloadPath, QString *error);
     // Enciphers the bytes into the file, completely or not at all.
     static bool encipherDataToFile(const QByteArray &plain, const QString &path, QString *error);
-    // The plain bytes of an enciphered file; none when it cannot be read or does not decipher.
+    // The plain bytes of an enciphered file; none when it cannot be read, is not a regular file
+    // (never opened, so a FIFO cannot make it wait) or does not decipher.
     static std::optional<QByteArray> decipherFile(const QString &payloadPath);
 };
