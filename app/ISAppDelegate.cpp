@@ -9,10 +9,20 @@
 #include "vault/ui/ISPasswordWindowController.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+ISError keyFileError(const QString &description, const QString &reason = QString())
+{
+    return ISError{u"ISKeyFileErrorDomain"_s, 1, description, reason};
+}
+
+} // namespace
 
 ISAppDelegate::ISAppDelegate(QObject *parent) : QObject(parent) {}
 
@@ -60,6 +70,16 @@ void ISAppDelegate::applicationDidFinishLaunching()
     // presented and the data center keeps no context.
     if (ISManagedObjectContext *context = managedObjectContext())
         ISDataCenter::sharedISDataCenter()->initMainMOC(context);
+
+    // Loading the key file moves a damaged one aside before anything can write over it; the
+    // user is told where it was kept, or why it could not be.
+    const ISUserManager &users = ISUserManager::sharedISUserManager();
+    if (!users.keptDamagedKeyFile().isEmpty())
+        presentError(keyFileError(qtTrId("IDS_KEY_FILE_DAMAGED_KEPT")
+                                      .arg(QDir::toNativeSeparators(users.keptDamagedKeyFile()))));
+    else if (!users.damagedKeyFileError().isEmpty())
+        presentError(
+            keyFileError(qtTrId("IDS_KEY_FILE_DAMAGED_NOT_KEPT"), users.damagedKeyFileError()));
 
     if (!m_window)
         return;

@@ -8,6 +8,7 @@
 #include "platform/ISPrivateFiles.h"
 #include "platform/ImageAdditions.h"
 #include "vault/ISMediaCipher.h"
+#include "vault/ISUserManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,10 +35,46 @@ QList<ISPhotoFile *> photoRecords(ISManagedObjectContext *context, const QString
     return context->fetch<ISPhotoFile>(ISPredicate::in(u"fileID"_s, fileIDs));
 }
 
-void removeFileIfAny(const QString &path)
+// The vault's payload and thumbnail folders, links resolved; the only places a delete removes
+// files from.
+QStringList vaultFileFolders()
 {
-    if (!path.isEmpty())
-        QFile::remove(path);
+    QStringList folders;
+    for (const QString &folder :
+         {ISUserManager::encrypedFileDirectory(), ISUserManager::encrypedThumbnailDirectory()}) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (!canonical.isEmpty())
+            folders.append(canonical);
+    }
+    return folders;
+}
+
+// Removes the file a record names, but only a regular file right inside one of the vault's
+// folders once links and ".." are resolved: a damaged or foreign catalogue must not make a delete
+// remove any other file of the user. A link in the file's place is not the vault's either.
+void removeVaultFile(const QString &path, const QStringList &vaultFolders)
+{
+    if (path.isEmpty())
+        return;
+    ISPrivateFiles::Status status;
+    int errorNumber = 0;
+    if (!ISPrivateFiles::statNoFollow(path, &status, &errorNumber)) {
+        qWarning("ISBatchProcessController: %s was not removed (%s)", qPrintable(path),
+                 qPrintable(ISPrivateFiles::errorText(errorNumber)));
+        return;
+    }
+    if (!status.exists)
+        return;
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (!status.isRegular || folder.isEmpty() || !vaultFolders.contains(folder)) {
+        qWarning("ISBatchProcessController: %s is not a file of the vault and was left in place",
+                 qPrintable(path));
+        return;
+    }
+    if (!ISPrivateFiles::removeFile(folder + u'/' + info.fileName(), &errorNumber))
+        qWarning("ISBatchProcessController: %s was not removed (%s)", qPrintable(path),
+                 qPrintable(ISPrivateFiles::errorText(errorNumber)));
 }
 
 // "base (n).ext", with the base shortened when the name would grow beyond what the file system
@@ -233,12 +270,13 @@ ISBatchProcessed ISBatchProcessController::deleteFiles(const QStringList &fileID
     const std::unique_ptr<ISManagedObjectContext> context =
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
     const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
+    const QStringList vaultFolders = vaultFileFolders();
     const qsizetype n = records.size();
     for (qsizetype k = 0; k < n; ++k) {
         ISPhotoFile *record = records.at(k);
         const QString fileID = record->fileID();
-        removeFileIfAny(record->fileThumbnail());
-        removeFileIfAny(record->filePath());
+        removeVaultFile(record->fileThumbnail(), vaultFolders);
+        removeVaultFile(record->filePath(), vaultFolders);
         const QList<ISAlbumFile *> memberships =
             context->fetch<ISAlbumFile>(ISPredicate::equal(u"fileID"_s, fileID));
         for (ISAlbumFile *membership : memberships)

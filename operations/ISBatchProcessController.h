@@ -118,7 +118,9 @@ public:
         std::function<void(double fraction)> progress = [](double) {};
     };
     // Removes each photo's thumbnail and payload files, its album memberships and its record,
-    // then saves the child context once. Progress k / n after item k (from 0).
+    // then saves the child context once. Only files right inside the vault's "ISF.package" and
+    // "IST.package" are removed (links and ".." resolved); a record naming any other file leaves
+    // that file in place. Progress k / n after item k (from 0).
     static ISBatchProcessed deleteFiles(const QStringList &fileIDs, const Worker &worker);
     // Writes each photo's stored bytes (never turned) into the folder under the name of its source
     // file; a taken name gets the first free "name (2).ext", "name (3).ext", ...; no file is ever

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,6 +189,66 @@ bool ISPrivateFiles::removeFile(const QString &path, int *errorNumber)
 {
     return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT ||
            fail(errorNumber, errno);
+}
+
+bool ISPrivateFiles::renameNoReplace(const QString &from, const QString &to, int *errorNumber)
+{
+    const QByteArray nativeFrom = QFile::encodeName(from);
+    const QByteArray nativeTo = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, nativeFrom.constData(), AT_FDCWD, nativeTo.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return fail(errorNumber, errno);
+    // A file system without the flag: a second link fails on a taken name just the same.
+    if (::link(nativeFrom.constData(), nativeTo.constData()) != 0)
+        return fail(errorNumber, errno);
+    return ::unlink(nativeFrom.constData()) == 0 || fail(errorNumber, errno);
+}
+
+bool ISPrivateFiles::setMode(const QString &path, int mode, int *errorNumber)
+{
+    return ::fchmodat(AT_FDCWD, QFile::encodeName(path).constData(), mode_t(mode),
+                      AT_SYMLINK_NOFOLLOW) == 0 ||
+           fail(errorNumber, errno);
+}
+
+bool ISPrivateFiles::openRegularForReading(QFile &file, QString *error)
+{
+    const QString path = file.fileName();
+    const auto refuse = [&](const QString &reason) {
+        if (error)
+            *error = readError(path, reason);
+        return false;
+    };
+    // Opening a FIFO waits for a writer and opening a device may act on it, so the type is
+    // looked at first; the open itself never waits, and what it opened is looked at again.
+    Status status;
+    int errorNumber = 0;
+    if (!statFollowingLinks(path, &status, &errorNumber))
+        return refuse(errorText(errorNumber));
+    if (!status.exists)
+        return refuse(errorText(ENOENT));
+    if (!status.isRegular)
+        return refuse(qtTrId("IDS_FILE_NOT_REGULAR"));
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        return refuse(errorText(errno));
+    File opened(descriptor);
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0)
+        return refuse(errorText(errno));
+    if (!S_ISREG(info.st_mode))
+        return refuse(qtTrId("IDS_FILE_NOT_REGULAR"));
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return refuse(errorText(errno));
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return refuse(file.errorString());
+    // The file closes the descriptor from now on.
+    opened.release();
+    return true;
 }
 
 QString ISPrivateFiles::errorText(int errorNumber)

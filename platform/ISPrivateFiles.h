@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+
+class QFile;
 class QSaveFile;
 
 // Files and folders that only the user may read: folders of mode 0700, files of mode 0600
@@ -32,6 +35,8 @@ public:
         int descriptor() const { return m_descriptor; }
         // Closes it now, so that a failing close is seen; closing a closed File is no failure.
         bool close(int *errorNumber);
+        // Hands the descriptor over to the caller, who closes it from now on.
+        int release() { return std::exchange(m_descriptor, -1); }
 
     private:
         int m_descriptor = -1;
@@ -79,6 +84,14 @@ public:
     // Removes the file, or the link itself rather than what it points to; nothing there counts
     // as removed.
     static bool removeFile(const QString &path, int *errorNumber);
+    // Gives the file another name on the same file system, unchanged; fails with EEXIST rather
+    // than replace anything at the new name.
+    static bool renameNoReplace(const QString &from, const QString &to, int *errorNumber);
+    // Sets the permission bits of the file itself; a symbolic link is refused, never followed.
+    static bool setMode(const QString &path, int mode, int *errorNumber);
+    // Opens the file for reading only when it is a regular file (after links), and never
+    // waits to do so: a FIFO, socket or device is refused before it is opened.
+    static bool openRegularForReading(QFile &file, QString *error);
 
     // The system's text for an error number.
     static QString errorText(int errorNumber);

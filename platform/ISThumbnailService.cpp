@@ -1,8 +1,10 @@
 #include "platform/ISThumbnailService.h"
 
+#include "platform/ISPrivateFiles.h"
 #include "platform/ISTypeDatabase.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
@@ -199,7 +201,11 @@ QImage ISThumbnailService::decodedThumbnail(const QString &path, int maximumSide
 {
     if (maximumSide < 1)
         return {};
-    QImageReader reader(path);
+    // A FIFO or device named like a photo would block the decoder or never end.
+    QFile file(path);
+    if (!ISPrivateFiles::openRegularForReading(file, nullptr))
+        return {};
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     // A square bound fits the picture the same way whether or not it is turned afterwards.
     const QSize size = reader.size();

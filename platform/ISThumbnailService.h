@@ -18,7 +18,8 @@ public:
     // The file's picture scaled to fit within maximumSide by maximumSide, aspect ratio kept, never
     // enlarged, turned upright by its orientation tag; else the type icon. Never null.
     static QImage thumbnail(const QString &path, int maximumSide = kMaximumSide);
-    // The decoded, scaled picture only; null when this machine cannot decode the file.
+    // The decoded, scaled picture only; null when this machine cannot decode the file. Only a
+    // regular file is opened (a FIFO or device is never read), and opening never waits.
     static QImage decodedThumbnail(const QString &path, int maximumSide = kMaximumSide);
     // The icon theme's picture for the file's type, else genericImage(). Never null.
     static QImage typeIcon(const QString &path);

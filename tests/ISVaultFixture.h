@@ -1,8 +1,9 @@
 #pragma once
 
 // A vault for one test: a store stack on a temporary folder, handed to the data center as its
-// main context, with payload and thumbnail folders beside it. Photos are enciphered with the
-// media cipher and catalogued through the main context, as an import leaves them.
+// main context, and the vault's own payload and thumbnail folders (in the sandbox), emptied.
+// Photos are enciphered with the media cipher and catalogued through the main context, as an
+// import leaves them.
 
 #include "catalogue/ISAlbumFile.h"
 #include "catalogue/ISDataCenter.h"
@@ -11,6 +12,7 @@
 #include "catalogue/ISStoreStack.h"
 #include "catalogue/MMUtility.h"
 #include "vault/ISMediaCipher.h"
+#include "vault/ISUserManager.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -35,14 +37,17 @@ public:
 
     ISVaultFixture()
     {
-        QDir().mkpath(payloadFolder());
-        QDir().mkpath(thumbnailFolder());
+        emptyVaultFolders();
         m_stack =
             std::make_unique<ISStoreStack>(m_dir.filePath(QStringLiteral("store")), m_dir.path());
         m_main = m_stack->managedObjectContext();
         ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(m_main);
     }
-    ~ISVaultFixture() { ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr); }
+    ~ISVaultFixture()
+    {
+        ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
+        emptyVaultFolders();
+    }
     ISVaultFixture(const ISVaultFixture &) = delete;
     ISVaultFixture &operator=(const ISVaultFixture &) = delete;
 
@@ -50,8 +55,8 @@ public:
     ISManagedObjectContext *main() const { return m_main; }
     QString root() const { return m_dir.path(); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    QString payloadFolder() const { return m_dir.filePath(QStringLiteral("ISF.package")); }
-    QString thumbnailFolder() const { return m_dir.filePath(QStringLiteral("IST.package")); }
+    static QString payloadFolder() { return ISUserManager::encrypedFileDirectory(); }
+    static QString thumbnailFolder() { return ISUserManager::encrypedThumbnailDirectory(); }
     QString storeFilePath() const { return m_stack->storeFilePath(); }
 
     // Enciphers the payload and a thumbnail, inserts the record and saves; the fileID, or an
@@ -108,6 +113,14 @@ public:
     }
 
 private:
+    static void emptyVaultFolders()
+    {
+        for (const QString &folder : {payloadFolder(), thumbnailFolder()}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<ISStoreStack> m_stack;
     ISManagedObjectContext *m_main = nullptr;

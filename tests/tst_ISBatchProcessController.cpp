@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -135,6 +136,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void deleteRemovesFilesMembershipsAndRecord();
+    void deleteRemovesOnlyFilesOfTheVault_data();
+    void deleteRemovesOnlyFilesOfTheVault();
     void exportWritesStoredBytesUnderFreeNames_data();
     void exportWritesStoredBytesUnderFreeNames();
     void exportNamesStayInTheFolder_data();
@@ -225,6 +228,70 @@ void TestISBatchProcessController::deleteRemovesFilesMembershipsAndRecord()
     // What is on disk, not only in memory.
     QCOMPARE(storedPhotoIDs(vault), QStringList{kept});
     QCOMPARE(storedMemberships(vault), QStringList{kept + u"|ALBUM-3"_s});
+}
+
+void TestISBatchProcessController::deleteRemovesOnlyFilesOfTheVault_data()
+{
+    // Where a damaged or foreign record's path points instead of the vault's own file.
+    QTest::addColumn<bool>("asThumbnail");
+    QTest::addColumn<QString>("route");
+    QTest::newRow("payload outside the vault") << false << u"outside"_s;
+    QTest::newRow("thumbnail outside the vault") << true << u"outside"_s;
+    QTest::newRow("payload through a linked folder") << false << u"linked folder"_s;
+    QTest::newRow("thumbnail through a linked folder") << true << u"linked folder"_s;
+    QTest::newRow("payload with .. segments") << false << u"dot-dot"_s;
+    QTest::newRow("thumbnail with .. segments") << true << u"dot-dot"_s;
+}
+
+void TestISBatchProcessController::deleteRemovesOnlyFilesOfTheVault()
+{
+    QFETCH(bool, asThumbnail);
+    QFETCH(QString, route);
+    ISVaultFixture vault;
+    QVERIFY(vault.isValid());
+    const QString pictures = QDir::home().filePath(u"Pictures"_s);
+    QVERIFY(QDir().mkpath(pictures));
+    const QString precious = pictures + u"/precious.jpg"_s;
+    const QByteArray bytes = ISVaultFixture::jpeg(7, 7);
+    QVERIFY(ISVaultFixture::writeFile(precious, bytes));
+    const QString folder = asThumbnail ? vault.thumbnailFolder() : vault.payloadFolder();
+    QVERIFY(QFile::link(pictures, folder + u"/escape"_s));
+    QString path = precious;
+    if (route == u"linked folder")
+        path = folder + u"/escape/precious.jpg"_s;
+    else if (route == u"dot-dot")
+        path = folder + u"/.."_s.repeated(folder.count(u'/')) + precious;
+    QVERIFY(QFileInfo(path).canonicalFilePath() == QFileInfo(precious).canonicalFilePath());
+
+    const QString foreign = vault.addPhoto({ISVaultFixture::jpeg(8, 8), u"/p/a.jpg"_s, u"a.jpg"_s});
+    const QString normal = vault.addPhoto({ISVaultFixture::jpeg(9, 9), u"/p/b.jpg"_s, u"b.jpg"_s});
+    QVERIFY(!foreign.isEmpty() && !normal.isEmpty());
+    const QList<ISPhotoFile *> records =
+        vault.main()->fetch<ISPhotoFile>(ISPredicate::equal(u"fileID"_s, foreign));
+    QCOMPARE(records.size(), qsizetype(1));
+    if (asThumbnail)
+        records.first()->setFileThumbnail(path);
+    else
+        records.first()->setFilePath(path);
+    QVERIFY(vault.main()->save());
+
+    // The refusal is logged: it means the catalogue is damaged or not this vault's.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"is not a file of the vault"_s));
+    Record record;
+    runOperation(QStringList{foreign, normal}, 0, &record);
+    QCOMPARE(record.finished, 1);
+    QCOMPARE(record.processed.items.size(), qsizetype(2));
+
+    // The user's photo stays, untouched; the record that named it is gone all the same.
+    QCOMPARE(ISVaultFixture::readFile(precious), bytes);
+    QVERIFY(QFileInfo(folder + u"/escape"_s).isSymLink());
+    QCOMPARE(storedPhotoIDs(vault), QStringList());
+    // The normal record's files went, and so did the foreign record's file of the other kind.
+    QVERIFY(!QFile::exists(vault.payloadFolder() + u'/' + normal + u".ISF"_s));
+    QVERIFY(!QFile::exists(vault.thumbnailFolder() + u'/' + normal + u".IST"_s));
+    const QString otherKind = asThumbnail ? vault.payloadFolder() + u'/' + foreign + u".ISF"_s
+                                          : vault.thumbnailFolder() + u'/' + foreign + u".IST"_s;
+    QVERIFY(!QFile::exists(otherKind));
 }
 
 void TestISBatchProcessController::exportWritesStoredBytesUnderFreeNames_data()

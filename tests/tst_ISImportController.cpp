@@ -1,4 +1,5 @@
 #include "ISImportTestHelpers.h"
+#include "ISNonRegularFiles.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 
@@ -233,6 +234,10 @@ void TestISImportController::folderEnumeration_data()
         << QStringList{u"link"_s} << true
         << QStringList{u"link/a.jpg"_s, u"link/b.png"_s, u"link/c.jpg"_s, u"link/sub/d.jpg"_s,
                        u"link/sub/e.jpg"_s};
+    // Named like photos, but reading them would wait for a writer that never comes.
+    QTest::newRow("FIFOs chosen directly")
+        << QStringList{u"root/fifo.jpg"_s, u"root/a.jpg"_s, u"root/sub/pipe.png"_s} << false
+        << QStringList{u"root/a.jpg"_s};
 }
 
 void TestISImportController::folderEnumeration()
@@ -251,6 +256,9 @@ void TestISImportController::folderEnumeration()
     QVERIFY(QFile::link(source(u"root"_s), source(u"root/loop"_s)));
     QVERIFY(QFile::link(source(u"root/sub"_s), source(u"root/another"_s)));
     QVERIFY(QFile::link(source(u"root"_s), source(u"link"_s)));
+    QVERIFY(ISNonRegularFiles::make(ISNonRegularFiles::Kind::Fifo, source(u"root/fifo.jpg"_s)));
+    QVERIFY(ISNonRegularFiles::make(ISNonRegularFiles::Kind::LinkToFifo,
+                                    source(u"root/sub/pipe.png"_s)));
 
     QStringList paths;
     for (const QString &name : std::as_const(chosen))

@@ -1,3 +1,4 @@
+#include "ISNonRegularFiles.h"
 #include "ISTestSandbox.h"
 
 #include "platform/ISPrivateFiles.h"
@@ -22,6 +23,8 @@ private slots:
     void encipherFile();
     void encipherFileFailureLeavesNothing_data();
     void encipherFileFailureLeavesNothing();
+    void nonRegularFileIsRefusedAtOnce_data();
+    void nonRegularFileIsRefusedAtOnce();
     void encipherDataToFile();
     void decipherFileRefuses_data();
     void decipherFileRefuses();
@@ -143,6 +146,38 @@ void TestISMediaCipher::encipherFileFailureLeavesNothing()
     QVERIFY(!QFileInfo(dir.filePath(target)).isFile());
     // Nothing is written through the link either.
     QVERIFY(!QFileInfo::exists(dir.filePath(u"elsewhere.ISF"_s)));
+}
+
+void TestISMediaCipher::nonRegularFileIsRefusedAtOnce_data()
+{
+    QTest::addColumn<ISNonRegularFiles::Kind>("kind");
+    QTest::newRow("FIFO") << ISNonRegularFiles::Kind::Fifo;
+    QTest::newRow("link to a FIFO") << ISNonRegularFiles::Kind::LinkToFifo;
+    QTest::newRow("character device") << ISNonRegularFiles::Kind::CharacterDevice;
+}
+
+void TestISMediaCipher::nonRegularFileIsRefusedAtOnce()
+{
+    QFETCH(ISNonRegularFiles::Kind, kind);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(u"photo.jpg"_s);
+    const QString payload = dir.filePath(u"photo.ISF"_s);
+    QVERIFY(ISNonRegularFiles::make(kind, source));
+
+    const std::optional<QString> error =
+        ISNonRegularFiles::callUnlessHung<QString>(source, [source, payload] {
+            QString text;
+            return ISMediaCipher::encipherFile(source, payload, &text) ? QString() : text;
+        });
+    QVERIFY2(error, "the cipher waited on a file that is not a regular file");
+    QCOMPARE(*error, ISPrivateFiles::readError(source, qtTrId("IDS_FILE_NOT_REGULAR")));
+    QVERIFY(!QFileInfo::exists(payload));
+
+    // A stored path that names one is never read either.
+    const std::optional<bool> deciphered = ISNonRegularFiles::callUnlessHung<bool>(
+        source, [source] { return ISMediaCipher::decipherFile(source).has_value(); });
+    QVERIFY2(deciphered, "deciphering waited on a file that is not a regular file");
+    QVERIFY(!*deciphered);
 }
 
 void TestISMediaCipher::encipherDataToFile()

@@ -1,3 +1,4 @@
+#include "ISNonRegularFiles.h"
 #include "ISTestSandbox.h"
 
 #include "platform/ISPrivateFiles.h"
@@ -39,6 +40,10 @@ private slots:
     void status();
     void statusFailure();
     void removeFile();
+    void renameNoReplace();
+    void setModeNeverFollowsALink();
+    void openRegularForReading_data();
+    void openRegularForReading();
     void makeFolders();
 
 private:
@@ -307,6 +312,74 @@ void TestISPrivateFiles::removeFile()
     QVERIFY(!ISPrivateFiles::removeFile(path(u"folder"_s), &errorNumber));
     QCOMPARE(errorNumber, EISDIR);
     QVERIFY(QFileInfo(path(u"folder"_s)).isDir());
+}
+
+void TestISPrivateFiles::renameNoReplace()
+{
+    QVERIFY(writeFile(path(u"damaged"_s), "kept as it is"));
+    QVERIFY(writeFile(path(u"taken"_s), "someone else's"));
+    int errorNumber = 0;
+    QVERIFY(!ISPrivateFiles::renameNoReplace(path(u"damaged"_s), path(u"taken"_s), &errorNumber));
+    QCOMPARE(errorNumber, EEXIST);
+    QCOMPARE(readFile(path(u"taken"_s)), "someone else's"_ba);
+    QCOMPARE(readFile(path(u"damaged"_s)), "kept as it is"_ba);
+
+    QVERIFY(ISPrivateFiles::renameNoReplace(path(u"damaged"_s), path(u"kept"_s), &errorNumber));
+    QVERIFY(!QFileInfo::exists(path(u"damaged"_s)));
+    QCOMPARE(readFile(path(u"kept"_s)), "kept as it is"_ba);
+}
+
+void TestISPrivateFiles::setModeNeverFollowsALink()
+{
+    QVERIFY(writeFile(path(u"target"_s), "precious"));
+    QVERIFY(QFile::setPermissions(path(u"target"_s), QFileDevice::ReadOwner |
+                                                         QFileDevice::WriteOwner |
+                                                         QFileDevice::ReadOther));
+    QVERIFY(QFile::link(path(u"target"_s), path(u"link"_s)));
+    int errorNumber = 0;
+    QVERIFY(!ISPrivateFiles::setMode(path(u"link"_s), 0600, &errorNumber));
+    QCOMPARE(systemMode(path(u"target"_s)), 0604);
+
+    QVERIFY2(ISPrivateFiles::setMode(path(u"target"_s), 0600, &errorNumber),
+             qPrintable(ISPrivateFiles::errorText(errorNumber)));
+    QCOMPARE(systemMode(path(u"target"_s)), 0600);
+}
+
+void TestISPrivateFiles::openRegularForReading_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("regular file") << u"photo.jpg"_s << true;
+    QTest::newRow("link to a regular file") << u"link.jpg"_s << true;
+    QTest::newRow("missing") << u"missing.jpg"_s << false;
+    QTest::newRow("folder") << u"folder.jpg"_s << false;
+    QTest::newRow("FIFO") << u"fifo.jpg"_s << false;
+    QTest::newRow("link to a FIFO") << u"fifo-link.jpg"_s << false;
+    QTest::newRow("character device") << u"null.jpg"_s << false;
+}
+
+void TestISPrivateFiles::openRegularForReading()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, opens);
+    QVERIFY(writeFile(path(u"photo.jpg"_s), "the bytes"));
+    QVERIFY(QFile::link(path(u"photo.jpg"_s), path(u"link.jpg"_s)));
+    QVERIFY(QDir().mkpath(path(u"folder.jpg"_s)));
+    QVERIFY(ISNonRegularFiles::make(ISNonRegularFiles::Kind::Fifo, path(u"fifo.jpg"_s)));
+    QVERIFY(ISNonRegularFiles::make(ISNonRegularFiles::Kind::LinkToFifo, path(u"fifo-link.jpg"_s)));
+    QVERIFY(ISNonRegularFiles::make(ISNonRegularFiles::Kind::CharacterDevice, path(u"null.jpg"_s)));
+
+    const QString target = path(name);
+    const std::optional<QByteArray> read =
+        ISNonRegularFiles::callUnlessHung<QByteArray>(target, [target, opens] {
+            QFile file(target);
+            QString error;
+            if (!ISPrivateFiles::openRegularForReading(file, &error))
+                return error.isEmpty() || opens ? "no error text"_ba : QByteArray();
+            return file.readAll();
+        });
+    QVERIFY2(read, "the open waited");
+    QCOMPARE(*read, opens ? "the bytes"_ba : QByteArray());
 }
 
 void TestISPrivateFiles::makeFolders()

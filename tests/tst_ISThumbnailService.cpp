@@ -1,3 +1,4 @@
+#include "ISNonRegularFiles.h"
 #include "ISTestSandbox.h"
 
 #include "platform/ISThumbnailService.h"
@@ -29,6 +30,8 @@ private slots:
     void exifOrientationComesOutUpright();
     void undecodableFileGivesTypeIcon_data();
     void undecodableFileGivesTypeIcon();
+    void nonRegularFileIsNeverDecoded_data();
+    void nonRegularFileIsNeverDecoded();
     void workerThreadsGetTheSameIcon();
     void tiffIsLzwAndLossless_data();
     void tiffIsLzwAndLossless();
@@ -185,6 +188,31 @@ void TestISThumbnailService::undecodableFileGivesTypeIcon()
     QCOMPARE(thumb.size(), QSize(48, 48));
     QCOMPARE(thumb.pixel(24, 24), QColor(Qt::green).rgb());
     QVERIFY(ISThumbnailService::tiffData(thumb).has_value());
+}
+
+void TestISThumbnailService::nonRegularFileIsNeverDecoded_data()
+{
+    QTest::addColumn<ISNonRegularFiles::Kind>("kind");
+    QTest::newRow("FIFO") << ISNonRegularFiles::Kind::Fifo;
+    QTest::newRow("link to a FIFO") << ISNonRegularFiles::Kind::LinkToFifo;
+    QTest::newRow("character device") << ISNonRegularFiles::Kind::CharacterDevice;
+}
+
+void TestISThumbnailService::nonRegularFileIsNeverDecoded()
+{
+    QFETCH(ISNonRegularFiles::Kind, kind);
+    const QString file = path(u"photo.jpg"_s);
+    QVERIFY(ISNonRegularFiles::make(kind, file));
+
+    const std::optional<QImage> decoded = ISNonRegularFiles::callUnlessHung<QImage>(
+        file, [file] { return ISThumbnailService::decodedThumbnail(file); });
+    QVERIFY2(decoded, "the decode waited on a file that is not a regular file");
+    QVERIFY(decoded->isNull());
+    // The import's call: the type's icon, at once.
+    const std::optional<QImage> thumb = ISNonRegularFiles::callUnlessHung<QImage>(
+        file, [file] { return ISThumbnailService::thumbnail(file); });
+    QVERIFY2(thumb, "the thumbnail waited on a file that is not a regular file");
+    QVERIFY(!thumb->isNull());
 }
 
 void TestISThumbnailService::workerThreadsGetTheSameIcon()

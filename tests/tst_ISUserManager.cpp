@@ -5,11 +5,16 @@
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <plist/plist.h>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +35,12 @@ private slots:
     void damagedKeyFileReadsEmpty_data();
     void damagedKeyFileReadsEmpty();
     void keyFileUnderAnotherKeyReadsEmpty();
+    void damagedKeyFileIsKept_data();
+    void damagedKeyFileIsKept();
+    void keptFileNeverReplacesAnEarlierOne();
+    void damagedKeyFileThatCannotBeMovedIsNeverWritten();
+    void failingRandomSourceChangesNothing_data();
+    void failingRandomSourceChangesNothing();
     void keyFileReplacedByFolder();
     void keyFileSymlinkIsNotFollowed_data();
     void keyFileSymlinkIsNotFollowed();
@@ -44,6 +55,22 @@ private:
         return ISUserManager::applicationFilesDirectory() + u"/Hollowfern.USD"_s;
     }
     static ISUserManager &manager() { return ISUserManager::sharedISUserManager(); }
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static bool writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(bytes) == bytes.size();
+    }
+    static QStringList supportFolderEntries()
+    {
+        return QDir(ISUserManager::applicationFilesDirectory())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
     static int modeOf(const QString &path)
     {
         ISPrivateFiles::Status status;
@@ -208,11 +235,176 @@ void TestISUserManager::keyFileUnderAnotherKeyReadsEmpty()
     QVERIFY(ISVaultConfig::loadFromFile(config.fileName(), nullptr));
 
     QVERIFY(!ISUserManager::isRegisted());
-    manager().reload();
+    const QByteArray written = readFile(keyFilePath());
+    QVERIFY(manager().reload());
     QCOMPARE(manager().userKeyInfo(), std::optional(QVariantMap()));
+    // Under the wrong key the file looks damaged: it is kept aside, never overwritten, and put
+    // back it serves the right key again.
+    const QString kept = manager().keptDamagedKeyFile();
+    QCOMPARE(readFile(kept), written);
+    QVERIFY(manager().needUpdateDB(false));
 
     ISVaultConfig::reset();
+    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(QFile::remove(keyFilePath()));
+    QVERIFY(QFile::rename(kept, keyFilePath()));
     QVERIFY(ISUserManager::isRegisted());
+}
+
+void TestISUserManager::damagedKeyFileIsKept_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("truncated by one byte") << u"truncated"_s << true;
+    QTest::newRow("bit flipped in the first block") << u"first bit"_s << true;
+    QTest::newRow("bit flipped in the last byte") << u"last bit"_s << true;
+    QTest::newRow("other bytes") << u"other bytes"_s << true;
+    QTest::newRow("cannot be read") << u"unreadable"_s << true;
+    QTest::newRow("empty file") << u"empty"_s << false;
+}
+
+void TestISUserManager::damagedKeyFileIsKept()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, kept);
+    if (damage == u"unreadable" && ::geteuid() == 0)
+        QSKIP("the superuser reads a file of any mode");
+
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    QByteArray bytes = readFile(keyFilePath());
+    QVERIFY(bytes.size() >= 32);
+    if (damage == u"truncated")
+        bytes.chop(1);
+    else if (damage == u"first bit")
+        bytes[3] = char(bytes.at(3) ^ 0x10);
+    else if (damage == u"last bit")
+        bytes[bytes.size() - 1] = char(bytes.back() ^ 0x01);
+    else if (damage == u"other bytes")
+        bytes = QByteArray(bytes.size(), 'x');
+    else if (damage == u"empty")
+        bytes.clear();
+    QVERIFY(writeFile(keyFilePath(), bytes));
+    // Written by something else, readable by others: the kept copy is private all the same.
+    QVERIFY(::chmod(QFile::encodeName(keyFilePath()).constData(),
+                    damage == u"unreadable" ? 0 : 0644) == 0);
+    const QDateTime before = QDateTime::currentDateTime();
+
+    QVERIFY(manager().reload());
+    QCOMPARE(manager().damagedKeyFileError(), QString());
+    QCOMPARE(manager().userKeyInfo(), std::optional(QVariantMap()));
+    QVERIFY(!ISUserManager::isRegisted());
+    if (!kept) {
+        // Nothing to keep: the first write replaces the file, and nothing else appears.
+        QCOMPARE(manager().keptDamagedKeyFile(), QString());
+        QVERIFY(manager().needUpdateDB(false));
+        QCOMPARE(supportFolderEntries(), QStringList{u"Hollowfern.USD"_s});
+        QVERIFY(!readFile(keyFilePath()).isEmpty());
+        return;
+    }
+
+    const QString keptPath = manager().keptDamagedKeyFile();
+    QCOMPARE(QFileInfo(keptPath).absolutePath(), ISUserManager::applicationFilesDirectory());
+    const QRegularExpressionMatch match =
+        QRegularExpression(u"^Hollowfern\\.USD\\.damaged-(\\d{4}-\\d{2}-\\d{2}-\\d{6})$"_s)
+            .match(QFileInfo(keptPath).fileName());
+    QVERIFY2(match.hasMatch(), qPrintable(keptPath));
+    const QDateTime stamp = QDateTime::fromString(match.captured(1), u"yyyy-MM-dd-HHmmss"_s);
+    QVERIFY(stamp.isValid());
+    QVERIFY(qAbs(stamp.secsTo(before)) <= 2);
+    QCOMPARE(modeOf(keptPath), 0600);
+    QVERIFY(!QFileInfo::exists(keyFilePath()));
+    QCOMPARE(readFile(keptPath), bytes);
+
+    // What is written next goes to a new file; the kept one stays as it was.
+    QVERIFY(manager().needUpdateDB(false));
+    QVERIFY(manager().setUsername(u"someone"_s, u"new secret"_s));
+    QVERIFY(ISUserManager::isRegisted());
+    QCOMPARE(readFile(keptPath), bytes);
+    QCOMPARE(supportFolderEntries(),
+             (QStringList{u"Hollowfern.USD"_s, QFileInfo(keptPath).fileName()}));
+}
+
+void TestISUserManager::keptFileNeverReplacesAnEarlierOne()
+{
+    // Earlier kept files under every name the next seconds could give.
+    QDir folder(ISUserManager::applicationFilesDirectory());
+    QVERIFY(folder.mkpath(u"."_s));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList earlier;
+    for (int second = 0; second < 3; ++second) {
+        earlier.append(u"Hollowfern.USD.damaged-"_s +
+                       now.addSecs(second).toString(u"yyyy-MM-dd-HHmmss"_s));
+        QVERIFY(writeFile(folder.filePath(earlier.constLast()), "earlier"));
+    }
+    QVERIFY(writeFile(keyFilePath(), "damaged"));
+
+    QVERIFY(manager().reload());
+    const QString kept = QFileInfo(manager().keptDamagedKeyFile()).fileName();
+    QVERIFY2(kept.endsWith(u"-2"_s) && earlier.contains(kept.chopped(2)), qPrintable(kept));
+    QCOMPARE(readFile(folder.filePath(kept)), "damaged"_ba);
+    for (const QString &name : std::as_const(earlier))
+        QCOMPARE(readFile(folder.filePath(name)), "earlier"_ba);
+}
+
+void TestISUserManager::damagedKeyFileThatCannotBeMovedIsNeverWritten()
+{
+    // Every name the next seconds could give is taken, so the file cannot be moved aside.
+    QDir folder(ISUserManager::applicationFilesDirectory());
+    QVERIFY(folder.mkpath(u"."_s));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = 0; second < 3; ++second) {
+        const QString stem =
+            u"Hollowfern.USD.damaged-"_s + now.addSecs(second).toString(u"yyyy-MM-dd-HHmmss"_s);
+        for (int number = 1; number <= 100; ++number)
+            QVERIFY(writeFile(
+                folder.filePath(number == 1 ? stem : stem + u'-' + QString::number(number)),
+                "earlier"));
+    }
+    QVERIFY(writeFile(keyFilePath(), "damaged"));
+
+    QVERIFY(!manager().reload());
+    QCOMPARE(manager().keptDamagedKeyFile(), QString());
+    QVERIFY(!manager().damagedKeyFileError().isEmpty());
+    QVERIFY(!manager().userKeyInfo());
+    QVERIFY(!manager().needUpdateDB(false));
+    QVERIFY(!manager().setUsername(u"someone"_s, u"secret1"_s));
+    QCOMPARE(readFile(keyFilePath()), "damaged"_ba);
+}
+
+namespace {
+bool failingRandomSource(unsigned char *, int)
+{
+    return false;
+}
+} // namespace
+
+void TestISUserManager::failingRandomSourceChangesNothing_data()
+{
+    QTest::addColumn<bool>("passwordStored");
+    QTest::newRow("first password") << false;
+    QTest::newRow("password change") << true;
+}
+
+void TestISUserManager::failingRandomSourceChangesNothing()
+{
+    QFETCH(bool, passwordStored);
+    QVERIFY(manager().needUpdateDB(true));
+    if (passwordStored)
+        QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    const QByteArray fileBefore = readFile(keyFilePath());
+    const std::optional<QVariantMap> before = manager().userKeyInfo();
+
+    const ISCipher::RandomSource previous = ISCipher::setRandomSource(&failingRandomSource);
+    const bool stored = manager().setUsername(u"other"_s, u"new secret"_s);
+    ISCipher::setRandomSource(previous);
+
+    QVERIFY(!stored);
+    QCOMPARE(readFile(keyFilePath()), fileBefore);
+    QCOMPARE(manager().userKeyInfo(), before);
+    QCOMPARE(ISUserManager::isRegisted(), passwordStored);
+    bool isCorrect = false;
+    QVERIFY(manager().verifyPassword(u"secret1"_s, &isCorrect));
+    QCOMPARE(isCorrect, passwordStored);
 }
 
 void TestISUserManager::keyFileReplacedByFolder()

@@ -5,12 +5,22 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <limits>
 #include <memory>
 
 namespace {
 
 constexpr int kIvLength = 16;
+
+std::atomic<ISCipher::RandomSource> g_randomSource{nullptr};
+
+bool randomBytes(unsigned char *bytes, int count)
+{
+    if (const ISCipher::RandomSource source = g_randomSource.load())
+        return source(bytes, count);
+    return RAND_bytes(bytes, count) == 1;
+}
 
 const EVP_CIPHER *cipherForKey(const QByteArray &key)
 {
@@ -55,6 +65,11 @@ bool runPasswordCipher(const EVP_CIPHER *cipher, const QByteArray &key, const un
 
 } // namespace
 
+ISCipher::RandomSource ISCipher::setRandomSource(RandomSource source)
+{
+    return g_randomSource.exchange(source);
+}
+
 std::optional<QByteArray> ISCipher::encryptedDataUsingAESKey(const QByteArray &plain,
                                                              const QByteArray &key)
 {
@@ -62,7 +77,7 @@ std::optional<QByteArray> ISCipher::encryptedDataUsingAESKey(const QByteArray &p
     if (!cipher)
         return std::nullopt;
     unsigned char iv[kIvLength];
-    if (RAND_bytes(iv, kIvLength) != 1)
+    if (!randomBytes(iv, kIvLength))
         return std::nullopt;
     QByteArray ciphertext;
     if (!runPasswordCipher(cipher, key, iv, plain, true, ciphertext))

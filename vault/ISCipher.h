@@ -23,6 +23,12 @@ public:
         Decrypt = 1
     };
 
+    // A secure random source: fills count bytes; false when it cannot.
+    using RandomSource = bool (*)(unsigned char *bytes, int count);
+    // Puts a random source in place of the system's (null puts the system's back) and answers
+    // the one it replaces. For tests that need the source to fail; set it while no cipher runs.
+    static RandomSource setRandomSource(RandomSource source);
+
     // IV followed by the ciphertext; none when the key length is wrong or the random source or
     // the cipher fails.
     static std::optional<QByteArray> encryptedDataUsingAESKey(const QByteArray &plain,

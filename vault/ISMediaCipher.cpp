@@ -26,12 +26,10 @@ bool ISMediaCipher::decipher(QByteArray &buffer)
 bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloadPath,
                                  QString *error)
 {
+    // Only a regular file: a FIFO would keep the import waiting for ever.
     QFile source(plainPath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = ISPrivateFiles::readError(plainPath, source.errorString());
+    if (!ISPrivateFiles::openRegularForReading(source, error))
         return false;
-    }
     std::optional<ISCipherStream> stream =
         ISCipherStream::create(ISVaultConfig::mediaKeyText(), ISCipher::Encrypt);
     if (!stream) {
@@ -92,8 +90,9 @@ bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &p
 
 std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &payloadPath)
 {
+    // The path comes from the catalogue: a FIFO there must not keep a reader waiting.
     QFile file(payloadPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!ISPrivateFiles::openRegularForReading(file, nullptr))
         return std::nullopt;
     QByteArray buffer = file.readAll();
     if (file.error() != QFileDevice::NoError || !decipher(buffer))

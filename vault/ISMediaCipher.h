@@ -17,10 +17,12 @@ public:
     static bool decipher(QByteArray &buffer);
 
     // Enciphers the plain file into the payload file, which is written completely (mode 0600)
-    // or not at all. False with a message on any read, cipher or write failure.
+    // or not at all. False with a message on any read, cipher or write failure, and for a plain
+    // file that is not a regular file (never opened, so a FIFO cannot make it wait).
     static bool encipherFile(const QString &plainPath, const QString &payloadPath, QString *error);
     // Enciphers the bytes into the file, completely or not at all.
     static bool encipherDataToFile(const QByteArray &plain, const QString &path, QString *error);
-    // The plain bytes of an enciphered file; none when it cannot be read or does not decipher.
+    // The plain bytes of an enciphered file; none when it cannot be read, is not a regular file
+    // (never opened, so a FIFO cannot make it wait) or does not decipher.
     static std::optional<QByteArray> decipherFile(const QString &payloadPath);
 };

@@ -6,10 +6,13 @@
 #include "vault/ISVaultConfig.h"
 #include "vault/ISVaultFolders.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 #include <openssl/crypto.h>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -27,22 +30,62 @@ void wipe(QByteArray &bytes)
         OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
 }
 
-// The key file's dictionary: none when the file cannot be read; empty when it is missing, a
-// folder, or does not decipher and parse.
-std::optional<QVariantMap> readKeyFile(const QString &path)
+// What load finds in the key file. `info` is none when the file cannot be read, and empty when
+// it is missing, empty, a folder, or does not decipher and parse. `damaged` marks a regular file
+// that holds something but cannot be read, deciphered or parsed: it must be kept, never
+// overwritten.
+struct KeyFileContent
+{
+    std::optional<QVariantMap> info;
+    bool damaged = false;
+};
+
+KeyFileContent readKeyFile(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
-        return QVariantMap();
+        return {QVariantMap(), false};
+    // Only the file itself can be moved aside; a link in its place is read, never moved.
+    ISPrivateFiles::Status status;
+    const bool regular = ISPrivateFiles::statNoFollow(path, &status, nullptr) && status.isRegular;
+    if (regular && status.exists && info.size() == 0)
+        return {QVariantMap(), false};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return {std::nullopt, regular};
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    if (!ISCipher::decryptWithKey(bytes, ISVaultConfig::keyFileKeyText()))
-        return QVariantMap();
-    return ISPropertyList::parse(bytes).value_or(QVariantMap());
+        return {std::nullopt, regular};
+    std::optional<QVariantMap> parsed;
+    if (ISCipher::decryptWithKey(bytes, ISVaultConfig::keyFileKeyText()))
+        parsed = ISPropertyList::parse(bytes);
+    wipe(bytes);
+    if (!parsed)
+        return {QVariantMap(), regular};
+    return {std::move(parsed), false};
+}
+
+// Moves the damaged key file, unchanged, to "<name>.damaged-<date and time>" beside it, with mode
+// 0600. The new name, or an empty text with the reason when it could not be moved.
+QString keepDamagedKeyFile(const QString &path, QString *error)
+{
+    const QString stem =
+        path + u".damaged-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmmss"_s);
+    int errorNumber = 0;
+    // Never over an earlier kept file: a second damaged file in the same second gets a number.
+    for (int number = 1; number <= 100; ++number) {
+        const QString kept = number == 1 ? stem : stem + u'-' + QString::number(number);
+        if (ISPrivateFiles::renameNoReplace(path, kept, &errorNumber)) {
+            if (!ISPrivateFiles::setMode(kept, 0600, &errorNumber))
+                qWarning("ISUserManager: the mode of %s could not be set (%s)", qPrintable(kept),
+                         qPrintable(ISPrivateFiles::errorText(errorNumber)));
+            return kept;
+        }
+        if (errorNumber != EEXIST)
+            break;
+    }
+    *error = ISPrivateFiles::writeError(stem, ISPrivateFiles::errorText(errorNumber));
+    return QString();
 }
 
 } // namespace
@@ -65,7 +108,7 @@ bool ISUserManager::isRegisted()
     const QString path = ISVaultFolders::applicationFilesDirectory() + u'/' + kKeyFileName;
     if (!QFileInfo(path).isFile())
         return false;
-    const std::optional<QVariantMap> info = readKeyFile(path);
+    const std::optional<QVariantMap> info = readKeyFile(path).info;
     return info && info->contains(kKeyPassword);
 }
 
@@ -82,9 +125,20 @@ std::optional<QByteArray> ISUserManager::encryptString(const QString &text, cons
     return result;
 }
 
-void ISUserManager::reload()
+bool ISUserManager::reload()
 {
-    m_userKeyInfo = readKeyFile(ISVaultFolders::userStorage(kKeyFileName));
+    m_keptDamagedKeyFile.clear();
+    m_damagedKeyFileError.clear();
+    const QString path = ISVaultFolders::userStorage(kKeyFileName);
+    KeyFileContent content = readKeyFile(path);
+    if (content.damaged) {
+        // The stored password may still be in there: moved aside before anything writes, or
+        // nothing is written at all.
+        m_keptDamagedKeyFile = keepDamagedKeyFile(path, &m_damagedKeyFileError);
+        content.info = m_keptDamagedKeyFile.isEmpty() ? std::nullopt : std::optional(QVariantMap());
+    }
+    m_userKeyInfo = std::move(content.info);
+    return m_damagedKeyFileError.isEmpty();
 }
 
 bool ISUserManager::archiveUserKeyInfo()
@@ -112,16 +166,16 @@ bool ISUserManager::setUsername(const QString &userName, const QString &password
 {
     if (!m_userKeyInfo)
         return false;
+    // Without a ciphertext (the random source failed) the stored password stays as it is.
     const std::optional<QByteArray> ciphertext =
         encryptString(password, ISVaultConfig::passwordKeyText());
+    if (!ciphertext)
+        return false;
     const QVariantMap previous = *m_userKeyInfo;
     m_userKeyInfo->insert(kKeyUsername, userName);
-    if (ciphertext)
-        m_userKeyInfo->insert(kKeyPassword, *ciphertext);
-    else
-        m_userKeyInfo->remove(kKeyPassword);
+    m_userKeyInfo->insert(kKeyPassword, *ciphertext);
     m_userKeyInfo->insert(kSecurityLevel, qint64(0));
-    return keepIfWritten(previous) && ciphertext.has_value();
+    return keepIfWritten(previous);
 }
 
 bool ISUserManager::verifyPassword(const QString &password, bool *isCorrect) const

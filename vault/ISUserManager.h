@@ -45,15 +45,23 @@ public:
     // The password cipher over the text's UTF-8 bytes, keyed by the key text's UTF-8 bytes.
     static std::optional<QByteArray> encryptString(const QString &text, const QString &keyText);
 
-    // Loads the key file again (what construction does). Absent when the file cannot be read;
-    // empty when it is missing, a folder, or does not decipher and parse.
-    void reload();
+    // Loads the key file again (what construction does). Empty when it is missing, empty or a
+    // folder. A key file that is there but cannot be read, deciphered or parsed is moved aside,
+    // unchanged, to "Hollowfern.USD.damaged-<date and time>" (mode 0600) before anything can
+    // write a new one; the content is then empty. False when such a file could not be moved:
+    // the content is then absent, so that nothing overwrites it.
+    bool reload();
+    // Where the last load kept a damaged key file; empty when it found none.
+    QString keptDamagedKeyFile() const { return m_keptDamagedKeyFile; }
+    // Why the last load could not move a damaged key file aside; empty when nothing failed.
+    QString damagedKeyFileError() const { return m_damagedKeyFileError; }
     // Writes userKeyInfo to the key file atomically (mode 0600). False when there is nothing to
     // write, or the cipher or the write fails.
     bool archiveUserKeyInfo();
     // Stores a new vault password and the login name; resets "ISSecurityLevel" to 0 and keeps
-    // other entries. False when nothing could be stored; a change the file did not take is
-    // undone in memory too.
+    // other entries. False when nothing could be stored: when the password cipher yields nothing
+    // (its random source failed) nothing changes, and a change the file did not take is undone
+    // in memory too.
     bool setUsername(const QString &userName, const QString &password);
     // False when no key file could be read (isCorrect untouched); otherwise true, with isCorrect
     // telling whether the password matches the stored one exactly.
@@ -97,4 +105,6 @@ private:
     bool keepIfWritten(const QVariantMap &previous);
 
     std::optional<QVariantMap> m_userKeyInfo;
+    QString m_keptDamagedKeyFile;
+    QString m_damagedKeyFileError;
 };

@@ -619,6 +619,10 @@
         <source>%1 could not be written: %2</source>
         <translation>%1 could not be written: %2</translation>
     </message>
+    <message id="IDS_FILE_NOT_REGULAR">
+        <source>Not a regular file</source>
+        <translation>Not a regular file</translation>
+    </message>
     <message id="IDS_MEDIA_CIPHER_FAILED">
         <source>The photo could not be enciphered.</source>
         <translation>The photo could not be enciphered.</translation>
@@ -690,6 +694,14 @@
     <message id="IDS_PASSWORD_SAVE_FAILED">
         <source>Your password could not be saved. Check that your home folder can be written and try again.</source>
         <translation>Your password could not be saved. Check that your home folder can be written and try again.</translation>
+    </message>
+    <message id="IDS_KEY_FILE_DAMAGED_KEPT">
+        <source>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”, and you can set a password again now.</source>
+        <translation>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”, and you can set a password again now.</translation>
+    </message>
+    <message id="IDS_KEY_FILE_DAMAGED_NOT_KEPT">
+        <source>The key file that holds your password is damaged and could not be moved aside, so it was left as it is and no new password can be set.</source>
+        <translation>The key file that holds your password is damaged and could not be moved aside, so it was left as it is and no new password can be set.</translation>
     </message>
     <message id="IDS_MENU_ALBUM">
         <source>Album</source>

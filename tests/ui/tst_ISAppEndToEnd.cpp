@@ -15,12 +15,14 @@
 #include "vault/ui/ISWizardController.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -50,19 +52,21 @@ public:
 
 // One start of the application in this process: a delegate and its window, as main() makes
 // them, with every error the store would present recorded instead.
+// With recordErrors off, the alerts are the real ones.
 struct Start
 {
-    Start()
+    explicit Start(bool recordErrors = true)
     {
         ISUserManager::sharedISUserManager().reload();
         delegate = std::make_unique<ISAppDelegate>();
         window = std::make_unique<ISWindow>();
         delegate->setWindow(window.get());
         window->setWindowDelegate(delegate.get());
-        delegate->setErrorPresenter([this](const ISError &error) {
-            errors.append(error);
-            return false;
-        });
+        if (recordErrors)
+            delegate->setErrorPresenter([this](const ISError &error) {
+                errors.append(error);
+                return false;
+            });
         window->move(120, 80);
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -106,6 +110,8 @@ class TestISAppEndToEnd : public QObject
 private slots:
     void initTestCase();
     void userPath();
+    void damagedKeyFileIsKeptAndTold_data();
+    void damagedKeyFileIsKeptAndTold();
 
 private:
     // Types the password on the lock screen and presses Return.
@@ -316,6 +322,106 @@ void TestISAppEndToEnd::userPath()
     QTRY_VERIFY(shake->state() == QAbstractAnimation::Stopped);
     QCOMPARE(window.pos(), start);
     QVERIFY(unlock(window, kNewPassword));
+}
+
+void TestISAppEndToEnd::damagedKeyFileIsKeptAndTold_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("truncated by one byte") << u"truncated"_s;
+    QTest::newRow("a flipped bit") << u"flipped bit"_s;
+    QTest::newRow("other bytes") << u"other bytes"_s;
+    QTest::newRow("empty file") << u"empty"_s;
+    QTest::newRow("other bytes, no free name to keep them") << u"no free name"_s;
+}
+
+void TestISAppEndToEnd::damagedKeyFileIsKeptAndTold()
+{
+    QFETCH(QString, damage);
+    const QDir support(ISUserManager::applicationFilesDirectory());
+    QDir(support).removeRecursively();
+    ISUserManager &users = ISUserManager::sharedISUserManager();
+    users.reload();
+    QVERIFY(users.setUsername(u"someone"_s, kFirstPassword));
+    QFile file(keyFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (damage == u"truncated")
+        bytes.chop(1);
+    else if (damage == u"flipped bit")
+        bytes[5] = char(bytes.at(5) ^ 0x04);
+    else if (damage == u"other bytes" || damage == u"no free name")
+        bytes = QByteArray(bytes.size(), '\x5a');
+    else
+        bytes.clear();
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    QStringList blockers;
+    if (damage == u"no free name") {
+        // Every name the next seconds could give is taken.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = 0; second < 3; ++second) {
+            const QString stem =
+                u"Hollowfern.USD.damaged-"_s + now.addSecs(second).toString(u"yyyy-MM-dd-HHmmss"_s);
+            for (int number = 1; number <= 100; ++number) {
+                blockers.append(number == 1 ? stem : stem + u'-' + QString::number(number));
+                QFile blocker(support.filePath(blockers.constLast()));
+                QVERIFY(blocker.open(QIODevice::WriteOnly));
+            }
+        }
+    }
+
+    // The alerts as the user sees them, answered as they come.
+    QStringList alerts;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&alerts] {
+        if (auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            alerts.append(alert->text());
+            if (!alert->informativeText().isEmpty())
+                alerts.append(alert->informativeText());
+            alert->buttons().constFirst()->click();
+        }
+    });
+    answer.start(20);
+    Start start(false);
+    answer.stop();
+
+    // The start goes on to the wizard either way.
+    QCOMPARE(start.window->viewIndex(), qint64(ISWindow::WizardView));
+    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(QFileInfo(keyFilePath()).isFile());
+    const QStringList kept =
+        support.entryList({u"Hollowfern.USD.damaged-*"_s}, QDir::AllEntries | QDir::Hidden);
+    if (damage == u"no free name") {
+        // Left where it is, and never written over: no password can be set over it.
+        QCOMPARE(alerts.size(), qsizetype(2));
+        QCOMPARE(alerts.constFirst(), qtTrId("IDS_KEY_FILE_DAMAGED_NOT_KEPT"));
+        QCOMPARE(alerts.constLast(), users.damagedKeyFileError());
+        blockers.sort();
+        QCOMPARE(kept, blockers);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        file.close();
+        QVERIFY(!users.setUsername(u"someone"_s, kNewPassword));
+        return;
+    }
+    if (bytes.isEmpty()) {
+        QCOMPARE(alerts, QStringList());
+        QCOMPARE(kept, QStringList());
+        return;
+    }
+    QCOMPARE(kept.size(), qsizetype(1));
+    const QString keptPath = support.filePath(kept.constFirst());
+    QFile keptFile(keptPath);
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), bytes);
+    QCOMPARE(keptFile.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(
+        alerts,
+        QStringList{qtTrId("IDS_KEY_FILE_DAMAGED_KEPT").arg(QDir::toNativeSeparators(keptPath))});
+    QVERIFY(alerts.constFirst().contains(kept.constFirst()));
 }
 
 HF_WIDGETTEST_MAIN(TestISAppEndToEnd)
