@@ -1,11 +1,13 @@
 #include "app/ISWindow.h"
 
 #include "app/GuideWindowController.h"
+#include "app/ISShortcutsDialog.h"
 #include "platform/ACURL.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ui/ISShakeAnimation.h"
 #include "platform/ui/MLColoredButton.h"
 #include "vault/ISUserManager.h"
+#include "vault/ISUserSetting.h"
 #include "viewer/ISSlideshowRunner.h"
 #include "viewer/ui/ISPreviewViewController.h"
 #include "viewer/ui/ISSlideshowWindow.h"
@@ -20,6 +22,7 @@
 #include <QMimeData>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyleFactory>
@@ -116,7 +119,7 @@ ISWindow::ISWindow(QWidget *parent) : QMainWindow(parent)
     auto *screens = new QStackedLayout(m_controllerView);
     screens->setStackingMode(QStackedLayout::StackAll);
     setCentralWidget(m_controllerView);
-    resize(1024, 700);
+    restoreFrame();
 
     m_commands = new ISCommandCenter(this);
     installCommandHandlers();
@@ -154,6 +157,8 @@ void ISWindow::buildAccessory()
     };
     m_importButn = makeButton("IDS_IMPORT_MEIDA", u"importButn"_s);
     m_lockButn = makeButton("IDS_LOCK", u"lockButn"_s);
+    m_importButn->setToolTip(qtTrId("IDS_IMPORT_BUTTON_TIP"));
+    m_lockButn->setToolTip(qtTrId("IDS_LOCK_BUTTON_TIP"));
     connect(m_lockButn, &QPushButton::clicked, this, [this] { lock(); });
     connect(m_importButn, &QPushButton::clicked, this, [this] {
         if (m_libraryController && !m_isWindowLocked)
@@ -255,6 +260,7 @@ void ISWindow::buildMenus()
                 QKeySequence::HelpContents);
     addMenuItem(helpMenu, qtTrId("IDS_MENU_FAQ"), ISMenuAction::MenuFAQ);
     addMenuItem(helpMenu, qtTrId("IDS_MENU_CCS"), ISMenuAction::MenuCCS);
+    addMenuItem(helpMenu, qtTrId("IDS_KEYBOARD_SHORTCUTS"), ISMenuAction::KeyboardShortcuts);
     helpMenu->addSeparator();
     addMenuItem(helpMenu, qtTrId("IDS_MENU_ABOUT").arg(name), ISMenuAction::About);
 
@@ -290,6 +296,13 @@ void ISWindow::installCommandHandlers()
                            [](QAction *) { ACURL::openURL(QUrl(ACURL::faqURL())); });
     m_commands->setHandler(ISMenuAction::MenuCCS,
                            [](QAction *) { ACURL::openURL(QUrl(ACURL::cssURL())); });
+    m_commands->setHandler(ISMenuAction::KeyboardShortcuts, [this](QAction *) {
+        if (!m_shortcutsDialog)
+            m_shortcutsDialog = new ISShortcutsDialog(*m_commands, this);
+        m_shortcutsDialog->show();
+        m_shortcutsDialog->raise();
+        m_shortcutsDialog->activateWindow();
+    });
     m_commands->setHandler(ISMenuAction::Minimize, [this](QAction *) { showMinimized(); });
     m_commands->setHandler(ISMenuAction::Zoom, [this](QAction *) {
         if (isMaximized())
@@ -334,6 +347,7 @@ bool ISWindow::validateMenuItem(const QAction *item) const
     case ISMenuAction::MenuHelp:
     case ISMenuAction::MenuFAQ:
     case ISMenuAction::MenuCCS:
+    case ISMenuAction::KeyboardShortcuts:
     case ISMenuAction::Minimize:
     case ISMenuAction::Zoom:
     case ISMenuAction::About:
@@ -604,12 +618,36 @@ void ISWindow::changeEvent(QEvent *event)
         m_delegate->windowDidMiniaturize(this);
 }
 
+QRect ISWindow::defaultFrame(const QRect &available)
+{
+    // Room for a useful grid, never more than the screen offers.
+    const QSize size = QSize(1100, 720).boundedTo(available.size());
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(available.center());
+    return frame;
+}
+
+void ISWindow::restoreFrame()
+{
+    const QRect kept = ISUserSetting::windowFrame();
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (!kept.isEmpty() && screen->availableGeometry().contains(kept)) {
+            setGeometry(kept);
+            if (ISUserSetting::isWindowMaximized())
+                setWindowState(windowState() | Qt::WindowMaximized);
+            return;
+        }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    setGeometry(defaultFrame(screen ? screen->availableGeometry() : QRect(0, 0, 1100, 720)));
+}
+
 void ISWindow::closeEvent(QCloseEvent *event)
 {
     if (m_delegate && !m_delegate->windowShouldClose(this)) {
         event->ignore();
         return;
     }
+    ISUserSetting::setWindowFrame(normalGeometry(), isMaximized());
     if (m_delegate)
         m_delegate->windowWillClose(this);
     event->accept();

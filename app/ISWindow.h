@@ -18,6 +18,7 @@ class QParallelAnimationGroup;
 class QPropertyAnimation;
 class ISWindow;
 class MLColoredButton;
+class ISShortcutsDialog;
 
 // What the main window tells the application and asks of it. Every method is optional.
 class ISWindowDelegate
@@ -124,6 +125,9 @@ public:
     ISLibraryController *libraryController() const { return m_libraryController; }
     GuideWindowController *guideWindowController() const { return m_guideWindowController; }
 
+    // The frame of a first start: about 1100 by 720, at most the available area, centred on it.
+    static QRect defaultFrame(const QRect &available);
+
     // The colours of the title-bar buttons.
     static QColor buttonTextColor();
     static QColor buttonDisabledTextColor();
@@ -147,6 +151,8 @@ private:
     QAction *addMenuItem(QMenu *menu, const QString &title, ISMenuAction action,
                          const QKeySequence &shortcut = QKeySequence());
     void installCommandHandlers();
+    // The frame kept from the last run when it fits a screen, else the default one.
+    void restoreFrame();
     void addScreen(QWidget *screen);
     void showHideViewController(QWidget *show, QWidget *hide, bool animate);
     void animationDidStop();
@@ -172,5 +178,6 @@ private:
     QPointer<QParallelAnimationGroup> m_fade;
 
     ISCommandCenter *m_commands = nullptr;
+    QPointer<ISShortcutsDialog> m_shortcutsDialog;
     QMenu *m_albumMenu = nullptr;
 };

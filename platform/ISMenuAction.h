@@ -27,6 +27,7 @@ enum class ISMenuAction
     MenuHelp,
     MenuFAQ,
     MenuCCS,
+    KeyboardShortcuts,
     Minimize,
     Zoom,
     // Application commands.

@@ -24,6 +24,8 @@ constexpr auto kRemoveAlbumWarning = "IS_REMOVE_ALBUM_WARNING"_L1;
 constexpr auto kDeleteFilesWarning = "IS_DELETE_FILES_WARNING"_L1;
 constexpr auto kSlideshowLoop = "IS_SLIDESHOW_LOOP"_L1;
 constexpr auto kSlideshowDurationIndex = "IS_SLIDESHOW_DURATION_INDEX"_L1;
+constexpr auto kWindowFrame = "IS_WINDOW_FRAME"_L1;
+constexpr auto kWindowMaximized = "IS_WINDOW_MAXIMIZED"_L1;
 
 void store(QLatin1StringView key, const QVariant &value)
 {
@@ -239,4 +241,23 @@ QString ISUserSetting::securityFALSE()
 {
     static const QString digest = security(0);
     return digest;
+}
+
+QRect ISUserSetting::windowFrame()
+{
+    const QVariant value = load(kWindowFrame);
+    return value.canConvert<QRect>() ? value.toRect() : QRect();
+}
+
+bool ISUserSetting::isWindowMaximized()
+{
+    return boolFrom(load(kWindowMaximized), false);
+}
+
+void ISUserSetting::setWindowFrame(const QRect &frame, bool maximized)
+{
+    QSettings settings;
+    settings.setValue(kWindowFrame, frame);
+    settings.setValue(kWindowMaximized, maximized);
+    settings.sync();
 }

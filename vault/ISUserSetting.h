@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 // The user's preferences, read from and written to the per-user settings file of the
@@ -30,6 +31,12 @@ public:
     // Zoom of the thumbnail grid; read back through single precision.
     static double thumbnailLevel();
     static void setThumbnailLevel(double level);
+
+    // The main window's normal frame on the desktop and whether it was maximised; an empty
+    // rectangle when none was kept.
+    static QRect windowFrame();
+    static bool isWindowMaximized();
+    static void setWindowFrame(const QRect &frame, bool maximized);
 
     static bool isShowRemoveFromFavoritesMessage();
     static void setShowRemoveFromFavoritesMessage(bool show);

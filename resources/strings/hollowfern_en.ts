@@ -19,6 +19,74 @@
         <source>Import</source>
         <translation>Import</translation>
     </message>
+    <message id="IDS_IMPORT_BUTTON_TIP">
+        <source>Bring photos into the vault</source>
+        <translation>Bring photos into the vault</translation>
+    </message>
+    <message id="IDS_LOCK_BUTTON_TIP">
+        <source>Lock the vault now</source>
+        <translation>Lock the vault now</translation>
+    </message>
+    <message id="IDS_KEYBOARD_SHORTCUTS">
+        <source>Keyboard Shortcuts</source>
+        <translation>Keyboard Shortcuts</translation>
+    </message>
+    <message id="IDS_KEYS_COMMAND">
+        <source>Command</source>
+        <translation>Command</translation>
+    </message>
+    <message id="IDS_KEYS_KEY">
+        <source>Key</source>
+        <translation>Key</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_MOVE">
+        <source>Move in the grid</source>
+        <translation>Move in the grid</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_MOVE_KEYS">
+        <source>Arrows, Home, End, Page Up, Page Down</source>
+        <translation>Arrows, Home, End, Page Up, Page Down</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_EXTEND">
+        <source>Extend the selection</source>
+        <translation>Extend the selection</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_EXTEND_KEYS">
+        <source>Shift with a move; Ctrl+A selects all</source>
+        <translation>Shift with a move; Ctrl+A selects all</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_OPEN">
+        <source>Open the selected photo</source>
+        <translation>Open the selected photo</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_OPEN_KEYS">
+        <source>Return, Enter, Space</source>
+        <translation>Return, Enter, Space</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_DELETE">
+        <source>Delete the selected photos</source>
+        <translation>Delete the selected photos</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_DELETE_KEYS">
+        <source>Delete, Backspace</source>
+        <translation>Delete, Backspace</translation>
+    </message>
+    <message id="IDS_KEYS_PREVIEW_STEP">
+        <source>Next and previous photo</source>
+        <translation>Next and previous photo</translation>
+    </message>
+    <message id="IDS_KEYS_PREVIEW_STEP_KEYS">
+        <source>Right, Left, Space, Shift+Space</source>
+        <translation>Right, Left, Space, Shift+Space</translation>
+    </message>
+    <message id="IDS_KEYS_PREVIEW_BACK">
+        <source>Back to the library</source>
+        <translation>Back to the library</translation>
+    </message>
+    <message id="IDS_KEYS_PREVIEW_BACK_KEYS">
+        <source>Escape</source>
+        <translation>Escape</translation>
+    </message>
     <message id="IDS_MENU_FILE">
         <source>File</source>
         <translation>File</translation>
