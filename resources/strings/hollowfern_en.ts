@@ -19,6 +19,34 @@
         <source>Import</source>
         <translation>Import</translation>
     </message>
+    <message id="IDS_EMPTY_VAULT_TITLE">
+        <source>Your vault is empty</source>
+        <translation>Your vault is empty</translation>
+    </message>
+    <message id="IDS_EMPTY_VAULT_DETAIL">
+        <source>Drop photos or folders here, or bring them in with Import.</source>
+        <translation>Drop photos or folders here, or bring them in with Import.</translation>
+    </message>
+    <message id="IDS_EMPTY_FAVORITES">
+        <source>No favorites yet. Select photos and click the heart button to add them.</source>
+        <translation>No favorites yet. Select photos and click the heart button to add them.</translation>
+    </message>
+    <message id="IDS_EMPTY_ALBUMS">
+        <source>No albums yet. Click + beside Albums to make one.</source>
+        <translation>No albums yet. Click + beside Albums to make one.</translation>
+    </message>
+    <message id="IDS_EMPTY_ALBUM">
+        <source>This album is empty. Right-click photos in All Photos and choose Add to Album.</source>
+        <translation>This album is empty. Right-click photos in All Photos and choose Add to Album.</translation>
+    </message>
+    <message id="IDS_EMPTY_SEARCH_TITLE">
+        <source>No photos match</source>
+        <translation>No photos match</translation>
+    </message>
+    <message id="IDS_EMPTY_SEARCH_DETAIL">
+        <source>Nothing here matches “%1”.</source>
+        <translation>Nothing here matches “%1”.</translation>
+    </message>
     <message id="IDS_IMPORT_BUTTON_TIP">
         <source>Bring photos into the vault</source>
         <translation>Bring photos into the vault</translation>
