@@ -1,4 +1,5 @@
 #include "app/ISAppDelegate.h"
+#include "app/ISDesktopLock.h"
 #include "app/ISSingleInstance.h"
 #include "app/ISWindow.h"
 #include "platform/ISApplicationInfo.h"
@@ -66,6 +67,10 @@ int main(int argc, char *argv[])
         window.raise();
         window.activateWindow();
     });
+
+    // Locks with the desktop's session, its screen saver, sleep and idle time.
+    ISDesktopLock desktopLock(&window);
+    desktopLock.start();
 
     window.show();
     delegate.applicationDidFinishLaunching();
