@@ -67,14 +67,16 @@ void ISLoginManager::start()
         if (reply.isError()) {
             report(u"no session of the login manager for this process: %1"_s.arg(
                 reply.error().message()));
-            return;
+        } else {
+            m_sessionPath = reply.value().path();
+            loginBus(m_busName).connect(kService, m_sessionPath, kSessionInterface, u"Lock"_s, this,
+                                        SLOT(lock()));
         }
-        m_sessionPath = reply.value().path();
-        loginBus(m_busName).connect(kService, m_sessionPath, kSessionInterface, u"Lock"_s, this,
-                                    SLOT(lock()));
+        // Taken once both signals are heard: a delay is worth nothing without them.
+        m_ready = true;
+        if (m_delayWanted)
+            takeSleepDelay();
     });
-    if (m_delayWanted)
-        takeSleepDelay();
 }
 
 void ISLoginManager::lock()
@@ -87,7 +89,7 @@ void ISLoginManager::prepareForSleep(bool sleeping)
     m_sleeping = sleeping;
     if (!sleeping) {
         // A new inhibitor for the next sleep, if one is still wanted.
-        if (m_delayWanted)
+        if (m_delayWanted && m_ready)
             takeSleepDelay();
         emit resumed();
         return;
@@ -106,8 +108,9 @@ void ISLoginManager::setSleepDelayWanted(bool wanted)
     if (!wanted) {
         if (!m_notifyingSleep)
             releaseSleepDelay();
-    } else if (m_started && !m_sleeping)
+    } else if (m_ready && !m_sleeping) {
         takeSleepDelay();
+    }
 }
 
 bool ISLoginManager::holdsSleepDelay() const

@@ -60,6 +60,8 @@ private:
     QString m_busName;
     QString m_sessionPath;
     bool m_started = false;
+    // The session lookup has been answered.
+    bool m_ready = false;
     bool m_delayWanted = false;
     bool m_delayPending = false;
     bool m_sleeping = false;
