@@ -45,6 +45,9 @@ ISDesktopLock::ISDesktopLock(ISWindow *window, QObject *parent)
 ISDesktopLock::~ISDesktopLock()
 {
     ISSlideshowWindow::setRunningHandler({});
+    // The library must not stay hidden behind a cover that goes.
+    if (m_cover)
+        m_cover->applicationStateChanged(Qt::ApplicationActive);
     delete m_cover;
 }
 

@@ -33,6 +33,9 @@ ISScreenSaver::~ISScreenSaver()
 
 void ISScreenSaver::start()
 {
+    if (m_started)
+        return;
+    m_started = true;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         report(u"no session bus (%1)"_s.arg(bus.lastError().message()));

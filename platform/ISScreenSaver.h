@@ -40,6 +40,7 @@ private:
     void report(const QString &reason);
     void sendUninhibit(uint cookie);
 
+    bool m_started = false;
     bool m_wanted = false;
     bool m_pending = false;
     bool m_hasCookie = false;
