@@ -1,6 +1,7 @@
 #include "app/ISLaunch.h"
 
 #include "app/ISAppDelegate.h"
+#include "app/ISDesktopLock.h"
 #include "app/ISSingleInstance.h"
 #include "app/ISWindow.h"
 #include "platform/ISApplicationInfo.h"
@@ -81,6 +82,10 @@ int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch)
         [&delegate] { delegate.terminate(); }, Qt::QueuedConnection);
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
                      [&delegate](QSessionManager &) { delegate.commitData(); });
+
+    // Locks with the desktop's session, its screen saver, sleep and idle time.
+    ISDesktopLock desktopLock(&window);
+    desktopLock.start();
 
     window.show();
     delegate.applicationDidFinishLaunching();

@@ -811,5 +811,37 @@
         <source>Hollowfern could not make sure it runs only once (%1).</source>
         <translation>Hollowfern could not make sure it runs only once (%1).</translation>
     </message>
+    <message id="IDS_SLEEP_INHIBIT_REASON">
+        <source>Hollowfern locks its vault before the computer sleeps.</source>
+        <translation>Hollowfern locks its vault before the computer sleeps.</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_INHIBIT_REASON">
+        <source>A Hollowfern slideshow is running.</source>
+        <translation>A Hollowfern slideshow is running.</translation>
+    </message>
+    <message id="IDS_LOCK_ON_SESSION_LOCK">
+        <source>Lock when the screen locks or the computer sleeps</source>
+        <translation>Lock when the screen locks or the computer sleeps</translation>
+    </message>
+    <message id="IDS_LOCK_WHEN_IDLE">
+        <source>Lock after no use for:</source>
+        <translation>Lock after no use for:</translation>
+    </message>
+    <message id="IDS_LOCK_IDLE_NEVER">
+        <source>Never</source>
+        <translation>Never</translation>
+    </message>
+    <message id="IDS_LOCK_IDLE_ONE_MINUTE">
+        <source>1 minute</source>
+        <translation>1 minute</translation>
+    </message>
+    <message id="IDS_LOCK_IDLE_MINUTES">
+        <source>%1 minutes</source>
+        <translation>%1 minutes</translation>
+    </message>
+    <message id="IDS_HIDE_PHOTOS_WHEN_INACTIVE">
+        <source>Hide photos when Hollowfern is not the active window</source>
+        <translation>Hide photos when Hollowfern is not the active window</translation>
+    </message>
 </context>
 </TS>
