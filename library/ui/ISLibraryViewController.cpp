@@ -724,7 +724,8 @@ void ISLibraryViewController::newAlbum(QAction *sender)
         if (m_albumWindowController == sheet)
             m_albumWindowController = nullptr;
         sheet->deleteLater();
-        if (returnCode == 1)
+        // A sheet ended from outside with 1 carries no name the user accepted.
+        if (returnCode == 1 && !name.isEmpty())
             newAlbumSheetDidEnd(name, sourceType, mediaIDs);
     });
 }
@@ -1092,7 +1093,11 @@ void ISLibraryViewController::popUpContextMenu(QMenu *menu, const QPoint &global
     }
     m_contextMenu = menu;
     // Gone once closed; its items have run by then.
-    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        if (m_contextMenu == menu)
+            m_contextMenu = nullptr;
+        menu->deleteLater();
+    });
     menu->popup(globalPos);
 }
 
