@@ -368,6 +368,15 @@ bool ISWindow::validateMenuItem(const QAction *item) const
     case ISMenuAction::RotateLeft:
     case ISMenuAction::RotateRight:
     case ISMenuAction::PlaySlideshow:
+    case ISMenuAction::OpenMediaObject:
+    case ISMenuAction::AddToFavorite:
+    case ISMenuAction::RemoveFromFavorite:
+    case ISMenuAction::RemoveFromAlbum:
+    case ISMenuAction::Delete:
+    case ISMenuAction::DeleteFromFavorite:
+    case ISMenuAction::DeleteAlbum:
+    case ISMenuAction::Export:
+    case ISMenuAction::Mail:
         if (m_isWindowLocked)
             return false;
         break;
@@ -453,6 +462,9 @@ void ISWindow::lockScreen(bool animate)
     ISSlideshowWindow::stopAll();
     if (m_viewIndex != LibraryView)
         return;
+    // Nothing the user left open may act once the vault is locked.
+    if (m_libraryController)
+        m_libraryController->endSheets();
     showHideViewController(m_lockViewController, m_libraryController, animate);
     // The keyboard leaves the library at once, not only when its fade-out ends.
     if (m_lockViewController)

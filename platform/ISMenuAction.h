@@ -22,6 +22,16 @@ enum class ISMenuAction
     RotateLeft,
     RotateRight,
     PlaySlideshow,
+    // Library view commands: its buttons, context menus and keys.
+    OpenMediaObject,
+    AddToFavorite,
+    RemoveFromFavorite,
+    RemoveFromAlbum,
+    Delete,
+    DeleteFromFavorite,
+    DeleteAlbum,
+    Export,
+    Mail,
     // Window commands.
     Lock,
     MenuHelp,
