@@ -1,4 +1,5 @@
 #include "app/ISAppDelegate.h"
+#include "app/ISPreferenceController.h"
 #include "app/ISSingleInstance.h"
 #include "app/ISWindow.h"
 #include "platform/ISApplicationInfo.h"
@@ -55,6 +56,12 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     ISAppDelegate delegate;
     ISWindow window;
+    ISPreferenceController preferences;
+    preferences.setMainWindow(&window);
+    preferences.setVaultSwitcher([&delegate](const QString &vaultFolder, QString *error) {
+        return delegate.switchVaultFolder(vaultFolder, error);
+    });
+    delegate.setPreferenceController(&preferences);
     delegate.setWindow(&window);
     window.setWindowDelegate(&delegate);
     QObject::connect(&delegate, &ISAppDelegate::terminateNow, &application, &QCoreApplication::quit,
@@ -71,5 +78,6 @@ int main(int argc, char *argv[])
     delegate.applicationDidFinishLaunching();
     const int result = application.exec();
     window.setWindowDelegate(nullptr);
+    delegate.setPreferenceController(nullptr);
     return result;
 }
