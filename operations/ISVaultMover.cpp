@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -148,8 +149,8 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
 
 void ISVaultMover::cancel()
 {
-    if (m_running && !m_recorded)
-        m_cancelled.store(true);
+    // Only read before the record: a Stop after it changes nothing.
+    m_cancelled.store(true);
 }
 
 void ISVaultMover::runStepHook(Step step) const
@@ -164,8 +165,11 @@ void ISVaultMover::reportProgress(double fraction)
     if (permille == m_lastPermille)
         return;
     m_lastPermille = permille;
-    QMetaObject::invokeMethod(
-        this, [this, fraction] { emit progressChanged(fraction); }, Qt::QueuedConnection);
+    if (QThread::currentThread() == thread())
+        emit progressChanged(fraction);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, fraction] { emit progressChanged(fraction); }, Qt::QueuedConnection);
 }
 
 // --- Worker ---
@@ -174,10 +178,8 @@ void ISVaultMover::runCopy()
 {
     QString message;
     Outcome outcome = listVault(&message);
-    if (outcome == Outcome::Done) {
-        runStepHook(Step::Copy);
+    if (outcome == Outcome::Done)
         outcome = copyVault(&message);
-    }
     if (outcome == Outcome::Done) {
         runStepHook(Step::Verify);
         outcome = verifyCopy(&message);
@@ -247,6 +249,7 @@ ISVaultMover::Outcome ISVaultMover::copyVault(QString *error)
         return Outcome::Failed;
     }
     m_targetMade = true;
+    runStepHook(Step::Copy);
 
     qint64 copied = 0;
     QStringList folders{m_target};

@@ -48,7 +48,8 @@ public:
     ~ISVaultMover() override;
 
     void setSwitcher(Switcher switcher) { m_switcher = std::move(switcher); }
-    // For tests: called as each step begins, on the thread that runs the step.
+    // For tests: called as each step begins (the copy once the new vault folder is made), on
+    // the thread that runs the step. Thread-safe calls only: cancel() is one.
     void setStepHook(std::function<void(Step)> hook) { m_stepHook = std::move(hook); }
 
     // The vault folder a move into the folder would make; empty with *error when the vault may
@@ -60,7 +61,8 @@ public:
     // and nothing changed, when the move cannot begin: one is running already, an import or a
     // batch operation runs, the target is refused, or the catalogue cannot be saved.
     bool moveTo(const QString &folderPath, QString *error);
-    // The Stop button: takes effect at the next chunk of the copy or verification.
+    // The Stop button: takes effect at the next chunk of the copy or verification, or when
+    // they are done; once the new place is recorded it changes nothing. Any thread.
     void cancel();
     bool isRunning() const { return m_running; }
 
