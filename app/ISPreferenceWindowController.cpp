@@ -11,6 +11,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 ISPreferenceWindowController::ISPreferenceWindowController(const QList<ISPreferencePane *> &panes,
@@ -89,10 +91,14 @@ bool ISPreferenceWindowController::selectPane(const QString &identifier)
 
 void ISPreferenceWindowController::showPane(int index)
 {
-    // The stack is as wide as the widest pane, and as high as the one it shows.
-    for (qsizetype other = 0; other < m_panes.size(); ++other)
-        m_panes.at(other)->view()->setSizePolicy(
-            QSizePolicy::Preferred, other == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    // As wide as the widest pane, so that the toolbar stays put; as high as the pane shown
+    // needs at that width (a stack would take the highest).
+    int width = 0;
+    for (ISPreferencePane *pane : std::as_const(m_panes))
+        width = std::max(width, pane->view()->sizeHint().width());
+    QWidget *view = m_panes.at(index)->view();
+    m_stack->setFixedSize(width, view->hasHeightForWidth() ? view->heightForWidth(width)
+                                                           : view->sizeHint().height());
     m_stack->setCurrentIndex(index);
     m_items->actions().at(index)->setChecked(true);
     adjustSize();
