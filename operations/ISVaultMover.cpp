@@ -121,10 +121,14 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
     const QString source = ISUserManager::databaseFilesDirectory();
     if (source.isEmpty())
         return refuse(qtTrId("IDS_FOLDER_CREATE_FAILED").arg(QDir::toNativeSeparators(source)));
+    ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    // A catalogue kept elsewhere (the support folder, when the vault folder could not be made)
+    // would not move, and the photos it lists would go with the old folder.
+    if (main && main->persistentStoreCoordinator() &&
+        !main->persistentStoreCoordinator()->storePath().startsWith(source + u'/'))
+        return refuse(qtTrId("IDS_VAULT_MOVE_STORE_ELSEWHERE"));
     // The copy must hold every record that exists.
-    if (ISManagedObjectContext *main =
-            ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
-        main && main->hasChanges()) {
+    if (main && main->hasChanges()) {
         ISError saveError;
         if (!main->save(&saveError))
             return refuse(qtTrId("IDS_VAULT_MOVE_SAVE_FAILED").arg(saveError.description));

@@ -419,6 +419,7 @@ void TestISVaultMover::refusals_data()
     QTest::newRow("missing folder") << u"missing"_s << false;
     QTest::newRow("a file") << u"file"_s << false;
     QTest::newRow("an import runs") << u"free"_s << true;
+    QTest::newRow("the catalogue is elsewhere") << u"@elsewhere"_s << false;
 }
 
 void TestISVaultMover::refusals()
@@ -433,6 +434,16 @@ void TestISVaultMover::refusals()
     QVERIFY(QFile(taken + u"/mine"_s).open(QIODevice::WriteOnly));
     QVERIFY(QDir().mkpath(m_folders->filePath(u"free"_s)));
     QVERIFY(QFile(m_folders->filePath(u"file"_s)).open(QIODevice::WriteOnly));
+    // The store the application uses is not the vault's own.
+    std::unique_ptr<ISStoreStack> elsewhere;
+    ISManagedObjectContext *own = vault.main();
+    if (folder == "@elsewhere"_L1) {
+        elsewhere = std::make_unique<ISStoreStack>(m_folders->filePath(u"support"_s), QString());
+        QVERIFY(elsewhere->managedObjectContext());
+        ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(
+            elsewhere->managedObjectContext());
+        folder = u"free"_s;
+    }
     if (folder == "@location"_L1)
         folder = m_defaultLocation;
     else if (folder.startsWith("@vault"_L1))
@@ -457,6 +468,7 @@ void TestISVaultMover::refusals()
     QCOMPARE(entriesOf(m_folders->path()), before);
     QCOMPARE(entriesOf(taken), QStringList{u"mine"_s});
     QCOMPARE(ISVaultFolders::recordedDataLocation(), QString());
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(own);
     const QString running = checkPhotos(vault.main(), m_defaultLocation, vault.photos);
     QVERIFY2(running.isEmpty(), qPrintable(running));
 }

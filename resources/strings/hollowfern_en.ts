@@ -739,5 +739,9 @@
         <source>Your vault has moved, but its old folder %1 could not be removed entirely. You may remove it yourself.</source>
         <translation>Your vault has moved, but its old folder %1 could not be removed entirely. You may remove it yourself.</translation>
     </message>
+    <message id="IDS_VAULT_MOVE_STORE_ELSEWHERE">
+        <source>Your vault was not moved: its catalogue is not kept in its folder.</source>
+        <translation>Your vault was not moved: its catalogue is not kept in its folder.</translation>
+    </message>
 </context>
 </TS>
