@@ -204,6 +204,7 @@ private slots:
     void dataLocationRefused_data();
     void dataLocationRefused();
     void vaultMovesThroughTheAccountPane();
+    void lockStopsAMove();
     void locksEndTheChangeDialog_data();
     void locksEndTheChangeDialog();
     void lockClosesTheExportPanel();
@@ -712,6 +713,43 @@ void TestISPreferenceController::vaultMovesThroughTheAccountPane()
     QCOMPARE(ISUserManager::encrypedFileDirectory(), newVault + u"/ISF.package"_s);
     QVERIFY(app.errors.isEmpty());
     QVERIFY(ISVaultFolders::restoreDataLocation(QString(), nullptr));
+}
+
+// The lock ends the move's progress sheet like any other: the move stops, the vault stays.
+void TestISPreferenceController::lockStopsAMove()
+{
+    App app;
+    app.delegate.applicationDidFinishLaunching();
+    ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    QVERIFY(main);
+    ISPhotoFile *record = main->insertNewObject<ISPhotoFile>();
+    record->setFileID(MMUtility::createUUID());
+    const QString payload =
+        ISUserManager::encrypedFileDirectory() + u'/' + record->fileID() + u".ISF"_s;
+    QString error;
+    QVERIFY(ISMediaCipher::encipherDataToFile("photo", payload, &error));
+    record->setFilePath(payload);
+    QVERIFY(main->save());
+    app.unlock();
+
+    QTemporaryDir chosen;
+    QVERIFY(app.open());
+    ISPasswordPanel *account = app.preferences.passwordPanel();
+    QSignalSpy finished(account->vaultMover(), &ISVaultMover::finished);
+    account->chooseDataLocation(chosen.path());
+    QVERIFY(account->progressSheet());
+    app.window.menuItem(ISMenuAction::Lock)->trigger();
+    QVERIFY(!app.preferences.preferenceWindowController()->isVisible());
+
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.constFirst().value(0).toBool(), false);
+    QCOMPARE(finished.constFirst().value(1).toBool(), true);
+    QVERIFY(!account->alert());
+    QCOMPARE(ISUserManager::dataLocation(), QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
+    QCOMPARE(QDir(chosen.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QCOMPARE(ISDataCenter::sharedISDataCenter()->mainManagedObjectContext(), main);
+    QCOMPARE(ISMediaCipher::decipherFile(payload), std::optional<QByteArray>("photo"));
 }
 
 void TestISPreferenceController::locksEndTheChangeDialog_data()
