@@ -2,6 +2,7 @@
 
 #include "app/ISAppDelegate.h"
 #include "app/ISDesktopLock.h"
+#include "app/ISPreferenceController.h"
 #include "app/ISSingleInstance.h"
 #include "app/ISWindow.h"
 #include "platform/ISApplicationInfo.h"
@@ -59,6 +60,12 @@ int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch)
     QApplication::setQuitOnLastWindowClosed(false);
     ISAppDelegate delegate;
     ISWindow window;
+    ISPreferenceController preferences;
+    preferences.setMainWindow(&window);
+    preferences.setVaultSwitcher([&delegate](const QString &vaultFolder, QString *error) {
+        return delegate.switchVaultFolder(vaultFolder, error);
+    });
+    delegate.setPreferenceController(&preferences);
     delegate.setWindow(&window);
     window.setWindowDelegate(&delegate);
     QObject::connect(&delegate, &ISAppDelegate::terminateNow, &application, &QCoreApplication::quit,
@@ -93,5 +100,6 @@ int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch)
         didLaunch(delegate, window);
     const int result = application.exec();
     window.setWindowDelegate(nullptr);
+    delegate.setPreferenceController(nullptr);
     return result;
 }

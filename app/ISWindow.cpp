@@ -199,8 +199,11 @@ void ISWindow::buildMenus()
 
     QMenu *editMenu = bar->addMenu(qtTrId("IDS_MENU_EDIT"));
     editMenu->setObjectName(u"editMenu"_s);
+    // The desktop's key where it has one.
     addMenuItem(editMenu, qtTrId("IDS_PREFERENCES"), ISMenuAction::ShowPreference,
-                QKeySequence(Qt::CTRL | Qt::Key_Comma));
+                QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()
+                    ? QKeySequence(Qt::CTRL | Qt::Key_Comma)
+                    : QKeySequence(QKeySequence::Preferences));
 
     QMenu *viewMenu = bar->addMenu(qtTrId("IDS_MENU_VIEW"));
     viewMenu->setObjectName(u"viewMenu"_s);
@@ -223,13 +226,18 @@ void ISWindow::buildMenus()
                 QKeySequence(Qt::CTRL | Qt::Key_0));
     addMenuItem(viewMenu, qtTrId("IDS_MENU_FITIN"), ISMenuAction::ZoomFit,
                 QKeySequence(Qt::CTRL | Qt::Key_9));
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_ZOOMIN"), ISMenuAction::ZoomIn, QKeySequence::ZoomIn);
+    // Plus needs Shift on most layouts; the key it shares does without.
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_ZOOMIN"), ISMenuAction::ZoomIn, QKeySequence::ZoomIn)
+        ->setShortcuts(
+            {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     addMenuItem(viewMenu, qtTrId("IDS_MENU_ZOOMOUT"), ISMenuAction::ZoomOut, QKeySequence::ZoomOut);
     viewMenu->addSeparator();
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_LEFT"), ISMenuAction::RotateLeft,
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_RIGHT"), ISMenuAction::RotateRight,
-                QKeySequence(Qt::CTRL | Qt::Key_R));
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_LEFT"), ISMenuAction::RotateLeft)
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+                        QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)});
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_RIGHT"), ISMenuAction::RotateRight)
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::Key_BracketRight)});
     viewMenu->addSeparator();
     addMenuItem(viewMenu, qtTrId("IDS_MENU_SLIDESHOW"), ISMenuAction::PlaySlideshow,
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -719,6 +727,27 @@ void ISWindow::dropEvent(QDropEvent *event)
     if (paths.isEmpty())
         return;
     QTimer::singleShot(0, this, [this, paths] { processDragOperation(paths); });
+}
+
+void ISWindow::prepareForVaultMove()
+{
+    if (!m_libraryController)
+        return;
+    if (ISPreviewScreen *preview = m_libraryController->previewViewController();
+        preview && m_libraryController->isPreviewActive())
+        m_libraryController->leavePreviewViewController(preview);
+    ISLibraryLoader *loader = m_libraryController->libraryViewController()->loader();
+    loader->cancel();
+    loader->waitForDone();
+}
+
+void ISWindow::vaultDidMove()
+{
+    if (!m_libraryController)
+        return;
+    ISLibraryViewController *library = m_libraryController->libraryViewController();
+    if (const MMChildNode *node = library->libraryOutlineView()->selectedNode())
+        library->reload(int(node->nodeType()), node->representedObject());
 }
 
 void ISWindow::processDragOperation(const QStringList &paths)

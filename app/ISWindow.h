@@ -111,6 +111,12 @@ public:
     QList<QAction *> sortMenuItems() const;
     QMenu *albumMenu() const { return m_albumMenu; }
 
+    // The vault is about to move: the library stops reading the old store and leaves the
+    // preview, whose photos are at the old place.
+    void prepareForVaultMove();
+    // The vault has moved: the library loads its source again, from the new place.
+    void vaultDidMove();
+
     // Hands dropped paths to the library (deferred after a drop).
     void processDragOperation(const QStringList &paths);
     // Whether a drop would be taken now: the library shows, takes drops, and no dialog is open.

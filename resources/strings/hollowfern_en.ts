@@ -842,6 +842,57 @@
     <message id="IDS_HIDE_PHOTOS_WHEN_INACTIVE">
         <source>Hide photos when Hollowfern is not the active window</source>
         <translation>Hide photos when Hollowfern is not the active window</translation>
+    <message id="IDS_CHOOSE_FOLDER">
+        <source>Choose…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message id="IDS_MOVING_VAULT">
+        <source>Moving your vault…</source>
+        <translation>Moving your vault…</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_BUSY">
+        <source>Your vault cannot move while photos are being imported, processed or shown in a slideshow. Try again when they are done.</source>
+        <translation>Your vault cannot move while photos are being imported, processed or shown in a slideshow. Try again when they are done.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_SAME_FOLDER">
+        <source>Your vault is already in this folder.</source>
+        <translation>Your vault is already in this folder.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_INSIDE_VAULT">
+        <source>Your vault cannot move into a folder inside itself. Choose another folder.</source>
+        <translation>Your vault cannot move into a folder inside itself. Choose another folder.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_TARGET_HOLDS_VAULT">
+        <source>This folder already holds a vault (%1). Choose another folder.</source>
+        <translation>This folder already holds a vault (%1). Choose another folder.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_SAVE_FAILED">
+        <source>Your vault was not moved: the catalogue could not be saved. %1</source>
+        <translation>Your vault was not moved: the catalogue could not be saved. %1</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_FAILED">
+        <source>Your vault was not moved and stays where it was. %1</source>
+        <translation>Your vault was not moved and stays where it was. %1</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_ITEM_NOT_COPIED">
+        <source>%1 is neither a file nor a folder.</source>
+        <translation>%1 is neither a file nor a folder.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_VERIFY_FAILED">
+        <source>The copy of %1 differs from the original.</source>
+        <translation>The copy of %1 differs from the original.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_REWRITE_FAILED">
+        <source>The catalogue of the copy could not be updated: %1</source>
+        <translation>The catalogue of the copy could not be updated: %1</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_OLD_NOT_REMOVED">
+        <source>Your vault has moved, but its old folder %1 could not be removed entirely. You may remove it yourself.</source>
+        <translation>Your vault has moved, but its old folder %1 could not be removed entirely. You may remove it yourself.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_STORE_ELSEWHERE">
+        <source>Your vault was not moved: its catalogue is not kept in its folder.</source>
+        <translation>Your vault was not moved: its catalogue is not kept in its folder.</translation>
     </message>
 </context>
 </TS>
