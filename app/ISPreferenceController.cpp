@@ -1,5 +1,7 @@
 #include "app/ISPreferenceController.h"
 
+#include "platform/ui/ISModalSheets.h"
+
 #include "app/ISGeneralPanel.h"
 #include "app/ISPasswordPanel.h"
 #include "app/ISPreferenceWindowController.h"
@@ -10,18 +12,6 @@
 #include <QDialog>
 
 #include <algorithm>
-
-namespace {
-
-int depth(const QWidget *widget)
-{
-    int levels = 0;
-    for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget())
-        ++levels;
-    return levels;
-}
-
-} // namespace
 
 ISPreferenceController::ISPreferenceController(QObject *parent) : QObject(parent) {}
 
@@ -86,25 +76,5 @@ void ISPreferenceController::closePreferencePanel()
 
 void ISPreferenceController::endSheets(const QWidget *except)
 {
-    // Ending one dialog may end or open another (a confirmation ends the dialog under it, a
-    // stopped batch reports): look again until none is left.
-    for (int pass = 0; pass < 8; ++pass) {
-        QList<QPointer<QDialog>> sheets;
-        const QList<QWidget *> windows = QApplication::topLevelWidgets();
-        for (QWidget *window : windows) {
-            auto *dialog = qobject_cast<QDialog *>(window);
-            if (dialog && dialog != except && dialog->isVisible() &&
-                dialog->windowModality() == Qt::WindowModal)
-                sheets.append(dialog);
-        }
-        if (sheets.isEmpty())
-            return;
-        std::stable_sort(sheets.begin(), sheets.end(),
-                         [](const QPointer<QDialog> &a, const QPointer<QDialog> &b) {
-                             return depth(a) > depth(b);
-                         });
-        for (const QPointer<QDialog> &sheet : std::as_const(sheets))
-            if (sheet && sheet->isVisible())
-                sheet->done(0);
-    }
+    ISModalSheets::endAll(except);
 }

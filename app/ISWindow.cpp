@@ -4,6 +4,7 @@
 #include "app/ISShortcutsDialog.h"
 #include "platform/ACURL.h"
 #include "platform/ISApplicationInfo.h"
+#include "platform/ui/ISModalSheets.h"
 #include "platform/ui/ISShakeAnimation.h"
 #include "platform/ui/MLColoredButton.h"
 #include "vault/ISUserManager.h"
@@ -473,6 +474,7 @@ void ISWindow::lockScreen(bool animate)
     // Nothing the user left open may act once the vault is locked.
     if (m_libraryController)
         m_libraryController->endSheets();
+    ISModalSheets::endAll();
     showHideViewController(m_lockViewController, m_libraryController, animate);
     // The keyboard leaves the library at once, not only when its fade-out ends.
     if (m_lockViewController)

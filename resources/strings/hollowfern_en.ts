@@ -842,6 +842,7 @@
     <message id="IDS_HIDE_PHOTOS_WHEN_INACTIVE">
         <source>Hide photos when Hollowfern is not the active window</source>
         <translation>Hide photos when Hollowfern is not the active window</translation>
+    </message>
     <message id="IDS_CHOOSE_FOLDER">
         <source>Choose…</source>
         <translation>Choose…</translation>

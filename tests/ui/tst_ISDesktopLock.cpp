@@ -636,11 +636,8 @@ void TestISDesktopLock::lockEndsSlideshowAndConfirmation()
     QTRY_VERIFY(!desktopLock.loginManager()->holdsSleepDelay());
     QVERIFY(QFile::exists(photo));
 
-    QEXPECT_FAIL("", "the lock ends open sheets once the preferences' closing of sheets is in",
-                 Continue);
-    QTRY_COMPARE_WITH_TIMEOUT(ended, 0, 500);
-    if (ended < 0)
-        confirmation->reject();
+    // The confirmation ended as cancelled with the lock; the photo stays.
+    QCOMPARE(ended, 0);
     QVERIFY(QFile::exists(photo));
     delete confirmation;
     window.setWindowDelegate(nullptr);
