@@ -5,6 +5,11 @@
 #include "ui_ISSecurityPanel.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +34,34 @@ ISSecurityPanel::ISSecurityPanel(QWidget *parent)
         selected->setChecked(true);
     updateLevelIntro(level);
     m_ui->securityLevelField->setText(qtTrId("IDS_SECURITY_LEVEL"));
+
+    // Locking with the desktop: the session's lock and sleep, idle time, and the cover.
+    m_sessionLockChck = new QCheckBox(qtTrId("IDS_LOCK_ON_SESSION_LOCK"), this);
+    m_sessionLockChck->setObjectName(u"sessionLockChck"_s);
+    m_sessionLockChck->setChecked(ISUserSetting::lockScreenOnSessionLock());
+    m_idlePopup = new QComboBox(this);
+    m_idlePopup->setObjectName(u"idlePopup"_s);
+    for (const int minutes : ISUserSetting::idleLockChoices()) {
+        const QString title = minutes == 0   ? qtTrId("IDS_LOCK_IDLE_NEVER")
+                              : minutes == 1 ? qtTrId("IDS_LOCK_IDLE_ONE_MINUTE")
+                                             : qtTrId("IDS_LOCK_IDLE_MINUTES").arg(minutes);
+        m_idlePopup->addItem(title, minutes);
+    }
+    m_idlePopup->setCurrentIndex(
+        std::max(0, m_idlePopup->findData(ISUserSetting::idleLockMinutes())));
+    m_coverChck = new QCheckBox(qtTrId("IDS_HIDE_PHOTOS_WHEN_INACTIVE"), this);
+    m_coverChck->setObjectName(u"coverChck"_s);
+    m_coverChck->setChecked(ISUserSetting::hidePhotosWhenInactive());
+    m_ui->formLayout->addRow(QString(), m_sessionLockChck);
+    m_ui->formLayout->addRow(qtTrId("IDS_LOCK_WHEN_IDLE"), m_idlePopup);
+    m_ui->formLayout->addRow(QString(), m_coverChck);
+    connect(m_sessionLockChck, &QCheckBox::toggled, this,
+            [](bool on) { ISUserSetting::setLockScreenOnSessionLock(on); });
+    connect(m_idlePopup, &QComboBox::currentIndexChanged, this, [this](int index) {
+        ISUserSetting::setIdleLockMinutes(m_idlePopup->itemData(index).toInt());
+    });
+    connect(m_coverChck, &QCheckBox::toggled, this,
+            [](bool on) { ISUserSetting::setHidePhotosWhenInactive(on); });
 
     // Connected once the stored state is shown: only the user's changes are written.
     connect(m_ui->hideChck, &QCheckBox::toggled, this, &ISSecurityPanel::lcokHidden);

@@ -8,6 +8,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QFormLayout;
 class QLabel;
 
@@ -41,6 +42,10 @@ public:
     QLabel *securityIntroField() const;
     // The form of the pane's settings.
     QFormLayout *formLayout() const;
+    // Locking with the desktop and the cover.
+    QCheckBox *sessionLockChck() const { return m_sessionLockChck; }
+    QComboBox *idlePopup() const { return m_idlePopup; }
+    QCheckBox *coverChck() const { return m_coverChck; }
 
     // Shows the explanation of level 0 or 1; any other index changes nothing.
     void updateLevelIntro(int index);
@@ -52,4 +57,7 @@ private:
 
     std::unique_ptr<Ui::ISSecurityPanel> m_ui;
     QButtonGroup *m_securityMatrix = nullptr;
+    QCheckBox *m_sessionLockChck = nullptr;
+    QComboBox *m_idlePopup = nullptr;
+    QCheckBox *m_coverChck = nullptr;
 };

@@ -377,6 +377,15 @@ void TestISPreferenceController::controlsWriteTheirSettings_data()
     QTest::newRow("standard level")
         << u"SECURITY"_s << u"standardRadio"_s << -1 << u"security_key_level"_s << QVariant(1)
         << u"0"_s << QVariant(0);
+    QTest::newRow("desktop lock off")
+        << u"SECURITY"_s << u"sessionLockChck"_s << -1 << u"IS_LOCK_ON_SESSION_LOCK"_s << QVariant()
+        << u"false"_s << QVariant(false);
+    QTest::newRow("idle 5 minutes")
+        << u"SECURITY"_s << u"idlePopup"_s << 2 << u"IS_IDLE_LOCK_MINUTES"_s << QVariant() << u"5"_s
+        << QVariant(5);
+    QTest::newRow("cover on") << u"SECURITY"_s << u"coverChck"_s << -1
+                              << u"IS_HIDE_PHOTOS_WHEN_INACTIVE"_s << QVariant() << u"true"_s
+                              << QVariant(true);
     QTest::newRow("loop off") << u"GENERAL"_s << u"slideshowWarpAroundButn"_s << -1
                               << u"IS_SLIDESHOW_LOOP"_s << QVariant() << u"false"_s
                               << QVariant(false);
@@ -416,6 +425,11 @@ void TestISPreferenceController::controlsWriteTheirSettings()
         {u"security_key_level_2"_s,
          [] { return QVariant(ISUserSetting::lockScreenOnWinMinimize()); }},
         {u"IS_SLIDESHOW_LOOP"_s, [] { return QVariant(ISUserSetting::isSlideshowLoop()); }},
+        {u"IS_LOCK_ON_SESSION_LOCK"_s,
+         [] { return QVariant(ISUserSetting::lockScreenOnSessionLock()); }},
+        {u"IS_IDLE_LOCK_MINUTES"_s, [] { return QVariant(ISUserSetting::idleLockMinutes()); }},
+        {u"IS_HIDE_PHOTOS_WHEN_INACTIVE"_s,
+         [] { return QVariant(ISUserSetting::hidePhotosWhenInactive()); }},
         {u"IS_SLIDESHOW_DURATION_INDEX"_s,
          [] { return QVariant(ISUserSetting::slideshowDurationIndex()); }},
     };
