@@ -17,6 +17,9 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     ISApplicationInfo::applyToApplication();
+    // The desktop entry's name lets a Wayland compositor match the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(ISApplicationInfo::bundleIdentifier());
+    QApplication::setWindowIcon(ISApplicationInfo::applicationIcon());
     ISStringTable::install();
 
     // A refused configuration must never be used: data written under wrong keys is unreadable
