@@ -20,7 +20,8 @@ int main(int argc, char *argv[])
     // The desktop entry's name lets a Wayland compositor match the window to its entry and icon.
     QGuiApplication::setDesktopFileName(ISApplicationInfo::bundleIdentifier());
     QApplication::setWindowIcon(ISApplicationInfo::applicationIcon());
-    ISStringTable::install();
+    // The user's language when there is a table for it, else English.
+    ISStringTable::installForLocale();
 
     // A refused configuration must never be used: data written under wrong keys is unreadable
     // under the right ones.
