@@ -144,12 +144,20 @@ grab preview 2
 keep preview selected
 xdotool key Escape
 
-# The preferences (Ctrl+,), in a window of their own.
+# The preferences (Ctrl+,): the largest window that the shortcut opened, else the main window
+# (for preferences shown inside it).
 grab before-preferences 1
+before=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | sort || true)
 xdotool key ctrl+comma
 sleep 1.5
-preferences=$(xdotool search --onlyvisible --name "^Preferences$" 2>/dev/null | head -n 1 || true)
-[ -n "$preferences" ] && window=$preferences
+area=0
+for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true); do
+  grep -qx "$id" <<<"$before" && continue
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  if [ $((WIDTH * HEIGHT)) -gt "$area" ]; then
+    window=$id area=$((WIDTH * HEIGHT))
+  fi
+done
 grab preferences 0
 keep preferences before-preferences
 stop
