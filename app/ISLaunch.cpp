@@ -22,7 +22,11 @@ using namespace Qt::StringLiterals;
 int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch)
 {
     ISApplicationInfo::applyToApplication();
-    ISStringTable::install();
+    // The desktop entry's name lets a Wayland compositor match the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(ISApplicationInfo::bundleIdentifier());
+    QApplication::setWindowIcon(ISApplicationInfo::applicationIcon());
+    // The user's language when there is a table for it, else English.
+    ISStringTable::installForLocale();
 
     // A refused configuration must never be used: data written under wrong keys is unreadable
     // under the right ones.

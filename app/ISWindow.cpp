@@ -113,6 +113,7 @@ ISWindow::ISWindow(QWidget *parent) : QMainWindow(parent)
     setAcceptDrops(true);
     m_isWindowLocked = true;
     setWindowTitle(ISApplicationInfo::applicationName());
+    setWindowIcon(ISApplicationInfo::applicationIcon());
 
     // The content area: every screen fills it, one above the other; all may show during a fade.
     m_controllerView = new QWidget(this);

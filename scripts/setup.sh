@@ -9,6 +9,7 @@ packages=(
   qt6-image-formats-plugins libgl-dev
   libssl-dev libplist-dev libicu-dev libsqlite3-dev libtiff-dev
   shared-mime-info xdg-utils xvfb xauth dbus-daemon
+  qt6-translations-l10n desktop-file-utils appstream dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

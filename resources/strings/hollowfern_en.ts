@@ -351,6 +351,20 @@
         <source>albums</source>
         <translation>albums</translation>
     </message>
+    <message id="IDS_PHOTO_COUNT" numerus="yes">
+        <source>%n photo(s)</source>
+        <translation>
+            <numerusform>%n photo</numerusform>
+            <numerusform>%n photos</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_ALBUM_COUNT" numerus="yes">
+        <source>%n album(s)</source>
+        <translation>
+            <numerusform>%n album</numerusform>
+            <numerusform>%n albums</numerusform>
+        </translation>
+    </message>
     <message id="IDS_INFORMATION">
         <source>Library Information</source>
         <translation>Library Information</translation>

@@ -668,7 +668,7 @@ void TestISLibraryViewController::newAlbum()
         const ISMediaObject &item = media->arrangedObject(row);
         QCOMPARE(item.mediaType(), int(ISMediaObject::AlbumMedia));
         QCOMPARE(item.mediaName(), u"Holiday"_s);
-        QCOMPARE(item.mediaDesc(), u"0 "_s + qtTrId("IDS_PHOTO"));
+        QCOMPARE(item.mediaDesc(), ISMediaObject::photoCountText(0));
         QVERIFY(item.mediaModificationDate().isValid());
     } else {
         QCOMPARE(membershipCount(albumID), u"3"_s);

@@ -158,6 +158,7 @@ private slots:
     void lockTakesTheKeyboardAtOnce();
     void bookmarkCheckedOnFirstUnlockOnly();
     void titleButtons();
+    void windowIcon();
     void drops_data();
     void drops();
     void dropsRefusedUnderASheet();
@@ -393,6 +394,18 @@ void TestISWindow::bookmarkCheckedOnFirstUnlockOnly()
         QCOMPARE(fixture.library->bookmarkChecks, 1);
         window.lock();
         QTRY_VERIFY(!window.isFading());
+    }
+}
+
+void TestISWindow::windowIcon()
+{
+    Fixture fixture;
+    const QIcon icon = fixture.window.windowIcon();
+    QVERIFY(!icon.isNull());
+    for (const int size : {16, 48, 256}) {
+        const QImage shown = icon.pixmap(size).toImage();
+        QCOMPARE(shown.size(), QSize(size, size));
+        QCOMPARE(shown, ISApplicationInfo::applicationIcon().pixmap(size).toImage());
     }
 }
 
