@@ -43,7 +43,9 @@ new_home() {
   local home="$work/$1"
   mkdir -p "$home/home/.config/Hollowfern" "$home/run"
   chmod 700 "$home/run"
-  printf '[General]\nNSGuide=false\n' >"$home/home/.config/Hollowfern/Hollowfern.conf"
+  # The window starts in the top-left corner at the size the pictures have.
+  printf '[General]\nNSGuide=false\nIS_WINDOW_FRAME=@Rect(0 0 1100 700)\n' \
+    >"$home/home/.config/Hollowfern/Hollowfern.conf"
   echo "$home"
 }
 
