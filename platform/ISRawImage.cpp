@@ -47,7 +47,8 @@ public:
             return -1;
         if ((offset > 0 && base > std::numeric_limits<qint64>::max() - offset) || base + offset < 0)
             return -1;
-        return m_device->seek(base + offset) ? 0 : -1;
+        // Past the end, like libraw's own streams: what follows reads nothing.
+        return m_device->seek(std::min<qint64>(base + offset, m_device->size())) ? 0 : -1;
     }
 
     INT64 tell() override { return m_device->pos(); }
