@@ -103,6 +103,8 @@ struct Dng
     QColor ground = Qt::blue;
     QColor previewMarker = Qt::yellow;
     QColor previewGround = QColor(0, 160, 0);
+    // When set, the JPEG preview stored as it is (its size is previewSize).
+    QByteArray previewJpeg;
 };
 
 inline double linear(double srgb)
@@ -137,22 +139,25 @@ inline bool writeDng(const QString &path, const Dng &dng)
     TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
 
     if (dng.preview != Preview::None) {
-        const QImage picture = scene(dng.previewSize, dng.previewMarker, dng.previewGround)
-                                   .convertToFormat(QImage::Format_RGB888);
+        const QImage picture = dng.previewJpeg.isEmpty()
+                                   ? scene(dng.previewSize, dng.previewMarker, dng.previewGround)
+                                         .convertToFormat(QImage::Format_RGB888)
+                                   : QImage();
         TIFFSetField(t, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_REDUCEDIMAGE));
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(picture.width()));
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(picture.height()));
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(dng.previewSize.width()));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(dng.previewSize.height()));
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
         TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(picture.height()));
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(dng.previewSize.height()));
         uint64_t subDirectories[1] = {0};
         TIFFSetField(t, TIFFTAG_SUBIFD, uint16_t(1), subDirectories);
         if (dng.preview == Preview::Jpeg) {
             // A whole JPEG in one strip, as cameras store their previews.
-            QByteArray jpeg;
+            QByteArray jpeg = dng.previewJpeg;
             QBuffer buffer(&jpeg);
-            if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "JPG", 90))
+            if (jpeg.isEmpty() &&
+                (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "JPG", 90)))
                 return false;
             TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_JPEG));
             TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_YCBCR));
@@ -193,18 +198,22 @@ inline bool writeDng(const QString &path, const Dng &dng)
     const int rows = dng.storedRows < 0 ? height : qMin(dng.storedRows, height);
     // Only the first rows of a huge claimed size are made at all.
     std::vector<uint16_t> pixels(size_t(width) * size_t(qMax(rows, 1)));
-    const auto value = [](const QColor &colour, int channel) {
-        const double srgb = channel == 0   ? colour.redF()
-                            : channel == 1 ? colour.greenF()
-                                           : colour.blueF();
-        return uint16_t(std::lround(linear(srgb) * 4000.0));
-    };
+    // The sensor values of both colours, red, green and blue.
+    uint16_t values[2][3];
+    for (int channel = 0; channel < 3; ++channel) {
+        for (int marked = 0; marked < 2; ++marked) {
+            const QColor &colour = marked ? dng.marker : dng.ground;
+            const double srgb = channel == 0   ? colour.redF()
+                                : channel == 1 ? colour.greenF()
+                                               : colour.blueF();
+            values[marked][channel] = uint16_t(std::lround(linear(srgb) * 4000.0));
+        }
+    }
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool marked = x < width / 2 && y < height / 2;
             const int channel = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
-            pixels[size_t(y) * size_t(width) + size_t(x)] =
-                value(marked ? dng.marker : dng.ground, channel);
+            pixels[size_t(y) * size_t(width) + size_t(x)] = values[marked ? 1 : 0][channel];
         }
     }
     if (TIFFWriteRawStrip(t, 0, pixels.data(), tmsize_t(size_t(width) * size_t(rows) * 2)) < 0)
@@ -232,10 +241,11 @@ inline bool hasHeifEncoder(heif_compression_format format)
 }
 
 // A HEIF file of the picture (HEVC: HEIC; AV1: AVIF), with the orientation an EXIF tag value
-// names written as the file's rotation and mirroring. Alpha is kept when the picture has it.
+// names written as the file's rotation and mirroring, at a quality from 0 to 100. Alpha is kept
+// when the picture has it.
 // Empty when this libheif has no encoder for the format.
 inline QByteArray heifBytes(const QImage &picture, heif_compression_format format,
-                            int orientation = 1, const char *preset = nullptr)
+                            int orientation = 1, int quality = 90)
 {
     const bool alpha = picture.hasAlphaChannel();
     const QImage pixels =
@@ -249,9 +259,7 @@ inline QByteArray heifBytes(const QImage &picture, heif_compression_format forma
         return {};
     std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(rawEncoder,
                                                                            &heif_encoder_release);
-    heif_encoder_set_lossy_quality(encoder.get(), 90);
-    if (preset)
-        heif_encoder_set_parameter(encoder.get(), "preset", preset);
+    heif_encoder_set_lossy_quality(encoder.get(), quality);
     heif_image *rawImage = nullptr;
     if (heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB,
                           alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
