@@ -1,15 +1,17 @@
 // Imports a corpus of 12-megapixel photographs into a temporary vault through the import
 // controller and, when vipsthumbnail and openssl are installed, times a reference pipeline of
-// those tools on the same files (four at a time).
+// those tools on the same files (four at a time); then imports a corpus of the same photographs
+// as HEIC (written with libheif's HEVC encoder, one image per file, not tiled as phones do).
 //
-// Usage: bench_import [file count]   (default 40)
-// HF_BENCH_CORPUS=<folder> keeps the corpus there between runs (it is made when missing).
+// Usage: bench_import [file count] [HEIC file count]   (default 40 and 20)
+// HF_BENCH_CORPUS=<folder> keeps the corpora there between runs (they are made when missing).
 
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISStoreStack.h"
 #include "operations/ISImportController.h"
 #include "operations/ISImportControllerDelegate.h"
 #include "platform/ISApplicationInfo.h"
+#include "tests/ISCameraFixtures.h"
 #include "vault/ISUserManager.h"
 
 #include <QCoreApplication>
@@ -63,13 +65,21 @@ QImage photograph(int index)
     return image;
 }
 
-QString corpusName(int index)
+QString corpusName(int index, bool heic = false)
 {
-    return u"IMG_%1.jpg"_s.arg(index, 4, 10, QLatin1Char('0'));
+    return u"IMG_%1.%2"_s.arg(index, 4, 10, QLatin1Char('0')).arg(heic ? u"heic"_s : u"jpg"_s);
+}
+
+bool writeHeic(const QString &path, const QImage &image)
+{
+    // libheif's default quality: files about the size a phone writes.
+    const QByteArray bytes = ISCameraFixture::heifBytes(image, heif_compression_HEVC, 1, 50);
+    QFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Child mode: writes the corpus, two pictures at a time.
-int generate(const QString &folder, int count)
+int generate(const QString &folder, int count, bool heic)
 {
     QList<int> indexes;
     for (int i = 0; i < count; ++i)
@@ -77,7 +87,8 @@ int generate(const QString &folder, int count)
     QThreadPool::globalInstance()->setMaxThreadCount(2);
     std::atomic<bool> ok{true};
     QtConcurrent::blockingMap(indexes, [&](int index) {
-        if (!photograph(index).save(QDir(folder).filePath(corpusName(index)), "JPG", 92))
+        const QString path = QDir(folder).filePath(corpusName(index, heic));
+        if (!(heic ? writeHeic(path, photograph(index)) : photograph(index).save(path, "JPG", 92)))
             ok.store(false);
     });
     return ok.load() ? 0 : 1;
@@ -133,11 +144,13 @@ bool referenceFile(const QString &vips, const QString &openssl, const QString &p
 
 int main(int argc, char *argv[])
 {
-    if (argc == 4 && qstrcmp(argv[1], "--generate") == 0) {
+    if (argc == 4 && (qstrcmp(argv[1], "--generate") == 0 || qstrcmp(argv[1], "--heic") == 0)) {
         QCoreApplication app(argc, argv);
-        return generate(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return generate(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+                        qstrcmp(argv[1], "--heic") == 0);
     }
     const int count = argc > 1 ? qMax(1, std::atoi(argv[1])) : 40;
+    const int heicCount = argc > 2 ? qMax(1, std::atoi(argv[2])) : 20;
 
     // A vault of its own: nothing of the user's is read or written.
     QTemporaryDir sandbox;
@@ -184,22 +197,56 @@ int main(int argc, char *argv[])
     }
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(main);
 
-    Delegate delegate;
     QElapsedTimer timer;
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-    timer.start();
+    struct Run
     {
-        ISImportController controller;
-        controller.setDelegate(&delegate);
-        controller.import(items, false);
-    }
-    const double ours = double(timer.nsecsElapsed()) / 1e9;
-    const double ourCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+        int imported = -1;
+        double seconds = 0.0;
+        double cpu = 0.0;
+    };
+    const auto importAll = [&timer](const QList<QUrl> &urls) {
+        Delegate delegate;
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+        timer.start();
+        {
+            ISImportController controller;
+            controller.setDelegate(&delegate);
+            controller.import(urls, false);
+        }
+        return Run{delegate.imported, double(timer.nsecsElapsed()) / 1e9,
+                   cpuSeconds(RUSAGE_SELF) - cpuBefore};
+    };
+    const Run jpegRun = importAll(items);
+    const double ours = jpegRun.seconds;
     const double rss = peakRssMB();
     const double filesPerSecond = count / ours;
     std::printf("Import: %d of %d files in %.2f s: %.2f files/s, %.1f MB/s, CPU %.2f s, peak RSS "
                 "%.0f MB\n",
-                delegate.imported, count, ours, filesPerSecond, megabytes / ours, ourCpu, rss);
+                jpegRun.imported, count, ours, filesPerSecond, megabytes / ours, jpegRun.cpu, rss);
+
+    // The same photographs as HEIC.
+    if (!QFileInfo::exists(QDir(corpus).filePath(corpusName(heicCount - 1, true)))) {
+        std::printf("Generating %d HEIC photographs of %dx%d...\n", heicCount, kWidth, kHeight);
+        std::fflush(stdout);
+        if (QProcess::execute(QCoreApplication::applicationFilePath(),
+                              {u"--heic"_s, corpus, QString::number(heicCount)}) != 0) {
+            std::fprintf(stderr, "could not write the HEIC corpus\n");
+            return 1;
+        }
+    }
+    QList<QUrl> heicItems;
+    qint64 heicBytes = 0;
+    for (int i = 0; i < heicCount; ++i) {
+        const QString file = QDir(corpus).filePath(corpusName(i, true));
+        heicBytes += QFileInfo(file).size();
+        heicItems.append(QUrl::fromLocalFile(file));
+    }
+    const Run heicRun = importAll(heicItems);
+    const double heicFilesPerSecond = heicCount / heicRun.seconds;
+    std::printf("HEIC import: %d of %d files (%.1f MB each on average) in %.2f s: %.2f files/s, "
+                "CPU %.2f s, peak RSS of both imports %.0f MB\n",
+                heicRun.imported, heicCount, double(heicBytes) / 1e6 / heicCount, heicRun.seconds,
+                heicFilesPerSecond, heicRun.cpu, peakRssMB());
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
 
     QString ratio = u"none"_s;
@@ -230,7 +277,8 @@ int main(int argc, char *argv[])
     } else {
         std::printf("Reference pipeline skipped: vipsthumbnail or openssl not installed\n");
     }
-    std::printf("RESULT import_vs_reference=%s files_per_s=%.2f peak_rss_mb=%.0f\n",
-                qPrintable(ratio), filesPerSecond, rss);
-    return delegate.imported == count ? 0 : 1;
+    std::printf("RESULT import_vs_reference=%s files_per_s=%.2f peak_rss_mb=%.0f "
+                "heic_files_per_s=%.2f\n",
+                qPrintable(ratio), filesPerSecond, rss, heicFilesPerSecond);
+    return jpegRun.imported == count && heicRun.imported == heicCount ? 0 : 1;
 }

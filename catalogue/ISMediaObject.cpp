@@ -5,6 +5,7 @@
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/MMUtility.h"
 #include "platform/ISDateFormatter.h"
+#include "platform/ISImageDecoder.h"
 #include "platform/ISThumbnailService.h"
 #include "platform/ImageAdditions.h"
 #include "vault/ISMediaCipher.h"
@@ -204,9 +205,9 @@ QImage ISMediaObject::mediaImage() const
     return decodeImage(*bytes);
 }
 
-QImage ISMediaObject::decodeImage(const QByteArray &bytes)
+QImage ISMediaObject::decodeImage(const QByteArray &bytes, QString *error)
 {
-    return decodeForTurn(bytes, {}, 0);
+    return ISImageDecoder::read(bytes, 0, error);
 }
 
 QImage ISMediaObject::genericIcon(const QString &typeIdentifier)

@@ -113,8 +113,10 @@ public:
     // The generic icon for files of the type (the desktop theme's, else a built-in one); any
     // thread (the theme is drawn on the main thread).
     static QImage genericIcon(const QString &typeIdentifier);
-    // Decodes image bytes with their orientation tag applied; null when they do not decode.
-    static QImage decodeImage(const QByteArray &bytes);
+    // Decodes image bytes at full size with their orientation applied (camera raw files
+    // developed, HEIF through libheif: ISImageDecoder); null, with `error` set when it is
+    // given, when they do not decode.
+    static QImage decodeImage(const QByteArray &bytes, QString *error = nullptr);
 
     bool operator==(const ISMediaObject &) const = default;
 

@@ -1,5 +1,6 @@
 #include "platform/ISThumbnailService.h"
 
+#include "platform/ISImageDecoder.h"
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISTypeDatabase.h"
 
@@ -8,7 +9,6 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
-#include <QImageReader>
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QPainter>
@@ -197,25 +197,15 @@ TiffPointer openMemoryTiff(MemoryFile *file, const char *mode)
 
 } // namespace
 
-QImage ISThumbnailService::decodedThumbnail(const QString &path, int maximumSide)
+QImage ISThumbnailService::decodedThumbnail(const QString &path, int maximumSide, QString *error)
 {
     if (maximumSide < 1)
         return {};
     // A FIFO or device named like a photo would block the decoder or never end.
     QFile file(path);
-    if (!ISPrivateFiles::openRegularForReading(file, nullptr))
+    if (!ISPrivateFiles::openRegularForReading(file, error))
         return {};
-    QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    // A square bound fits the picture the same way whether or not it is turned afterwards.
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > maximumSide || size.height() > maximumSide))
-        reader.setScaledSize(
-            size.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    const QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    return fitWithin(image, maximumSide);
+    return ISImageDecoder::read(&file, maximumSide, error);
 }
 
 QImage ISThumbnailService::thumbnail(const QString &path, int maximumSide)

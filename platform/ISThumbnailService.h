@@ -18,9 +18,12 @@ public:
     // The file's picture scaled to fit within maximumSide by maximumSide, aspect ratio kept, never
     // enlarged, turned upright by its orientation tag; else the type icon. Never null.
     static QImage thumbnail(const QString &path, int maximumSide = kMaximumSide);
-    // The decoded, scaled picture only; null when this machine cannot decode the file. Only a
-    // regular file is opened (a FIFO or device is never read), and opening never waits.
-    static QImage decodedThumbnail(const QString &path, int maximumSide = kMaximumSide);
+    // The decoded, scaled picture only (ISImageDecoder: camera raw files give their embedded
+    // preview when it is large enough); null, with `error` set when it is given, when this
+    // machine cannot decode the file. Only a regular file is opened (a FIFO or device is never
+    // read), and opening never waits.
+    static QImage decodedThumbnail(const QString &path, int maximumSide = kMaximumSide,
+                                   QString *error = nullptr);
     // The icon theme's picture for the file's type, else genericImage(). Never null.
     static QImage typeIcon(const QString &path);
     // The same for a type identifier ("public.jpeg").

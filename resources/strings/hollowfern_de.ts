@@ -909,5 +909,29 @@
         <source>Your vault was not moved: its catalogue is not kept in its folder.</source>
         <translation>Ihr Tresor wurde nicht verschoben: Sein Katalog liegt nicht in seinem Ordner.</translation>
     </message>
+    <message id="IDS_PHOTO_DAMAGED">
+        <source>The photo's data is damaged.</source>
+        <translation>Die Daten des Fotos sind beschädigt.</translation>
+    </message>
+    <message id="IDS_PHOTO_FILE_TOO_LARGE">
+        <source>The photo's file is too large to open.</source>
+        <translation>Die Datei des Fotos ist zu groß zum Öffnen.</translation>
+    </message>
+    <message id="IDS_PHOTO_NOT_READABLE">
+        <source>The photo could not be read.</source>
+        <translation>Das Foto konnte nicht gelesen werden.</translation>
+    </message>
+    <message id="IDS_PHOTO_OUT_OF_MEMORY">
+        <source>There is not enough memory to open the photo.</source>
+        <translation>Es ist nicht genug Speicher frei, um das Foto zu öffnen.</translation>
+    </message>
+    <message id="IDS_PHOTO_TOO_LARGE">
+        <source>The photo is too large to open: %1 by %2 pixels.</source>
+        <translation>Das Foto ist zu groß zum Öffnen: %1 mal %2 Pixel.</translation>
+    </message>
+    <message id="IDS_PHOTO_UNDECODABLE">
+        <source>The photo could not be decoded: %1</source>
+        <translation>Das Foto konnte nicht dekodiert werden: %1</translation>
+    </message>
 </context>
 </TS>

@@ -737,6 +737,30 @@
         <source>The photo could not be enciphered.</source>
         <translation>The photo could not be enciphered.</translation>
     </message>
+    <message id="IDS_PHOTO_NOT_READABLE">
+        <source>The photo could not be read.</source>
+        <translation>The photo could not be read.</translation>
+    </message>
+    <message id="IDS_PHOTO_UNDECODABLE">
+        <source>The photo could not be decoded: %1</source>
+        <translation>The photo could not be decoded: %1</translation>
+    </message>
+    <message id="IDS_PHOTO_DAMAGED">
+        <source>The photo's data is damaged.</source>
+        <translation>The photo's data is damaged.</translation>
+    </message>
+    <message id="IDS_PHOTO_TOO_LARGE">
+        <source>The photo is too large to open: %1 by %2 pixels.</source>
+        <translation>The photo is too large to open: %1 by %2 pixels.</translation>
+    </message>
+    <message id="IDS_PHOTO_FILE_TOO_LARGE">
+        <source>The photo's file is too large to open.</source>
+        <translation>The photo's file is too large to open.</translation>
+    </message>
+    <message id="IDS_PHOTO_OUT_OF_MEMORY">
+        <source>There is not enough memory to open the photo.</source>
+        <translation>There is not enough memory to open the photo.</translation>
+    </message>
     <message id="IDS_BOOKMARK_NO_FOLDER">
         <source>The folder %1 does not exist.</source>
         <translation>The folder %1 does not exist.</translation>

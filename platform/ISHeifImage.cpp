@@ -1,0 +1,106 @@
+#include "platform/ISHeifImage.h"
+
+#include "platform/ISImageDecoder.h"
+
+#include <libheif/heif.h>
+
+#include <memory>
+
+namespace {
+
+using ContextPointer = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
+using HandlePointer = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
+using ImagePointer = std::unique_ptr<heif_image, decltype(&heif_image_release)>;
+using OptionsPointer =
+    std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)>;
+
+QImage failed(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return {};
+}
+
+QImage failed(QString *error, const heif_error &result)
+{
+    return failed(error, qtTrId("IDS_PHOTO_UNDECODABLE").arg(QString::fromUtf8(result.message)));
+}
+
+} // namespace
+
+bool ISHeifImage::canRead(QByteArrayView head)
+{
+    if (head.size() < 12)
+        return false;
+    return heif_check_filetype(reinterpret_cast<const uint8_t *>(head.data()),
+                               int(qMin<qsizetype>(head.size(), 4096))) ==
+           heif_filetype_yes_supported;
+}
+
+QImage ISHeifImage::read(const QByteArray &bytes, int maximumSide, QString *error)
+{
+    const ContextPointer context(heif_context_alloc(), &heif_context_free);
+    if (!context)
+        return failed(error, qtTrId("IDS_PHOTO_OUT_OF_MEMORY"));
+    // The bytes stay alive and unchanged until the context goes.
+    heif_error result = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
+                                                                   size_t(bytes.size()), nullptr);
+    if (result.code != heif_error_Ok)
+        return failed(error, result);
+
+    heif_image_handle *primary = nullptr;
+    result = heif_context_get_primary_image_handle(context.get(), &primary);
+    const HandlePointer handle(primary, &heif_image_handle_release);
+    if (result.code != heif_error_Ok || !handle)
+        return failed(error, result);
+    // The size after the file's rotation and crop: what decoding allocates.
+    const int width = heif_image_handle_get_width(handle.get());
+    const int height = heif_image_handle_get_height(handle.get());
+    if (width < 1 || height < 1)
+        return failed(error, qtTrId("IDS_PHOTO_DAMAGED"));
+    if (qint64(width) * height > ISImageDecoder::kMaximumPixels)
+        return failed(error, qtTrId("IDS_PHOTO_TOO_LARGE").arg(width).arg(height));
+
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    const OptionsPointer options(heif_decoding_options_alloc(), &heif_decoding_options_free);
+    if (!options)
+        return failed(error, qtTrId("IDS_PHOTO_OUT_OF_MEMORY"));
+    // Ten- and twelve-bit photos come as eight bits, like everything else shown.
+    if (options->version >= 2)
+        options->convert_hdr_to_8bit = 1;
+    heif_image *decoded = nullptr;
+    result = heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
+                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                               options.get());
+    const ImagePointer image(decoded, &heif_image_release);
+    if (result.code != heif_error_Ok || !image)
+        return failed(error, result);
+
+    int stride = 0;
+    const uint8_t *plane =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int planeWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int planeHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int bits = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+    if (!plane || planeWidth < 1 || planeHeight < 1 || bits != 8 ||
+        qint64(stride) < qint64(planeWidth) * (alpha ? 4 : 3) ||
+        qint64(planeWidth) * planeHeight > ISImageDecoder::kMaximumPixels)
+        return failed(error, qtTrId("IDS_PHOTO_DAMAGED"));
+
+    QImage::Format format = QImage::Format_RGB888;
+    if (alpha)
+        format = heif_image_handle_is_premultiplied_alpha(handle.get())
+                     ? QImage::Format_RGBA8888_Premultiplied
+                     : QImage::Format_RGBA8888;
+    // The conversion copies the pixels out of libheif's image, into the format Qt paints
+    // fastest.
+    QImage picture =
+        QImage(plane, planeWidth, planeHeight, stride, format)
+            .convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (picture.isNull())
+        return failed(error, qtTrId("IDS_PHOTO_OUT_OF_MEMORY"));
+    if (maximumSide > 0 && (picture.width() > maximumSide || picture.height() > maximumSide))
+        picture =
+            picture.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}

@@ -1,0 +1,127 @@
+#include "platform/ISImageDecoder.h"
+
+#include "platform/ISHeifImage.h"
+#include "platform/ISRawImage.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <optional>
+
+namespace {
+
+QImage failed(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return {};
+}
+
+// Through Qt's plugins, scaled while decoding where the plugin can.
+QImage readWithQt(QIODevice *device, int maximumSide, QString *error)
+{
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    // A square box fits the picture the same way whether or not it is turned afterwards.
+    const QSize size = maximumSide > 0 ? reader.size() : QSize();
+    if (size.isValid() && (size.width() > maximumSide || size.height() > maximumSide))
+        reader.setScaledSize(
+            size.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage image = reader.read();
+    if (image.isNull())
+        return failed(error, qtTrId("IDS_PHOTO_UNDECODABLE").arg(reader.errorString()));
+    if (maximumSide > 0 && (image.width() > maximumSide || image.height() > maximumSide))
+        image =
+            image.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// The whole content of the device: shared, not copied, for a QBuffer; nullopt when it cannot be
+// read or holds more than ISImageDecoder::kMaximumFileBytes.
+std::optional<QByteArray> contents(QIODevice *device, QString *error)
+{
+    if (const auto *buffer = qobject_cast<const QBuffer *>(device)) {
+        if (buffer->data().size() > ISImageDecoder::kMaximumFileBytes) {
+            failed(error, qtTrId("IDS_PHOTO_FILE_TOO_LARGE"));
+            return std::nullopt;
+        }
+        return buffer->data();
+    }
+    const qint64 size = device->size();
+    if (size > ISImageDecoder::kMaximumFileBytes) {
+        failed(error, qtTrId("IDS_PHOTO_FILE_TOO_LARGE"));
+        return std::nullopt;
+    }
+    if (!device->seek(0)) {
+        failed(error, qtTrId("IDS_PHOTO_UNDECODABLE").arg(device->errorString()));
+        return std::nullopt;
+    }
+    QByteArray bytes = device->read(size);
+    if (bytes.size() != size) {
+        failed(error, qtTrId("IDS_PHOTO_NOT_READABLE"));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+QImage fromRaw(const ISRawImage::Result &result, QString *error)
+{
+    return result.image.isNull() ? failed(error, result.error) : result.image;
+}
+
+} // namespace
+
+QImage ISImageDecoder::read(QIODevice *device, int maximumSide, QString *error)
+{
+    if (!device || !device->isReadable() || !device->seek(0))
+        return failed(error, qtTrId("IDS_PHOTO_NOT_READABLE"));
+    {
+        QImageReader reader(device);
+        const QByteArray format = reader.format();
+        if (!format.isEmpty() && format != "tiff") {
+            if (!device->seek(0))
+                return failed(error, qtTrId("IDS_PHOTO_NOT_READABLE"));
+            return readWithQt(device, maximumSide, error);
+        }
+    }
+    if (!device->seek(0))
+        return failed(error, qtTrId("IDS_PHOTO_NOT_READABLE"));
+
+    if (ISHeifImage::canRead(device->peek(64))) {
+        const std::optional<QByteArray> bytes = contents(device, error);
+        return bytes ? ISHeifImage::read(*bytes, maximumSide, error) : QImage();
+    }
+
+    // A thumbnail comes from the embedded preview when it is large enough; the photo is
+    // developed only when not.
+    if (maximumSide > 0) {
+        const ISRawImage::Result preview = ISRawImage::preview(device, maximumSide);
+        if (preview.recognised) {
+            if (!preview.image.isNull() || !preview.error.isEmpty())
+                return fromRaw(preview, error);
+            const std::optional<QByteArray> bytes = contents(device, error);
+            return bytes ? fromRaw(ISRawImage::develop(*bytes, maximumSide), error) : QImage();
+        }
+    } else {
+        const std::optional<QByteArray> bytes = contents(device, error);
+        if (!bytes)
+            return {};
+        const ISRawImage::Result developed = ISRawImage::develop(*bytes, 0);
+        if (developed.recognised)
+            return fromRaw(developed, error);
+    }
+
+    // TIFF that is no raw file, and data that no decoder has claimed.
+    if (!device->seek(0))
+        return failed(error, qtTrId("IDS_PHOTO_NOT_READABLE"));
+    return readWithQt(device, maximumSide, error);
+}
+
+QImage ISImageDecoder::read(const QByteArray &bytes, int maximumSide, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return failed(error, qtTrId("IDS_PHOTO_UNDECODABLE").arg(buffer.errorString()));
+    return read(&buffer, maximumSide, error);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+class QIODevice;
+
+// Decodes photos of every format Hollowfern shows, upright (the orientation the file records is
+// applied). What Qt's image plugins read goes through Qt, except TIFF: many camera raw formats
+// are TIFF containers, so a TIFF is first offered to libraw (ISRawImage) and comes back to Qt
+// when libraw does not take it for a raw file. HEIF and AVIF go through libheif (ISHeifImage),
+// other raw formats through libraw.
+//
+// A hostile file must not take the program down: pictures above kMaximumPixels and files above
+// kMaximumFileBytes are refused before their memory is allocated, and every failure comes back
+// as an error text for the caller.
+//
+// Stateless; every function may be called from any thread at once.
+class ISImageDecoder
+{
+public:
+    ISImageDecoder() = delete;
+
+    // 200 megapixels: above the largest camera sensors, far below what would exhaust memory.
+    static constexpr qint64 kMaximumPixels = 200LL * 1000 * 1000;
+    // Largest file read into memory whole (camera raw files when developed, HEIF files).
+    static constexpr qint64 kMaximumFileBytes = 512LL * 1024 * 1024;
+
+    // The picture in `device` (open for reading, seekable, read from its start). With a
+    // maximumSide above 0 the picture fits within maximumSide by maximumSide, aspect ratio kept
+    // and never enlarged, read small where the format allows (a JPEG's reduced decoding, a raw
+    // file's embedded preview when it is large enough, a raw file developed at half size);
+    // else it is the full picture, raw files developed at full size. Null, with `error` set
+    // when it is given, when the data does not decode.
+    static QImage read(QIODevice *device, int maximumSide, QString *error = nullptr);
+    static QImage read(const QByteArray &bytes, int maximumSide, QString *error = nullptr);
+};

@@ -1,0 +1,380 @@
+#include "ISCameraFixtures.h"
+#include "ISTestSandbox.h"
+
+#include "platform/ISImageDecoder.h"
+#include "platform/ISRawImage.h"
+#include "platform/ISThumbnailService.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QtConcurrent>
+
+using namespace Qt::StringLiterals;
+using namespace ISCameraFixture;
+
+Q_DECLARE_METATYPE(ISCameraFixture::Preview)
+
+namespace {
+
+// A buffer that counts what is read from it.
+class CountingBuffer final : public QBuffer
+{
+public:
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = QBuffer::readData(data, maxSize);
+        bytesRead += qMax<qint64>(count, 0);
+        return count;
+    }
+};
+
+QSize fittedSize(QSize size, int maximumSide)
+{
+    if (maximumSide <= 0 || (size.width() <= maximumSide && size.height() <= maximumSide))
+        return size;
+    return size.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio);
+}
+
+// The marker shows at the corner the orientation asks for, the ground in the opposite one.
+void verifyScene(const QImage &image, int orientation, const QString &marker, const QString &ground)
+{
+    const Qt::Corner corner = markerCorner(orientation);
+    const Qt::Corner opposite = Qt::Corner(3 - int(corner));
+    QCOMPARE(litChannels(image.pixel(quadrantCentre(image, corner))), marker);
+    QCOMPARE(litChannels(image.pixel(quadrantCentre(image, opposite))), ground);
+}
+
+} // namespace
+
+// Camera raw files through libraw, HEIF through libheif, the rest through Qt.
+class TestISImageDecoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rawThumbnail_data();
+    void rawThumbnail();
+    void rawImageIsDeveloped_data();
+    void rawImageIsDeveloped();
+    void rawPreviewReadsNoSensorData();
+    void heif_data();
+    void heif();
+    void damagedFilesGiveErrors_data();
+    void damagedFilesGiveErrors();
+    void otherFormatsStayWithQt_data();
+    void otherFormatsStayWithQt();
+    void decodesOnManyThreadsAtOnce();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestISImageDecoder::rawThumbnail_data()
+{
+    QTest::addColumn<Preview>("preview");
+    QTest::addColumn<QSize>("previewSize");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("maximumSide");
+    QTest::addColumn<bool>("fromPreview");
+
+    const QSize full(240, 160);
+    QTest::newRow("full-size JPEG preview") << Preview::Jpeg << full << 1 << 100 << true;
+    QTest::newRow("bitmap preview") << Preview::Bitmap << QSize(120, 80) << 1 << 100 << true;
+    QTest::newRow("preview too small: developed at half size")
+        << Preview::Jpeg << QSize(48, 32) << 1 << 100 << false;
+    QTest::newRow("no preview: developed") << Preview::None << QSize() << 1 << 100 << false;
+    QTest::newRow("a small box takes a small preview")
+        << Preview::Jpeg << QSize(48, 32) << 1 << 40 << true;
+    QTest::newRow("box larger than the photo, preview as large")
+        << Preview::Jpeg << full << 1 << 512 << true;
+    QTest::newRow("box larger than the photo, preview smaller: developed at full size")
+        << Preview::Jpeg << QSize(120, 80) << 1 << 512 << false;
+    QTest::newRow("preview turned a quarter clockwise")
+        << Preview::Jpeg << full << 6 << 100 << true;
+    QTest::newRow("bitmap preview turned a quarter counter-clockwise")
+        << Preview::Bitmap << full << 8 << 100 << true;
+    QTest::newRow("preview turned half") << Preview::Jpeg << full << 3 << 100 << true;
+    QTest::newRow("preview mirrored") << Preview::Bitmap << full << 2 << 100 << true;
+    QTest::newRow("preview transposed") << Preview::Jpeg << full << 5 << 100 << true;
+    QTest::newRow("preview transversed") << Preview::Jpeg << full << 7 << 100 << true;
+    QTest::newRow("developed, turned a quarter clockwise")
+        << Preview::None << QSize() << 6 << 100 << false;
+    QTest::newRow("developed at full size, turned half")
+        << Preview::None << QSize() << 3 << 512 << false;
+}
+
+void TestISImageDecoder::rawThumbnail()
+{
+    QFETCH(Preview, preview);
+    QFETCH(QSize, previewSize);
+    QFETCH(int, orientation);
+    QFETCH(int, maximumSide);
+    QFETCH(bool, fromPreview);
+
+    Dng dng;
+    dng.preview = preview;
+    dng.previewSize = previewSize;
+    dng.orientation = orientation;
+    const QString path =
+        m_dir.filePath(u"IMG_%1.DNG"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+    QVERIFY(writeDng(path, dng));
+
+    QString error;
+    const QImage image = ISThumbnailService::decodedThumbnail(path, maximumSide, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    const QSize shown = turnsSideways(orientation) ? dng.size.transposed() : dng.size;
+    QCOMPARE(image.size(), fittedSize(shown, maximumSide));
+    if (fromPreview)
+        verifyScene(image, orientation, u"rg"_s, u"g"_s);
+    else
+        verifyScene(image, orientation, u"r"_s, u"b"_s);
+}
+
+void TestISImageDecoder::rawImageIsDeveloped_data()
+{
+    QTest::addColumn<Preview>("preview");
+    QTest::addColumn<int>("orientation");
+
+    QTest::newRow("with a full-size preview") << Preview::Jpeg << 1;
+    QTest::newRow("without a preview") << Preview::None << 1;
+    QTest::newRow("turned a quarter clockwise") << Preview::Bitmap << 6;
+    QTest::newRow("turned a quarter counter-clockwise") << Preview::None << 8;
+}
+
+void TestISImageDecoder::rawImageIsDeveloped()
+{
+    QFETCH(Preview, preview);
+    QFETCH(int, orientation);
+
+    Dng dng;
+    dng.preview = preview;
+    dng.previewSize = dng.size;
+    dng.orientation = orientation;
+    const QByteArray bytes = dngBytes(dng);
+    QVERIFY(!bytes.isEmpty());
+
+    // The full image never settles for the preview, however large.
+    QString error;
+    const QImage image = ISImageDecoder::read(bytes, 0, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), turnsSideways(orientation) ? dng.size.transposed() : dng.size);
+    verifyScene(image, orientation, u"r"_s, u"b"_s);
+}
+
+void TestISImageDecoder::rawPreviewReadsNoSensorData()
+{
+    Dng dng;
+    dng.size = QSize(2000, 1500);
+    dng.preview = Preview::Jpeg;
+    dng.previewSize = QSize(640, 480);
+    const QByteArray bytes = dngBytes(dng);
+    QVERIFY(bytes.size() > 6'000'000);
+
+    CountingBuffer device;
+    device.setData(bytes);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    const ISRawImage::Result preview = ISRawImage::preview(&device, 512);
+    QVERIFY(preview.recognised);
+    QVERIFY2(!preview.image.isNull(), qPrintable(preview.error));
+    QCOMPARE(preview.image.size(), QSize(512, 384));
+    // The structure and the preview: a few dozen kilobytes of six megabytes.
+    QVERIFY2(device.bytesRead < bytes.size() / 20, qPrintable(QString::number(device.bytesRead)));
+}
+
+void TestISImageDecoder::heif_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("alpha");
+    QTest::addColumn<int>("maximumSide");
+
+    QTest::newRow("HEIC") << int(heif_compression_HEVC) << 1 << false << 0;
+    QTest::newRow("HEIC thumbnail") << int(heif_compression_HEVC) << 1 << false << 100;
+    QTest::newRow("HEIC turned a quarter clockwise")
+        << int(heif_compression_HEVC) << 6 << false << 0;
+    QTest::newRow("HEIC turned half, thumbnail") << int(heif_compression_HEVC) << 3 << false << 100;
+    QTest::newRow("HEIC mirrored") << int(heif_compression_HEVC) << 2 << false << 0;
+    QTest::newRow("HEIC with alpha") << int(heif_compression_HEVC) << 1 << true << 0;
+    QTest::newRow("AVIF") << int(heif_compression_AV1) << 1 << false << 0;
+    QTest::newRow("AVIF turned a quarter counter-clockwise, thumbnail")
+        << int(heif_compression_AV1) << 8 << false << 100;
+}
+
+void TestISImageDecoder::heif()
+{
+    QFETCH(int, format);
+    QFETCH(int, orientation);
+    QFETCH(bool, alpha);
+    QFETCH(int, maximumSide);
+
+    if (!hasHeifEncoder(heif_compression_format(format)))
+        QSKIP("this libheif has no encoder for the format");
+    const QSize size(240, 160);
+    const QImage picture = scene(size, Qt::red, alpha ? QColor(0, 0, 255, 0) : QColor(Qt::blue));
+    const QByteArray bytes = heifBytes(picture, heif_compression_format(format), orientation);
+    QVERIFY(!bytes.isEmpty());
+
+    const QString path =
+        m_dir.filePath(u"IMG_%1.HEIC"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    QString error;
+    const QImage image = maximumSide > 0
+                             ? ISThumbnailService::decodedThumbnail(path, maximumSide, &error)
+                             : ISImageDecoder::read(bytes, 0, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    const QSize shown = turnsSideways(orientation) ? size.transposed() : size;
+    QCOMPARE(image.size(), fittedSize(shown, maximumSide));
+    QCOMPARE(image.hasAlphaChannel(), alpha);
+    const Qt::Corner corner = markerCorner(orientation);
+    QCOMPARE(litChannels(image.pixel(quadrantCentre(image, corner))), u"r"_s);
+    const QRgb ground = image.pixel(quadrantCentre(image, Qt::Corner(3 - int(corner))));
+    if (alpha)
+        QVERIFY(qAlpha(ground) < 16);
+    else
+        QCOMPARE(litChannels(ground), u"b"_s);
+}
+
+void TestISImageDecoder::damagedFilesGiveErrors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error"); // empty: any error
+
+    Dng dng;
+    const QByteArray raw = dngBytes(dng);
+    QByteArray heic = heifBytes(scene({240, 160}, Qt::red, Qt::blue), heif_compression_HEVC);
+    QVERIFY(!raw.isEmpty());
+    QVERIFY(!heic.isEmpty());
+
+    QByteArray headless = raw;
+    headless.replace(0, 16, QByteArray(16, '\0'));
+    Dng cutShort;
+    cutShort.storedRows = 40;
+    Dng huge;
+    huge.size = QSize(20000, 20000);
+    huge.storedRows = 2;
+    QTest::newRow("DNG cut in half") << u"a.dng"_s << raw.left(raw.size() / 2) << QString();
+    QTest::newRow("DNG header zeroed") << u"a.dng"_s << headless << QString();
+    QTest::newRow("DNG sensor data cut short") << u"a.dng"_s << dngBytes(cutShort) << QString();
+    QTest::newRow("DNG claiming 400 megapixels")
+        << u"a.dng"_s << dngBytes(huge) << qtTrId("IDS_PHOTO_TOO_LARGE").arg(20000).arg(20000);
+
+    QByteArray heicHeadless = heic;
+    heicHeadless.replace(0, 16, QByteArray(16, '\0'));
+    QTest::newRow("HEIC cut in half") << u"a.heic"_s << heic.left(heic.size() / 2) << QString();
+    QTest::newRow("HEIC header zeroed") << u"a.heic"_s << heicHeadless << QString();
+    QTest::newRow("HEIC claiming 900 megapixels")
+        << u"a.heic"_s << withClaimedSize(heic, 30000, 30000)
+        << qtTrId("IDS_PHOTO_TOO_LARGE").arg(30000).arg(30000);
+    QTest::newRow("empty HEIC") << u"a.heic"_s << QByteArray() << QString();
+}
+
+void TestISImageDecoder::damagedFilesGiveErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+
+    QString fullError;
+    QVERIFY(ISImageDecoder::read(bytes, 0, &fullError).isNull());
+    QVERIFY(!fullError.isEmpty());
+    if (!error.isEmpty())
+        QCOMPARE(fullError, error);
+
+    // From a file, as the import reads it: no picture, and the thumbnail is the type's icon.
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    QString thumbnailError;
+    QVERIFY(ISThumbnailService::decodedThumbnail(path, 512, &thumbnailError).isNull());
+    QVERIFY(!thumbnailError.isEmpty());
+    if (!error.isEmpty())
+        QCOMPARE(thumbnailError, error);
+    QCOMPARE(ISThumbnailService::thumbnail(path), ISThumbnailService::typeIcon(path));
+}
+
+void TestISImageDecoder::otherFormatsStayWithQt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QImage picture = scene({90, 60}, Qt::red, Qt::blue);
+    const auto encoded = [](const QImage &image, const char *format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    // TIFFs go to libraw first; it must hand them back.
+    QTest::newRow("TIFF") << encoded(picture, "TIFF");
+    QTest::newRow("16-bit TIFF") << encoded(picture.convertToFormat(QImage::Format_RGBX64), "TIFF");
+    QTest::newRow("grey TIFF") << encoded(picture.convertToFormat(QImage::Format_Grayscale16),
+                                          "TIFF");
+    QTest::newRow("PNG") << encoded(picture, "PNG");
+    QTest::newRow("JPEG") << encoded(picture, "JPG");
+}
+
+void TestISImageDecoder::otherFormatsStayWithQt()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!bytes.isEmpty());
+
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QImage expected = reader.read();
+    QVERIFY(!expected.isNull());
+    QString error;
+    const QImage image = ISImageDecoder::read(bytes, 0, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image, expected);
+}
+
+void TestISImageDecoder::decodesOnManyThreadsAtOnce()
+{
+    Dng withPreview;
+    withPreview.preview = Preview::Jpeg;
+    withPreview.previewSize = QSize(240, 160);
+    const QString rawPath = m_dir.filePath(u"many.dng"_s);
+    QVERIFY(writeDng(rawPath, withPreview));
+    const QString developedPath = m_dir.filePath(u"many-developed.dng"_s);
+    QVERIFY(writeDng(developedPath, Dng()));
+    const QString heicPath = m_dir.filePath(u"many.heic"_s);
+    {
+        QFile file(heicPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(heifBytes(scene({240, 160}, Qt::red, Qt::blue), heif_compression_HEVC)) >
+                0);
+    }
+    const QStringList kinds{rawPath, developedPath, heicPath};
+    QStringList paths;
+    for (int i = 0; i < 24; ++i)
+        paths.append(kinds.at(i % kinds.size()));
+    QList<QImage> alone;
+    for (const QString &path : kinds)
+        alone.append(ISThumbnailService::decodedThumbnail(path, 100));
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(8);
+    const QList<QImage> together =
+        QtConcurrent::blockingMapped(&pool, paths, [](const QString &path) {
+            return ISThumbnailService::decodedThumbnail(path, 100);
+        });
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QVERIFY(!together.at(i).isNull());
+        QCOMPARE(together.at(i), alone.at(i % kinds.size()));
+    }
+}
+
+HF_GUITEST_MAIN(TestISImageDecoder)
+#include "tst_ISImageDecoder.moc"
