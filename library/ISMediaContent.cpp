@@ -1,10 +1,15 @@
 #include "library/ISMediaContent.h"
 
-#include <QtConcurrentMap>
+#include <QThreadPool>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 
 namespace {
+
+// Items per slice of a collector: small enough that the last slice, worked out after the last
+// item, takes little time; large enough that starting its work costs next to nothing.
+constexpr qsizetype kSliceSize = 2048;
 
 bool isAscii(const QString &text)
 {
@@ -62,24 +67,13 @@ QString withoutMarks(const QString &folded)
 
 } // namespace
 
-ISMediaContent::ISMediaContent(QList<ISMediaObject> items) : m_items(std::move(items))
+ISMediaContent::ISMediaContent(QList<ISMediaObject> items)
 {
-    m_keys.resize(m_items.size());
-    // In slices, each with its own folded types; small lists in one go.
-    constexpr qsizetype kSlice = 8192;
-    QList<qsizetype> slices;
-    for (qsizetype start = 0; start < m_items.size(); start += kSlice)
-        slices.append(start);
-    auto work = [this](qsizetype start) {
-        FoldedTypes foldedTypes;
-        const qsizetype end = std::min(start + kSlice, m_items.size());
-        for (qsizetype i = start; i < end; ++i)
-            m_keys[i] = keyFor(m_items.at(i), &foldedTypes);
-    };
-    if (slices.size() > 1)
-        QtConcurrent::blockingMap(slices, work);
-    else if (!slices.isEmpty())
-        work(0);
+    Collector collector;
+    for (ISMediaObject &item : items)
+        collector.append(std::move(item));
+    items = QList<ISMediaObject>();
+    *this = collector.take();
 }
 
 void ISMediaContent::reserve(qsizetype size)
@@ -149,4 +143,72 @@ ISMediaContent::Key ISMediaContent::keyFor(const ISMediaObject &item, FoldedType
     key.date = key.hasDate ? date.toMSecsSinceEpoch() : 0;
     key.size = item.mediaSize();
     return key;
+}
+
+ISMediaContent::Collector::Collector() = default;
+
+ISMediaContent::Collector::~Collector()
+{
+    for (const std::unique_ptr<Slice> &slice : m_slices)
+        slice->work.waitForFinished();
+}
+
+void ISMediaContent::Collector::append(ISMediaObject &&item)
+{
+    if (m_slices.empty() || m_slices.back()->work.isValid() ||
+        m_slices.back()->items.size() == kSliceSize) {
+        if (!m_slices.empty() && !m_slices.back()->work.isValid())
+            startKeys(m_slices.back().get());
+        m_slices.push_back(std::make_unique<Slice>());
+        m_slices.back()->items.reserve(kSliceSize);
+    }
+    m_slices.back()->items.append(std::move(item));
+    ++m_size;
+}
+
+void ISMediaContent::Collector::appendSlice(std::function<QList<ISMediaObject>()> make)
+{
+    if (!m_slices.empty() && !m_slices.back()->work.isValid())
+        startKeys(m_slices.back().get());
+    m_slices.push_back(std::make_unique<Slice>());
+    m_slices.back()->make = std::move(make);
+    startKeys(m_slices.back().get());
+}
+
+void ISMediaContent::Collector::workOut(Slice *slice)
+{
+    if (slice->make) {
+        slice->items = slice->make();
+        slice->make = nullptr;
+    }
+    slice->keys.reserve(slice->items.size());
+    for (const ISMediaObject &item : std::as_const(slice->items))
+        slice->keys.append(keyFor(item, &slice->foldedTypes));
+}
+
+void ISMediaContent::Collector::startKeys(Slice *slice)
+{
+    // The slice is not touched here again until its work has finished.
+    slice->work = QtConcurrent::run(QThreadPool::globalInstance(), [slice] { workOut(slice); });
+}
+
+ISMediaContent ISMediaContent::Collector::take()
+{
+    // The last slice of single items is worked out here: nothing is left to overlap with.
+    if (!m_slices.empty() && !m_slices.back()->work.isValid())
+        workOut(m_slices.back().get());
+    qsizetype total = 0;
+    for (const std::unique_ptr<Slice> &slice : m_slices) {
+        slice->work.waitForFinished();
+        total += slice->items.size();
+    }
+    ISMediaContent content;
+    content.reserve(total);
+    for (const std::unique_ptr<Slice> &slice : m_slices) {
+        content.m_items.append(std::move(slice->items));
+        content.m_keys.append(std::move(slice->keys));
+    }
+    m_slices.clear();
+    m_size = 0;
+    return content;
 }

@@ -2,13 +2,19 @@
 
 #include "catalogue/ISMediaObject.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 // The items of one library source, each with the keys that searching and sorting compare. The
-// keys are worked out once, when an item is added (for a loaded source on the loader's thread),
-// so that a keystroke in the search field or a change of sort order only compares.
+// keys are worked out once, when an item is added (for a loaded source on the threads that make
+// its items, see Collector), so that a keystroke in the search field or a change of sort order
+// only compares.
 //
 // A value: copies share their data until one of them changes, so a loaded source passes to the
 // main thread without copying. Any thread; one thread at a time per copy.
@@ -30,6 +36,8 @@ public:
         bool hasDate = false;
         quint64 size = 0;
     };
+
+    class Collector;
 
     ISMediaContent() = default;
     // Works out the keys of many items on several threads at once.
@@ -54,6 +62,7 @@ public:
     static QString searchText(const QString &text);
 
 private:
+    friend class Collector;
     // Type identifiers repeat from item to item: each is folded once, and items share its texts.
     struct TypeTexts
     {
@@ -66,4 +75,42 @@ private:
     QList<ISMediaObject> m_items;
     QList<Key> m_keys;
     FoldedTypes m_foldedTypes;
+};
+
+Q_DECLARE_TYPEINFO(ISMediaContent::Key, Q_RELOCATABLE_TYPE);
+
+// Gathers the items of a source as they are read, one at a time, and meanwhile works out the keys
+// of each full slice of items on the global thread pool, so that little is left to do after the
+// last item. One thread uses a collector; destroying it waits for the work it started.
+class ISMediaContent::Collector
+{
+public:
+    Collector();
+    ~Collector();
+    Collector(const Collector &) = delete;
+    Collector &operator=(const Collector &) = delete;
+
+    void append(ISMediaObject &&item);
+    // Adds the items that `make` answers, after those added before; `make` runs on the pool,
+    // and must not touch anything that another thread uses meanwhile.
+    void appendSlice(std::function<QList<ISMediaObject>()> make);
+    // The items added one at a time so far; slices count once they are taken.
+    qsizetype size() const { return m_size; }
+    // The content of every item appended, in order; the collector is empty again.
+    ISMediaContent take();
+
+private:
+    struct Slice
+    {
+        std::function<QList<ISMediaObject>()> make;
+        QList<ISMediaObject> items;
+        QList<Key> keys;
+        FoldedTypes foldedTypes;
+        QFuture<void> work;
+    };
+    static void workOut(Slice *slice);
+    void startKeys(Slice *slice);
+
+    std::vector<std::unique_ptr<Slice>> m_slices;
+    qsizetype m_size = 0;
 };
