@@ -29,15 +29,12 @@ bool loadPhotos(ISManagedObjectContext *context, const ISPredicate &predicate,
     const bool read = context->enumerateInBatches<ISPhotoFile>(
         kBatchSize,
         [&](const ISRecordBatch &batch) {
-            items.appendSlice([batch] {
+            items.appendSlice(batch.size(), [batch](QList<ISMediaObject> &made) {
                 const ISDateFormatter::Batch dates;
-                QList<ISMediaObject> made;
-                made.reserve(batch.size());
                 batch.forEach<ISPhotoFile>([&made](const ISPhotoFile &record) {
                     made.append(ISMediaObject::photoObject(record));
                     return true;
                 });
-                return made;
             });
             return !cancelled.load();
         },

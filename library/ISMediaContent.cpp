@@ -4,6 +4,7 @@
 #include <QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -155,30 +156,38 @@ ISMediaContent::Collector::~Collector()
 
 void ISMediaContent::Collector::append(ISMediaObject &&item)
 {
-    if (m_slices.empty() || m_slices.back()->work.isValid() ||
-        m_slices.back()->items.size() == kSliceSize) {
-        if (!m_slices.empty() && !m_slices.back()->work.isValid())
-            startKeys(m_slices.back().get());
+    if (m_slices.empty() || m_slices.back()->work.isValid()) {
         m_slices.push_back(std::make_unique<Slice>());
         m_slices.back()->items.reserve(kSliceSize);
     }
-    m_slices.back()->items.append(std::move(item));
-    ++m_size;
+    Slice *open = m_slices.back().get();
+    open->items.append(std::move(item));
+    if (open->items.size() == kSliceSize) {
+        startWork(open);
+        gather(false);
+    }
 }
 
-void ISMediaContent::Collector::appendSlice(std::function<QList<ISMediaObject>()> make)
+void ISMediaContent::Collector::appendSlice(qsizetype size,
+                                            std::function<void(QList<ISMediaObject> &)> make)
 {
     if (!m_slices.empty() && !m_slices.back()->work.isValid())
-        startKeys(m_slices.back().get());
-    m_slices.push_back(std::make_unique<Slice>());
-    m_slices.back()->make = std::move(make);
-    startKeys(m_slices.back().get());
+        startWork(m_slices.back().get());
+    // Room is made here, on this thread, so that the slices' lists, freed as soon as they are
+    // gathered, lie together instead of between the items' texts on the pool's threads.
+    auto slice = std::make_unique<Slice>();
+    slice->items.reserve(size);
+    slice->keys.reserve(size);
+    slice->make = std::move(make);
+    startWork(slice.get());
+    m_slices.push_back(std::move(slice));
+    gather(false);
 }
 
 void ISMediaContent::Collector::workOut(Slice *slice)
 {
     if (slice->make) {
-        slice->items = slice->make();
+        slice->make(slice->items);
         slice->make = nullptr;
     }
     slice->keys.reserve(slice->items.size());
@@ -186,10 +195,25 @@ void ISMediaContent::Collector::workOut(Slice *slice)
         slice->keys.append(keyFor(item, &slice->foldedTypes));
 }
 
-void ISMediaContent::Collector::startKeys(Slice *slice)
+void ISMediaContent::Collector::startWork(Slice *slice)
 {
     // The slice is not touched here again until its work has finished.
     slice->work = QtConcurrent::run(QThreadPool::globalInstance(), [slice] { workOut(slice); });
+}
+
+void ISMediaContent::Collector::gather(bool all)
+{
+    // Oldest first, so that the content stays in order; while the source is still being read,
+    // only what is ready already.
+    while (!m_slices.empty()) {
+        Slice *oldest = m_slices.front().get();
+        if (!all && (!oldest->work.isValid() || !oldest->work.isFinished()))
+            return;
+        oldest->work.waitForFinished();
+        m_content.m_items.append(std::move(oldest->items));
+        m_content.m_keys.append(std::move(oldest->keys));
+        m_slices.pop_front();
+    }
 }
 
 ISMediaContent ISMediaContent::Collector::take()
@@ -197,18 +221,6 @@ ISMediaContent ISMediaContent::Collector::take()
     // The last slice of single items is worked out here: nothing is left to overlap with.
     if (!m_slices.empty() && !m_slices.back()->work.isValid())
         workOut(m_slices.back().get());
-    qsizetype total = 0;
-    for (const std::unique_ptr<Slice> &slice : m_slices) {
-        slice->work.waitForFinished();
-        total += slice->items.size();
-    }
-    ISMediaContent content;
-    content.reserve(total);
-    for (const std::unique_ptr<Slice> &slice : m_slices) {
-        content.m_items.append(std::move(slice->items));
-        content.m_keys.append(std::move(slice->keys));
-    }
-    m_slices.clear();
-    m_size = 0;
-    return content;
+    gather(true);
+    return std::exchange(m_content, ISMediaContent());
 }

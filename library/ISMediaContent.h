@@ -7,9 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
-#include <vector>
 
 // The items of one library source, each with the keys that searching and sorting compare. The
 // keys are worked out once, when an item is added (for a loaded source on the threads that make
@@ -79,9 +79,10 @@ private:
 
 Q_DECLARE_TYPEINFO(ISMediaContent::Key, Q_RELOCATABLE_TYPE);
 
-// Gathers the items of a source as they are read, one at a time, and meanwhile works out the keys
-// of each full slice of items on the global thread pool, so that little is left to do after the
-// last item. One thread uses a collector; destroying it waits for the work it started.
+// Gathers the items of a source as they are read and meanwhile works out the keys of each full
+// slice of items on the global thread pool, putting the finished slices together as it goes, so
+// that little is left to do after the last item. One thread uses a collector; destroying it
+// waits for the work it started.
 class ISMediaContent::Collector
 {
 public:
@@ -91,26 +92,29 @@ public:
     Collector &operator=(const Collector &) = delete;
 
     void append(ISMediaObject &&item);
-    // Adds the items that `make` answers, after those added before; `make` runs on the pool,
-    // and must not touch anything that another thread uses meanwhile.
-    void appendSlice(std::function<QList<ISMediaObject>()> make);
-    // The items added one at a time so far; slices count once they are taken.
-    qsizetype size() const { return m_size; }
+    // Adds the items that `make` appends to the list it is given (room is made for `size`),
+    // after those added before; `make` runs on the pool, and must not touch anything that
+    // another thread uses meanwhile.
+    void appendSlice(qsizetype size, std::function<void(QList<ISMediaObject> &)> make);
     // The content of every item appended, in order; the collector is empty again.
     ISMediaContent take();
 
 private:
     struct Slice
     {
-        std::function<QList<ISMediaObject>()> make;
+        std::function<void(QList<ISMediaObject> &)> make;
         QList<ISMediaObject> items;
         QList<Key> keys;
         FoldedTypes foldedTypes;
         QFuture<void> work;
     };
     static void workOut(Slice *slice);
-    void startKeys(Slice *slice);
+    void startWork(Slice *slice);
+    // Moves the slices whose work is done, oldest first, into the content; `all` waits for every
+    // slice.
+    void gather(bool all);
 
-    std::vector<std::unique_ptr<Slice>> m_slices;
-    qsizetype m_size = 0;
+    // Not gathered yet, oldest first; the newest may still take single items.
+    std::deque<std::unique_ptr<Slice>> m_slices;
+    ISMediaContent m_content;
 };
