@@ -308,6 +308,8 @@ int main(int argc, char *argv[])
     window.show();
     waitUntil([&window] { return window.isVisible(); });
 
+    std::printf("peak memory before unlocking: %.1f MB\n", peakRssMB());
+
     // Unlocked: the library screen is made and loads all photos.
     timer.start();
     window.enter(false);
@@ -328,6 +330,7 @@ int main(int argc, char *argv[])
                 grid->viewport()->height(), grid->gridSize().width(), grid->gridSize().height(),
                 last - first + 1, media->count());
     std::printf("unlock to all photos in the list: %.1f ms\n", ms(loadedNs));
+    std::printf("peak memory with the photos loaded: %.1f MB\n", peakRssMB());
     std::printf("unlock to the first screen decoded and painted: %.1f ms (%.2f x raw)\n",
                 ms(firstScreenNs), double(firstScreenNs) / double(rawNs));
     if (media->count() != kPhotos) {
