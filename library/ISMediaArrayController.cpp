@@ -368,9 +368,10 @@ void sortNames(std::vector<NameChunk>::iterator first, std::vector<NameChunk>::i
         const auto runEnd = std::find_if(
             run + 1, end, [run](const NameChunk &chunk) { return !chunk.sameChunk(*run); });
         (*starts)[size_t(run - first)] = true;
-        // Equal so far; if they go on, the next units decide. (Names that end here are equal,
-        // and keep the content's order.)
-        if (runEnd - run > 1 && run->size > offset + 8) {
+        // Equal so far; if any goes on, the next units decide, and those that end here come
+        // first. (Names that all end here are equal, and keep the content's order.)
+        const auto goesOn = [offset](const NameChunk &chunk) { return chunk.size > offset + 8; };
+        if (runEnd - run > 1 && std::any_of(run, runEnd, goesOn)) {
             for (auto it = run; it != runEnd; ++it)
                 it->load(offset + 8);
             sortNames(first, run, runEnd, offset + 8, starts);

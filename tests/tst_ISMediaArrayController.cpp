@@ -104,6 +104,10 @@ void TestISMediaArrayController::sortOrders_data()
     QTest::newRow("name, accented letters after the plain ones")
         << QStringList{u"1|Été.jpg"_s, u"2|zoo.jpg"_s, u"3|ete.jpg"_s, u"4|ÉTÉ.jpg"_s} << 0
         << QStringList{u"3"_s, u"2"_s, u"1"_s, u"4"_s};
+    QTest::newRow("name, one ending where eight or sixteen letters do")
+        << QStringList{u"1|abcdefgh"_s, u"2|abcdefghi.jpg"_s,    u"3|ABCDEFGH"_s,
+                       u"4|abcdefga"_s, u"5|0123456789abcdef"_s, u"6|0123456789ABCDEF0"_s}
+        << 0 << QStringList{u"5"_s, u"6"_s, u"4"_s, u"1"_s, u"3"_s, u"2"_s};
     QTest::newRow("name, no natural number order")
         << QStringList{u"1|IMG_10.jpg"_s, u"2|img_9.jpg"_s, u"3|IMG_1.jpg"_s} << 0
         << QStringList{u"3"_s, u"1"_s, u"2"_s};
