@@ -34,7 +34,10 @@ void ISMediaArrayController::setContent(const ISMediaContent &content)
     m_content = content;
     m_selected = QList<bool>(m_content.size(), false);
     m_selectedCount = 0;
-    m_nameRankValid = false;
+    // A loaded content comes with its names ranked.
+    m_nameRankValid = m_content.nameRanks().size() == m_content.size();
+    if (m_nameRankValid)
+        m_nameRank = m_content.nameRanks();
     sortOrder();
     filterArranged();
     endResetModel();
@@ -429,6 +432,10 @@ void ISMediaArrayController::rankNames()
 void ISMediaArrayController::sortOrder()
 {
     const qsizetype n = m_content.size();
+    if (m_sortMode == SortByName && m_content.nameOrder().size() == n) {
+        m_order = m_content.nameOrder();
+        return;
+    }
     m_order.resize(n);
     std::iota(m_order.begin(), m_order.end(), 0);
     if (m_sortMode < SortByName || m_sortMode > SortBySize)

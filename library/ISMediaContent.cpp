@@ -1,9 +1,11 @@
 #include "library/ISMediaContent.h"
 
 #include <QThreadPool>
+#include <QtConcurrentMap>
 #include <QtConcurrentRun>
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -68,6 +70,30 @@ QString withoutMarks(const QString &folded)
 
 } // namespace
 
+// Orders item indexes by name: the packed prefixes first, the whole names only where those
+// agree, then the index.
+struct ISMediaContent::Collector::NameLess
+{
+    const NamePrefix *prefixes;
+    const Key *keys;
+
+    int compareNames(quint32 a, quint32 b) const
+    {
+        const NamePrefix &x = prefixes[a];
+        const NamePrefix &y = prefixes[b];
+        if (x.high != y.high)
+            return x.high < y.high ? -1 : 1;
+        if (x.low != y.low)
+            return x.low < y.low ? -1 : 1;
+        return keys[a].sortName.compare(keys[b].sortName);
+    }
+    bool operator()(quint32 a, quint32 b) const
+    {
+        const int order = compareNames(a, b);
+        return order < 0 || (order == 0 && a < b);
+    }
+};
+
 ISMediaContent::ISMediaContent(QList<ISMediaObject> items)
 {
     Collector collector;
@@ -85,24 +111,28 @@ void ISMediaContent::reserve(qsizetype size)
 
 void ISMediaContent::append(const ISMediaObject &item)
 {
+    dropNameOrder();
     m_keys.append(keyFor(item, &m_foldedTypes));
     m_items.append(item);
 }
 
 void ISMediaContent::append(ISMediaObject &&item)
 {
+    dropNameOrder();
     m_keys.append(keyFor(item, &m_foldedTypes));
     m_items.append(std::move(item));
 }
 
 void ISMediaContent::replace(qsizetype i, const ISMediaObject &item)
 {
+    dropNameOrder();
     m_keys[i] = keyFor(item, &m_foldedTypes);
     m_items[i] = item;
 }
 
 void ISMediaContent::removeFlagged(const QList<bool> &drop)
 {
+    dropNameOrder();
     qsizetype kept = 0;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (drop.at(i))
@@ -115,6 +145,12 @@ void ISMediaContent::removeFlagged(const QList<bool> &drop)
     }
     m_items.resize(kept);
     m_keys.resize(kept);
+}
+
+void ISMediaContent::dropNameOrder()
+{
+    m_nameOrder.clear();
+    m_nameRanks.clear();
 }
 
 QString ISMediaContent::searchText(const QString &text)
@@ -190,9 +226,17 @@ void ISMediaContent::Collector::workOut(Slice *slice)
         slice->make(slice->items);
         slice->make = nullptr;
     }
-    slice->keys.reserve(slice->items.size());
-    for (const ISMediaObject &item : std::as_const(slice->items))
+    const qsizetype n = slice->items.size();
+    slice->keys.reserve(n);
+    slice->prefixes.reserve(size_t(n));
+    for (const ISMediaObject &item : std::as_const(slice->items)) {
         slice->keys.append(keyFor(item, &slice->foldedTypes));
+        slice->prefixes.push_back(namePrefix(slice->keys.constLast().sortName));
+    }
+    slice->nameOrder.resize(size_t(n));
+    std::iota(slice->nameOrder.begin(), slice->nameOrder.end(), quint32(0));
+    std::sort(slice->nameOrder.begin(), slice->nameOrder.end(),
+              NameLess{slice->prefixes.data(), slice->keys.constData()});
 }
 
 void ISMediaContent::Collector::startWork(Slice *slice)
@@ -210,8 +254,14 @@ void ISMediaContent::Collector::gather(bool all)
         if (!all && (!oldest->work.isValid() || !oldest->work.isFinished()))
             return;
         oldest->work.waitForFinished();
+        const auto first = quint32(m_content.size());
         m_content.m_items.append(std::move(oldest->items));
         m_content.m_keys.append(std::move(oldest->keys));
+        m_prefixes.insert(m_prefixes.end(), oldest->prefixes.cbegin(), oldest->prefixes.cend());
+        std::vector<quint32> order = std::move(oldest->nameOrder);
+        for (quint32 &i : order)
+            i += first;
+        m_nameOrders.push_back(std::move(order));
         m_slices.pop_front();
     }
 }
@@ -222,5 +272,98 @@ ISMediaContent ISMediaContent::Collector::take()
     if (!m_slices.empty() && !m_slices.back()->work.isValid())
         workOut(m_slices.back().get());
     gather(true);
+    orderNames();
     return std::exchange(m_content, ISMediaContent());
+}
+
+ISMediaContent::Collector::NamePrefix ISMediaContent::Collector::namePrefix(const QString &name)
+{
+    NamePrefix prefix;
+    const QChar *text = name.constData();
+    const qsizetype size = std::min<qsizetype>(name.size(), 8);
+    for (qsizetype k = 0; k < size; ++k)
+        (k < 4 ? prefix.high : prefix.low) |= quint64(text[k].unicode()) << (16 * (3 - k % 4));
+    return prefix;
+}
+
+void ISMediaContent::Collector::orderNames()
+{
+    const std::vector<std::vector<quint32>> orders = std::move(m_nameOrders);
+    const qsizetype n = m_content.size();
+    const NameLess less{m_prefixes.data(), m_content.m_keys.constData()};
+    // Every slice's order is cut at the same names, the splitters, into buckets; each bucket
+    // then holds every item whose name lies between two splitters (equal names share a bucket),
+    // and the buckets are sorted at once on several threads. Splitters are taken at even steps
+    // through the slices' orders, so that the buckets come out about even.
+    constexpr qsizetype kBuckets = 32;
+    std::vector<quint32> samples;
+    for (const std::vector<quint32> &order : orders) {
+        if (order.empty())
+            continue;
+        for (qsizetype b = 1; b < kBuckets; ++b)
+            samples.push_back(order[size_t(qsizetype(order.size()) * b / kBuckets)]);
+    }
+    std::sort(samples.begin(), samples.end(), less);
+    std::vector<quint32> splitters;
+    for (qsizetype b = 1; b < kBuckets && !samples.empty(); ++b)
+        splitters.push_back(samples[size_t(qsizetype(samples.size()) * b / kBuckets)]);
+    const qsizetype buckets = qsizetype(splitters.size()) + 1;
+
+    struct Bucket
+    {
+        std::vector<quint32> items;
+        quint32 names = 0;
+        qsizetype first = 0;
+        quint32 firstRank = 0;
+    };
+    std::vector<Bucket> sorted{size_t(buckets)};
+    QList<qsizetype> numbers(buckets);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    const auto below = [&less](quint32 item, quint32 splitter) {
+        return less.compareNames(item, splitter) < 0;
+    };
+    QtConcurrent::blockingMap(numbers, [&](qsizetype b) {
+        Bucket &bucket = sorted[size_t(b)];
+        for (const std::vector<quint32> &order : orders) {
+            const auto begin = b == 0 ? order.cbegin()
+                                      : std::lower_bound(order.cbegin(), order.cend(),
+                                                         splitters[size_t(b - 1)], below);
+            const auto end = b == buckets - 1 ? order.cend()
+                                              : std::lower_bound(begin, order.cend(),
+                                                                 splitters[size_t(b)], below);
+            bucket.items.insert(bucket.items.end(), begin, end);
+        }
+        std::sort(bucket.items.begin(), bucket.items.end(), less);
+        for (size_t k = 0; k < bucket.items.size(); ++k) {
+            if (k == 0 || less.compareNames(bucket.items[k - 1], bucket.items[k]) != 0)
+                ++bucket.names;
+        }
+    });
+
+    qsizetype placed = 0;
+    quint32 ranks = 0;
+    for (Bucket &bucket : sorted) {
+        bucket.first = placed;
+        bucket.firstRank = ranks;
+        placed += qsizetype(bucket.items.size());
+        ranks += bucket.names;
+    }
+    m_prefixes.clear();
+    if (placed != n)
+        return;
+    m_content.m_nameOrder.resize(n);
+    m_content.m_nameRanks.resize(n);
+    int *nameOrder = m_content.m_nameOrder.data();
+    quint32 *nameRanks = m_content.m_nameRanks.data();
+    QtConcurrent::blockingMap(numbers, [&](qsizetype b) {
+        const Bucket &bucket = sorted[size_t(b)];
+        quint32 rank = bucket.firstRank;
+        for (size_t k = 0; k < bucket.items.size(); ++k) {
+            const quint32 i = bucket.items[k];
+            if (k > 0 && less.compareNames(bucket.items[k - 1], i) != 0)
+                ++rank;
+            nameOrder[bucket.first + qsizetype(k)] = int(i);
+            nameRanks[i] = rank;
+        }
+    });
 }
