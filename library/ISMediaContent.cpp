@@ -296,12 +296,12 @@ void ISMediaContent::Collector::orderNames()
     // and the buckets are sorted at once on several threads. Splitters are taken at even steps
     // through the slices' orders, so that the buckets come out about even.
     constexpr qsizetype kBuckets = 32;
+    // (One slice's order is the whole order already.)
     std::vector<quint32> samples;
-    for (const std::vector<quint32> &order : orders) {
-        if (order.empty())
-            continue;
-        for (qsizetype b = 1; b < kBuckets; ++b)
-            samples.push_back(order[size_t(qsizetype(order.size()) * b / kBuckets)]);
+    for (size_t r = 0; orders.size() > 1 && r < orders.size(); ++r) {
+        const qsizetype size = qsizetype(orders[r].size());
+        for (qsizetype b = 1; size > 0 && b < kBuckets; ++b)
+            samples.push_back(orders[r][size_t(size * b / kBuckets)]);
     }
     std::sort(samples.begin(), samples.end(), less);
     std::vector<quint32> splitters;
@@ -322,7 +322,13 @@ void ISMediaContent::Collector::orderNames()
     const auto below = [&less](quint32 item, quint32 splitter) {
         return less.compareNames(item, splitter) < 0;
     };
-    QtConcurrent::blockingMap(numbers, [&](qsizetype b) {
+    const auto forEachBucket = [&numbers](const std::function<void(qsizetype)> &work) {
+        if (numbers.size() == 1)
+            work(0);
+        else
+            QtConcurrent::blockingMap(numbers, work);
+    };
+    forEachBucket([&](qsizetype b) {
         Bucket &bucket = sorted[size_t(b)];
         for (const std::vector<quint32> &order : orders) {
             const auto begin = b == 0 ? order.cbegin()
@@ -333,7 +339,8 @@ void ISMediaContent::Collector::orderNames()
                                                                  splitters[size_t(b)], below);
             bucket.items.insert(bucket.items.end(), begin, end);
         }
-        std::sort(bucket.items.begin(), bucket.items.end(), less);
+        if (orders.size() > 1)
+            std::sort(bucket.items.begin(), bucket.items.end(), less);
         for (size_t k = 0; k < bucket.items.size(); ++k) {
             if (k == 0 || less.compareNames(bucket.items[k - 1], bucket.items[k]) != 0)
                 ++bucket.names;
@@ -355,7 +362,7 @@ void ISMediaContent::Collector::orderNames()
     m_content.m_nameRanks.resize(n);
     int *nameOrder = m_content.m_nameOrder.data();
     quint32 *nameRanks = m_content.m_nameRanks.data();
-    QtConcurrent::blockingMap(numbers, [&](qsizetype b) {
+    forEachBucket([&](qsizetype b) {
         const Bucket &bucket = sorted[size_t(b)];
         quint32 rank = bucket.firstRank;
         for (size_t k = 0; k < bucket.items.size(); ++k) {
