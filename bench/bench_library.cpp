@@ -1,7 +1,9 @@
 // The library screen with a 100,000-photo vault, offscreen at 1280 by 800, zoom 0.5, through the
 // real window, library host, library view, grid and thumbnail loader:
 //   - the raw SQLite read of every photo row (the floor for any load);
-//   - unlocking (the library entered) to the first paint with every visible cell decoded;
+//   - unlocking to the first paint with every visible cell decoded: the store open as at launch,
+//     the window entering the library as a correct password makes it, the library loading all
+//     photos;
 //   - scrolling one screen per frame (frame times), and at each stop the time until the visible
 //     thumbnails are in;
 //   - each sort order and search keystrokes, each until the grid is painted again;
@@ -34,6 +36,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -294,6 +297,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     ISDataCenter::sharedISDataCenter()->initMainMOC(main);
+    // After the window has gone, on every way out.
+    const auto forgetStore =
+        qScopeGuard([] { ISDataCenter::sharedISDataCenter()->initMainMOC(nullptr); });
 
     // Best of a few, which also puts the file in the page cache for the library's load.
     int rows = 0;
@@ -336,6 +342,14 @@ int main(int argc, char *argv[])
     if (media->count() != kPhotos) {
         std::fprintf(stderr, "the library shows %d photos\n", media->count());
         return 1;
+    }
+    // Every photo has the same good thumbnail: a cell without it would make the time a lie.
+    for (int row = first; row <= last; ++row) {
+        if (grid->thumbnailLoader()->thumbnail(grid->itemAtIndex(row)).state !=
+            ISThumbnailLoader::State::Ready) {
+            std::fprintf(stderr, "the thumbnail of row %d did not decode\n", row);
+            return 1;
+        }
     }
 
     // Scrolling down one screen per frame, waiting at each stop for its thumbnails.
@@ -401,6 +415,5 @@ int main(int argc, char *argv[])
                 "peak_rss_mb=%.1f\n",
                 ms(firstScreenNs), double(firstScreenNs) / double(rawNs), frameP95, thumbsP95,
                 sortMax, searchMax, peak);
-    ISDataCenter::sharedISDataCenter()->initMainMOC(nullptr);
     return 0;
 }
