@@ -42,6 +42,7 @@ protected:
 
 private:
     friend class ISManagedObjectContext;
+    friend class ISRecordBatch;
 
     enum class State : quint8
     {

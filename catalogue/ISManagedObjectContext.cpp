@@ -2,6 +2,7 @@
 
 #include "catalogue/ISManagedObjectModel.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
+#include "catalogue/ISRecordBatch.h"
 #include "catalogue/ISSQLiteConnection.h"
 
 #include <QDateTime>
@@ -72,59 +73,6 @@ const EntitySql &sqlFor(const ISEntityDescription &entity)
         return result;
     }();
     return *statements.constFind(&entity);
-}
-
-// Shares one string between equal neighbouring values of a column.
-struct TextCache
-{
-    QByteArray bytes;
-    QVariant value;
-};
-
-// Reads columns 1..n of the current row into values.
-void readRow(sqlite3_stmt *statement, const ISEntityDescription &entity, QVariant *values,
-             QList<TextCache> *caches)
-{
-    const QList<ISAttributeDescription> &attributes = entity.attributes();
-    for (int i = 0; i < attributes.size(); ++i) {
-        const int column = i + 1;
-        if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
-            values[i] = QVariant();
-            continue;
-        }
-        const ISAttributeDescription &attribute = attributes.at(i);
-        switch (attribute.type) {
-        case ISAttributeType::String: {
-            const char *text =
-                reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-            const int size = sqlite3_column_bytes(statement, column);
-            if (attribute.repetitive && caches) {
-                TextCache &cache = (*caches)[i];
-                if (cache.value.isValid() && cache.bytes.size() == size &&
-                    std::equal(text, text + size, cache.bytes.constData())) {
-                    values[i] = cache.value;
-                    break;
-                }
-                cache.bytes = QByteArray(text, size);
-                cache.value = QVariant(QString::fromUtf8(text, size));
-                values[i] = cache.value;
-                break;
-            }
-            values[i] = QVariant(QString::fromUtf8(text, size));
-            break;
-        }
-        case ISAttributeType::Date:
-            values[i] = QVariant(
-                QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(statement, column), Qt::UTC));
-            break;
-        case ISAttributeType::Integer32:
-            values[i] = QVariant(int(sqlite3_column_int64(statement, column)));
-            break;
-        case ISAttributeType::Integer64:
-            values[i] = QVariant(qint64(sqlite3_column_int64(statement, column)));
-            break;
-        }
-    }
 }
 
 QList<QVariant> valuesOf(const ISManagedObject *object)
@@ -494,7 +442,7 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
         for (int i = 0; ok && i < bindings.size(); ++i)
             ok = statement.bind(i + 1, bindings.at(i));
         ok = ok && statement.isValid();
-        QList<TextCache> caches(entity->attributeCount());
+        QList<ISRecordBatch::TextCache> caches(entity->attributeCount());
         int rc = SQLITE_DONE;
         while (ok && (rc = statement.step()) == SQLITE_ROW) {
             const qint64 rowID = sqlite3_column_int64(statement.handle(), 0);
@@ -509,7 +457,7 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
             } else if (object->m_state != State::Clean) {
                 continue; // shown through the overlay, or gone
             }
-            readRow(statement.handle(), *entity, object->m_values, &caches);
+            ISRecordBatch::readRow(statement.handle(), *entity, object->m_values, &caches);
             stored.append(object);
         }
         ok = ok && rc == SQLITE_DONE;
@@ -583,6 +531,18 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
 bool ISManagedObjectContext::enumerateFetchRequest(const ISFetchRequest &request,
                                                    const RecordVisitor &visit, ISError *error)
 {
+    // Small batches: a visitor that stops early leaves few rows read for nothing.
+    constexpr qsizetype kBatchSize = 64;
+    return enumerateFetchRequestInBatches(
+        request, kBatchSize,
+        [&visit](const ISRecordBatch &batch) { return batch.forEachRecord(visit); }, error);
+}
+
+bool ISManagedObjectContext::enumerateFetchRequestInBatches(const ISFetchRequest &request,
+                                                            qsizetype batchSize,
+                                                            const BatchVisitor &visit,
+                                                            ISError *error)
+{
     const ISEntityDescription *entity = nullptr;
     Overlay overlay;
     bool readStarted = false;
@@ -606,21 +566,32 @@ bool ISManagedObjectContext::enumerateFetchRequest(const ISFetchRequest &request
     }
     std::sort(changedRows.begin(), changedRows.end());
 
-    // One record for every row, filled anew each time; what the visitor copies out stays valid
-    // (the values are implicitly shared).
-    const std::unique_ptr<ISManagedObject> scratch = entity->makeObject();
-    scratch->m_context = this;
+    // Records go into the batch in fetch order; a full batch is handed over at once, the last
+    // one at the end. `going` turns false once the visitor stops or the limit is reached.
+    const qsizetype size = std::max<qsizetype>(1, batchSize);
+    const qsizetype expected =
+        request.fetchLimit > 0 ? std::min<qsizetype>(size, request.fetchLimit) : size;
+    ISRecordBatch batch(entity, expected);
     int seen = 0;
-    auto show = [&]() {
-        ++seen;
-        return visit(*scratch) && (request.fetchLimit == 0 || seen < request.fetchLimit);
+    bool going = true;
+    auto handOver = [&] {
+        if (batch.isEmpty())
+            return;
+        going = visit(std::as_const(batch)) && going;
+        batch = ISRecordBatch(entity, expected);
     };
-    auto showValues = [&](const QList<QVariant> &values) {
-        std::copy(values.cbegin(), values.cend(), scratch->m_values);
-        return show();
+    auto added = [&] {
+        ++seen;
+        if (request.fetchLimit > 0 && seen >= request.fetchLimit)
+            going = false;
+        if (batch.size() >= size || !going)
+            handOver();
+    };
+    auto addValues = [&](const QList<QVariant> &values) {
+        batch.appendValues(values);
+        added();
     };
 
-    bool going = true;
     bool ok = true;
     qsizetype nextChanged = 0;
     {
@@ -628,24 +599,25 @@ bool ISManagedObjectContext::enumerateFetchRequest(const ISFetchRequest &request
         for (int i = 0; ok && i < bindings.size(); ++i)
             ok = statement.bind(i + 1, bindings.at(i));
         ok = ok && statement.isValid();
-        QList<TextCache> caches(entity->attributeCount());
         int rc = SQLITE_DONE;
         while (ok && going && (rc = statement.step()) == SQLITE_ROW) {
             const qint64 rowID = sqlite3_column_int64(statement.handle(), 0);
             if (overlay.changedRows.contains(rowID) || overlay.deletedRows.contains(rowID))
                 continue;
             while (going && nextChanged < changedRows.size() && changedRows.at(nextChanged) < rowID)
-                going = showValues(overlay.changedRows[changedRows.at(nextChanged++)]);
+                addValues(overlay.changedRows[changedRows.at(nextChanged++)]);
             if (!going)
                 break;
-            readRow(statement.handle(), *entity, scratch->m_values, &caches);
-            going = show();
+            batch.appendRow(statement.handle());
+            added();
         }
         ok = ok && (!going || rc == SQLITE_DONE);
     }
     if (readStarted)
         connection->exec("COMMIT");
     if (!ok) {
+        // What was read before the failure is still seen.
+        handOver();
         qWarning("ISManagedObjectContext: fetch failed (%s)",
                  qPrintable(connection->errorMessage()));
         if (error)
@@ -653,12 +625,14 @@ bool ISManagedObjectContext::enumerateFetchRequest(const ISFetchRequest &request
         return false;
     }
     while (going && nextChanged < changedRows.size())
-        going = showValues(overlay.changedRows[changedRows.at(nextChanged++)]);
+        addValues(overlay.changedRows[changedRows.at(nextChanged++)]);
     for (qsizetype i = 0; going && i < overlay.inserted.size(); ++i) {
         const Overlay::Inserted &entry = overlay.inserted.at(i);
         if (matcher.matches(entry.values.constData()))
-            going = showValues(entry.values);
+            addValues(entry.values);
     }
+    if (going)
+        handOver();
     return true;
 }
 
@@ -673,7 +647,7 @@ ISManagedObject *ISManagedObjectContext::loadRowLocked(const ISEntityDescription
         return nullptr;
     ISManagedObject *object = adopt(entity->makeObject());
     object->m_rowID = rowID;
-    readRow(statement.handle(), *entity, object->m_values, nullptr);
+    ISRecordBatch::readRow(statement.handle(), *entity, object->m_values, nullptr);
     registry(entity).byRowID.insert(rowID, object);
     return object;
 }

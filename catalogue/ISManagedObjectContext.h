@@ -15,6 +15,7 @@
 #include <vector>
 
 class ISPersistentStoreCoordinator;
+class ISRecordBatch;
 class ISSQLiteConnection;
 
 // A scratch pad of catalogue records. Two kinds:
@@ -36,6 +37,8 @@ public:
     using DidSaveObserver = std::function<void(const ISSaveNotification &)>;
     // Sees one record of a streamed fetch; answers false to stop the fetch.
     using RecordVisitor = std::function<bool(const ISManagedObject &)>;
+    // Sees one batch of a streamed fetch; answers false to stop the fetch.
+    using BatchVisitor = std::function<bool(const ISRecordBatch &)>;
 
     explicit ISManagedObjectContext(ISPersistentStoreCoordinator *coordinator);
     explicit ISManagedObjectContext(ISManagedObjectContext *parent);
@@ -67,6 +70,12 @@ public:
     // every record was seen or `visit` stopped; false with *error as executeFetchRequest.
     bool enumerateFetchRequest(const ISFetchRequest &request, const RecordVisitor &visit,
                                ISError *error = nullptr);
+    // The same records in the same order, read on this thread and handed to `visit` in batches of
+    // up to batchSize, their rows as the store holds them, so that the costlier work of turning
+    // them into records can go to other threads (the batches keep no tie to this context).
+    // Answers like enumerateFetchRequest; `visit` answers false to stop.
+    bool enumerateFetchRequestInBatches(const ISFetchRequest &request, qsizetype batchSize,
+                                        const BatchVisitor &visit, ISError *error = nullptr);
     // Typed convenience: a failed fetch reads as no records.
     template <class T> QList<T *> fetch(const ISPredicate &predicate = {}, int fetchLimit = 0)
     {
@@ -89,6 +98,14 @@ public:
                 return visit(static_cast<const T &>(object));
             },
             error);
+    }
+
+    template <class T>
+    bool enumerateInBatches(qsizetype batchSize, const BatchVisitor &visit,
+                            const ISPredicate &predicate = {}, ISError *error = nullptr)
+    {
+        return enumerateFetchRequestInBatches({T::entityName(), predicate, 0}, batchSize, visit,
+                                              error);
     }
 
     // True when a save would change something (for the main context: also when a child's save is

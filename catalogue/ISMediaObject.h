@@ -134,3 +134,7 @@ private:
     int m_mediaType = PhotoMedia;
     int m_mediaAngel = 0;
 };
+
+// Its members are all relocatable: lists of 100,000 items grow by moving memory, not by copying
+// every item.
+Q_DECLARE_TYPEINFO(ISMediaObject, Q_RELOCATABLE_TYPE);

@@ -6,6 +6,8 @@
 #include "catalogue/ISError.h"
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
+#include "catalogue/ISRecordBatch.h"
+#include "platform/ISDateFormatter.h"
 
 #include <QtDebug>
 
@@ -13,24 +15,32 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How many records a load reads between two looks at its cancel flag.
-constexpr int kCancelCheckInterval = 256;
+// Records per batch: each batch is turned into items on a thread of the global pool, and the
+// loader looks at its cancel flag between batches.
+constexpr qsizetype kBatchSize = 2048;
 
 bool loadPhotos(ISManagedObjectContext *context, const ISPredicate &predicate,
                 const ISLibraryLoader::CancelFlag &cancelled, ISMediaContent *content,
                 ISError *error)
 {
-    // Straight from each row into its item: no record is kept per photo. The keys are worked out
-    // afterwards, on several threads.
-    QList<ISMediaObject> items;
-    const bool read = context->enumerate<ISPhotoFile>(
-        [&](const ISPhotoFile &record) {
-            items.append(ISMediaObject::photoObject(record));
-            return items.size() % kCancelCheckInterval != 0 || !cancelled.load();
+    // Reading the rows is all this thread does: each batch of rows becomes items, straight from
+    // the rows and without a record kept per photo, on other threads, with the items' keys.
+    ISMediaContent::Collector items;
+    const bool read = context->enumerateInBatches<ISPhotoFile>(
+        kBatchSize,
+        [&](const ISRecordBatch &batch) {
+            items.appendSlice(batch.size(), [batch](QList<ISMediaObject> &made) {
+                const ISDateFormatter::Batch dates;
+                batch.forEach<ISPhotoFile>([&made](const ISPhotoFile &record) {
+                    made.append(ISMediaObject::photoObject(record));
+                    return true;
+                });
+            });
+            return !cancelled.load();
         },
         predicate, error);
     if (!cancelled.load())
-        *content = ISMediaContent(std::move(items));
+        *content = items.take();
     return read;
 }
 

@@ -15,8 +15,9 @@ struct ISError;
 
 // Loads the source a sidebar node stands for into media items, off the main thread: all photos,
 // the favorites, the albums section (one item per album) or the photos of one album. Each load
-// runs on a thread of the loader's own pool with a child store context of its own, and its
-// result comes back on the main thread as mediaLoaded().
+// runs on a thread of the loader's own pool with a child store context of its own, which reads
+// the photo rows while threads of the global pool turn them into items; the result comes back on
+// the main thread as mediaLoaded().
 //
 // One load is current at a time: reload() supersedes the running one, which stops at its next
 // test of the cancel flag and, however far it got, never delivers; every load carries a

@@ -35,7 +35,10 @@ void ISMediaArrayController::setContent(const ISMediaContent &content)
     m_content = content;
     m_selected = QList<bool>(m_content.size(), false);
     m_selectedCount = 0;
-    m_nameRankValid = false;
+    // A loaded content comes with its names ranked.
+    m_nameRankValid = m_content.nameRanks().size() == m_content.size();
+    if (m_nameRankValid)
+        m_nameRank = m_content.nameRanks();
     sortOrder();
     filterArranged();
     endResetModel();
@@ -369,9 +372,10 @@ void sortNames(std::vector<NameChunk>::iterator first, std::vector<NameChunk>::i
         const auto runEnd = std::find_if(
             run + 1, end, [run](const NameChunk &chunk) { return !chunk.sameChunk(*run); });
         (*starts)[size_t(run - first)] = true;
-        // Equal so far; if they go on, the next units decide. (Names that end here are equal,
-        // and keep the content's order.)
-        if (runEnd - run > 1 && run->size > offset + 8) {
+        // Equal so far; if any goes on, the next units decide, and those that end here come
+        // first. (Names that all end here are equal, and keep the content's order.)
+        const auto goesOn = [offset](const NameChunk &chunk) { return chunk.size > offset + 8; };
+        if (runEnd - run > 1 && std::any_of(run, runEnd, goesOn)) {
             for (auto it = run; it != runEnd; ++it)
                 it->load(offset + 8);
             sortNames(first, run, runEnd, offset + 8, starts);
@@ -429,6 +433,10 @@ void ISMediaArrayController::rankNames()
 void ISMediaArrayController::sortOrder()
 {
     const qsizetype n = m_content.size();
+    if (m_sortMode == SortByName && m_content.nameOrder().size() == n) {
+        m_order = m_content.nameOrder();
+        return;
+    }
     m_order.resize(n);
     std::iota(m_order.begin(), m_order.end(), 0);
     if (m_sortMode < SortByName || m_sortMode > SortBySize)

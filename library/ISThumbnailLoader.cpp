@@ -3,6 +3,7 @@
 #include "library/ISMediaRoles.h"
 
 #include <QRunnable>
+#include <QThread>
 
 #include <algorithm>
 
@@ -15,10 +16,17 @@ constexpr qint64 defaultCacheLimit = 64 * 1024 * 1024;
 // little but must count, or the cache would grow without bound.
 constexpr qint64 invalidEntryCost = 256;
 
+// A screen of cells wants a few dozen decodes at once: half the cores, between four and eight.
+int defaultMaximumJobs()
+{
+    return std::clamp(QThread::idealThreadCount() / 2, 4, 8);
+}
+
 } // namespace
 
 ISThumbnailLoader::ISThumbnailLoader(QObject *parent)
-    : QObject(parent), m_decode(&ISThumbnailLoader::defaultDecode), m_cache(defaultCacheLimit)
+    : QObject(parent), m_decode(&ISThumbnailLoader::defaultDecode),
+      m_maximumJobs(defaultMaximumJobs()), m_cache(defaultCacheLimit)
 {
     m_pool.setMaxThreadCount(m_maximumJobs);
 }

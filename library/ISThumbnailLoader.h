@@ -120,7 +120,7 @@ private:
     void finished(const Job &job, const QImage &image);
 
     DecodeFunction m_decode;
-    int m_maximumJobs = 4;
+    int m_maximumJobs;
     QSize m_size;
     QList<Request> m_queue;
     // Rows waiting for each running decode.

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLocale>
 
+#include <unicode/ucal.h>
 #include <unicode/udat.h>
 #include <unicode/uloc.h>
 
@@ -17,6 +18,11 @@ static_assert(sizeof(UChar) == sizeof(QChar));
 struct FormatCloser
 {
     void operator()(UDateFormat *format) const { udat_close(format); }
+};
+
+struct CalendarCloser
+{
+    void operator()(UCalendar *calendar) const { ucal_close(calendar); }
 };
 
 // The text of one local day, valid for the moments [start, end) in milliseconds since the epoch.
@@ -33,11 +39,15 @@ constexpr qsizetype kMaximumCachedDays = 4096;
 struct ThreadFormatter
 {
     std::unique_ptr<UDateFormat, FormatCloser> format;
+    // A copy of the formatter's calendar, for the bounds of its days.
+    std::unique_ptr<UCalendar, CalendarCloser> calendar;
     QLocale locale{QLocale::c()};
     bool made = false;
-    // A library has many photos per day, and formatting (with the local-time conversion it
-    // needs) is the costly part of building 100,000 media items: keep the texts of recent days,
-    // found by the UTC days their local day overlaps.
+    // Batches open on this thread: the locale is not looked up meanwhile.
+    int batches = 0;
+    // A library has many photos per day, and formatting is the costly part of building 100,000
+    // media items: keep the texts of recent days, found by the UTC days their local day
+    // overlaps.
     std::vector<DayText> days;
     QHash<qint64, QList<qsizetype>> daysByUtcDay;
 
@@ -60,10 +70,22 @@ struct ThreadFormatter
     }
     void remember(qint64 ms, const QString &text)
     {
-        const QDate localDate = QDateTime::fromMSecsSinceEpoch(ms).date();
-        const qint64 start = QDateTime(localDate, QTime(0, 0)).toMSecsSinceEpoch();
-        const qint64 end = QDateTime(localDate.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
-        if (!(start <= ms && ms < end))
+        // The day's bounds as the formatter's own calendar sees them: the zone the texts are made
+        // in, and no process-wide lock (the C library's local time takes one, which threads
+        // formatting many dates at once would queue on).
+        UErrorCode status = U_ZERO_ERROR;
+        if (!calendar && format)
+            calendar.reset(ucal_clone(udat_getCalendar(format.get()), &status));
+        if (!calendar || U_FAILURE(status))
+            return;
+        ucal_setMillis(calendar.get(), UDate(ms), &status);
+        for (const UCalendarDateFields field :
+             {UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND, UCAL_MILLISECOND})
+            ucal_set(calendar.get(), field, 0);
+        const qint64 start = qint64(ucal_getMillis(calendar.get(), &status));
+        ucal_add(calendar.get(), UCAL_DATE, 1, &status);
+        const qint64 end = qint64(ucal_getMillis(calendar.get(), &status));
+        if (U_FAILURE(status) || !(start <= ms && ms < end))
             return; // a day that local-time rules make odd; not worth caching
         if (qsizetype(days.size()) >= kMaximumCachedDays)
             clearDays();
@@ -84,10 +106,13 @@ ThreadFormatter &threadFormatter()
 UDateFormat *mediumFormatter()
 {
     ThreadFormatter &cached = threadFormatter();
+    if (cached.made && cached.batches > 0)
+        return cached.format.get();
     const QLocale current;
     if (cached.made && cached.locale == current)
         return cached.format.get();
 
+    cached.calendar.reset();
     cached.format.reset();
     cached.clearDays();
     cached.locale = current;
@@ -113,6 +138,17 @@ UDateFormat *mediumFormatter()
 }
 
 } // namespace
+
+ISDateFormatter::Batch::Batch()
+{
+    mediumFormatter();
+    ++threadFormatter().batches;
+}
+
+ISDateFormatter::Batch::~Batch()
+{
+    --threadFormatter().batches;
+}
 
 QString ISDateFormatter::mediumDateString(const QDateTime &dateTime)
 {

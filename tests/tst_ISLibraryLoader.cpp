@@ -27,6 +27,7 @@ private slots:
     void sources_data();
     void sources();
     void photoItemsCarryTheirRecords();
+    void largeSourcesKeepStoreOrder();
     void supersededLoadNeverShows_data();
     void supersededLoadNeverShows();
     void otherNodeTypesChangeNothing();
@@ -182,6 +183,60 @@ void TestISLibraryLoader::photoItemsCarryTheirRecords()
     QCOMPARE(all.keyAt(0).date, date.toMSecsSinceEpoch());
 
     QCOMPARE(load(&loader, ISLibraryLoader::FavoritesSource).size(), 0);
+}
+
+void TestISLibraryLoader::largeSourcesKeepStoreOrder()
+{
+    // Enough photos for several batches of rows, made into items on several threads; two in
+    // three are favourites, and one has an unsaved new name.
+    constexpr int kPhotos = 5000;
+    constexpr int kRenamed = 3001;
+    const QDateTime first = QDateTime::fromString(u"2020-01-01T12:00:00Z"_s, Qt::ISODate);
+    QStringList allIDs;
+    QStringList favouriteIDs;
+    QList<ISPhotoFile *> records;
+    for (int k = 0; k < kPhotos; ++k) {
+        const QString id = MMUtility::createUUID();
+        ISPhotoFile *record = m_vault->main()->insertNewObject<ISPhotoFile>();
+        record->setFileID(id);
+        record->setFileDisplayName((k % 5 == 0 ? u"Été %1.jpg"_s : u"IMG_%1.JPG"_s).arg(k));
+        record->setFileRating(k % 3 == 0 ? 0 : 1);
+        record->setFileModificationDate(first.addDays(k % 400));
+        record->setFileSize(k);
+        record->setFileUTI(k % 7 == 0 ? u"public.png"_s : u"public.jpeg"_s);
+        record->setFilePath(m_vault->payloadFolder() + u'/' + id + u".ISF"_s);
+        record->setFileStorage(m_vault->root());
+        allIDs.append(id);
+        if (k % 3 != 0)
+            favouriteIDs.append(id);
+        records.append(record);
+    }
+    QVERIFY(m_vault->main()->save());
+    records.at(kRenamed)->setFileDisplayName(u"Renamed.jpg"_s);
+
+    ISLibraryLoader loader;
+    const ISMediaContent all = load(&loader, ISLibraryLoader::AllMediaSource);
+    QCOMPARE(all.size(), qsizetype(kPhotos));
+    QStringList ids;
+    for (qsizetype k = 0; k < all.size(); ++k) {
+        const ISMediaObject &item = all.at(k);
+        ids.append(item.mediaID());
+        const QString name = k == kRenamed ? u"Renamed.jpg"_s : records.at(k)->fileDisplayName();
+        QCOMPARE(item.mediaName(), name);
+        QCOMPARE(item.mediaSize(), quint64(k));
+        QCOMPARE(item.mediaDesc(), ISDateFormatter::mediumDateString(first.addDays(k % 400)));
+        // Each item keeps its own keys.
+        QCOMPARE(all.keyAt(k).searchName, ISMediaContent::searchText(name));
+        QCOMPARE(all.keyAt(k).uti, item.mediaUTI());
+        QCOMPARE(all.keyAt(k).size, quint64(k));
+    }
+    QCOMPARE(ids, allIDs);
+
+    ids.clear();
+    const ISMediaContent favourites = load(&loader, ISLibraryLoader::FavoritesSource);
+    for (const ISMediaObject &item : favourites.items())
+        ids.append(item.mediaID());
+    QCOMPARE(ids, favouriteIDs);
 }
 
 void TestISLibraryLoader::supersededLoadNeverShows_data()

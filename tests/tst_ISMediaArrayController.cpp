@@ -28,6 +28,7 @@ private slots:
     void newContentClearsSelection();
     void addedItemsTakeTheirSortedPlaces();
     void addedItemsSortAsIfLoaded();
+    void namesOrderedInSlicesSortAsOne();
     void removedItemsLeaveRowsAndSelection();
     void removingScatteredItemsKeepsTheRest();
     void replacedItemReachesItsRow();
@@ -104,6 +105,10 @@ void TestISMediaArrayController::sortOrders_data()
     QTest::newRow("name, accented letters after the plain ones")
         << QStringList{u"1|Été.jpg"_s, u"2|zoo.jpg"_s, u"3|ete.jpg"_s, u"4|ÉTÉ.jpg"_s} << 0
         << QStringList{u"3"_s, u"2"_s, u"1"_s, u"4"_s};
+    QTest::newRow("name, one ending where eight or sixteen letters do")
+        << QStringList{u"1|abcdefgh"_s, u"2|abcdefghi.jpg"_s,    u"3|ABCDEFGH"_s,
+                       u"4|abcdefga"_s, u"5|0123456789abcdef"_s, u"6|0123456789ABCDEF0"_s}
+        << 0 << QStringList{u"5"_s, u"6"_s, u"4"_s, u"1"_s, u"3"_s, u"2"_s};
     QTest::newRow("name, no natural number order")
         << QStringList{u"1|IMG_10.jpg"_s, u"2|img_9.jpg"_s, u"3|IMG_1.jpg"_s} << 0
         << QStringList{u"3"_s, u"1"_s, u"2"_s};
@@ -158,6 +163,17 @@ void TestISMediaArrayController::sortOrders()
     after.setSortMode(mode == 0 ? 3 : 0);
     after.setSortMode(mode);
     QCOMPARE(arrangedIDs(after), expected);
+
+    // A content added to one item at a time comes without its names ordered: the list ranks
+    // them itself, to the same order.
+    ISMediaContent grown;
+    for (const ISMediaObject &item : items(content))
+        grown.append(item);
+    ISMediaArrayController ranked;
+    const auto checkRanked = tester(&ranked);
+    ranked.setSortMode(mode);
+    ranked.setContent(grown);
+    QCOMPARE(arrangedIDs(ranked), expected);
 }
 
 void TestISMediaArrayController::search_data()
@@ -374,6 +390,44 @@ void TestISMediaArrayController::addedItemsSortAsIfLoaded()
         grown.setSortMode(7);
         grown.setSortMode(mode);
         QCOMPARE(arrangedIDs(grown), arrangedIDs(whole));
+    }
+}
+
+void TestISMediaArrayController::namesOrderedInSlicesSortAsOne()
+{
+    // Enough items for many slices, whose name orders are merged: names equal in every slice,
+    // names that agree in their first eight units or are a prefix of another, case and
+    // diacritics, the empty name.
+    const QStringList names = {u"IMG_%1.JPG"_s, u"img_%1.jpg"_s, u"Été à la mer %1"_s,
+                               u"abcdefgh"_s,   u"abcdefghi"_s,  u"ABCDEFGH%1"_s,
+                               u"a"_s,          QString(),       u"été"_s};
+    QList<ISMediaObject> all;
+    for (int k = 0; k < 9000; ++k) {
+        ISMediaObject item;
+        item.setMediaID(QString::number(k));
+        const QString &name = names.at(k % names.size());
+        item.setMediaName(name.contains(u"%1") ? name.arg(k * 7 % 50) : name);
+        item.setMediaUTI(k % 3 ? u"public.jpeg"_s : u"public.png"_s);
+        item.setMediaSize(quint64(k % 11));
+        if (k % 4)
+            item.setMediaModificationDate(QDateTime::fromSecsSinceEpoch(k % 13 * 86400, Qt::UTC));
+        all.append(item);
+    }
+    const ISMediaContent loaded(all);
+    QCOMPARE(loaded.nameOrder().size(), all.size());
+    // Added one at a time, the content comes without an order of names.
+    ISMediaContent grown;
+    for (const ISMediaObject &item : std::as_const(all))
+        grown.append(item);
+    QVERIFY(grown.nameOrder().isEmpty());
+    for (const int mode : {0, 1, 2, 3}) {
+        ISMediaArrayController merged;
+        merged.setSortMode(mode);
+        merged.setContent(loaded);
+        ISMediaArrayController ranked;
+        ranked.setSortMode(mode);
+        ranked.setContent(grown);
+        QCOMPARE(arrangedIDs(merged), arrangedIDs(ranked));
     }
 }
 

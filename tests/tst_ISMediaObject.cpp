@@ -43,6 +43,7 @@ private slots:
     void dateTextFollowsTheLocale_data();
     void dateTextFollowsTheLocale();
     void dateTextChangesAtLocalMidnight();
+    void dateBatchKeepsItsLocale();
     void undefinedKeys_data();
     void undefinedKeys();
     void thumbnailTurnedByAngle_data();
@@ -343,6 +344,34 @@ void TestISMediaObject::dateTextChangesAtLocalMidnight()
     // A change of locale is not answered from the old locale's texts.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(ISDateFormatter::mediumDateString(midnight), u"05.03.2021"_s);
+}
+
+void TestISMediaObject::dateBatchKeepsItsLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDateTime midday(QDate(2021, 3, 5), QTime(12, 0));
+    {
+        const ISDateFormatter::Batch outer;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        {
+            const ISDateFormatter::Batch inner;
+            QCOMPARE(ISDateFormatter::mediumDateString(midday), u"Mar 5, 2021"_s);
+        }
+        // Still inside the outer batch.
+        QCOMPARE(ISDateFormatter::mediumDateString(midday), u"Mar 5, 2021"_s);
+    }
+    // Once the batch is over, the texts follow the locale again; another thread never kept it.
+    QCOMPARE(ISDateFormatter::mediumDateString(midday), u"05.03.2021"_s);
+    QString elsewhere;
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { elsewhere = ISDateFormatter::mediumDateString(midday); }));
+    {
+        const ISDateFormatter::Batch batch;
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        worker->start();
+        QVERIFY(worker->wait());
+    }
+    QCOMPARE(elsewhere, u"5 mars 2021"_s);
 }
 
 void TestISMediaObject::undefinedKeys_data()

@@ -7,6 +7,7 @@
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
+#include "catalogue/ISRecordBatch.h"
 
 #include <QThread>
 
@@ -30,6 +31,7 @@ private slots:
     void childSeesParentUnsavedChanges();
     void enumerationSeesWhatAFetchSees_data();
     void enumerationSeesWhatAFetchSees();
+    void batchesHoldWhatTheStoreHolds();
     void childSaveReachesMainOnlyAfterMerge();
     void mainSaveAppliesUnmergedChildSavesInOrder();
     void concurrentChildSaves();
@@ -302,21 +304,40 @@ void TestISObjectStore::enumerationSeesWhatAFetchSees_data()
     QTest::addColumn<bool>("favouritesOnly");
     QTest::addColumn<int>("limit");
     QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<int>("batchSize");
     QTest::addColumn<QStringList>("expected");
 
     // Saved P1..P5; unsaved in the main context: P1 turned, P2 deleted, P3 a favourite, P6 new
     // favourite. A child adds its own: P4 a favourite, P7 new.
-    QTest::newRow("main, all") << false << false << 0 << 0
-                               << QStringList{u"P1"_s, u"P3"_s, u"P4"_s, u"P5"_s, u"P6"_s};
-    QTest::newRow("main, favourites") << false << true << 0 << 0 << QStringList{u"P3"_s, u"P6"_s};
-    QTest::newRow("child, all") << true << false << 0 << 0
-                                << QStringList{u"P1"_s, u"P3"_s, u"P4"_s,
-                                               u"P5"_s, u"P6"_s, u"P7"_s};
-    QTest::newRow("child, favourites")
-        << true << true << 0 << 0 << QStringList{u"P3"_s, u"P4"_s, u"P6"_s};
-    QTest::newRow("child, limit") << true << false << 3 << 0
-                                  << QStringList{u"P1"_s, u"P3"_s, u"P4"_s};
-    QTest::newRow("child, stopped") << true << false << 0 << 2 << QStringList{u"P1"_s, u"P3"_s};
+    struct Case
+    {
+        const char *name;
+        bool inChild;
+        bool favouritesOnly;
+        int limit;
+        int stopAfter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"main, all", false, false, 0, 0, {u"P1"_s, u"P3"_s, u"P4"_s, u"P5"_s, u"P6"_s}},
+        {"main, favourites", false, true, 0, 0, {u"P3"_s, u"P6"_s}},
+        {"child, all", true, false, 0, 0, {u"P1"_s, u"P3"_s, u"P4"_s, u"P5"_s, u"P6"_s, u"P7"_s}},
+        {"child, favourites", true, true, 0, 0, {u"P3"_s, u"P4"_s, u"P6"_s}},
+        {"child, limit", true, false, 3, 0, {u"P1"_s, u"P3"_s, u"P4"_s}},
+        {"child, stopped", true, false, 0, 2, {u"P1"_s, u"P3"_s}},
+    };
+    // One record at a time (0), and in batches seen only after the fetch, on another thread
+    // than the child's, once the child has gone. A batch visitor stops between batches, so the
+    // stopped case takes batches that end where it stops.
+    for (const Case &c : cases) {
+        for (const int batchSize : {0, 1, 2, 64}) {
+            if (c.stopAfter > 0 && batchSize > c.stopAfter)
+                continue;
+            QTest::addRow("%s, batches of %d", c.name, batchSize)
+                << c.inChild << c.favouritesOnly << c.limit << c.stopAfter << batchSize
+                << c.expected;
+        }
+    }
 }
 
 void TestISObjectStore::enumerationSeesWhatAFetchSees()
@@ -325,6 +346,7 @@ void TestISObjectStore::enumerationSeesWhatAFetchSees()
     QFETCH(bool, favouritesOnly);
     QFETCH(int, limit);
     QFETCH(int, stopAfter);
+    QFETCH(int, batchSize);
     QFETCH(QStringList, expected);
 
     for (const QString &id : {u"P1"_s, u"P2"_s, u"P3"_s, u"P4"_s, u"P5"_s})
@@ -343,14 +365,26 @@ void TestISObjectStore::enumerationSeesWhatAFetchSees()
     QStringList fetched;
     QList<int> seenAngles;
     QList<int> fetchedAngles;
+    QList<ISRecordBatch> batches;
     bool enumerated = false;
+    auto see = [&](const ISManagedObject &record) {
+        const auto &photo = static_cast<const ISPhotoFile &>(record);
+        seen.append(photo.fileID());
+        seenAngles.append(photo.fileAngel());
+        return stopAfter == 0 || seen.size() < stopAfter;
+    };
     auto run = [&](ISManagedObjectContext *context) {
-        enumerated = context->enumerateFetchRequest(request, [&](const ISManagedObject &record) {
-            const auto &photo = static_cast<const ISPhotoFile &>(record);
-            seen.append(photo.fileID());
-            seenAngles.append(photo.fileAngel());
-            return stopAfter == 0 || seen.size() < stopAfter;
-        });
+        if (batchSize == 0) {
+            enumerated = context->enumerateFetchRequest(request, see);
+        } else {
+            qsizetype records = 0;
+            enumerated = context->enumerateFetchRequestInBatches(
+                request, batchSize, [&](const ISRecordBatch &batch) {
+                    batches.append(batch);
+                    records += batch.size();
+                    return stopAfter == 0 || records < stopAfter;
+                });
+        }
         if (const auto records = context->executeFetchRequest(request)) {
             for (const ISManagedObject *record : *records) {
                 fetched.append(static_cast<const ISPhotoFile *>(record)->fileID());
@@ -373,12 +407,91 @@ void TestISObjectStore::enumerationSeesWhatAFetchSees()
         run(m_main.get());
     }
     QVERIFY(enumerated);
+    for (const ISRecordBatch &batch : std::as_const(batches)) {
+        QVERIFY(batch.size() <= batchSize);
+        // A visitor's stop ends the batch's records too.
+        const bool whole = batch.forEachRecord(see);
+        QCOMPARE(whole, stopAfter == 0 || seen.size() < stopAfter);
+    }
     QCOMPARE(seen, expected);
     if (stopAfter == 0) {
         QCOMPARE(seen, fetched);
         QCOMPARE(seenAngles, fetchedAngles);
     }
     QCOMPARE(seenAngles.constFirst(), expected.constFirst() == u"P1"_s ? 90 : 0);
+}
+
+void TestISObjectStore::batchesHoldWhatTheStoreHolds()
+{
+    // Neighbours that share a repetitive text and some that do not, a missing text beside an
+    // empty one, texts beyond ASCII, a size beyond 32 bits, dates with milliseconds.
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(1'689'327'000'123, Qt::UTC);
+    const struct
+    {
+        const char *id;
+        const char *uti;
+        QString name;
+        qint64 size;
+        bool thumbnail;
+    } rows[] = {
+        {"P1", "public.jpeg", u"a.jpg"_s, 100, true},
+        {"P2", "public.jpeg", QString(), 0, false},
+        {"P3", "public.png", u"Été à la mer.png"_s, qint64(5) << 32, true},
+        {"P4", "public.jpeg", u""_s, 7, true},
+        {"P5", "public.heic", u"写真.heic"_s, 9, false},
+    };
+    for (const auto &row : rows) {
+        ISPhotoFile *photo = addPhoto(m_main.get(), QString::fromLatin1(row.id), 0,
+                                      QString::fromLatin1(row.uti), row.size);
+        if (!row.name.isNull())
+            photo->setFileDisplayName(row.name);
+        if (row.thumbnail)
+            photo->setFileThumbnail(u"/vault/IST.package/"_s + photo->fileID() + u".IST"_s);
+        photo->setFileModificationDate(date.addMSecs(photo->fileSize()));
+    }
+    QVERIFY(m_main->save());
+    // An unsaved change rides along in the middle.
+    m_main->fetch<ISPhotoFile>(ISPredicate::equal(u"fileID"_s, u"P3"_s))
+        .constFirst()
+        ->setFileUTI(u"public.tiff"_s);
+
+    const QList<ISPhotoFile *> fetched = m_main->fetch<ISPhotoFile>();
+    QCOMPARE(fetched.size(), qsizetype(std::size(rows)));
+    QList<ISRecordBatch> batches;
+    QVERIFY(m_main->enumerateInBatches<ISPhotoFile>(2, [&](const ISRecordBatch &batch) {
+        batches.append(batch);
+        return true;
+    }));
+    QCOMPARE(batches.size(), 3);
+    qsizetype next = 0;
+    for (const ISRecordBatch &batch : std::as_const(batches)) {
+        QVERIFY(batch.forEach<ISPhotoFile>([&](const ISPhotoFile &record) {
+            const auto &row = rows[next];
+            const QString uti = next == 2 ? u"public.tiff"_s : QString::fromLatin1(row.uti);
+            if (record.fileID() != QString::fromLatin1(row.id) || record.fileUTI() != uti ||
+                record.fileDisplayName() != row.name ||
+                record.fileDisplayName().isNull() != row.name.isNull() ||
+                record.fileSize() != row.size || record.fileThumbnail().isNull() == row.thumbnail ||
+                record.fileModificationDate() != date.addMSecs(row.size)) {
+                qWarning("%s is not as saved", row.id);
+                return false;
+            }
+            const ISPhotoFile *expected = fetched.at(next++);
+            for (int i = 0; i < record.entity().attributeCount(); ++i) {
+                const QVariant &value = record.valueAt(i);
+                const QVariant &wanted = expected->valueAt(i);
+                if (value.isValid() != wanted.isValid() || value != wanted) {
+                    qWarning("%s of %s: %s, not %s",
+                             qPrintable(record.entity().attributes().at(i).name),
+                             qPrintable(expected->fileID()), qPrintable(value.toString()),
+                             qPrintable(wanted.toString()));
+                    return false;
+                }
+            }
+            return true;
+        }));
+    }
+    QCOMPARE(next, fetched.size());
 }
 
 void TestISObjectStore::childSaveReachesMainOnlyAfterMerge()

@@ -1,0 +1,419 @@
+// The library screen with a 100,000-photo vault, offscreen at 1280 by 800, zoom 0.5, through the
+// real window, library host, library view, grid and thumbnail loader:
+//   - the raw SQLite read of every photo row (the floor for any load);
+//   - unlocking to the first paint with every visible cell decoded: the store open as at launch,
+//     the window entering the library as a correct password makes it, the library loading all
+//     photos;
+//   - scrolling one screen per frame (frame times), and at each stop the time until the visible
+//     thumbnails are in;
+//   - each sort order and search keystrokes, each until the grid is painted again;
+//   - the peak memory of this process.
+// The vault (records and enciphered thumbnails, one thumbnail file for every record) is built by
+// a child run of this program in a sandboxed HOME, so that building does not count towards the
+// peak memory.
+
+#include "app/ISWindow.h"
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPersistentStoreCoordinator.h"
+#include "catalogue/ISPhotoFile.h"
+#include "catalogue/ISStoreStack.h"
+#include "library/ISThumbnailLoader.h"
+#include "library/ui/ISImageBrowserView.h"
+#include "library/ui/ISLibraryController.h"
+#include "library/ui/ISLibraryViewController.h"
+#include "platform/ISApplicationInfo.h"
+#include "platform/ISStringTable.h"
+#include "platform/ISThumbnailService.h"
+#include "vault/ISMediaCipher.h"
+#include "vault/ISUserManager.h"
+#include "vault/ISUserSetting.h"
+#include "vault/ISVaultConfig.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPhotos = 100'000;
+constexpr int kFrames = 60;
+constexpr int kRawRuns = 3;
+constexpr double kZoom = 0.5;
+const QString kPassword = u"bench-password"_s;
+const char *const kBuildArgument = "--build-vault";
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+double percentile95(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(values.size() * 0.95)));
+}
+
+double peakRssMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// HOME and the XDG folders in a temporary folder, before the application object exists.
+void sandbox(const QTemporaryDir &dir)
+{
+    const QByteArray root = dir.path().toUtf8();
+    setenv("HOME", (root + "/home").constData(), 1);
+    setenv("XDG_DATA_HOME", (root + "/home/.local/share").constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/home/.cache").constData(), 1);
+    setenv("XDG_STATE_HOME", (root + "/home/.local/state").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").constData(), 1);
+    QDir().mkpath(dir.path() + u"/home"_s);
+    QDir().mkpath(dir.path() + u"/run"_s);
+    QFile::setPermissions(dir.path() + u"/run"_s,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A 512 by 384 picture with a photo's fine detail, so that its lossless thumbnail is about as
+// large and as slow to decode as one of a real photo.
+QImage photoLikeImage()
+{
+    QImage image(512, 384, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int grain = int(noise >> 28) - 8;
+            line[x] = qRgb(std::clamp(x / 2 + grain, 0, 255), std::clamp(y * 2 / 3 + grain, 0, 255),
+                           std::clamp(160 - x / 4 + y / 5 + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+// Names, dates, sizes and types with the repeats a real library has, in no particular order.
+void fill(ISPhotoFile *photo, int i, const QString &storage, const QString &thumbnail)
+{
+    static const QString types[] = {u"public.jpeg"_s, u"public.jpeg"_s, u"public.jpeg"_s,
+                                    u"public.png"_s, u"public.heic"_s};
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const int n = int((qint64(i) * 7919) % kPhotos);
+    photo->setFileID(id);
+    photo->setFileModificationDate(QDateTime::fromMSecsSinceEpoch(
+        1'500'000'000'000LL + qint64(n / 40) * 86'400'000LL + (n % 40) * 60'000, Qt::UTC));
+    photo->setFilePath(storage + u"/ISF.package/"_s + id + u".ISF"_s);
+    photo->setFileRating(i % 20 == 0 ? 1 : 0);
+    photo->setFileSize(1'500'000 + (n * 7919) % 4'000'000 / 1000 * 1000);
+    photo->setFileThumbnail(thumbnail);
+    const QString stem = n % 3 == 0 ? u"IMG_"_s : n % 3 == 1 ? u"img_"_s : u"Été à la mer "_s;
+    photo->setFileDisplayName(stem + u"%1.JPG"_s.arg(n, 5, 10, QChar(u'0')));
+    photo->setFileUTI(types[n % 5]);
+    photo->setFileStorage(storage);
+    photo->setFileOriginalPath(
+        u"/home/someone/Pictures/2023/Trip to the coast/IMG_%1.JPG"_s.arg(n, 5, 10, QChar(u'0')));
+}
+
+// The child run: the vault user, the thumbnail and the records, in the sandbox it inherited.
+int buildVault()
+{
+    if (!ISUserManager::sharedISUserManager().setUsername(u"bench"_s, kPassword)) {
+        std::fprintf(stderr, "cannot make the vault user\n");
+        return 1;
+    }
+    const std::optional<QByteArray> tiff = ISThumbnailService::tiffData(photoLikeImage());
+    const QString thumbnail =
+        QDir(ISUserManager::encrypedThumbnailDirectory()).filePath(u"bench.IST"_s);
+    QString message;
+    if (!tiff || !ISMediaCipher::encipherDataToFile(*tiff, thumbnail, &message)) {
+        std::fprintf(stderr, "cannot write the thumbnail: %s\n", qPrintable(message));
+        return 1;
+    }
+    std::printf("thumbnail: %lld bytes of TIFF\n", qlonglong(tiff->size()));
+
+    ISStoreStack stack(ISUserManager::databaseFilesDirectory(),
+                       ISUserManager::applicationFilesDirectory());
+    ISError error;
+    ISPersistentStoreCoordinator *coordinator = stack.persistentStoreCoordinator(&error);
+    if (!coordinator) {
+        std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error.description));
+        return 1;
+    }
+    const QString storage = ISUserManager::dataLocation();
+    // Short-lived contexts, each saved once.
+    constexpr int kBatch = 10'000;
+    for (int batch = 0; batch < kPhotos / kBatch; ++batch) {
+        ISManagedObjectContext context(coordinator);
+        for (int i = batch * kBatch; i < (batch + 1) * kBatch; ++i)
+            fill(context.insertNewObject<ISPhotoFile>(), i, storage, thumbnail);
+        if (!context.save(&error)) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.description));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+qint64 rawRead(const QString &path, int *rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qint64 bytes = 0;
+    *rows = 0;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM ISPhotoFile", -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+            if (sqlite3_column_type(statement, c) == SQLITE_TEXT) {
+                sqlite3_column_text(statement, c);
+                bytes += sqlite3_column_bytes(statement, c);
+            } else {
+                bytes += sqlite3_column_int64(statement, c) & 1;
+            }
+        }
+        ++*rows;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    const qint64 ns = timer.nsecsElapsed();
+    if (bytes == 0)
+        std::printf("(nothing read)\n");
+    return ns;
+}
+
+// Whether every cell on screen has its thumbnail (or is known to have none).
+bool visibleCellsDecoded(const ISImageBrowserView *grid)
+{
+    if (!grid->isVisible())
+        return false;
+    const auto [first, last] = grid->visibleRows();
+    if (first < 0)
+        return false;
+    for (int row = first; row <= last; ++row) {
+        if (grid->thumbnailLoader()->thumbnail(grid->itemAtIndex(row)).state ==
+            ISThumbnailLoader::State::Pending)
+            return false;
+    }
+    return true;
+}
+
+void waitUntil(const std::function<bool()> &done)
+{
+    QApplication::processEvents();
+    while (!done())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+}
+
+// Work of one frame on the main thread: pending events (a layout, the thumbnail requests), then
+// the grid painted.
+void frame(ISImageBrowserView *grid)
+{
+    QApplication::processEvents();
+    grid->viewport()->repaint();
+}
+
+void typeKey(QWidget *field, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &release);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Line by line, so that the figures keep their place among Qt's messages.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc > 1 && qstrcmp(argv[1], kBuildArgument) == 0) {
+        QCoreApplication app(argc, argv);
+        ISApplicationInfo::applyToApplication();
+        return buildVault();
+    }
+
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    sandbox(home);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ISApplicationInfo::applyToApplication();
+    ISStringTable::install();
+    QString configError;
+    if (!ISVaultConfig::load(&configError)) {
+        std::fprintf(stderr, "vault configuration: %s\n", qPrintable(configError));
+        return 1;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    QProcess builder;
+    builder.setProcessChannelMode(QProcess::ForwardedChannels);
+    builder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kBuildArgument)});
+    if (!builder.waitForFinished(-1) || builder.exitStatus() != QProcess::NormalExit ||
+        builder.exitCode() != 0) {
+        std::fprintf(stderr, "building the vault failed\n");
+        return 1;
+    }
+    std::printf("vault of %d photos built in %lld ms\n", kPhotos, timer.elapsed());
+    ISUserManager::sharedISUserManager().reload();
+    if (!ISUserManager::isRegisted()) {
+        std::fprintf(stderr, "no vault user\n");
+        return 1;
+    }
+
+    // The store as the application opens it at launch, before any password is asked.
+    ISStoreStack stack(ISUserManager::databaseFilesDirectory(),
+                       ISUserManager::applicationFilesDirectory());
+    ISManagedObjectContext *main = stack.managedObjectContext();
+    if (!main) {
+        std::fprintf(stderr, "cannot open the store\n");
+        return 1;
+    }
+    ISDataCenter::sharedISDataCenter()->initMainMOC(main);
+    // After the window has gone, on every way out.
+    const auto forgetStore =
+        qScopeGuard([] { ISDataCenter::sharedISDataCenter()->initMainMOC(nullptr); });
+
+    // Best of a few, which also puts the file in the page cache for the library's load.
+    int rows = 0;
+    qint64 rawNs = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < kRawRuns; ++run)
+        rawNs = std::min(rawNs, rawRead(stack.storeFilePath(), &rows));
+    std::printf("raw SELECT of %d rows: %.1f ms\n", rows, ms(rawNs));
+
+    ISUserSetting::setThumbnailLevel(kZoom);
+    ISWindow window;
+    window.resize(1280, 800);
+    window.show();
+    waitUntil([&window] { return window.isVisible(); });
+
+    std::printf("peak memory before unlocking: %.1f MB\n", peakRssMB());
+
+    // Unlocked: the library screen is made and loads all photos.
+    timer.start();
+    window.enter(false);
+    ISLibraryViewController *library = window.libraryController()->libraryViewController();
+    ISImageBrowserView *grid = library->browserView();
+    ISMediaArrayController *media = library->mediaArrayController();
+    qint64 loadedNs = 0;
+    waitUntil([&] {
+        if (loadedNs == 0 && !library->isLoading() && media->count() > 0)
+            loadedNs = timer.nsecsElapsed();
+        return visibleCellsDecoded(grid);
+    });
+    grid->viewport()->repaint();
+    const qint64 firstScreenNs = timer.nsecsElapsed();
+    const auto [first, last] = grid->visibleRows();
+    std::printf("window %dx%d, grid viewport %dx%d, cell %dx%d, %d cells on screen, %d rows\n",
+                window.width(), window.height(), grid->viewport()->width(),
+                grid->viewport()->height(), grid->gridSize().width(), grid->gridSize().height(),
+                last - first + 1, media->count());
+    std::printf("unlock to all photos in the list: %.1f ms\n", ms(loadedNs));
+    std::printf("peak memory with the photos loaded: %.1f MB\n", peakRssMB());
+    std::printf("unlock to the first screen decoded and painted: %.1f ms (%.2f x raw)\n",
+                ms(firstScreenNs), double(firstScreenNs) / double(rawNs));
+    if (media->count() != kPhotos) {
+        std::fprintf(stderr, "the library shows %d photos\n", media->count());
+        return 1;
+    }
+    // Every photo has the same good thumbnail: a cell without it would make the time a lie.
+    for (int row = first; row <= last; ++row) {
+        if (grid->thumbnailLoader()->thumbnail(grid->itemAtIndex(row)).state !=
+            ISThumbnailLoader::State::Ready) {
+            std::fprintf(stderr, "the thumbnail of row %d did not decode\n", row);
+            return 1;
+        }
+    }
+
+    // Scrolling down one screen per frame, waiting at each stop for its thumbnails.
+    QList<double> frameTimes;
+    QList<double> thumbTimes;
+    QScrollBar *bar = grid->verticalScrollBar();
+    for (int step = 0; step < kFrames; ++step) {
+        timer.start();
+        bar->setValue(bar->value() + grid->viewport()->height());
+        frame(grid);
+        frameTimes.append(ms(timer.nsecsElapsed()));
+        timer.start();
+        waitUntil([grid] { return visibleCellsDecoded(grid); });
+        grid->viewport()->repaint();
+        thumbTimes.append(ms(timer.nsecsElapsed()));
+    }
+    const double frameP95 = percentile95(frameTimes);
+    const double thumbsP95 = percentile95(thumbTimes);
+    std::printf("scrolling %d screens: frame p95 %.2f ms (max %.2f), thumbnails after a stop p95 "
+                "%.2f ms (max %.2f)\n",
+                kFrames, frameP95, *std::max_element(frameTimes.cbegin(), frameTimes.cend()),
+                thumbsP95, *std::max_element(thumbTimes.cbegin(), thumbTimes.cend()));
+
+    // Each sort order, until the grid shows it.
+    double sortMax = 0;
+    for (const int mode : {1, 2, 3, 0}) {
+        timer.start();
+        media->setSortMode(mode);
+        frame(grid);
+        const double sortMs = ms(timer.nsecsElapsed());
+        sortMax = std::max(sortMax, sortMs);
+        std::printf("sort mode %d: %.1f ms\n", mode, sortMs);
+        waitUntil([grid] { return visibleCellsDecoded(grid); });
+    }
+
+    // Keystrokes in the search field, each refiltering, then Escape showing everything again.
+    QLineEdit *field = library->findChild<QLineEdit *>(u"searchField"_s);
+    if (!field) {
+        std::fprintf(stderr, "no search field\n");
+        return 1;
+    }
+    field->setFocus();
+    double searchMax = 0;
+    const auto keystroke = [&](Qt::Key key, const QString &text, const char *label) {
+        timer.start();
+        typeKey(field, key, text);
+        frame(grid);
+        const double searchMs = ms(timer.nsecsElapsed());
+        searchMax = std::max(searchMax, searchMs);
+        std::printf("search keystroke %s: \"%s\", %d photos, %.1f ms\n", label,
+                    qPrintable(field->text()), media->count(), searchMs);
+    };
+    for (const QChar c : u"été à"_s)
+        keystroke(Qt::Key(c.toUpper().unicode()), QString(c), "typed");
+    keystroke(Qt::Key_Backspace, QString(), "backspace");
+    keystroke(Qt::Key_Escape, QString(), "escape");
+
+    const double peak = peakRssMB();
+    std::printf("peak memory: %.1f MB, thumbnail cache %.1f MB\n", peak,
+                double(grid->thumbnailLoader()->cacheCost()) / (1024.0 * 1024.0));
+    std::printf("RESULT first_screen_ms=%.1f first_screen_vs_raw=%.2f frame_ms_p95=%.2f "
+                "thumbs_after_stop_ms_p95=%.2f sort_ms_max=%.1f search_ms_max=%.1f "
+                "peak_rss_mb=%.1f\n",
+                ms(firstScreenNs), double(firstScreenNs) / double(rawNs), frameP95, thumbsP95,
+                sortMax, searchMax, peak);
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "catalogue/ISRecordBatch.h"
+
+#include "catalogue/ISManagedObject.h"
+
+#include <QDateTime>
+#include <QVarLengthArray>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+ISRecordBatch::ISRecordBatch(const ISEntityDescription *entity, qsizetype expectedRows)
+    : m_entity(entity)
+{
+    // Room for rows of a few hundred bytes of text, so that a batch seldom grows.
+    constexpr qsizetype kExpectedTextPerRow = 256;
+    const qsizetype columns = entity ? entity->attributeCount() : 0;
+    m_rows.reserve(expectedRows);
+    m_cells.reserve(expectedRows * columns);
+    m_text.reserve(expectedRows * kExpectedTextPerRow);
+}
+
+void ISRecordBatch::appendRow(sqlite3_stmt *statement)
+{
+    const QList<ISAttributeDescription> &attributes = m_entity->attributes();
+    const qsizetype columns = attributes.size();
+    m_rows.append(qint32(columns > 0 ? m_cells.size() / columns : m_rows.size()));
+    const qsizetype first = m_cells.size();
+    m_cells.resize(first + columns);
+    Cell *cells = m_cells.data() + first;
+    // The texts' sizes first, so that the row's text is added in one go.
+    QVarLengthArray<const char *, 16> texts(columns);
+    qsizetype rowText = 0;
+    for (qsizetype i = 0; i < columns; ++i) {
+        const int column = int(i) + 1;
+        Cell &cell = cells[i];
+        texts[i] = nullptr;
+        if (attributes.at(i).type == ISAttributeType::String) {
+            // Null text is SQL NULL (or memory ran out, which reads as an empty text).
+            texts[i] = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+            if (texts[i]) {
+                cell.size = sqlite3_column_bytes(statement, column);
+                rowText += cell.size;
+            } else {
+                cell.size = sqlite3_column_type(statement, column) == SQLITE_NULL ? kNull : 0;
+            }
+        } else if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+            cell.size = kNull;
+        } else {
+            cell.size = kNumber;
+            cell.value = sqlite3_column_int64(statement, column);
+        }
+    }
+    qsizetype at = m_text.size();
+    m_text.resize(at + rowText);
+    char *out = m_text.data();
+    for (qsizetype i = 0; i < columns; ++i) {
+        if (!texts[i])
+            continue;
+        cells[i].value = at;
+        std::memcpy(out + at, texts[i], size_t(cells[i].size));
+        at += cells[i].size;
+    }
+}
+
+void ISRecordBatch::appendValues(const QList<QVariant> &values)
+{
+    m_rows.append(qint32(-1 - m_values.size()));
+    m_values.append(values);
+}
+
+bool ISRecordBatch::forEachRecord(const RecordVisitor &visit) const
+{
+    if (!m_entity || isEmpty())
+        return true;
+    const std::unique_ptr<ISManagedObject> scratch = m_entity->makeObject();
+    const QList<ISAttributeDescription> &attributes = m_entity->attributes();
+    const qsizetype columns = attributes.size();
+    QList<TextCache> caches(columns);
+    for (const qint32 row : m_rows) {
+        if (row < 0) {
+            const QList<QVariant> &values = m_values.at(-1 - row);
+            std::copy(values.cbegin(), values.cend(), scratch->m_values);
+        } else {
+            const Cell *cells = m_cells.constData() + qsizetype(row) * columns;
+            for (qsizetype i = 0; i < columns; ++i) {
+                const Cell &cell = cells[i];
+                scratch->m_values[i] =
+                    cell.size == kNull
+                        ? QVariant()
+                        : columnValue(attributes.at(i), m_text.constData() + cell.value, cell.size,
+                                      cell.value, &caches[i]);
+            }
+        }
+        if (!visit(*scratch))
+            return false;
+    }
+    return true;
+}
+
+QVariant ISRecordBatch::columnValue(const ISAttributeDescription &attribute, const char *text,
+                                    qsizetype size, qint64 number, TextCache *cache)
+{
+    switch (attribute.type) {
+    case ISAttributeType::String:
+        if (attribute.repetitive && cache) {
+            if (!cache->value.isValid() || cache->bytes.size() != size ||
+                !std::equal(text, text + size, cache->bytes.constData())) {
+                cache->bytes = QByteArray(text, size);
+                cache->value = QVariant(QString::fromUtf8(text, size));
+            }
+            return cache->value;
+        }
+        return QVariant(QString::fromUtf8(text, size));
+    case ISAttributeType::Date:
+        return QVariant(QDateTime::fromMSecsSinceEpoch(number, Qt::UTC));
+    case ISAttributeType::Integer32:
+        return QVariant(int(number));
+    case ISAttributeType::Integer64:
+        return QVariant(qint64(number));
+    }
+    return QVariant();
+}
+
+void ISRecordBatch::readRow(sqlite3_stmt *statement, const ISEntityDescription &entity,
+                            QVariant *values, QList<TextCache> *caches)
+{
+    const QList<ISAttributeDescription> &attributes = entity.attributes();
+    for (int i = 0; i < attributes.size(); ++i) {
+        const int column = i + 1;
+        if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+            values[i] = QVariant();
+            continue;
+        }
+        const ISAttributeDescription &attribute = attributes.at(i);
+        if (attribute.type == ISAttributeType::String) {
+            const char *text =
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+            values[i] = columnValue(attribute, text, sqlite3_column_bytes(statement, column), 0,
+                                    caches ? &(*caches)[i] : nullptr);
+        } else {
+            values[i] = columnValue(attribute, nullptr, 0, sqlite3_column_int64(statement, column),
+                                    nullptr);
+        }
+    }
+}

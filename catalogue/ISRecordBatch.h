@@ -1,0 +1,83 @@
+#pragma once
+
+#include "catalogue/ISEntityDescription.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QVariant>
+
+#include <functional>
+
+class ISManagedObject;
+struct sqlite3_stmt;
+
+// A run of consecutive records of one streamed fetch, kept as the store holds them: texts still
+// in the store's UTF-8, numbers as stored, rows that unsaved changes show differently as their
+// values. A context reads batches on its own thread (enumerateFetchRequestInBatches); turning the
+// rows into records, which costs more than reading them, may then happen on any thread, several
+// batches at once.
+//
+// A value: copies share their data. Any thread; one thread at a time per copy.
+class ISRecordBatch
+{
+public:
+    // Sees one record; answers false to stop.
+    using RecordVisitor = std::function<bool(const ISManagedObject &)>;
+
+    ISRecordBatch() = default;
+    // Room is made for the rows expected.
+    explicit ISRecordBatch(const ISEntityDescription *entity, qsizetype expectedRows = 0);
+
+    const ISEntityDescription *entity() const { return m_entity; }
+    qsizetype size() const { return m_rows.size(); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+
+    // Hands each record to `visit` in order, as a scratch record of no context that is valid only
+    // during the call, until `visit` answers false; false then.
+    bool forEachRecord(const RecordVisitor &visit) const;
+    template <class T> bool forEach(const std::function<bool(const T &)> &visit) const
+    {
+        return forEachRecord([&visit](const ISManagedObject &record) {
+            return visit(static_cast<const T &>(record));
+        });
+    }
+
+private:
+    friend class ISManagedObjectContext;
+
+    // Shares one string between equal neighbouring texts of a column.
+    struct TextCache
+    {
+        QByteArray bytes;
+        QVariant value;
+    };
+    // A column of a stored row: a text (offset into m_text and its size), a number, or null.
+    struct Cell
+    {
+        qint64 value = 0;
+        qint32 size = kNull;
+    };
+    static constexpr qint32 kNull = -1;
+    static constexpr qint32 kNumber = -2;
+
+    // Columns 1..n of the statement's current row.
+    void appendRow(sqlite3_stmt *statement);
+    void appendValues(const QList<QVariant> &values);
+
+    // The value of a column as the attribute types it: the text's bytes (size >= 0) for strings,
+    // the number for the others. A cache, when given, is the column's for repetitive attributes.
+    static QVariant columnValue(const ISAttributeDescription &attribute, const char *text,
+                                qsizetype size, qint64 number, TextCache *cache);
+    // Reads columns 1..n of the statement's current row into values, as a batch would keep and
+    // convert them.
+    static void readRow(sqlite3_stmt *statement, const ISEntityDescription &entity,
+                        QVariant *values, QList<TextCache> *caches);
+
+    const ISEntityDescription *m_entity = nullptr;
+    QByteArray m_text;
+    QList<Cell> m_cells;
+    // Per record: the number of its stored row (its cells start there times the column count),
+    // or -1 - k for the k-th row of values.
+    QList<qint32> m_rows;
+    QList<QList<QVariant>> m_values;
+};
