@@ -91,6 +91,23 @@ void ISAppDelegate::applicationDidFinishLaunching()
     m_window->showWizard();
 }
 
+void ISAppDelegate::vaultWillMoveAside()
+{
+    // The catalogue's file must not stay open in a folder that is renamed: it would go on being
+    // written there, and its journal beside the new one.
+    ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
+    if (m_storeStack && m_storeStack->hasManagedObjectContext() &&
+        dataCenter->mainManagedObjectContext() == m_storeStack->managedObjectContext())
+        dataCenter->initMainMOC(nullptr);
+    m_storeStack.reset();
+}
+
+void ISAppDelegate::vaultDidMoveAside()
+{
+    if (ISManagedObjectContext *context = managedObjectContext())
+        ISDataCenter::sharedISDataCenter()->initMainMOC(context);
+}
+
 void ISAppDelegate::applicationWillHide()
 {
     if (m_window && ISUserSetting::lockScreenOnAppHidden())

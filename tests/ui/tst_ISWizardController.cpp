@@ -4,6 +4,7 @@
 #include "platform/ISCurrentUser.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultFolders.h"
 #include "vault/ui/ISWizardController.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ void TestISWizardController::init()
     const QString support = ISUserManager::applicationFilesDirectory();
     QFile::remove(support);
     QDir(support).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
     ISUserManager::sharedISUserManager().reload();
     QVERIFY(!ISUserManager::isRegisted());
 }
@@ -97,6 +99,7 @@ void TestISWizardController::finishNeedsTwoLongEnoughInputs()
     QCOMPARE(title == QColor(Qt::white), enabled);
     // Finish refuses short inputs even when reached directly.
     wizard.finish();
+    QTRY_VERIFY(!wizard.isBusy());
     if (!enabled)
         QVERIFY(!ISUserManager::isRegisted());
 }
@@ -131,6 +134,9 @@ void TestISWizardController::finish()
     wizard.securePasswordField()->insert(password);
     wizard.secureConfirmPasswordField()->insert(confirmation);
     QTest::keyClick(wizard.secureConfirmPasswordField(), Qt::Key_Return);
+    // Storing derives the key off the main thread.
+    QCOMPARE(wizard.isBusy(), stored);
+    QTRY_VERIFY(!wizard.isBusy());
 
     QCOMPARE(delegate.finished, stored ? 1 : 0);
     QCOMPARE(ISUserManager::isRegisted(), stored);
@@ -169,6 +175,7 @@ void TestISWizardController::storeFailureKeepsWizard()
     QTest::keyClicks(wizard.securePasswordField(), u"abcdef"_s);
     QTest::keyClicks(wizard.secureConfirmPasswordField(), u"abcdef"_s);
     wizard.finishButn()->click();
+    QTRY_VERIFY(!wizard.isBusy());
 
     QCOMPARE(delegate.finished, 0);
     QVERIFY(!ISUserManager::isRegisted());
