@@ -10,6 +10,7 @@
 #include "vault/ISVaultKeyFile.h"
 #include "vault/ISWrappedKey.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -122,7 +123,9 @@ bool holdsPhotosUnderConfiguredKey()
 template <typename Task, typename Finish>
 void runInBackground(std::shared_ptr<Task> task, QObject *context, Finish finish)
 {
-    auto *watcher = new QFutureWatcher<void>();
+    // Owned by the application too, so that a task still running when it ends is freed, and
+    // its secrets wiped, with it.
+    auto *watcher = new QFutureWatcher<void>(QCoreApplication::instance());
     QObject::connect(
         watcher, &QFutureWatcher<void>::finished, watcher,
         [watcher, task, guard = QPointer<QObject>(context), finish = std::move(finish)]() mutable {

@@ -5,6 +5,9 @@
 #include "app/ISWindow.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISPhotoFile.h"
+#include "library/ISThumbnailLoader.h"
+#include "library/ui/ISImageBrowserView.h"
+#include "library/ui/ISLibraryViewController.h"
 #include "operations/ISBatchProcessController.h"
 #include "operations/ISImportController.h"
 #include "operations/ISImportControllerDelegate.h"
@@ -658,6 +661,18 @@ void TestISAppEndToEnd::lostKeyFileOpensWithTheVaultsPassword()
     QVERIFY(lockShowing(*third.window));
     QVERIFY(unlock(*third.window, kFirstPassword));
     QCOMPARE(*ISMediaCipher::decipherFile(photoRecords().constFirst()->filePath()), green);
+    // The grid, hidden behind the lock screen until now, decodes its thumbnail with the key.
+    const ISMediaObject item = ISMediaObject::photoObject(*photoRecords().constFirst());
+    ISThumbnailLoader *loader = third.window->libraryController()
+                                    ->libraryViewController()
+                                    ->browserView()
+                                    ->thumbnailLoader();
+    QTRY_COMPARE(loader->thumbnail(item).state, ISThumbnailLoader::State::Ready);
+    // The photo's own green, not the generic icon of a thumbnail that does not decipher.
+    const QImage thumbnail = loader->thumbnail(item).image;
+    const QRgb centre = thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 2);
+    QVERIFY2(qGreen(centre) > 200 && qRed(centre) < 60 && qBlue(centre) < 60,
+             qPrintable(QColor(centre).name()));
 }
 
 void TestISAppEndToEnd::newVaultOnlyBesideTheOldOne()
