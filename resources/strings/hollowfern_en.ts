@@ -787,5 +787,9 @@
         <source>Start New Vault</source>
         <translation>Start New Vault</translation>
     </message>
+    <message id="IDS_KEY_FILE_DAMAGED_KEPT_VAULT">
+        <source>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”. Your vault and its photos are still there: type the vault's password to open it again.</source>
+        <translation>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”. Your vault and its photos are still there: type the vault's password to open it again.</translation>
+    </message>
 </context>
 </TS>

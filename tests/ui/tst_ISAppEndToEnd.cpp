@@ -577,9 +577,11 @@ void TestISAppEndToEnd::damagedKeyFileIsKeptAndTold()
     QCOMPARE(keptFile.readAll(), bytes);
     QCOMPARE(keptFile.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                          QFileDevice::ReadUser | QFileDevice::WriteUser);
+    // The vault is still there ("vault.key"): the user is told to open it with its password.
     QCOMPARE(
         alerts,
-        QStringList{qtTrId("IDS_KEY_FILE_DAMAGED_KEPT").arg(QDir::toNativeSeparators(keptPath))});
+        QStringList{
+            qtTrId("IDS_KEY_FILE_DAMAGED_KEPT_VAULT").arg(QDir::toNativeSeparators(keptPath))});
     QVERIFY(alerts.constFirst().contains(kept.constFirst()));
 }
 
