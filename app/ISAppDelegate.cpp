@@ -258,6 +258,28 @@ void ISAppDelegate::saveAction()
         presentError(error);
 }
 
+bool ISAppDelegate::switchVaultFolder(const QString &vaultFolder, QString *error)
+{
+    auto stack =
+        std::make_unique<ISStoreStack>(vaultFolder, ISUserManager::applicationFilesDirectory());
+    QList<ISError> errors;
+    ISManagedObjectContext *context = stack->managedObjectContext(&errors);
+    if (!context) {
+        if (error)
+            *error = errors.isEmpty() ? QString() : errors.constFirst().description;
+        return false;
+    }
+    // Nothing may read the old store once it goes.
+    if (m_window)
+        m_window->prepareForVaultMove();
+    ISDataCenter::sharedISDataCenter()->initMainMOC(context);
+    m_storeStack.swap(stack);
+    stack.reset();
+    if (m_window)
+        m_window->vaultDidMove();
+    return true;
+}
+
 void ISAppDelegate::setErrorPresenter(ErrorPresenter presenter)
 {
     m_errorPresenter = std::move(presenter);

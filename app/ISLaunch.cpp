@@ -1,6 +1,8 @@
 #include "app/ISLaunch.h"
 
 #include "app/ISAppDelegate.h"
+#include "app/ISDesktopLock.h"
+#include "app/ISPreferenceController.h"
 #include "app/ISSingleInstance.h"
 #include "app/ISWindow.h"
 #include "platform/ISApplicationInfo.h"
@@ -20,7 +22,11 @@ using namespace Qt::StringLiterals;
 int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch)
 {
     ISApplicationInfo::applyToApplication();
-    ISStringTable::install();
+    // The desktop entry's name lets a Wayland compositor match the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(ISApplicationInfo::bundleIdentifier());
+    QApplication::setWindowIcon(ISApplicationInfo::applicationIcon());
+    // The user's language when there is a table for it, else English.
+    ISStringTable::installForLocale();
 
     // A refused configuration must never be used: data written under wrong keys is unreadable
     // under the right ones.
@@ -58,6 +64,12 @@ int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch)
     QApplication::setQuitOnLastWindowClosed(false);
     ISAppDelegate delegate;
     ISWindow window;
+    ISPreferenceController preferences;
+    preferences.setMainWindow(&window);
+    preferences.setVaultSwitcher([&delegate](const QString &vaultFolder, QString *error) {
+        return delegate.switchVaultFolder(vaultFolder, error);
+    });
+    delegate.setPreferenceController(&preferences);
     delegate.setWindow(&window);
     window.setWindowDelegate(&delegate);
     QObject::connect(&delegate, &ISAppDelegate::terminateNow, &application, &QCoreApplication::quit,
@@ -82,11 +94,16 @@ int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch)
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
                      [&delegate](QSessionManager &) { delegate.commitData(); });
 
+    // Locks with the desktop's session, its screen saver, sleep and idle time.
+    ISDesktopLock desktopLock(&window);
+    desktopLock.start();
+
     window.show();
     delegate.applicationDidFinishLaunching();
     if (didLaunch)
         didLaunch(delegate, window);
     const int result = application.exec();
     window.setWindowDelegate(nullptr);
+    delegate.setPreferenceController(nullptr);
     return result;
 }

@@ -1,11 +1,14 @@
 #include "app/ISWindow.h"
 
 #include "app/GuideWindowController.h"
+#include "app/ISShortcutsDialog.h"
 #include "platform/ACURL.h"
 #include "platform/ISApplicationInfo.h"
+#include "platform/ui/ISModalSheets.h"
 #include "platform/ui/ISShakeAnimation.h"
 #include "platform/ui/MLColoredButton.h"
 #include "vault/ISUserManager.h"
+#include "vault/ISUserSetting.h"
 #include "viewer/ISSlideshowRunner.h"
 #include "viewer/ui/ISPreviewViewController.h"
 #include "viewer/ui/ISSlideshowWindow.h"
@@ -20,6 +23,7 @@
 #include <QMimeData>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyleFactory>
@@ -109,6 +113,7 @@ ISWindow::ISWindow(QWidget *parent) : QMainWindow(parent)
     setAcceptDrops(true);
     m_isWindowLocked = true;
     setWindowTitle(ISApplicationInfo::applicationName());
+    setWindowIcon(ISApplicationInfo::applicationIcon());
 
     // The content area: every screen fills it, one above the other; all may show during a fade.
     m_controllerView = new QWidget(this);
@@ -116,7 +121,7 @@ ISWindow::ISWindow(QWidget *parent) : QMainWindow(parent)
     auto *screens = new QStackedLayout(m_controllerView);
     screens->setStackingMode(QStackedLayout::StackAll);
     setCentralWidget(m_controllerView);
-    resize(1024, 700);
+    restoreFrame();
 
     m_commands = new ISCommandCenter(this);
     installCommandHandlers();
@@ -154,6 +159,8 @@ void ISWindow::buildAccessory()
     };
     m_importButn = makeButton("IDS_IMPORT_MEIDA", u"importButn"_s);
     m_lockButn = makeButton("IDS_LOCK", u"lockButn"_s);
+    m_importButn->setToolTip(qtTrId("IDS_IMPORT_BUTTON_TIP"));
+    m_lockButn->setToolTip(qtTrId("IDS_LOCK_BUTTON_TIP"));
     connect(m_lockButn, &QPushButton::clicked, this, [this] { lock(); });
     connect(m_importButn, &QPushButton::clicked, this, [this] {
         if (m_libraryController && !m_isWindowLocked)
@@ -194,8 +201,11 @@ void ISWindow::buildMenus()
 
     QMenu *editMenu = bar->addMenu(qtTrId("IDS_MENU_EDIT"));
     editMenu->setObjectName(u"editMenu"_s);
+    // The desktop's key where it has one.
     addMenuItem(editMenu, qtTrId("IDS_PREFERENCES"), ISMenuAction::ShowPreference,
-                QKeySequence(Qt::CTRL | Qt::Key_Comma));
+                QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()
+                    ? QKeySequence(Qt::CTRL | Qt::Key_Comma)
+                    : QKeySequence(QKeySequence::Preferences));
 
     QMenu *viewMenu = bar->addMenu(qtTrId("IDS_MENU_VIEW"));
     viewMenu->setObjectName(u"viewMenu"_s);
@@ -218,13 +228,18 @@ void ISWindow::buildMenus()
                 QKeySequence(Qt::CTRL | Qt::Key_0));
     addMenuItem(viewMenu, qtTrId("IDS_MENU_FITIN"), ISMenuAction::ZoomFit,
                 QKeySequence(Qt::CTRL | Qt::Key_9));
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_ZOOMIN"), ISMenuAction::ZoomIn, QKeySequence::ZoomIn);
+    // Plus needs Shift on most layouts; the key it shares does without.
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_ZOOMIN"), ISMenuAction::ZoomIn, QKeySequence::ZoomIn)
+        ->setShortcuts(
+            {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     addMenuItem(viewMenu, qtTrId("IDS_MENU_ZOOMOUT"), ISMenuAction::ZoomOut, QKeySequence::ZoomOut);
     viewMenu->addSeparator();
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_LEFT"), ISMenuAction::RotateLeft,
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_RIGHT"), ISMenuAction::RotateRight,
-                QKeySequence(Qt::CTRL | Qt::Key_R));
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_LEFT"), ISMenuAction::RotateLeft)
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+                        QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)});
+    addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_RIGHT"), ISMenuAction::RotateRight)
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::Key_BracketRight)});
     viewMenu->addSeparator();
     addMenuItem(viewMenu, qtTrId("IDS_MENU_SLIDESHOW"), ISMenuAction::PlaySlideshow,
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -255,6 +270,7 @@ void ISWindow::buildMenus()
                 QKeySequence::HelpContents);
     addMenuItem(helpMenu, qtTrId("IDS_MENU_FAQ"), ISMenuAction::MenuFAQ);
     addMenuItem(helpMenu, qtTrId("IDS_MENU_CCS"), ISMenuAction::MenuCCS);
+    addMenuItem(helpMenu, qtTrId("IDS_KEYBOARD_SHORTCUTS"), ISMenuAction::KeyboardShortcuts);
     helpMenu->addSeparator();
     addMenuItem(helpMenu, qtTrId("IDS_MENU_ABOUT").arg(name), ISMenuAction::About);
 
@@ -290,6 +306,13 @@ void ISWindow::installCommandHandlers()
                            [](QAction *) { ACURL::openURL(QUrl(ACURL::faqURL())); });
     m_commands->setHandler(ISMenuAction::MenuCCS,
                            [](QAction *) { ACURL::openURL(QUrl(ACURL::cssURL())); });
+    m_commands->setHandler(ISMenuAction::KeyboardShortcuts, [this](QAction *) {
+        if (!m_shortcutsDialog)
+            m_shortcutsDialog = new ISShortcutsDialog(*m_commands, this);
+        m_shortcutsDialog->show();
+        m_shortcutsDialog->raise();
+        m_shortcutsDialog->activateWindow();
+    });
     m_commands->setHandler(ISMenuAction::Minimize, [this](QAction *) { showMinimized(); });
     m_commands->setHandler(ISMenuAction::Zoom, [this](QAction *) {
         if (isMaximized())
@@ -334,6 +357,7 @@ bool ISWindow::validateMenuItem(const QAction *item) const
     case ISMenuAction::MenuHelp:
     case ISMenuAction::MenuFAQ:
     case ISMenuAction::MenuCCS:
+    case ISMenuAction::KeyboardShortcuts:
     case ISMenuAction::Minimize:
     case ISMenuAction::Zoom:
     case ISMenuAction::About:
@@ -354,6 +378,15 @@ bool ISWindow::validateMenuItem(const QAction *item) const
     case ISMenuAction::RotateLeft:
     case ISMenuAction::RotateRight:
     case ISMenuAction::PlaySlideshow:
+    case ISMenuAction::OpenMediaObject:
+    case ISMenuAction::AddToFavorite:
+    case ISMenuAction::RemoveFromFavorite:
+    case ISMenuAction::RemoveFromAlbum:
+    case ISMenuAction::Delete:
+    case ISMenuAction::DeleteFromFavorite:
+    case ISMenuAction::DeleteAlbum:
+    case ISMenuAction::Export:
+    case ISMenuAction::Mail:
         if (m_isWindowLocked)
             return false;
         break;
@@ -439,6 +472,10 @@ void ISWindow::lockScreen(bool animate)
     ISSlideshowWindow::stopAll();
     if (m_viewIndex != LibraryView)
         return;
+    // Nothing the user left open may act once the vault is locked.
+    if (m_libraryController)
+        m_libraryController->endSheets();
+    ISModalSheets::endAll();
     showHideViewController(m_lockViewController, m_libraryController, animate);
     // The keyboard leaves the library at once, not only when its fade-out ends.
     if (m_lockViewController)
@@ -619,12 +656,36 @@ void ISWindow::changeEvent(QEvent *event)
         m_delegate->windowDidMiniaturize(this);
 }
 
+QRect ISWindow::defaultFrame(const QRect &available)
+{
+    // Room for a useful grid, never more than the screen offers.
+    const QSize size = QSize(1100, 720).boundedTo(available.size());
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(available.center());
+    return frame;
+}
+
+void ISWindow::restoreFrame()
+{
+    const QRect kept = ISUserSetting::windowFrame();
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (!kept.isEmpty() && screen->availableGeometry().contains(kept)) {
+            setGeometry(kept);
+            if (ISUserSetting::isWindowMaximized())
+                setWindowState(windowState() | Qt::WindowMaximized);
+            return;
+        }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    setGeometry(defaultFrame(screen ? screen->availableGeometry() : QRect(0, 0, 1100, 720)));
+}
+
 void ISWindow::closeEvent(QCloseEvent *event)
 {
     if (m_delegate && !m_delegate->windowShouldClose(this)) {
         event->ignore();
         return;
     }
+    ISUserSetting::setWindowFrame(normalGeometry(), isMaximized());
     if (m_delegate)
         m_delegate->windowWillClose(this);
     event->accept();
@@ -684,6 +745,27 @@ void ISWindow::dropEvent(QDropEvent *event)
     if (paths.isEmpty())
         return;
     QTimer::singleShot(0, this, [this, paths] { processDragOperation(paths); });
+}
+
+void ISWindow::prepareForVaultMove()
+{
+    if (!m_libraryController)
+        return;
+    if (ISPreviewScreen *preview = m_libraryController->previewViewController();
+        preview && m_libraryController->isPreviewActive())
+        m_libraryController->leavePreviewViewController(preview);
+    ISLibraryLoader *loader = m_libraryController->libraryViewController()->loader();
+    loader->cancel();
+    loader->waitForDone();
+}
+
+void ISWindow::vaultDidMove()
+{
+    if (!m_libraryController)
+        return;
+    ISLibraryViewController *library = m_libraryController->libraryViewController();
+    if (const MMChildNode *node = library->libraryOutlineView()->selectedNode())
+        library->reload(int(node->nodeType()), node->representedObject());
 }
 
 void ISWindow::processDragOperation(const QStringList &paths)

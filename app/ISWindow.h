@@ -18,6 +18,7 @@ class QParallelAnimationGroup;
 class QPropertyAnimation;
 class ISWindow;
 class MLColoredButton;
+class ISShortcutsDialog;
 
 // What the main window tells the application and asks of it. Every method is optional.
 class ISWindowDelegate
@@ -117,6 +118,12 @@ public:
     QList<QAction *> sortMenuItems() const;
     QMenu *albumMenu() const { return m_albumMenu; }
 
+    // The vault is about to move: the library stops reading the old store and leaves the
+    // preview, whose photos are at the old place.
+    void prepareForVaultMove();
+    // The vault has moved: the library loads its source again, from the new place.
+    void vaultDidMove();
+
     // Hands dropped paths to the library (deferred after a drop).
     void processDragOperation(const QStringList &paths);
     // Whether a drop would be taken now: the library shows, takes drops, and no dialog is open.
@@ -130,6 +137,9 @@ public:
     ISLockViewController *lockViewController() const { return m_lockViewController; }
     ISLibraryController *libraryController() const { return m_libraryController; }
     GuideWindowController *guideWindowController() const { return m_guideWindowController; }
+
+    // The frame of a first start: about 1100 by 720, at most the available area, centred on it.
+    static QRect defaultFrame(const QRect &available);
 
     // The colours of the title-bar buttons.
     static QColor buttonTextColor();
@@ -154,6 +164,8 @@ private:
     QAction *addMenuItem(QMenu *menu, const QString &title, ISMenuAction action,
                          const QKeySequence &shortcut = QKeySequence());
     void installCommandHandlers();
+    // The frame kept from the last run when it fits a screen, else the default one.
+    void restoreFrame();
     void addScreen(QWidget *screen);
     void showHideViewController(QWidget *show, QWidget *hide, bool animate);
     void animationDidStop();
@@ -179,5 +191,6 @@ private:
     QPointer<QParallelAnimationGroup> m_fade;
 
     ISCommandCenter *m_commands = nullptr;
+    QPointer<ISShortcutsDialog> m_shortcutsDialog;
     QMenu *m_albumMenu = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <climits>
 
 using namespace Qt::StringLiterals;
 
@@ -110,8 +111,8 @@ ISMediaObject ISMediaObject::albumObject(const ISAlbum &record, qint64 photoCoun
 
 QString ISMediaObject::photoCountText(qint64 photoCount)
 {
-    const QString word = photoCount < 2 ? qtTrId("IDS_PHOTO") : qtTrId("IDS_PHOTOS");
-    return QString::number(photoCount) + u' ' + word;
+    // The table's plural forms: "0 photos" and "1 photo" in English, "0 Fotos" in German.
+    return qtTrId("IDS_PHOTO_COUNT", int(std::clamp<qint64>(photoCount, 0, INT_MAX)));
 }
 
 QImage ISMediaObject::imageRepresentation() const

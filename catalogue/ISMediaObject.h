@@ -47,7 +47,7 @@ public:
     // The item for an album record holding `photoCount` photos. Thread: that of the record's
     // context.
     static ISMediaObject albumObject(const ISAlbum &record, qint64 photoCount);
-    // "%ld %@": the count and the localised word for photos, singular below 2.
+    // The count and the word for photos in the table's plural form for that count.
     static QString photoCountText(qint64 photoCount);
 
     const QString &mediaID() const { return m_mediaID; }

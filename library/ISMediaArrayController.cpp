@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 #include <vector>
 
@@ -647,9 +648,8 @@ QString ISMediaArrayController::countText(qint64 count, bool albumsSection)
 {
     if (count <= 0)
         return QString();
-    const char *key = albumsSection ? (count == 1 ? "IDS_ALBUM" : "IDS_ALBUMS")
-                                    : (count == 1 ? "IDS_PHOTO" : "IDS_PHOTOS");
-    return QString::number(count) + u' ' + qtTrId(key);
+    const int n = int(qMin<qint64>(count, INT_MAX));
+    return albumsSection ? qtTrId("IDS_ALBUM_COUNT", n) : qtTrId("IDS_PHOTO_COUNT", n);
 }
 
 // --- QAbstractItemModel ---

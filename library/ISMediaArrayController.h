@@ -84,7 +84,7 @@ public:
     QList<ISMediaObject> selectedObjects() const;
 
     // The count label of a library screen: empty for none, else "<n> <word>" with the word for
-    // albums in the albums section and for photos elsewhere, singular only for one.
+    // albums in the albums section and for photos elsewhere, in the plural form for the count.
     static QString countText(qint64 count, bool albumsSection);
 
     // --- QAbstractItemModel ---

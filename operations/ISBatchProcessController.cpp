@@ -192,6 +192,7 @@ void ISBatchProcessController::batchProcess(const QList<ISMediaObject> &mediaIte
 
 void ISBatchProcessController::start(std::function<ISBatchProcessed(const Worker &)> body)
 {
+    m_activity.emplace();
     // The thread reaches this object only through posted calls, which go with it when it is
     // destroyed; the destructor waits for the thread, so `this` outlives every post.
     m_processThread.reset(QThread::create([this, body = std::move(body)] {
@@ -246,6 +247,7 @@ void ISBatchProcessController::processEnded(bool cancelled, const ISBatchProcess
     // The body has returned; only the thread's own exit is left.
     if (m_processThread)
         m_processThread->wait();
+    m_activity.reset();
     if (ISManagedObjectContext *main =
             ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
         main && main->hasChanges())

@@ -2,6 +2,7 @@
 
 #include "catalogue/ISError.h"
 #include "catalogue/ISMediaObject.h"
+#include "operations/ISVaultActivity.h"
 
 #include <QImage>
 #include <QList>
@@ -162,4 +163,5 @@ private:
     QList<ISMediaObject> m_mediaItems;
     int m_operation = -1;
     bool m_sheetShown = false;
+    std::optional<ISVaultActivity::Scope> m_activity; // while the thread runs
 };

@@ -36,6 +36,7 @@ void ISImportController::import(const QList<QUrl> &items, bool isIncludeSubfolde
     if (m_started)
         return;
     m_started = true;
+    m_activity.emplace();
     m_isIncludeSubfolders = isIncludeSubfolder;
     m_waitingUI = waitingUI;
     m_importThread = std::thread(
@@ -258,6 +259,7 @@ void ISImportController::complete(bool cancelled)
     }
     if (QEventLoop *loop = std::exchange(m_loop, nullptr))
         loop->quit();
+    m_activity.reset();
     // Last: the delegate may destroy the controller.
     if (m_delegate) {
         if (cancelled)

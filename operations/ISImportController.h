@@ -2,6 +2,7 @@
 
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISMediaObject.h"
+#include "operations/ISVaultActivity.h"
 
 #include <QList>
 #include <QMutex>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -94,6 +96,7 @@ private:
 
     bool m_started = false;
     bool m_completed = false;
+    std::optional<ISVaultActivity::Scope> m_activity; // from import() to completion
     ISImportWaitingUI *m_waitingUI = nullptr;
     QEventLoop *m_loop = nullptr; // import()'s own loop when there is no waiting UI
 };

@@ -14,6 +14,15 @@ QString ISApplicationInfo::applicationName()
     return u"Hollowfern"_s;
 }
 
+QIcon ISApplicationInfo::applicationIcon()
+{
+    QIcon builtIn;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
+        builtIn.addFile(u":/icons/%1/%2.png"_s.arg(size).arg(bundleIdentifier()),
+                        QSize(size, size));
+    return QIcon::fromTheme(bundleIdentifier(), builtIn);
+}
+
 void ISApplicationInfo::applyToApplication()
 {
     QCoreApplication::setOrganizationName(applicationName());

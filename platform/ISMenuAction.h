@@ -22,11 +22,22 @@ enum class ISMenuAction
     RotateLeft,
     RotateRight,
     PlaySlideshow,
+    // Library view commands: its buttons, context menus and keys.
+    OpenMediaObject,
+    AddToFavorite,
+    RemoveFromFavorite,
+    RemoveFromAlbum,
+    Delete,
+    DeleteFromFavorite,
+    DeleteAlbum,
+    Export,
+    Mail,
     // Window commands.
     Lock,
     MenuHelp,
     MenuFAQ,
     MenuCCS,
+    KeyboardShortcuts,
     Minimize,
     Zoom,
     // Application commands.

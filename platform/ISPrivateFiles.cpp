@@ -34,6 +34,7 @@ bool describe(const QString &path, bool followLinks, ISPrivateFiles::Status *res
     result->isRegular = S_ISREG(info.st_mode);
     result->isFolder = S_ISDIR(info.st_mode);
     result->mode = int(info.st_mode & 07777);
+    result->size = qint64(info.st_size);
     return true;
 }
 
@@ -173,6 +174,16 @@ bool ISPrivateFiles::writeComplete(const File &file, const QByteArray &data, int
 bool ISPrivateFiles::sync(const File &file, int *errorNumber)
 {
     return ::fsync(file.descriptor()) == 0 || fail(errorNumber, errno);
+}
+
+bool ISPrivateFiles::syncPath(const QString &path, int *errorNumber)
+{
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return fail(errorNumber, errno);
+    File file(descriptor);
+    return sync(file, errorNumber) && file.close(errorNumber);
 }
 
 bool ISPrivateFiles::statNoFollow(const QString &path, Status *status, int *errorNumber)

@@ -51,6 +51,8 @@ public:
         bool isFolder = false;
         // The permission bits (07777).
         int mode = 0;
+        // Bytes, for a regular file.
+        qint64 size = 0;
     };
 
     // Makes the folder with mode 0700 (missing parents get the usual mode). True when a folder
@@ -76,6 +78,9 @@ public:
     static bool writeComplete(const File &file, const QByteArray &data, int *errorNumber);
     // Waits until what was written has reached the disk.
     static bool sync(const File &file, int *errorNumber);
+    // The same for a file or folder that is not open: a folder's entries (a new file's name)
+    // reach the disk only through the folder. A symbolic link is refused (ELOOP).
+    static bool syncPath(const QString &path, int *errorNumber);
     // What is at the path, a symbolic link itself rather than what it points to. Nothing there
     // is no failure: status->exists is false.
     static bool statNoFollow(const QString &path, Status *status, int *errorNumber);

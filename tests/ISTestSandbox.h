@@ -1,7 +1,8 @@
 #pragma once
 
 // Every test runs in a sandbox: HOME and the XDG folders point into a temporary folder made
-// before the application object exists, so no test ever reads or writes the real home folder.
+// before the application object exists, so no test ever reads or writes the real home folder;
+// the message bus addresses point at nothing there, so no test reaches the desktop's buses.
 
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISStringTable.h"
@@ -30,6 +31,11 @@ public:
         setenv("XDG_CACHE_HOME", (root + "/home/.cache").constData(), 1);
         setenv("XDG_STATE_HOME", (root + "/home/.local/state").constData(), 1);
         setenv("XDG_RUNTIME_DIR", (root + "/run").constData(), 1);
+        // Nor the desktop's message buses: a test that needs one starts its own.
+        const QByteArray noBus = "unix:path=" + root + "/run/no-bus";
+        setenv("DBUS_SESSION_BUS_ADDRESS", noBus.constData(), 1);
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", noBus.constData(), 1);
+        setenv("HOLLOWFERN_LOGIN_BUS_ADDRESS", noBus.constData(), 1);
         QDir().mkpath(m_dir.path() + QStringLiteral("/home"));
         QDir().mkpath(m_dir.path() + QStringLiteral("/run"));
         QFile::setPermissions(m_dir.path() + QStringLiteral("/run"),

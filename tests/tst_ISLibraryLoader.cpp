@@ -110,7 +110,7 @@ void TestISLibraryLoader::sources_data()
     QTest::newRow("favorites") << 1 << QString() << QStringList{u"P1"_s, u"P3"_s};
     QTest::newRow("albums section")
         << 2 << QString()
-        << QStringList{u"Trip: 2 photos"_s, u"Empty: 0 photo"_s, u"One: 1 photo"_s};
+        << QStringList{u"Trip: 2 photos"_s, u"Empty: 0 photos"_s, u"One: 1 photo"_s};
     QTest::newRow("an album, in store order") << 3 << u"Trip"_s << QStringList{u"P1"_s, u"P4"_s};
     QTest::newRow("an empty album") << 3 << u"Empty"_s << QStringList{};
     QTest::newRow("no such album") << 3 << u"Gone"_s << QStringList{};

@@ -274,7 +274,7 @@ void TestISMediaObject::albumItemDescribesItsCount_data()
 {
     QTest::addColumn<qint64>("count");
     QTest::addColumn<QString>("description");
-    QTest::newRow("empty") << qint64(0) << expectedCount(0, "IDS_PHOTO");
+    QTest::newRow("empty") << qint64(0) << expectedCount(0, "IDS_PHOTOS");
     QTest::newRow("one") << qint64(1) << expectedCount(1, "IDS_PHOTO");
     QTest::newRow("two") << qint64(2) << expectedCount(2, "IDS_PHOTOS");
     QTest::newRow("many") << qint64(12345) << expectedCount(12345, "IDS_PHOTOS");

@@ -1,9 +1,11 @@
 #include "ISTestSandbox.h"
 
 #include "vault/ISUserSetting.h"
+#include "vault/ISUserSettingNotifier.h"
 
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -57,6 +59,11 @@ const QHash<QString, Reader> &readers()
         {u"IS_SLIDESHOW_LOOP"_s, [] { return double(ISUserSetting::isSlideshowLoop()); }},
         {u"IS_SLIDESHOW_DURATION_INDEX"_s,
          [] { return double(ISUserSetting::slideshowDurationIndex()); }},
+        {u"IS_LOCK_ON_SESSION_LOCK"_s,
+         [] { return double(ISUserSetting::lockScreenOnSessionLock()); }},
+        {u"IS_IDLE_LOCK_MINUTES"_s, [] { return double(ISUserSetting::idleLockMinutes()); }},
+        {u"IS_HIDE_PHOTOS_WHEN_INACTIVE"_s,
+         [] { return double(ISUserSetting::hidePhotosWhenInactive()); }},
     };
     return table;
 }
@@ -96,6 +103,9 @@ void TestISUserSetting::freshInstallReadsDefaults()
     QCOMPARE(ISUserSetting::isSlideshowLoop(), true);
     QCOMPARE(ISUserSetting::slideshowDurationIndex(), 1);
     QCOMPARE(ISUserSetting::slideDurationByIndex(ISUserSetting::slideshowDurationIndex()), 1.0);
+    QCOMPARE(ISUserSetting::lockScreenOnSessionLock(), true);
+    QCOMPARE(ISUserSetting::idleLockMinutes(), 0);
+    QCOMPARE(ISUserSetting::hidePhotosWhenInactive(), false);
     // Reading must not write the defaults.
     QVERIFY(QSettings().allKeys().isEmpty());
 }
@@ -128,6 +138,17 @@ void TestISUserSetting::storedTextConverts_data()
         << u"security_key_level_2"_s << QVariant(ISUserSetting::md5(u"2"_s)) << 0.0;
     QTest::newRow("lock plain true") << u"security_key_level_2"_s << QVariant(true) << 0.0;
     QTest::newRow("lock plain one") << u"security_key_level_1"_s << QVariant(u"1"_s) << 0.0;
+    QTest::newRow("session lock off")
+        << u"IS_LOCK_ON_SESSION_LOCK"_s << QVariant(u"false"_s) << 0.0;
+    QTest::newRow("session lock junk") << u"IS_LOCK_ON_SESSION_LOCK"_s << QVariant(u"x"_s) << 0.0;
+    QTest::newRow("idle offered") << u"IS_IDLE_LOCK_MINUTES"_s << QVariant(u"30"_s) << 30.0;
+    QTest::newRow("idle other") << u"IS_IDLE_LOCK_MINUTES"_s << QVariant(u"7"_s) << 7.0;
+    QTest::newRow("idle a day") << u"IS_IDLE_LOCK_MINUTES"_s << QVariant(u"1440"_s) << 1440.0;
+    QTest::newRow("idle over a day") << u"IS_IDLE_LOCK_MINUTES"_s << QVariant(u"1441"_s) << 0.0;
+    QTest::newRow("idle negative") << u"IS_IDLE_LOCK_MINUTES"_s << QVariant(u"-5"_s) << 0.0;
+    QTest::newRow("idle junk") << u"IS_IDLE_LOCK_MINUTES"_s << QVariant(u"soon"_s) << 0.0;
+    QTest::newRow("hide photos on")
+        << u"IS_HIDE_PHOTOS_WHEN_INACTIVE"_s << QVariant(u"true"_s) << 1.0;
 }
 
 void TestISUserSetting::storedTextConverts()
@@ -156,6 +177,9 @@ void TestISUserSetting::settersRoundTrip_data()
     QTest::newRow("lock on hide") << u"security_key_level_1"_s << 1.0;
     QTest::newRow("lock on minimise") << u"security_key_level_2"_s << 1.0;
     QTest::newRow("security level") << u"security_key_level"_s << 1.0;
+    QTest::newRow("lock on session lock") << u"IS_LOCK_ON_SESSION_LOCK"_s << 0.0;
+    QTest::newRow("idle minutes") << u"IS_IDLE_LOCK_MINUTES"_s << 15.0;
+    QTest::newRow("hide photos") << u"IS_HIDE_PHOTOS_WHEN_INACTIVE"_s << 1.0;
 }
 
 void TestISUserSetting::settersRoundTrip()
@@ -178,9 +202,17 @@ void TestISUserSetting::settersRoundTrip()
         {u"security_key_level_1"_s, [&] { ISUserSetting::setLockScreenOnAppHidden(flag); }},
         {u"security_key_level_2"_s, [&] { ISUserSetting::setLockScreenOnWinMinimize(flag); }},
         {u"security_key_level"_s, [&] { ISUserSetting::setSecurityLevel(int(value)); }},
+        {u"IS_LOCK_ON_SESSION_LOCK"_s, [&] { ISUserSetting::setLockScreenOnSessionLock(flag); }},
+        {u"IS_IDLE_LOCK_MINUTES"_s, [&] { ISUserSetting::setIdleLockMinutes(int(value)); }},
+        {u"IS_HIDE_PHOTOS_WHEN_INACTIVE"_s,
+         [&] { ISUserSetting::setHidePhotosWhenInactive(flag); }},
     };
     QVERIFY(setters.contains(key));
+    // Whoever follows the settings hears of the write, once, under its key.
+    QSignalSpy told(ISUserSettingNotifier::instance(), &ISUserSettingNotifier::settingChanged);
     setters.value(key)();
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.at(0).at(0).toString(), key);
     QVERIFY(rawValue(key).isValid());
     QCOMPARE(readers().value(key)(), value);
     // The setter wrote its own key only.

@@ -26,6 +26,8 @@ private slots:
     void unmarking();
     void markingReplacesALinkWithoutWritingThroughIt();
     void setDataLocation();
+    void recordedDataLocation_data();
+    void recordedDataLocation();
     void setDataLocationRefuses_data();
     void setDataLocationRefuses();
     void bookmarkKeysStayWhole_data();
@@ -210,8 +212,40 @@ void TestISVaultFolders::setDataLocation()
     QCOMPARE(settings.value(u"IS_DATA_LOCATION"_s).toString(), chosen.path());
     QCOMPARE(settings.value(ISVaultFolders::bookmarkSettingsKey(chosen.path())).toByteArray(),
              chosen.path().toUtf8());
-    QCOMPARE(ISVaultFolders::dataLocation(), QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
+    // Recorded only once the vault is there: from then on it is the data location.
+    QCOMPARE(ISVaultFolders::recordedDataLocation(), chosen.path());
+    QCOMPARE(ISVaultFolders::dataLocation(), chosen.path());
+    QCOMPARE(ISVaultFolders::databaseFilesDirectory(), inside);
     QVERIFY(ISUserManager::sharedISUserManager().openBookmark(chosen.path(), &error));
+
+    QVERIFY2(ISVaultFolders::restoreDataLocation(QString(), &error), qPrintable(error));
+    QVERIFY(ISVaultFolders::recordedDataLocation().isEmpty());
+    QCOMPARE(ISVaultFolders::dataLocation(), QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
+}
+
+void TestISVaultFolders::recordedDataLocation_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("recorded"); // empty: none, the default place is used
+    QTest::newRow("absolute") << u"/srv/photos"_s << u"/srv/photos"_s;
+    QTest::newRow("cleaned") << u"/srv//photos/../vault/"_s << u"/srv/vault"_s;
+    // A relative path would depend on the working folder.
+    QTest::newRow("relative") << u"photos/vault"_s << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestISVaultFolders::recordedDataLocation()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, recorded);
+    {
+        QSettings settings;
+        settings.setValue(u"IS_DATA_LOCATION"_s, stored);
+    }
+    QCOMPARE(ISVaultFolders::recordedDataLocation(), recorded);
+    QCOMPARE(ISVaultFolders::dataLocation(),
+             recorded.isEmpty() ? QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) : recorded);
+    QSettings().remove(u"IS_DATA_LOCATION"_s);
 }
 
 void TestISVaultFolders::setDataLocationRefuses_data()

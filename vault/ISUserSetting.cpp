@@ -1,5 +1,7 @@
 #include "vault/ISUserSetting.h"
 
+#include "vault/ISUserSettingNotifier.h"
+
 #include <QSettings>
 #include <QVariant>
 
@@ -24,12 +26,19 @@ constexpr auto kRemoveAlbumWarning = "IS_REMOVE_ALBUM_WARNING"_L1;
 constexpr auto kDeleteFilesWarning = "IS_DELETE_FILES_WARNING"_L1;
 constexpr auto kSlideshowLoop = "IS_SLIDESHOW_LOOP"_L1;
 constexpr auto kSlideshowDurationIndex = "IS_SLIDESHOW_DURATION_INDEX"_L1;
+constexpr auto kWindowFrame = "IS_WINDOW_FRAME"_L1;
+constexpr auto kWindowMaximized = "IS_WINDOW_MAXIMIZED"_L1;
+constexpr auto kLockOnSessionLock = "IS_LOCK_ON_SESSION_LOCK"_L1;
+constexpr auto kIdleLockMinutes = "IS_IDLE_LOCK_MINUTES"_L1;
+constexpr auto kHidePhotosWhenInactive = "IS_HIDE_PHOTOS_WHEN_INACTIVE"_L1;
+constexpr int kMinutesPerDay = 24 * 60;
 
 void store(QLatin1StringView key, const QVariant &value)
 {
     QSettings settings;
     settings.setValue(key, value);
     settings.sync();
+    emit ISUserSettingNotifier::instance()->settingChanged(QString(key));
 }
 
 QVariant load(QLatin1StringView key)
@@ -120,6 +129,42 @@ bool ISUserSetting::lockScreenOnWinMinimize()
 void ISUserSetting::setLockScreenOnWinMinimize(bool lock)
 {
     setLockFlag(kLockOnWinMinimize, lock);
+}
+
+bool ISUserSetting::lockScreenOnSessionLock()
+{
+    return boolFrom(load(kLockOnSessionLock), true);
+}
+
+void ISUserSetting::setLockScreenOnSessionLock(bool lock)
+{
+    store(kLockOnSessionLock, lock);
+}
+
+int ISUserSetting::idleLockMinutes()
+{
+    const int minutes = intFrom(load(kIdleLockMinutes), 0);
+    return minutes > 0 && minutes <= kMinutesPerDay ? minutes : 0;
+}
+
+void ISUserSetting::setIdleLockMinutes(int minutes)
+{
+    store(kIdleLockMinutes, std::clamp(minutes, 0, kMinutesPerDay));
+}
+
+QList<int> ISUserSetting::idleLockChoices()
+{
+    return {0, 1, 5, 15, 30, 60};
+}
+
+bool ISUserSetting::hidePhotosWhenInactive()
+{
+    return boolFrom(load(kHidePhotosWhenInactive), false);
+}
+
+void ISUserSetting::setHidePhotosWhenInactive(bool hide)
+{
+    store(kHidePhotosWhenInactive, hide);
 }
 
 bool ISUserSetting::isIncludeSubfolders()
@@ -239,4 +284,23 @@ QString ISUserSetting::securityFALSE()
 {
     static const QString digest = security(0);
     return digest;
+}
+
+QRect ISUserSetting::windowFrame()
+{
+    const QVariant value = load(kWindowFrame);
+    return value.canConvert<QRect>() ? value.toRect() : QRect();
+}
+
+bool ISUserSetting::isWindowMaximized()
+{
+    return boolFrom(load(kWindowMaximized), false);
+}
+
+void ISUserSetting::setWindowFrame(const QRect &frame, bool maximized)
+{
+    QSettings settings;
+    settings.setValue(kWindowFrame, frame);
+    settings.setValue(kWindowMaximized, maximized);
+    settings.sync();
 }

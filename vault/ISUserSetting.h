@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QString>
 
 // The user's preferences, read from and written to the per-user settings file of the
@@ -8,6 +10,8 @@
 //
 // The two locking flags are not stored as booleans but as the MD5 digest of "1" or "0"; any
 // other stored text reads as off.
+//
+// Every setter also tells ISUserSettingNotifier, so that open windows follow a change.
 //
 // Callable from any thread (each call uses its own QSettings object).
 class ISUserSetting
@@ -23,6 +27,19 @@ public:
     static void setLockScreenOnAppHidden(bool lock);
     static bool lockScreenOnWinMinimize();
     static void setLockScreenOnWinMinimize(bool lock);
+    // Lock when the desktop's session locks, its screen saver starts or the computer goes to
+    // sleep. On unless turned off.
+    static bool lockScreenOnSessionLock();
+    static void setLockScreenOnSessionLock(bool lock);
+    // Minutes without input in the application's windows after which the vault locks; 0 is
+    // never (the default). Any whole number from 1 to a day counts; the preferences offer
+    // idleLockChoices().
+    static int idleLockMinutes();
+    static void setIdleLockMinutes(int minutes);
+    static QList<int> idleLockChoices();
+    // Cover the library while the application is not the active one. Off unless turned on.
+    static bool hidePhotosWhenInactive();
+    static void setHidePhotosWhenInactive(bool hide);
 
     static bool isIncludeSubfolders();
     static void setIncludeSubfolders(bool include);
@@ -30,6 +47,12 @@ public:
     // Zoom of the thumbnail grid; read back through single precision.
     static double thumbnailLevel();
     static void setThumbnailLevel(double level);
+
+    // The main window's normal frame on the desktop and whether it was maximised; an empty
+    // rectangle when none was kept.
+    static QRect windowFrame();
+    static bool isWindowMaximized();
+    static void setWindowFrame(const QRect &frame, bool maximized);
 
     static bool isShowRemoveFromFavoritesMessage();
     static void setShowRemoveFromFavoritesMessage(bool show);

@@ -16,6 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString kDataLocationKey = u"IS_DATA_LOCATION"_s;
+
 QString vaultFolderPath()
 {
     return ISVaultFolders::vaultFolder();
@@ -69,6 +71,9 @@ QString ISVaultFolders::userStorage(const QString &fileName)
 
 QString ISVaultFolders::dataLocation()
 {
+    const QString recorded = recordedDataLocation();
+    if (!recorded.isEmpty())
+        return recorded;
     // The user's data folder: unlike the caches folder, nothing clears it behind the user's back.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
@@ -108,6 +113,13 @@ QString ISVaultFolders::moveVaultFolderAside(QString *error)
         *error = qtTrId("IDS_VAULT_MOVE_ASIDE_FAILED")
                      .arg(QDir::toNativeSeparators(vault), ISPrivateFiles::errorText(errorNumber));
     return QString();
+}
+
+QString ISVaultFolders::recordedDataLocation()
+{
+    // A relative path would change meaning with the working folder.
+    const QString recorded = QSettings().value(kDataLocationKey).toString();
+    return QDir::isAbsolutePath(recorded) ? QDir::cleanPath(recorded) : QString();
 }
 
 QString ISVaultFolders::databaseFilesDirectory()
@@ -168,7 +180,23 @@ bool ISVaultFolders::setDataLocation(const QString &folderPath, QString *error)
     if (created)
         setBundleBit(true, vault);
     QSettings settings;
-    settings.setValue(u"IS_DATA_LOCATION"_s, folderPath);
+    settings.setValue(kDataLocationKey, QDir::cleanPath(QDir(folderPath).absolutePath()));
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        if (error)
+            *error = qtTrId("IDS_SETTINGS_WRITE_FAILED");
+        return false;
+    }
+    return true;
+}
+
+bool ISVaultFolders::restoreDataLocation(const QString &recordedFolder, QString *error)
+{
+    QSettings settings;
+    if (recordedFolder.isEmpty())
+        settings.remove(kDataLocationKey);
+    else
+        settings.setValue(kDataLocationKey, recordedFolder);
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         if (error)

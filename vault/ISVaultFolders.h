@@ -24,10 +24,13 @@ public:
 
     // --- Vault folder ---
 
-    // $XDG_DATA_HOME: the folder that holds the vault folder.
+    // The folder that holds the vault folder: the one recorded by setDataLocation() once the
+    // vault has moved there, else $XDG_DATA_HOME.
     static QString dataLocation();
-    // $XDG_DATA_HOME/<bundle identifier>, the vault folder's place; not created.
+    // dataLocation()/<bundle identifier>, the vault folder's place; not created.
     static QString vaultFolder();
+    // The folder recorded by setDataLocation(); empty when none (or no absolute path) is.
+    static QString recordedDataLocation();
     // The vault folder, created (mode 0700) and marked when missing; empty when it cannot be
     // created (for instance when a file is in the way).
     static QString databaseFilesDirectory();
@@ -48,9 +51,13 @@ public:
     // --- A folder the user chose ---
 
     // Records a folder the user chose: its bookmark, "IS_DATA_LOCATION", and a marked vault
-    // folder inside it. The vault itself stays at dataLocation(). False with a message when the
-    // folder cannot be recorded or the vault folder inside it cannot be made.
+    // folder inside it. From then on dataLocation() answers it, so it is called only once the
+    // vault is there (ISVaultMover). False with a message when the folder cannot be recorded or
+    // the vault folder inside it cannot be made.
     static bool setDataLocation(const QString &folderPath, QString *error);
+    // Puts back what recordedDataLocation() answered before (empty: no record), after a move
+    // that did not complete. False with a message when the settings cannot be written.
+    static bool restoreDataLocation(const QString &recordedFolder, QString *error);
     // Makes and stores the bookmark of the path; sets error when that fails.
     static void bookmarkDataWithPath(const QString &path, bool isDirectory, QString *error);
     // The bookmark data of the path (the path's UTF-8 bytes), stored in the user settings under

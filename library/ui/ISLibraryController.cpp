@@ -146,6 +146,11 @@ bool ISLibraryController::validateMenuItem(const QAction *item) const
     return m_previewActive || m_libraryViewController->validateMenuItem(item);
 }
 
+void ISLibraryController::endSheets()
+{
+    m_libraryViewController->endSheets();
+}
+
 void ISLibraryController::keyDown(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && m_previewActive) {

@@ -77,6 +77,9 @@ public:
     virtual void menuNeedsUpdate(QMenu *menu);
     // Whether a menu item is enabled while the library can be used.
     virtual bool validateMenuItem(const QAction *item) const;
+    // The vault is locking: every sheet and menu the library has open ends as cancelled; batch
+    // work already running goes on.
+    virtual void endSheets();
     // A key the main window received and nothing else took.
     virtual void keyDown(QKeyEvent *event);
     // Called the first time in a process that the library shows after unlocking; there is no

@@ -1,22 +1,33 @@
 #include "library/ui/ISLibraryViewController.h"
 
+#include "catalogue/ISAlbum.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISError.h"
+#include "catalogue/MMUtility.h"
+#include "library/ISLibraryConfirmation.h"
 #include "library/ui/ISImageBrowserView.h"
+#include "library/ui/ISNewAlbumWindowController.h"
+#include "operations/ui/ISBatchProcessSheet.h"
+#include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISCommandCenter.h"
-#include "platform/ISMenuAction.h"
 #include "platform/ui/MMSpinnerView.h"
 #include "ui_ISLibraryViewController.h"
 #include "vault/ISUserSetting.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +40,60 @@ QIcon buttonIcon(const QWidget *widget, const char *themeName, QStyle::StandardP
 {
     return QIcon::fromTheme(QString::fromLatin1(themeName),
                             widget->style()->standardIcon(fallback));
+}
+
+// The commands this view adds to the command center, with their titles.
+struct LibraryCommand
+{
+    ISMenuAction command;
+    const char *titleKey;
+};
+constexpr LibraryCommand kLibraryCommands[] = {
+    {ISMenuAction::OpenMediaObject, "IDS_OPEN"},
+    {ISMenuAction::AddToFavorite, "IDS_ADD_TO_FAVORITES"},
+    {ISMenuAction::RemoveFromFavorite, "IDS_REMOVE_FROM_FAVORITES"},
+    {ISMenuAction::RemoveFromAlbum, "IDS_REMOVE_FROM_ALBUM"},
+    {ISMenuAction::Delete, "IDS_DELETE"},
+    {ISMenuAction::DeleteFromFavorite, "IDS_DELETE"},
+    {ISMenuAction::DeleteAlbum, "IDS_DELETE"},
+    {ISMenuAction::Export, "IDS_EXPORT"},
+    {ISMenuAction::Mail, "IDS_MAIL"},
+};
+
+// The batch operations' window, which also says when the export folder panel was dismissed:
+// no callback follows then, so the caller lets the controller go at that point.
+class LibraryBatchSheet : public ISBatchProcessSheet
+{
+public:
+    LibraryBatchSheet(QWidget *window, std::function<void()> dismissed)
+        : ISBatchProcessSheet(window), m_dismissed(std::move(dismissed))
+    {
+    }
+
+    void chooseExportFolder(std::function<void(const QString &folderPath)> chosen) override
+    {
+        ISBatchProcessSheet::chooseExportFolder(
+            [chosen = std::move(chosen), dismissed = m_dismissed](const QString &folderPath) {
+                chosen(folderPath);
+                if (folderPath.isEmpty() && dismissed)
+                    dismissed();
+            });
+    }
+
+private:
+    std::function<void()> m_dismissed;
+};
+
+ISManagedObjectContext *mainContext()
+{
+    return ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+}
+
+// A menu shows '&' as a mnemonic marker; an album's name is shown as it is.
+QString menuTitle(const QString &name)
+{
+    QString title = name;
+    return title.replace(u'&', u"&&"_s);
 }
 
 } // namespace
@@ -113,10 +178,17 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
         emit menuValidationChanged();
     });
     connect(&m_loader, &ISLibraryLoader::mediaLoaded, this, &ISLibraryViewController::updateMedia);
+
+    connect(m_ui->deleteButn, &QToolButton::clicked, this, [this] { deleteMedia(); });
+    connect(m_ui->favoritesButn, &QToolButton::clicked, this, [this] { addToFavorite(); });
+    connect(m_ui->mailButn, &QToolButton::clicked, this, [this] { mail(); });
+    connect(m_ui->exportButn, &QToolButton::clicked, this, [this] { exportMedia(); });
     updateButtons();
     updateCount();
 
     m_ui->libraryOutlineView->setLibraryOutlineViewDelegate(this);
+    m_ownCommands = new ISCommandCenter(this);
+    setCommandCenter(m_ownCommands);
 }
 
 ISLibraryViewController::~ISLibraryViewController()
@@ -124,12 +196,96 @@ ISLibraryViewController::~ISLibraryViewController()
     m_ui->libraryOutlineView->setLibraryOutlineViewDelegate(nullptr);
     m_ui->browserView->setDelegate(nullptr);
     m_loader.cancel();
+    if (m_commands && m_commands != m_ownCommands) {
+        for (const LibraryCommand &command : kLibraryCommands)
+            m_commands->setHandler(command.command, nullptr);
+    }
+    // The sheets belong to the window, which may outlive this view; their handlers must not run.
+    delete m_confirmation.data();
+    delete m_albumWindowController.data();
+    delete m_contextMenu.data();
+    for (const QPointer<QMessageBox> &alert : std::as_const(m_alerts))
+        delete alert.data();
+    // Stops each thread at its next test and waits for it.
+    for (ISBatchProcessController *controller : std::as_const(m_batchProcessControllers)) {
+        controller->setDelegate(nullptr);
+        delete controller;
+    }
 }
 
 void ISLibraryViewController::setCommandCenter(ISCommandCenter *commands)
 {
+    if (!commands)
+        commands = m_ownCommands;
     m_commands = commands;
+    for (const LibraryCommand &command : kLibraryCommands) {
+        if (!commands->action(command.command))
+            commands->addAction(command.command, qtTrId(command.titleKey));
+        commands->setHandler(command.command, [this, which = command.command](QAction *sender) {
+            performCommand(which, sender);
+        });
+    }
     updateSortItems();
+}
+
+ISCommandCenter *ISLibraryViewController::commandCenter() const
+{
+    return m_commands;
+}
+
+QMessageBox *ISLibraryViewController::confirmation() const
+{
+    return m_confirmation;
+}
+
+ISNewAlbumWindowController *ISLibraryViewController::albumWindowController() const
+{
+    return m_albumWindowController;
+}
+
+ISPasswordController *ISLibraryViewController::passwordController() const
+{
+    return m_passwordController;
+}
+
+QMenu *ISLibraryViewController::contextMenu() const
+{
+    return m_contextMenu;
+}
+
+void ISLibraryViewController::performCommand(ISMenuAction command, QAction *sender)
+{
+    switch (command) {
+    case ISMenuAction::OpenMediaObject:
+        openMediaObject();
+        break;
+    case ISMenuAction::AddToFavorite:
+        addToFavorite(sender);
+        break;
+    case ISMenuAction::RemoveFromFavorite:
+        removeFromFavorite(sender);
+        break;
+    case ISMenuAction::RemoveFromAlbum:
+        removeFromAlbum(sender);
+        break;
+    case ISMenuAction::Delete:
+        deleteMedia(sender);
+        break;
+    case ISMenuAction::DeleteFromFavorite:
+        deleteFromFavorite(sender);
+        break;
+    case ISMenuAction::DeleteAlbum:
+        deleteAlbum(sender);
+        break;
+    case ISMenuAction::Export:
+        exportMedia(sender);
+        break;
+    case ISMenuAction::Mail:
+        mail(sender);
+        break;
+    default:
+        break;
+    }
 }
 
 ISLibraryOutlineView *ISLibraryViewController::libraryOutlineView() const
@@ -181,6 +337,7 @@ void ISLibraryViewController::reload(int sourceType, const QString &albumID)
     m_ui->browserView->hide();
     m_ui->waitingIndicator->show();
     m_loadingTimer->start();
+    updateButtons();
     emit menuValidationChanged();
 }
 
@@ -223,10 +380,11 @@ void ISLibraryViewController::updateCount()
 
 void ISLibraryViewController::updateButtons()
 {
-    const bool selected = m_media.hasSelection();
-    for (QToolButton *button :
-         {m_ui->deleteButn, m_ui->favoritesButn, m_ui->mailButn, m_ui->exportButn})
-        button->setEnabled(selected);
+    m_ui->deleteButn->setEnabled(canPerform(ISMenuAction::Delete));
+    m_ui->favoritesButn->setEnabled(canPerform(ISMenuAction::AddToFavorite));
+    // In the albums section the selection holds albums, which cannot be exported or mailed.
+    m_ui->mailButn->setEnabled(canPerform(ISMenuAction::Mail));
+    m_ui->exportButn->setEnabled(canPerform(ISMenuAction::Export));
 }
 
 void ISLibraryViewController::searchMedia(const QString &text)
@@ -267,11 +425,6 @@ void ISLibraryViewController::import(QAction *sender)
     (void)sender;
 }
 
-void ISLibraryViewController::newAlbum(QAction *sender)
-{
-    (void)sender;
-}
-
 void ISLibraryViewController::orderBy(QAction *sender)
 {
     m_media.setSortMode(sender ? sender->data().toInt() : 0);
@@ -293,31 +446,55 @@ void ISLibraryViewController::slideshow(QAction *sender)
     m_slideshow.slideshow(m_media.arrangedObjects(), 0);
 }
 
-void ISLibraryViewController::menuNeedsUpdate(QMenu *menu)
-{
-    (void)menu;
-}
+// --- Enabling ---
 
-bool ISLibraryViewController::validateMenuItem(const QAction *item) const
+bool ISLibraryViewController::canPerform(ISMenuAction command) const
 {
     const int type = selectedSourceType();
     const bool albums = type == ISLibraryLoader::AllAlbumsSource;
-    switch (ISMenuActions::menuAction(item)) {
+    const bool selected = m_media.hasSelection();
+    switch (command) {
     case ISMenuAction::AddToAlbum:
-        return m_media.hasSelection() && !albums;
+    case ISMenuAction::OpenMediaObject:
+    case ISMenuAction::AddToFavorite:
+    case ISMenuAction::Export:
+    case ISMenuAction::Mail:
+        // In the albums section the selected identifiers are albums, never photos.
+        return selected && !albums;
     case ISMenuAction::OrderBy:
         return !albums;
     case ISMenuAction::PlaySlideshow:
         // The items of a load still running are not the ones on screen.
         return type >= 0 && !albums && m_media.count() > 0 && !isLoading();
+    case ISMenuAction::Delete:
+        return selected;
+    case ISMenuAction::DeleteFromFavorite:
+    case ISMenuAction::RemoveFromFavorite:
+        return selected && type == ISLibraryLoader::FavoritesSource;
+    case ISMenuAction::RemoveFromAlbum:
+        return selected && type == ISLibraryLoader::AlbumSource;
+    case ISMenuAction::DeleteAlbum:
+        return selected && albums;
     default:
         return true;
     }
 }
 
+bool ISLibraryViewController::validateMenuItem(const QAction *item) const
+{
+    return canPerform(ISMenuActions::menuAction(item));
+}
+
+bool ISLibraryViewController::isCommandEnabled(const QAction *item) const
+{
+    return (!m_commands || m_commands->validate(item)) && validateMenuItem(item);
+}
+
+// --- Opening ---
+
 void ISLibraryViewController::openMediaObject()
 {
-    if (isLoading() || !m_media.hasSelection() || !m_delegate)
+    if (isLoading() || !canPerform(ISMenuAction::OpenMediaObject) || !m_delegate)
         return;
     m_delegate->previewLibraryViewController(this, m_media.selectedObjects(),
                                              std::numeric_limits<qint64>::max());
@@ -339,6 +516,660 @@ void ISLibraryViewController::cellWasDoubleClickedAtIndex(ISImageBrowserView *im
         m_delegate->previewLibraryViewController(this, m_media.arrangedObjects(), index);
 }
 
+// --- Deleting and removing ---
+
+void ISLibraryViewController::deleteMedia(QAction *sender)
+{
+    (void)sender;
+    if (canPerform(ISMenuAction::Delete))
+        deleteSelection(m_ui->libraryOutlineView->selectedNode(), true);
+}
+
+void ISLibraryViewController::deleteFromFavorite(QAction *sender)
+{
+    (void)sender;
+    if (canPerform(ISMenuAction::DeleteFromFavorite))
+        deleteSelection(m_ui->libraryOutlineView->selectedNode(), true);
+}
+
+void ISLibraryViewController::removeFromFavorite(QAction *sender)
+{
+    (void)sender;
+    if (canPerform(ISMenuAction::RemoveFromFavorite))
+        deleteSelection(m_ui->libraryOutlineView->selectedNode(), false);
+}
+
+void ISLibraryViewController::removeFromAlbum(QAction *sender)
+{
+    (void)sender;
+    if (canPerform(ISMenuAction::RemoveFromAlbum))
+        deleteSelection(m_ui->libraryOutlineView->selectedNode(), false);
+}
+
+void ISLibraryViewController::deleteAlbum(QAction *sender)
+{
+    (void)sender;
+    if (canPerform(ISMenuAction::DeleteAlbum))
+        deleteSelection(m_ui->libraryOutlineView->selectedNode(), false);
+}
+
+void ISLibraryViewController::deleteSelection(const MMChildNode *node, bool removeFiles)
+{
+    if (!node)
+        return;
+    Deletion deletion;
+    deletion.sourceType = int(node->nodeType());
+    deletion.albumID = node->representedObject();
+    // What the user is asked about is what is done, whatever happens to the selection meanwhile.
+    deletion.mediaIDs = m_media.selectedIdentifiers();
+    deletion.removeFiles = removeFiles && deletion.sourceType != ISLibraryLoader::AllAlbumsSource;
+    const std::optional<ISLibraryConfirmation> confirmation = ISLibraryConfirmation::forDeletion(
+        deletion.sourceType, deletion.removeFiles, deletion.mediaIDs.size());
+    if (!confirmation || deletion.mediaIDs.isEmpty())
+        return;
+    if (!ISLibraryConfirmation::isShown(confirmation->setting)) {
+        carryOut(deletion);
+        return;
+    }
+    confirm(*confirmation, [this, deletion] { carryOut(deletion); });
+}
+
+void ISLibraryViewController::confirm(const ISLibraryConfirmation &confirmation,
+                                      std::function<void()> confirmed)
+{
+    // A question still open is answered no.
+    if (QMessageBox *previous = m_confirmation) {
+        m_confirmation = nullptr;
+        previous->disconnect(this);
+        previous->done(0);
+        previous->deleteLater();
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), qtTrId(confirmation.messageKey),
+                                QMessageBox::NoButton, window(), Qt::Sheet);
+    box->setObjectName(u"confirmationAlert"_s);
+    box->setInformativeText(qtTrId(confirmation.informativeKey));
+    QPushButton *confirmButton =
+        box->addButton(qtTrId(confirmation.buttonKey), QMessageBox::AcceptRole);
+    QPushButton *cancelButton = box->addButton(qtTrId("IDS_CANCEL"), QMessageBox::RejectRole);
+    box->setDefaultButton(confirmButton);
+    box->setEscapeButton(cancelButton);
+    box->setCheckBox(new QCheckBox(qtTrId("IDS_AC_DONTSHOWAGAIN"), box));
+    box->setWindowModality(Qt::WindowModal);
+    const ISLibraryConfirmation::Setting setting = confirmation.setting;
+    connect(box, &QMessageBox::finished, this,
+            [this, box, confirmButton, setting, confirmed = std::move(confirmed)] {
+                // Only the confirm button says yes: Escape, Cancel, closing the box and ending it
+                // from outside (a lock) all leave everything as it was.
+                const bool yes = box->clickedButton() == confirmButton;
+                const bool suppress = box->checkBox() && box->checkBox()->isChecked();
+                if (m_confirmation == box)
+                    m_confirmation = nullptr;
+                box->disconnect(this);
+                box->deleteLater();
+                if (!yes)
+                    return;
+                if (suppress)
+                    ISLibraryConfirmation::setShown(setting, false);
+                confirmed();
+            });
+    m_confirmation = box;
+    box->open();
+}
+
+void ISLibraryViewController::carryOut(const Deletion &deletion)
+{
+    if (deletion.mediaIDs.isEmpty())
+        return;
+    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
+    ISError error;
+    switch (deletion.sourceType) {
+    case ISLibraryLoader::AllMediaSource:
+        startBatch(deletion.mediaIDs, ISBatchProcessController::DeleteFiles);
+        return;
+    case ISLibraryLoader::FavoritesSource:
+    case ISLibraryLoader::AlbumSource:
+        if (deletion.removeFiles) {
+            startBatch(deletion.mediaIDs, ISBatchProcessController::DeleteFiles);
+            return;
+        }
+        // The photos leave the grid only when the store let them go.
+        if (deletion.sourceType == ISLibraryLoader::FavoritesSource
+                ? center->setRating(deletion.mediaIDs, 0, mainContext(), &error)
+                : center->removeMediaFromAlbum(deletion.albumID, deletion.mediaIDs, mainContext(),
+                                               &error))
+            m_media.removeObjects(deletion.mediaIDs);
+        else
+            qWarning("ISLibraryViewController: photos not removed from source %d (%s)",
+                     deletion.sourceType, qUtf8Printable(error.description));
+        return;
+    case ISLibraryLoader::AllAlbumsSource:
+        if (!center->removeAlbum(deletion.mediaIDs, mainContext(), &error)) {
+            qWarning("ISLibraryViewController: albums not removed (%s)",
+                     qUtf8Printable(error.description));
+            return;
+        }
+        m_media.removeObjects(deletion.mediaIDs);
+        m_ui->libraryOutlineView->removeAlbum(deletion.mediaIDs);
+        return;
+    default:
+        return;
+    }
+}
+
+bool ISLibraryViewController::deleteAlbum_2(const QString &albumID)
+{
+    if (albumID.isEmpty())
+        return false;
+    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
+    const ISLibraryConfirmation confirmation = ISLibraryConfirmation::forAlbumRemoval();
+    if (ISLibraryConfirmation::isShown(confirmation.setting)) {
+        // The sidebar keeps the node for now; it goes once the user confirms.
+        confirm(confirmation, [this, center, albumID] {
+            ISError error;
+            if (!center->removeAlbum({albumID}, mainContext(), &error)) {
+                qWarning("ISLibraryViewController: album not removed (%s)",
+                         qUtf8Printable(error.description));
+                return;
+            }
+            // A neighbour is selected if it was the album shown, which loads another source.
+            m_ui->libraryOutlineView->removeAlbum({albumID});
+        });
+        return false;
+    }
+    ISError error;
+    if (center->removeAlbum({albumID}, mainContext(), &error))
+        return true;
+    qWarning("ISLibraryViewController: album not removed (%s)", qUtf8Printable(error.description));
+    return false;
+}
+
+// --- Favorites and albums ---
+
+void ISLibraryViewController::addToFavorite(QAction *sender)
+{
+    (void)sender;
+    if (!canPerform(ISMenuAction::AddToFavorite))
+        return;
+    ISError error;
+    if (!ISDataCenter::sharedISDataCenter()->setRating(m_media.selectedIdentifiers(), 1,
+                                                       mainContext(), &error))
+        qWarning("ISLibraryViewController: photos not added to the favorites (%s)",
+                 qUtf8Printable(error.description));
+}
+
+void ISLibraryViewController::addToAlbum(QAction *sender)
+{
+    // The album items of the main menu are not the command center's: their rule is checked here,
+    // the lock included.
+    if (!sender || !isCommandEnabled(sender))
+        return;
+    const QString albumID = sender->data().toString();
+    if (albumID.isEmpty())
+        return;
+    ISError error;
+    if (!ISDataCenter::sharedISDataCenter()->addMediaToAlbum(albumID, m_media.selectedIdentifiers(),
+                                                             mainContext(), &error))
+        qWarning("ISLibraryViewController: photos not added to the album (%s)",
+                 qUtf8Printable(error.description));
+}
+
+void ISLibraryViewController::newAlbum(QAction *sender)
+{
+    (void)sender;
+    if (m_albumWindowController)
+        return; // one is open already
+    const int shown = selectedSourceType();
+    const int sourceType = shown < 0 ? int(ISLibraryLoader::AllMediaSource) : shown;
+    const QStringList mediaIDs = sourceType == ISLibraryLoader::AllAlbumsSource
+                                     ? QStringList()
+                                     : m_media.selectedIdentifiers();
+    auto *sheet = new ISNewAlbumWindowController(this);
+    m_albumWindowController = sheet;
+    sheet->beginSheet([this, sheet, sourceType, mediaIDs](int returnCode, const QString &name) {
+        if (m_albumWindowController == sheet)
+            m_albumWindowController = nullptr;
+        sheet->deleteLater();
+        // A sheet ended from outside with 1 carries no name the user accepted.
+        if (returnCode == 1 && !name.isEmpty())
+            newAlbumSheetDidEnd(name, sourceType, mediaIDs);
+    });
+}
+
+void ISLibraryViewController::newAlbumSheetDidEnd(const QString &name, int sourceType,
+                                                  const QStringList &mediaIDs)
+{
+    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
+    const QString albumID = MMUtility::createUUID();
+    ISError error;
+    if (!center->addAlbum(name, albumID, mainContext(), &error)) {
+        qWarning("ISLibraryViewController: album not made (%s)", qUtf8Printable(error.description));
+        return;
+    }
+    if (sourceType == ISLibraryLoader::AllAlbumsSource) {
+        if (selectedSourceType() == ISLibraryLoader::AllAlbumsSource) {
+            ISMediaObject item;
+            item.setMediaType(ISMediaObject::AlbumMedia);
+            item.setMediaName(name);
+            item.setMediaID(albumID);
+            item.setMediaDesc(ISMediaObject::photoCountText(0));
+            item.setMediaModificationDate(QDateTime::currentDateTime());
+            m_media.addObjects({item});
+        }
+    } else if (!mediaIDs.isEmpty() &&
+               !center->addMediaToAlbum(albumID, mediaIDs, mainContext(), &error)) {
+        qWarning("ISLibraryViewController: photos not added to the new album (%s)",
+                 qUtf8Printable(error.description));
+    }
+    m_ui->libraryOutlineView->addAlbumNode(name, albumID);
+}
+
+// --- Export, mail, lock ---
+
+void ISLibraryViewController::exportMedia(QAction *sender)
+{
+    (void)sender;
+    if (canPerform(ISMenuAction::Export))
+        requestBatch(ISBatchProcessController::ExportFiles);
+}
+
+void ISLibraryViewController::mail(QAction *sender)
+{
+    (void)sender;
+    if (canPerform(ISMenuAction::Mail))
+        requestBatch(ISBatchProcessController::MailFiles);
+}
+
+void ISLibraryViewController::requestBatch(int operation)
+{
+    if (!ISPasswordController::needInputPassword()) {
+        startBatch(m_media.selectedIdentifiers(), operation);
+        return;
+    }
+    if (m_passwordController)
+        dropPasswordController(m_passwordController);
+    auto *controller = new ISPasswordController(this);
+    controller->setPasswordTag(operation == ISBatchProcessController::ExportFiles ? 1 : 2);
+    controller->setDelegate(this);
+    m_passwordController = controller;
+    controller->inputPassword(window());
+}
+
+void ISLibraryViewController::passwordCorrect(ISPasswordController *controller)
+{
+    const qint64 tag = controller->passwordTag();
+    dropPasswordController(controller);
+    // The rule again: the selection decides, as it is now.
+    if (tag == 1 && canPerform(ISMenuAction::Export))
+        startBatch(m_media.selectedIdentifiers(), ISBatchProcessController::ExportFiles);
+    else if (tag == 2 && canPerform(ISMenuAction::Mail))
+        startBatch(m_media.selectedIdentifiers(), ISBatchProcessController::MailFiles);
+}
+
+void ISLibraryViewController::passwordCancel(ISPasswordController *controller)
+{
+    dropPasswordController(controller);
+}
+
+void ISLibraryViewController::dropPasswordController(ISPasswordController *controller)
+{
+    if (m_passwordController == controller)
+        m_passwordController = nullptr;
+    controller->setDelegate(nullptr);
+    controller->deleteLater();
+}
+
+void ISLibraryViewController::lock(QAction *sender)
+{
+    (void)sender;
+    if (m_delegate)
+        m_delegate->lockLibraryViewController(this);
+}
+
+// --- Batch operations ---
+
+void ISLibraryViewController::startBatch(const QStringList &mediaIDs, int operation)
+{
+    if (mediaIDs.isEmpty())
+        return;
+    auto *controller = new ISBatchProcessController(this, this);
+    m_batchProcessControllers.append(controller);
+    const QPointer<ISBatchProcessController> guard(controller);
+    auto sheet = std::make_unique<LibraryBatchSheet>(window(), [this, guard] {
+        if (guard)
+            dropBatchController(guard);
+    });
+    controller->batchProcess(mediaIDs, operation, std::move(sheet));
+}
+
+void ISLibraryViewController::processFinished(ISBatchProcessController *controller, int operation,
+                                              const ISBatchProcessed &processed)
+{
+    batchEnded(controller, operation, processed, false);
+}
+
+void ISLibraryViewController::processCanceled(ISBatchProcessController *controller, int operation,
+                                              const ISBatchProcessed &processed)
+{
+    batchEnded(controller, operation, processed, true);
+}
+
+void ISLibraryViewController::batchEnded(ISBatchProcessController *controller, int operation,
+                                         const ISBatchProcessed &processed, bool cancelled)
+{
+    switch (operation) {
+    case ISBatchProcessController::DeleteFiles:
+        // Exactly the photos deleted leave the grid, wherever the selection is now.
+        m_media.removeObjects(processed.items);
+        break;
+    case ISBatchProcessController::MailFiles:
+        if (!cancelled && !processed.images.isEmpty())
+            ISBatchProcessSheet::composeMail(window(), processed);
+        break;
+    case ISBatchProcessController::DeleteSourceFiles:
+        if (!processed.error.isNull())
+            showAlert(processed.error.description, processed.error.failureReason);
+        break;
+    default:
+        break;
+    }
+    dropBatchController(controller);
+}
+
+void ISLibraryViewController::dropBatchController(ISBatchProcessController *controller)
+{
+    if (!m_batchProcessControllers.removeOne(controller))
+        return;
+    controller->setDelegate(nullptr);
+    controller->deleteLater();
+}
+
+void ISLibraryViewController::showAlert(const QString &message, const QString &informativeText)
+{
+    auto *alert = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::NoButton,
+                                  window(), Qt::Sheet);
+    alert->setObjectName(u"libraryAlert"_s);
+    alert->setInformativeText(informativeText);
+    alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    m_alerts.removeAll(nullptr);
+    m_alerts.append(alert);
+    alert->open();
+}
+
+// --- Ending everything on lock ---
+
+void ISLibraryViewController::endSheets()
+{
+    if (QMessageBox *box = m_confirmation)
+        box->done(0); // no button clicked: nothing is done
+    if (ISNewAlbumWindowController *sheet = m_albumWindowController)
+        sheet->cancel();
+    if (ISPasswordController *controller = m_passwordController) {
+        if (ISPasswordWindowController *dialog = controller->passwordWindowController())
+            dialog->cancel();
+        else
+            dropPasswordController(controller);
+    }
+    // An export still waiting for its folder has written nothing: it ends here. Batch work
+    // already running goes on under its progress sheet.
+    const QList<ISBatchProcessController *> controllers = m_batchProcessControllers;
+    for (ISBatchProcessController *controller : controllers) {
+        const auto *sheet = dynamic_cast<const ISBatchProcessSheet *>(controller->modalWindow());
+        if (QFileDialog *panel = sheet ? sheet->folderPanel() : nullptr)
+            panel->reject();
+    }
+    for (const QPointer<QMessageBox> &alert : std::as_const(m_alerts))
+        if (alert)
+            alert->close();
+    m_alerts.clear();
+    if (m_contextMenu)
+        m_contextMenu->close();
+}
+
+// --- Menus ---
+
+void ISLibraryViewController::addCommand(QMenu *menu, ISMenuAction command)
+{
+    if (QAction *item = m_commands ? m_commands->action(command) : nullptr) {
+        // The center pushes enabling on changes it is told of; a menu shows the state of now.
+        item->setEnabled(m_commands->validate(item));
+        menu->addAction(item);
+    }
+}
+
+void ISLibraryViewController::addAlbumSubmenu(QMenu *menu, const QString &excludedAlbumID)
+{
+    QMenu *albums = albumMenu(excludedAlbumID, false, menu);
+    albums->setTitle(qtTrId("IDS_ADD_TO_ALBUM"));
+    albums->setObjectName(u"albumMenu"_s);
+    menu->addMenu(albums);
+}
+
+void ISLibraryViewController::addOrderSubmenu(QMenu *menu)
+{
+    QMenu *orders = orderMenu(menu);
+    orders->setTitle(qtTrId("IDS_ORDER_BY"));
+    menu->addMenu(orders);
+}
+
+QMenu *ISLibraryViewController::itemContextMenu(int sourceType, const QString &albumID,
+                                                QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(u"itemContextMenu"_s);
+    switch (sourceType) {
+    case ISLibraryLoader::AllMediaSource:
+        addCommand(menu, ISMenuAction::OpenMediaObject);
+        menu->addSeparator();
+        addAlbumSubmenu(menu, QString());
+        addCommand(menu, ISMenuAction::AddToFavorite);
+        menu->addSeparator();
+        addCommand(menu, ISMenuAction::Delete);
+        menu->addSeparator();
+        addOrderSubmenu(menu);
+        break;
+    case ISLibraryLoader::FavoritesSource:
+        addCommand(menu, ISMenuAction::OpenMediaObject);
+        menu->addSeparator();
+        addAlbumSubmenu(menu, QString());
+        menu->addSeparator();
+        addCommand(menu, ISMenuAction::RemoveFromFavorite);
+        menu->addSeparator();
+        addCommand(menu, ISMenuAction::DeleteFromFavorite);
+        menu->addSeparator();
+        addOrderSubmenu(menu);
+        break;
+    case ISLibraryLoader::AllAlbumsSource:
+        addCommand(menu, ISMenuAction::DeleteAlbum);
+        break;
+    case ISLibraryLoader::AlbumSource:
+        addCommand(menu, ISMenuAction::OpenMediaObject);
+        menu->addSeparator();
+        addAlbumSubmenu(menu, albumID);
+        addCommand(menu, ISMenuAction::RemoveFromAlbum);
+        menu->addSeparator();
+        addCommand(menu, ISMenuAction::AddToFavorite);
+        menu->addSeparator();
+        addCommand(menu, ISMenuAction::Delete);
+        menu->addSeparator();
+        addOrderSubmenu(menu);
+        break;
+    default:
+        break;
+    }
+    return menu;
+}
+
+QMenu *ISLibraryViewController::backgroundContextMenu(int sourceType, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(u"backgroundContextMenu"_s);
+    switch (sourceType) {
+    case ISLibraryLoader::AllMediaSource:
+    case ISLibraryLoader::FavoritesSource:
+    case ISLibraryLoader::AlbumSource:
+        addOrderSubmenu(menu);
+        break;
+    case ISLibraryLoader::AllAlbumsSource: {
+        QAction *item = menu->addAction(qtTrId("IDS_NEW_ALBUM"));
+        ISMenuActions::setMenuAction(item, ISMenuAction::NewAlbum);
+        connect(item, &QAction::triggered, this, [this, item] { newAlbum(item); });
+        break;
+    }
+    default:
+        break;
+    }
+    return menu;
+}
+
+QMenu *ISLibraryViewController::albumMenu(const QString &excludedAlbumID, bool isMainMenu,
+                                          QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    fillAlbumMenu(menu, excludedAlbumID, isMainMenu);
+    return menu;
+}
+
+void ISLibraryViewController::fillAlbumMenu(QMenu *menu, const QString &excludedAlbumID,
+                                            bool isMainMenu)
+{
+    bool any = false;
+    const QList<ISAlbum *> albums =
+        ISDataCenter::sharedISDataCenter()->queryAlbums(QString(), mainContext());
+    for (const ISAlbum *album : albums) {
+        if (album->albumID() == excludedAlbumID)
+            continue;
+        QAction *item = menu->addAction(menuTitle(album->albumName()));
+        ISMenuActions::setMenuAction(item, ISMenuAction::AddToAlbum);
+        item->setData(album->albumID());
+        item->setEnabled(isCommandEnabled(item));
+        connect(item, &QAction::triggered, this, [this, item] { addToAlbum(item); });
+        any = true;
+    }
+    if (isMainMenu)
+        return;
+    if (any)
+        menu->addSeparator();
+    QAction *item = menu->addAction(qtTrId("IDS_NEW_ALBUM"));
+    ISMenuActions::setMenuAction(item, ISMenuAction::NewAlbum);
+    connect(item, &QAction::triggered, this, [this, item] { newAlbum(item); });
+}
+
+QMenu *ISLibraryViewController::orderMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(u"orderMenu"_s);
+    const char *const keys[] = {"IDS_FILE_NAME", "IDS_FILE_DATE", "IDS_FILE_TYPE", "IDS_FILE_SIZE"};
+    for (int mode = 0; mode < 4; ++mode) {
+        QAction *item = menu->addAction(qtTrId(keys[mode]));
+        ISMenuActions::setMenuAction(item, ISMenuAction::OrderBy);
+        item->setData(mode);
+        item->setCheckable(true);
+        item->setChecked(mode == m_media.sortMode());
+        connect(item, &QAction::triggered, this, [this, item] { orderBy(item); });
+    }
+    return menu;
+}
+
+void ISLibraryViewController::menuNeedsUpdate(QMenu *menu)
+{
+    // The menu that holds the add-to-album command, whatever its title reads.
+    QAction *addToAlbum = m_commands ? m_commands->action(ISMenuAction::AddToAlbum) : nullptr;
+    if (!menu || !addToAlbum || !menu->actions().contains(addToAlbum))
+        return;
+    QMenu *albums = addToAlbum->menu();
+    if (!albums) {
+        albums = new QMenu(menu);
+        addToAlbum->setMenu(albums);
+    }
+    albums->clear();
+    const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
+    const bool album = node && node->nodeType() == MMChildNode::Album;
+    fillAlbumMenu(albums, album ? node->representedObject() : QString(), true);
+}
+
+void ISLibraryViewController::popUpContextMenu(QMenu *menu, const QPoint &globalPos)
+{
+    // One context menu at a time: the Menu key may come as a key and as a menu request.
+    if (m_contextMenu || menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    m_contextMenu = menu;
+    // Gone once closed; its items have run by then.
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        if (m_contextMenu == menu)
+            m_contextMenu = nullptr;
+        menu->deleteLater();
+    });
+    menu->popup(globalPos);
+}
+
+void ISLibraryViewController::cellWasRightClickedAtIndex(ISImageBrowserView *imageBrowser,
+                                                         int index, QContextMenuEvent *event)
+{
+    (void)imageBrowser;
+    (void)index;
+    if (isLoading())
+        return;
+    const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
+    if (!node)
+        return;
+    popUpContextMenu(itemContextMenu(int(node->nodeType()), node->representedObject(), this),
+                     event->globalPos());
+}
+
+void ISLibraryViewController::backgroundWasRightClickedWithEvent(ISImageBrowserView *imageBrowser,
+                                                                 QContextMenuEvent *event)
+{
+    (void)imageBrowser;
+    if (isLoading())
+        return;
+    const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
+    if (!node)
+        return;
+    popUpContextMenu(backgroundContextMenu(int(node->nodeType()), this), event->globalPos());
+}
+
+// --- Keys ---
+
+bool ISLibraryViewController::keyDownEvent(ISImageBrowserView *imageBrowser, QKeyEvent *event)
+{
+    if (!m_media.hasSelection() || isLoading())
+        return false;
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        deleteMedia();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        cellWasDoubleClickedAtIndex(imageBrowser, m_media.selectionIndexes().constFirst());
+        return true;
+    case Qt::Key_Menu: {
+        const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
+        if (!node)
+            return true;
+        const QModelIndex current = imageBrowser->currentIndex();
+        const int row = current.isValid() && m_media.selectionModel()->isSelected(current)
+                            ? current.row()
+                            : m_media.selectionIndexes().constFirst();
+        const QRect cell = imageBrowser->visualRect(m_media.index(row));
+        popUpContextMenu(itemContextMenu(int(node->nodeType()), node->representedObject(), this),
+                         imageBrowser->viewport()->mapToGlobal(cell.center()));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// --- Sidebar ---
+
 void ISLibraryViewController::outlineViewLoaded(ISLibraryOutlineView *outlineView)
 {
     outlineView->selectNode(0);
@@ -359,19 +1190,25 @@ bool ISLibraryViewController::outlineView(ISLibraryOutlineView *outlineView, int
                                           MMChildNode *selectedNode)
 {
     (void)outlineView;
-    if (action != RenameAlbumAction || !selectedNode)
+    switch (action) {
+    case NewAlbumAction:
+        newAlbum(nullptr);
+        return false;
+    case RemoveAlbumAction:
+        return selectedNode && deleteAlbum_2(selectedNode->representedObject());
+    case RenameAlbumAction:
+        break;
+    default:
+        return false;
+    }
+    if (!selectedNode)
         return false;
     ISDataCenter *center = ISDataCenter::sharedISDataCenter();
     ISError error;
     if (!center->setAlbumName(selectedNode->representedObject(), selectedNode->nodeTitle(),
-                              center->mainManagedObjectContext(), &error)) {
+                              mainContext(), &error)) {
         // The sidebar puts the old title back; the user learns why.
-        auto *alert = new QMessageBox(QMessageBox::Warning, QString(), error.description,
-                                      QMessageBox::NoButton, window());
-        alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setWindowModality(Qt::WindowModal);
-        alert->open();
+        showAlert(error.description, error.failureReason);
         return false;
     }
     return true;

@@ -5,20 +5,28 @@
 #include "library/ISMediaArrayController.h"
 #include "library/ui/ISImageBrowserViewDelegate.h"
 #include "library/ui/ISLibraryOutlineView.h"
+#include "operations/ISBatchProcessController.h"
+#include "platform/ISMenuAction.h"
 #include "platform/ui/ISViewController.h"
+#include "vault/ui/ISPasswordController.h"
 #include "viewer/ISSlideshowRunner.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
 class QMenu;
+class QMessageBox;
 class QTimer;
 class ISCommandCenter;
 class ISImageBrowserView;
 class ISLibraryViewController;
+class ISNewAlbumWindowController;
+struct ISLibraryConfirmation;
 namespace Ui {
 class ISLibraryViewController;
 }
@@ -45,11 +53,24 @@ public:
 // The library screen: the sidebar of sources beside the thumbnail grid, with the button row,
 // the search field, the zoom slider and the count. The source chosen in the sidebar is loaded
 // off the main thread into the media list, whose arranged items (filtered, sorted) the grid
-// shows. The library host owns it; the delegate is not owned. Main thread only.
+// shows.
+//
+// It carries out the library's commands on the selected items: deleting photos from the vault,
+// removing them from the favorites or an album, removing albums, adding to the favorites and to
+// albums, making albums, opening photos, exporting and mailing them (behind the password when
+// the security level asks for it). Destructive commands ask first, each question with a
+// do-not-show-again box tied to a setting. Every sheet (question, new album, password) is
+// window-modal and ends through its handler; endSheets() ends them all as cancelled. Every
+// running batch operation and password request is held until its callback and dropped after it.
+//
+// The library host owns it; the delegate and the command center are not owned (until one is
+// given, the view keeps a center of its own). Main thread only.
 class ISLibraryViewController : public QWidget,
                                 public ISViewController,
                                 public ISLibraryOutlineViewDelegate,
-                                public ISImageBrowserViewDelegate
+                                public ISImageBrowserViewDelegate,
+                                public ISBatchProcessControllerDelegate,
+                                public ISPasswordControllerDelegate
 {
     Q_OBJECT
 
@@ -59,7 +80,9 @@ public:
 
     ISLibraryViewControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(ISLibraryViewControllerDelegate *delegate) { m_delegate = delegate; }
+    // Adds the library view's commands to the center, with this view as their handler.
     void setCommandCenter(ISCommandCenter *commands);
+    ISCommandCenter *commandCenter() const;
 
     ISMediaArrayController *mediaArrayController() { return &m_media; }
     ISLibraryLoader *loader() { return &m_loader; }
@@ -88,15 +111,65 @@ public:
     void searchMedia(const QString &text);
     void cancelSearch();
 
+    // --- Commands; the sender is the menu item, null from a button or a key ---
+
     void import(QAction *sender);
+    // Asks for the name of a new album and makes it (with the selected photos in a photo source).
     void newAlbum(QAction *sender);
     // The sender's data is the sort mode.
     void orderBy(QAction *sender);
     void slideshow(QAction *sender);
-    void menuNeedsUpdate(QMenu *menu);
-    bool validateMenuItem(const QAction *item) const;
     // Opens the selected photos in the preview.
     void openMediaObject();
+    // Deletes the selected photos from the vault; in the albums section, removes the albums.
+    void deleteMedia(QAction *sender = nullptr);
+    void deleteFromFavorite(QAction *sender = nullptr);
+    void removeFromFavorite(QAction *sender = nullptr);
+    void removeFromAlbum(QAction *sender = nullptr);
+    void deleteAlbum(QAction *sender = nullptr);
+    void addToFavorite(QAction *sender = nullptr);
+    // The sender's data is the album's identifier.
+    void addToAlbum(QAction *sender);
+    void exportMedia(QAction *sender = nullptr);
+    void mail(QAction *sender = nullptr);
+    void lock(QAction *sender = nullptr);
+
+    // Asks before deleting (removeFiles) or removing the selected items of the node's source, as
+    // the settings say, and then does it.
+    void deleteSelection(const MMChildNode *node, bool removeFiles);
+    // The sidebar's request to remove an album: true when it is gone now, false when it stays or
+    // a question decides later.
+    bool deleteAlbum_2(const QString &albumID);
+    // The mediaID of every selected item, in ascending row order.
+    QStringList selectedMediaIDArray() const { return m_media.selectedIdentifiers(); }
+
+    // --- Menus: new each time, owned by the parent given ---
+
+    QMenu *itemContextMenu(int sourceType, const QString &albumID, QWidget *parent);
+    QMenu *backgroundContextMenu(int sourceType, QWidget *parent);
+    // One item per album of the store except `excludedAlbumID`; a context menu ends with a new
+    // album item, after a separator when there are albums.
+    QMenu *albumMenu(const QString &excludedAlbumID, bool isMainMenu, QWidget *parent);
+    // The four sort orders, the current one ticked.
+    QMenu *orderMenu(QWidget *parent);
+    // A menu of the main window is about to open: the one holding the add-to-album item gets
+    // the albums.
+    void menuNeedsUpdate(QMenu *menu);
+    bool validateMenuItem(const QAction *item) const;
+
+    // The vault is locking: the open question, new album sheet, password request, export folder
+    // panel, alert and context menu end as cancelled. Batch work already running goes on.
+    void endSheets();
+
+    // What is open or running now, for the host and for tests.
+    QMessageBox *confirmation() const;
+    ISNewAlbumWindowController *albumWindowController() const;
+    ISPasswordController *passwordController() const;
+    QMenu *contextMenu() const;
+    QList<ISBatchProcessController *> batchProcessControllers() const
+    {
+        return m_batchProcessControllers;
+    }
 
     // ISLibraryOutlineViewDelegate
     void outlineViewLoaded(ISLibraryOutlineView *outlineView) override;
@@ -105,7 +178,20 @@ public:
     bool outlineView(ISLibraryOutlineView *outlineView, int action,
                      MMChildNode *selectedNode) override;
     // ISImageBrowserViewDelegate
+    bool keyDownEvent(ISImageBrowserView *imageBrowser, QKeyEvent *event) override;
     void cellWasDoubleClickedAtIndex(ISImageBrowserView *imageBrowser, int index) override;
+    void cellWasRightClickedAtIndex(ISImageBrowserView *imageBrowser, int index,
+                                    QContextMenuEvent *event) override;
+    void backgroundWasRightClickedWithEvent(ISImageBrowserView *imageBrowser,
+                                            QContextMenuEvent *event) override;
+    // ISBatchProcessControllerDelegate
+    void processFinished(ISBatchProcessController *controller, int operation,
+                         const ISBatchProcessed &processed) override;
+    void processCanceled(ISBatchProcessController *controller, int operation,
+                         const ISBatchProcessed &processed) override;
+    // ISPasswordControllerDelegate
+    void passwordCorrect(ISPasswordController *controller) override;
+    void passwordCancel(ISPasswordController *controller) override;
 
 signals:
     // The answers of validateMenuItem() may have changed (selection, source, loading).
@@ -115,6 +201,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A deletion or removal as it was asked for: the source, and the items selected then.
+    struct Deletion
+    {
+        int sourceType = -1;
+        QString albumID;
+        QStringList mediaIDs;
+        bool removeFiles = false;
+    };
+
     void updateMedia(int sourceType, const ISMediaContent &content);
     void updateCount();
     void updateButtons();
@@ -122,11 +217,41 @@ private:
     void zoomValue(int sliderValue);
     void animate();
 
+    void performCommand(ISMenuAction command, QAction *sender);
+    bool canPerform(ISMenuAction command) const;
+    // The window's rules (the lock) and this view's.
+    bool isCommandEnabled(const QAction *item) const;
+    void addCommand(QMenu *menu, ISMenuAction command);
+    void addAlbumSubmenu(QMenu *menu, const QString &excludedAlbumID);
+    void addOrderSubmenu(QMenu *menu);
+    void fillAlbumMenu(QMenu *menu, const QString &excludedAlbumID, bool isMainMenu);
+    void popUpContextMenu(QMenu *menu, const QPoint &globalPos);
+
+    // The question, window-modal on the window; `confirmed` runs only when the user confirms.
+    void confirm(const ISLibraryConfirmation &confirmation, std::function<void()> confirmed);
+    void carryOut(const Deletion &deletion);
+    void newAlbumSheetDidEnd(const QString &name, int sourceType, const QStringList &mediaIDs);
+    void requestBatch(int operation);
+    void startBatch(const QStringList &mediaIDs, int operation);
+    void batchEnded(ISBatchProcessController *controller, int operation,
+                    const ISBatchProcessed &processed, bool cancelled);
+    void dropBatchController(ISBatchProcessController *controller);
+    void dropPasswordController(ISPasswordController *controller);
+    void showAlert(const QString &message, const QString &informativeText);
+
     std::unique_ptr<Ui::ISLibraryViewController> m_ui;
     ISLibraryViewControllerDelegate *m_delegate = nullptr;
-    ISCommandCenter *m_commands = nullptr;
+    QPointer<ISCommandCenter> m_commands;
+    ISCommandCenter *m_ownCommands = nullptr;
     ISMediaArrayController m_media;
     ISLibraryLoader m_loader;
     ISSlideshowRunner m_slideshow;
     QTimer *m_loadingTimer = nullptr;
+
+    QPointer<QMessageBox> m_confirmation;
+    QList<QPointer<QMessageBox>> m_alerts;
+    QPointer<ISNewAlbumWindowController> m_albumWindowController;
+    QPointer<ISPasswordController> m_passwordController;
+    QList<ISBatchProcessController *> m_batchProcessControllers;
+    QPointer<QMenu> m_contextMenu;
 };

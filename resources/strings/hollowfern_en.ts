@@ -19,6 +19,102 @@
         <source>Import</source>
         <translation>Import</translation>
     </message>
+    <message id="IDS_EMPTY_VAULT_TITLE">
+        <source>Your vault is empty</source>
+        <translation>Your vault is empty</translation>
+    </message>
+    <message id="IDS_EMPTY_VAULT_DETAIL">
+        <source>Drop photos or folders here, or bring them in with Import.</source>
+        <translation>Drop photos or folders here, or bring them in with Import.</translation>
+    </message>
+    <message id="IDS_EMPTY_FAVORITES">
+        <source>No favorites yet. Select photos and click the heart button to add them.</source>
+        <translation>No favorites yet. Select photos and click the heart button to add them.</translation>
+    </message>
+    <message id="IDS_EMPTY_ALBUMS">
+        <source>No albums yet. Click + beside Albums to make one.</source>
+        <translation>No albums yet. Click + beside Albums to make one.</translation>
+    </message>
+    <message id="IDS_EMPTY_ALBUM">
+        <source>This album is empty. Right-click photos in All Photos and choose Add to Album.</source>
+        <translation>This album is empty. Right-click photos in All Photos and choose Add to Album.</translation>
+    </message>
+    <message id="IDS_EMPTY_SEARCH_TITLE">
+        <source>No photos match</source>
+        <translation>No photos match</translation>
+    </message>
+    <message id="IDS_EMPTY_SEARCH_DETAIL">
+        <source>Nothing here matches “%1”.</source>
+        <translation>Nothing here matches “%1”.</translation>
+    </message>
+    <message id="IDS_IMPORT_BUTTON_TIP">
+        <source>Bring photos into the vault</source>
+        <translation>Bring photos into the vault</translation>
+    </message>
+    <message id="IDS_LOCK_BUTTON_TIP">
+        <source>Lock the vault now</source>
+        <translation>Lock the vault now</translation>
+    </message>
+    <message id="IDS_KEYBOARD_SHORTCUTS">
+        <source>Keyboard Shortcuts</source>
+        <translation>Keyboard Shortcuts</translation>
+    </message>
+    <message id="IDS_KEYS_COMMAND">
+        <source>Command</source>
+        <translation>Command</translation>
+    </message>
+    <message id="IDS_KEYS_KEY">
+        <source>Key</source>
+        <translation>Key</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_MOVE">
+        <source>Move in the grid</source>
+        <translation>Move in the grid</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_MOVE_KEYS">
+        <source>Arrows, Home, End, Page Up, Page Down</source>
+        <translation>Arrows, Home, End, Page Up, Page Down</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_EXTEND">
+        <source>Extend the selection</source>
+        <translation>Extend the selection</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_EXTEND_KEYS">
+        <source>Shift with a move; Ctrl+A selects all</source>
+        <translation>Shift with a move; Ctrl+A selects all</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_OPEN">
+        <source>Open the selected photo</source>
+        <translation>Open the selected photo</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_OPEN_KEYS">
+        <source>Return, Enter, Space</source>
+        <translation>Return, Enter, Space</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_DELETE">
+        <source>Delete the selected photos</source>
+        <translation>Delete the selected photos</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_DELETE_KEYS">
+        <source>Delete, Backspace</source>
+        <translation>Delete, Backspace</translation>
+    </message>
+    <message id="IDS_KEYS_PREVIEW_STEP">
+        <source>Next and previous photo</source>
+        <translation>Next and previous photo</translation>
+    </message>
+    <message id="IDS_KEYS_PREVIEW_STEP_KEYS">
+        <source>Right, Left, Space, Shift+Space</source>
+        <translation>Right, Left, Space, Shift+Space</translation>
+    </message>
+    <message id="IDS_KEYS_PREVIEW_BACK">
+        <source>Back to the library</source>
+        <translation>Back to the library</translation>
+    </message>
+    <message id="IDS_KEYS_PREVIEW_BACK_KEYS">
+        <source>Escape</source>
+        <translation>Escape</translation>
+    </message>
     <message id="IDS_MENU_FILE">
         <source>File</source>
         <translation>File</translation>
@@ -254,6 +350,20 @@
     <message id="IDS_ALBUMS">
         <source>albums</source>
         <translation>albums</translation>
+    </message>
+    <message id="IDS_PHOTO_COUNT" numerus="yes">
+        <source>%n photo(s)</source>
+        <translation>
+            <numerusform>%n photo</numerusform>
+            <numerusform>%n photos</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_ALBUM_COUNT" numerus="yes">
+        <source>%n album(s)</source>
+        <translation>
+            <numerusform>%n album</numerusform>
+            <numerusform>%n albums</numerusform>
+        </translation>
     </message>
     <message id="IDS_INFORMATION">
         <source>Library Information</source>
@@ -714,6 +824,90 @@
     <message id="IDS_SINGLE_INSTANCE_FAILED">
         <source>Hollowfern could not make sure it runs only once (%1).</source>
         <translation>Hollowfern could not make sure it runs only once (%1).</translation>
+    </message>
+    <message id="IDS_SLEEP_INHIBIT_REASON">
+        <source>Hollowfern locks its vault before the computer sleeps.</source>
+        <translation>Hollowfern locks its vault before the computer sleeps.</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_INHIBIT_REASON">
+        <source>A Hollowfern slideshow is running.</source>
+        <translation>A Hollowfern slideshow is running.</translation>
+    </message>
+    <message id="IDS_LOCK_ON_SESSION_LOCK">
+        <source>Lock when the screen locks or the computer sleeps</source>
+        <translation>Lock when the screen locks or the computer sleeps</translation>
+    </message>
+    <message id="IDS_LOCK_WHEN_IDLE">
+        <source>Lock after no use for:</source>
+        <translation>Lock after no use for:</translation>
+    </message>
+    <message id="IDS_LOCK_IDLE_NEVER">
+        <source>Never</source>
+        <translation>Never</translation>
+    </message>
+    <message id="IDS_LOCK_IDLE_ONE_MINUTE">
+        <source>1 minute</source>
+        <translation>1 minute</translation>
+    </message>
+    <message id="IDS_LOCK_IDLE_MINUTES">
+        <source>%1 minutes</source>
+        <translation>%1 minutes</translation>
+    </message>
+    <message id="IDS_HIDE_PHOTOS_WHEN_INACTIVE">
+        <source>Hide photos when Hollowfern is not the active window</source>
+        <translation>Hide photos when Hollowfern is not the active window</translation>
+    </message>
+    <message id="IDS_CHOOSE_FOLDER">
+        <source>Choose…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message id="IDS_MOVING_VAULT">
+        <source>Moving your vault…</source>
+        <translation>Moving your vault…</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_BUSY">
+        <source>Your vault cannot move while photos are being imported, processed or shown in a slideshow. Try again when they are done.</source>
+        <translation>Your vault cannot move while photos are being imported, processed or shown in a slideshow. Try again when they are done.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_SAME_FOLDER">
+        <source>Your vault is already in this folder.</source>
+        <translation>Your vault is already in this folder.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_INSIDE_VAULT">
+        <source>Your vault cannot move into a folder inside itself. Choose another folder.</source>
+        <translation>Your vault cannot move into a folder inside itself. Choose another folder.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_TARGET_HOLDS_VAULT">
+        <source>This folder already holds a vault (%1). Choose another folder.</source>
+        <translation>This folder already holds a vault (%1). Choose another folder.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_SAVE_FAILED">
+        <source>Your vault was not moved: the catalogue could not be saved. %1</source>
+        <translation>Your vault was not moved: the catalogue could not be saved. %1</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_FAILED">
+        <source>Your vault was not moved and stays where it was. %1</source>
+        <translation>Your vault was not moved and stays where it was. %1</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_ITEM_NOT_COPIED">
+        <source>%1 is neither a file nor a folder.</source>
+        <translation>%1 is neither a file nor a folder.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_VERIFY_FAILED">
+        <source>The copy of %1 differs from the original.</source>
+        <translation>The copy of %1 differs from the original.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_REWRITE_FAILED">
+        <source>The catalogue of the copy could not be updated: %1</source>
+        <translation>The catalogue of the copy could not be updated: %1</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_OLD_NOT_REMOVED">
+        <source>Your vault has moved, but its old folder %1 could not be removed entirely. You may remove it yourself.</source>
+        <translation>Your vault has moved, but its old folder %1 could not be removed entirely. You may remove it yourself.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_STORE_ELSEWHERE">
+        <source>Your vault was not moved: its catalogue is not kept in its folder.</source>
+        <translation>Your vault was not moved: its catalogue is not kept in its folder.</translation>
     </message>
     <message id="IDS_KEY_FILE_NOT_LOADED">
         <source>the key file could not be read, so nothing is written over it</source>

@@ -28,6 +28,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <QScreen>
+#include <QTableWidget>
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -156,10 +159,14 @@ private slots:
     void lockTakesTheKeyboardAtOnce();
     void bookmarkCheckedOnFirstUnlockOnly();
     void titleButtons();
+    void windowIcon();
     void drops_data();
     void drops();
     void dropsRefusedUnderASheet();
     void dropsRefusedWhileTheLibraryTakesNone();
+    void frameKeptAcrossStarts();
+    void frameOffEveryScreenNotRestored();
+    void shortcutsListTheRealKeys();
     void hideAndMinimise_data();
     void hideAndMinimise();
     void preferences_data();
@@ -391,6 +398,18 @@ void TestISWindow::bookmarkCheckedOnFirstUnlockOnly()
     }
 }
 
+void TestISWindow::windowIcon()
+{
+    Fixture fixture;
+    const QIcon icon = fixture.window.windowIcon();
+    QVERIFY(!icon.isNull());
+    for (const int size : {16, 48, 256}) {
+        const QImage shown = icon.pixmap(size).toImage();
+        QCOMPARE(shown.size(), QSize(size, size));
+        QCOMPARE(shown, ISApplicationInfo::applicationIcon().pixmap(size).toImage());
+    }
+}
+
 void TestISWindow::titleButtons()
 {
     Fixture fixture;
@@ -495,6 +514,46 @@ void TestISWindow::dropsRefusedWhileTheLibraryTakesNone()
     QVERIFY(!dropOnto(fixture.window, data.get()));
     QCoreApplication::processEvents();
     QVERIFY(fixture.library->drops.isEmpty());
+}
+
+void TestISWindow::frameKeptAcrossStarts()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect kept(available.topLeft() + QPoint(20, 30), QSize(500, 400));
+    {
+        ISWindow first;
+        QCOMPARE(first.geometry(), ISWindow::defaultFrame(available));
+        first.show();
+        first.setGeometry(kept);
+        QVERIFY(first.close());
+    }
+    ISWindow second;
+    QCOMPARE(second.geometry(), kept);
+    QVERIFY(ISWindow::defaultFrame(QRect(0, 0, 3000, 2000)).contains(QRect(950, 640, 1100, 720)));
+    QCOMPARE(ISWindow::defaultFrame(QRect(0, 0, 800, 600)), QRect(0, 0, 800, 600));
+}
+
+void TestISWindow::frameOffEveryScreenNotRestored()
+{
+    ISUserSetting::setWindowFrame(QRect(9000, 9000, 500, 400), false);
+    ISWindow window;
+    QCOMPARE(window.geometry(),
+             ISWindow::defaultFrame(QGuiApplication::primaryScreen()->availableGeometry()));
+}
+
+void TestISWindow::shortcutsListTheRealKeys()
+{
+    ISWindow window;
+    window.menuItem(ISMenuAction::KeyboardShortcuts)->trigger();
+    auto *table = window.findChild<QTableWidget *>(u"shortcutsTable"_s);
+    QVERIFY(table);
+    const QAction *lock = window.menuItem(ISMenuAction::Lock);
+    bool listed = false;
+    for (int row = 0; row < table->rowCount(); ++row)
+        listed = listed || (table->item(row, 0)->text() == lock->text() &&
+                            table->item(row, 1)->text() ==
+                                lock->shortcut().toString(QKeySequence::NativeText));
+    QVERIFY(listed);
 }
 
 void TestISWindow::hideAndMinimise_data()

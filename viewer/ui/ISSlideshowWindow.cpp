@@ -69,6 +69,7 @@ QIcon lightIcon(const QWidget *widget, QStyle::StandardPixmap which)
 } // namespace
 
 QPointer<ISSlideshowWindow> ISSlideshowWindow::s_running;
+ISSlideshowWindow::RunningHandler ISSlideshowWindow::s_runningHandler;
 
 ISSlideshowWindow *ISSlideshowWindow::runSlideshowWithDataSource(ISSlideshowDataSource *source,
                                                                  const ISSlideshowOptions &options,
@@ -91,6 +92,8 @@ ISSlideshowWindow *ISSlideshowWindow::runSlideshowWithDataSource(ISSlideshowData
     const qint64 start =
         options.startIndex >= 0 && options.startIndex < window->m_count ? options.startIndex : 0;
     window->goTo(start, false);
+    if (s_runningHandler)
+        s_runningHandler(true);
     return window;
 }
 
@@ -112,6 +115,11 @@ void ISSlideshowWindow::stopAll()
 {
     if (s_running)
         s_running->stop();
+}
+
+void ISSlideshowWindow::setRunningHandler(RunningHandler handler)
+{
+    s_runningHandler = std::move(handler);
 }
 
 ISSlideshowWindow::ISSlideshowWindow(ISSlideshowDataSource *source,
@@ -414,6 +422,8 @@ void ISSlideshowWindow::finish()
     m_previousImage = QImage();
     m_aheadImage = QImage();
     std::exchange(m_source, nullptr)->slideshowDidStop();
+    if (s_runningHandler)
+        s_runningHandler(false);
 }
 
 void ISSlideshowWindow::showBar()

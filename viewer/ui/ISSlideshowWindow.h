@@ -10,6 +10,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QScreen;
 class QToolButton;
@@ -41,6 +43,10 @@ public:
     static ISSlideshowWindow *runningSlideshow();
     // Ends the running slideshow, if any, at once: hidden, its source told and its cache gone.
     static void stopAll();
+    // Told true when a slideshow starts and false when it ends (the application keeps the
+    // screen saver off meanwhile). One handler; a new one replaces it, an empty one clears it.
+    using RunningHandler = std::function<void(bool running)>;
+    static void setRunningHandler(RunningHandler handler);
 
     ~ISSlideshowWindow() override;
 
@@ -127,4 +133,5 @@ private:
     QLabel *m_failureLabel = nullptr;
 
     static QPointer<ISSlideshowWindow> s_running;
+    static RunningHandler s_runningHandler;
 };

@@ -1,0 +1,234 @@
+#include "app/ISPasswordPanel.h"
+
+#include "operations/ISVaultActivity.h"
+#include "operations/ui/ISProgressWindowController.h"
+#include "platform/ISVolumeInfo.h"
+#include "vault/ISUserManager.h"
+#include "vault/ui/ISChangePasswordWindowController.h"
+#include "viewer/ui/ISSlideshowWindow.h"
+
+#include "ui_ISPasswordPanel.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+ISPasswordPanel::ISPasswordPanel(QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::ISPasswordPanel>()),
+      m_mover(new ISVaultMover(this))
+{
+    m_ui->setupUi(this);
+
+    m_ui->resetPasswordButn->setText(qtTrId("IDS_CHANGE_PASSWORD"));
+    m_ui->databaseField->setText(qtTrId("IDS_DATA_PATH"));
+    m_ui->databaseField->setBuddy(m_ui->databasePathField);
+    m_ui->databasePathField->setText(QDir::toNativeSeparators(ISUserManager::dataLocation()));
+    m_ui->databaseIntroField->setText(qtTrId("IDS_STORAGE_TIPS"));
+    m_ui->selectFolderButn->setText(qtTrId("IDS_CHOOSE_FOLDER"));
+
+    connect(m_ui->resetPasswordButn, &QPushButton::clicked, this, &ISPasswordPanel::changePassword);
+    connect(m_ui->selectFolderButn, &QPushButton::clicked, this, &ISPasswordPanel::selectFolder);
+    connect(m_mover, &ISVaultMover::progressChanged, this, [this](double fraction) {
+        if (m_progressSheet)
+            m_progressSheet->setProgress(fraction);
+    });
+    connect(m_mover, &ISVaultMover::finished, this, &ISPasswordPanel::moveFinished);
+}
+
+ISPasswordPanel::~ISPasswordPanel()
+{
+    // The mover goes first (a move still running is stopped), while the sheet is still there.
+    delete m_mover;
+    m_mover = nullptr;
+}
+
+QString ISPasswordPanel::identifier() const
+{
+    return u"ACCOUNT"_s;
+}
+
+QIcon ISPasswordPanel::toolbarItemImage() const
+{
+    return QIcon(u":/resources/images/icon_user.png"_s);
+}
+
+QString ISPasswordPanel::toolbarItemLabel() const
+{
+    return qtTrId("IDS_ACCOUNT");
+}
+
+void ISPasswordPanel::setVaultSwitcher(ISVaultMover::Switcher switcher)
+{
+    m_mover->setSwitcher(std::move(switcher));
+}
+
+QPushButton *ISPasswordPanel::resetPasswordButn() const
+{
+    return m_ui->resetPasswordButn;
+}
+
+QLabel *ISPasswordPanel::databaseField() const
+{
+    return m_ui->databaseField;
+}
+
+QLineEdit *ISPasswordPanel::databasePathField() const
+{
+    return m_ui->databasePathField;
+}
+
+QLabel *ISPasswordPanel::databaseIntroField() const
+{
+    return m_ui->databaseIntroField;
+}
+
+QPushButton *ISPasswordPanel::selectFolderButn() const
+{
+    return m_ui->selectFolderButn;
+}
+
+ISChangePasswordWindowController *ISPasswordPanel::changePasswordWindowController() const
+{
+    return m_changePasswordWindowController;
+}
+
+QFileDialog *ISPasswordPanel::folderPanel() const
+{
+    return m_folderPanel;
+}
+
+ISProgressWindowController *ISPasswordPanel::progressSheet() const
+{
+    return m_progressSheet;
+}
+
+QMessageBox *ISPasswordPanel::alert() const
+{
+    return m_alert;
+}
+
+void ISPasswordPanel::changePassword()
+{
+    if (m_changePasswordWindowController) {
+        m_changePasswordWindowController->activateWindow();
+        return;
+    }
+    m_changePasswordWindowController = new ISChangePasswordWindowController(window());
+    connect(m_changePasswordWindowController, &QDialog::finished, this,
+            &ISPasswordPanel::passwordSheetDidEnd);
+    m_changePasswordWindowController->beginSheet();
+}
+
+void ISPasswordPanel::passwordSheetDidEnd(int returnCode)
+{
+    // Whatever the dialog stored, it is done with; it ends in the middle of this call.
+    (void)returnCode;
+    ISChangePasswordWindowController *dialog = m_changePasswordWindowController;
+    m_changePasswordWindowController = nullptr;
+    if (dialog) {
+        dialog->disconnect(this);
+        dialog->hide();
+        dialog->deleteLater();
+    }
+}
+
+bool ISPasswordPanel::refuseWhileBusy()
+{
+    if (!m_mover->isRunning() && !ISVaultActivity::isBusy() &&
+        !ISSlideshowWindow::runningSlideshow())
+        return false;
+    showAlert(qtTrId("IDS_VAULT_MOVE_BUSY"));
+    return true;
+}
+
+void ISPasswordPanel::selectFolder()
+{
+    if (m_folderPanel || refuseWhileBusy())
+        return;
+    auto *panel = new QFileDialog(window(), qtTrId("IDS_CHOOSE_FOLDER"),
+                                  QFileInfo(ISUserManager::dataLocation()).absolutePath());
+    panel->setObjectName(u"folderPanel"_s);
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly, true);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setWindowModality(Qt::WindowModal);
+    m_folderPanel = panel;
+    connect(panel, &QDialog::finished, this, [this, panel](int result) {
+        const QString folder =
+            result == QDialog::Accepted ? panel->selectedFiles().value(0) : QString();
+        panel->hide();
+        panel->deleteLater();
+        if (!folder.isEmpty())
+            chooseDataLocation(folder);
+    });
+    panel->open();
+}
+
+void ISPasswordPanel::chooseDataLocation(const QString &folderPath)
+{
+    const ISVolumeInfo volume = ISVolumeInfo::forPath(folderPath);
+    if (volume.isDetachable()) {
+        showAlert(qtTrId("IDS_REMOVEABLE_MESSAGE"));
+        return;
+    }
+    if (volume.hasUnsupportedFileSystem()) {
+        showAlert(qtTrId("IDS_UNSUPPORT_DISK_FORMAT_MESSAGE"));
+        return;
+    }
+    if (refuseWhileBusy())
+        return;
+    QString error;
+    if (!m_mover->moveTo(folderPath, &error)) {
+        showAlert(error);
+        return;
+    }
+    auto *sheet = new ISProgressWindowController(window());
+    sheet->descField()->setText(qtTrId("IDS_MOVING_VAULT"));
+    const QPointer<ISVaultMover> mover(m_mover);
+    sheet->setEndHandler([mover](int returnCode) {
+        if (returnCode == 0 && mover)
+            mover->cancel();
+    });
+    m_progressSheet = sheet;
+    sheet->beginSheet(window());
+}
+
+void ISPasswordPanel::moveFinished(bool moved, bool stopped, const QString &message)
+{
+    if (ISProgressWindowController *sheet = m_progressSheet) {
+        m_progressSheet = nullptr;
+        sheet->setEndHandler(nullptr);
+        sheet->endSheet(1);
+        sheet->deleteLater();
+    }
+    // The field always shows where the vault is.
+    m_ui->databasePathField->setText(QDir::toNativeSeparators(ISUserManager::dataLocation()));
+    if (stopped)
+        return;
+    QString text = message;
+    if (!moved)
+        text = qtTrId("IDS_VAULT_MOVE_FAILED").arg(message);
+    else if (text.isEmpty())
+        return;
+    // Nothing shows over the lock screen; the preferences were closed by the lock.
+    if (!window()->isVisible()) {
+        qWarning("ISPasswordPanel: %s", qPrintable(text));
+        return;
+    }
+    showAlert(text);
+}
+
+void ISPasswordPanel::showAlert(const QString &message)
+{
+    auto *alert =
+        new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::NoButton, window());
+    alert->setObjectName(u"accountAlert"_s);
+    alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
+    alert->setInformativeText(QString());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    m_alert = alert;
+    alert->open();
+}

@@ -1,0 +1,52 @@
+#include "library/ui/ISEmptyStateView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+ISEmptyStateView::ISEmptyStateView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"emptyStateView"_s);
+    // Drops belong to the grid underneath.
+    setAcceptDrops(false);
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(u"titleField"_s);
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont big = m_title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    big.setBold(true);
+    m_title->setFont(big);
+    m_detail = new QLabel(this);
+    m_detail->setObjectName(u"detailField"_s);
+    m_detail->setAlignment(Qt::AlignCenter);
+    m_detail->setWordWrap(true);
+    m_import = new QPushButton(qtTrId("IDS_IMPORT_MEIDA"), this);
+    m_import->setObjectName(u"importButn"_s);
+    connect(m_import, &QPushButton::clicked, this, &ISEmptyStateView::importRequested);
+
+    for (QLabel *label : {m_title, m_detail}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor::fromRgbF(0.75f, 0.75f, 0.75f));
+        label->setPalette(palette);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+    layout->addWidget(m_title);
+    layout->addWidget(m_detail);
+    layout->addSpacing(12);
+    layout->addWidget(m_import, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+}
+
+void ISEmptyStateView::setMessage(const QString &title, const QString &detail, bool showImport)
+{
+    m_title->setText(title);
+    m_title->setVisible(!title.isEmpty());
+    m_detail->setText(detail);
+    m_import->setVisible(showImport);
+}

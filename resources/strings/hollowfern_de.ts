@@ -1,0 +1,989 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>Hollowfern</name>
+    <message id="IDS_OK">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="IDS_CANCEL">
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message id="IDS_LOCK">
+        <source>Lock</source>
+        <translation>Sperren</translation>
+    </message>
+    <message id="IDS_IMPORT_MEIDA">
+        <source>Import</source>
+        <translation>Importieren</translation>
+    </message>
+    <message id="IDS_MENU_FILE">
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message id="IDS_MENU_EDIT">
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message id="IDS_MENU_VIEW">
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message id="IDS_MENU_WINDOW">
+        <source>Window</source>
+        <translation>Fenster</translation>
+    </message>
+    <message id="IDS_MENU_HELP">
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message id="IDS_MENU_ABOUT">
+        <source>About %1</source>
+        <translation>Über %1</translation>
+    </message>
+    <message id="IDS_MENU_HIDE">
+        <source>Hide %1</source>
+        <translation>%1 ausblenden</translation>
+    </message>
+    <message id="IDS_MENU_QUIT">
+        <source>Quit %1</source>
+        <translation>%1 beenden</translation>
+    </message>
+    <message id="IDS_MENU_HIDEOTHERS">
+        <source>Hide Others</source>
+        <translation>Andere ausblenden</translation>
+    </message>
+    <message id="IDS_MENU_SHOWALL">
+        <source>Show All</source>
+        <translation>Alle einblenden</translation>
+    </message>
+    <message id="IDS_ADD_PHOTOS">
+        <source>Import Photos…</source>
+        <translation>Fotos importieren …</translation>
+    </message>
+    <message id="IDS_MENU_ACTUALSIZE">
+        <source>Actual Size</source>
+        <translation>Originalgröße</translation>
+    </message>
+    <message id="IDS_MENU_FITIN">
+        <source>Zoom to Fit</source>
+        <translation>In Fenster einpassen</translation>
+    </message>
+    <message id="IDS_MENU_ZOOMIN">
+        <source>Zoom In</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message id="IDS_MENU_ZOOMOUT">
+        <source>Zoom Out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message id="IDS_MENU_ROTATE_LEFT">
+        <source>Rotate Left</source>
+        <translation>Nach links drehen</translation>
+    </message>
+    <message id="IDS_MENU_ROTATE_RIGHT">
+        <source>Rotate Right</source>
+        <translation>Nach rechts drehen</translation>
+    </message>
+    <message id="IDS_MENU_Minimize">
+        <source>Minimize</source>
+        <translation>Minimieren</translation>
+    </message>
+    <message id="IDS_MENU_Zoom">
+        <source>Zoom</source>
+        <translation>Zoomen</translation>
+    </message>
+    <message id="IDS_MENU_BringAlltoFront">
+        <source>Bring All to Front</source>
+        <translation>Alle nach vorne bringen</translation>
+    </message>
+    <message id="IDS_MENU_ONLINE_HELP">
+        <source>Hollowfern Online Help</source>
+        <translation>Hollowfern-Onlinehilfe</translation>
+    </message>
+    <message id="IDS_MENU_CCS">
+        <source>Contact Support</source>
+        <translation>Support kontaktieren</translation>
+    </message>
+    <message id="IDS_MENU_FAQ">
+        <source>Frequently Asked Questions</source>
+        <translation>Häufig gestellte Fragen</translation>
+    </message>
+    <message id="IDS_AC_DONTSHOWAGAIN">
+        <source>Don't show this again</source>
+        <translation>Nicht mehr anzeigen</translation>
+    </message>
+    <message id="IDS_AC_Close">
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message id="IDS_GUIDE_OFFLINE">
+        <source>The guide could not be loaded. Check your network connection.</source>
+        <translation>Die Anleitung konnte nicht geladen werden. Prüfen Sie Ihre Netzwerkverbindung.</translation>
+    </message>
+    <message id="IDS_UNLOCK">
+        <source>Unlock</source>
+        <translation>Entsperren</translation>
+    </message>
+    <message id="IDS_PASSWORD_1">
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message id="IDS_LOCKUP">
+        <source>Hollowfern is locked. Enter your password to open your vault.</source>
+        <translation>Hollowfern ist gesperrt. Geben Sie Ihr Passwort ein, um Ihren Tresor zu öffnen.</translation>
+    </message>
+    <message id="IDS_INPUT_PASSWORD">
+        <source>Enter your password to continue.</source>
+        <translation>Geben Sie Ihr Passwort ein, um fortzufahren.</translation>
+    </message>
+    <message id="IDS_SHOW_PASSWORD">
+        <source>Show password</source>
+        <translation>Passwort anzeigen</translation>
+    </message>
+    <message id="IDS_PASSWORD_INCORRECT">
+        <source>The password is incorrect.</source>
+        <translation>Das Passwort ist falsch.</translation>
+    </message>
+    <message id="IDS_WELCOME">
+        <source>Welcome to %2, %1</source>
+        <translation>Willkommen bei %2, %1</translation>
+    </message>
+    <message id="IDS_WIZARD_TIPS">
+        <source>Choose a password to protect your photos. Hollowfern asks for it every time it starts and whenever it is locked. Keep it safe: without it you cannot open your vault.</source>
+        <translation>Wählen Sie ein Passwort, das Ihre Fotos schützt. Hollowfern fragt bei jedem Start und nach jeder Sperre danach. Bewahren Sie es sicher auf: Ohne das Passwort können Sie Ihren Tresor nicht öffnen.</translation>
+    </message>
+    <message id="IDS_PASSWORD_2">
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message id="IDS_PASSWORD_CONFIRM">
+        <source>Confirm password:</source>
+        <translation>Passwort bestätigen:</translation>
+    </message>
+    <message id="IDS_PASSWORD_NOTMATCH">
+        <source>The passwords do not match.</source>
+        <translation>Die Passwörter stimmen nicht überein.</translation>
+    </message>
+    <message id="IDS_PASSWORD_LENGTH">
+        <source>The password must be at least 6 characters long.</source>
+        <translation>Das Passwort muss mindestens 6 Zeichen lang sein.</translation>
+    </message>
+    <message id="IDS_FINISH">
+        <source>Finish</source>
+        <translation>Fertigstellen</translation>
+    </message>
+    <message id="IDS_OLD_PASSWORD">
+        <source>Current password:</source>
+        <translation>Aktuelles Passwort:</translation>
+    </message>
+    <message id="IDS_NEW_PASSWORD">
+        <source>New password:</source>
+        <translation>Neues Passwort:</translation>
+    </message>
+    <message id="IDS_VERIFY">
+        <source>Confirm new password:</source>
+        <translation>Neues Passwort bestätigen:</translation>
+    </message>
+    <message id="IDS_PASSWORD_LENGTH_1">
+        <source>The new password is too short. Use at least 6 characters.</source>
+        <translation>Das neue Passwort ist zu kurz. Verwenden Sie mindestens 6 Zeichen.</translation>
+    </message>
+    <message id="IDS_CHANGE_PASSWORD_1">
+        <source>Change</source>
+        <translation>Ändern</translation>
+    </message>
+    <message id="IDS_PASSWORD_RESET">
+        <source>Your password has been changed.</source>
+        <translation>Ihr Passwort wurde geändert.</translation>
+    </message>
+    <message id="IDS_LOADING">
+        <source>Loading…</source>
+        <translation>Wird geladen …</translation>
+    </message>
+    <message id="IDS_PROCESSING">
+        <source>Processing…</source>
+        <translation>Wird verarbeitet …</translation>
+    </message>
+    <message id="IDS_STOP">
+        <source>Stop</source>
+        <translation>Stoppen</translation>
+    </message>
+    <message id="IDS_INCLUDE_SUBFOLDERS">
+        <source>Include subfolders</source>
+        <translation>Unterordner einbeziehen</translation>
+    </message>
+    <message id="IDS_INCLUDE_SUNFOLDERS_TIPS">
+        <source>Photos in all subfolders of the chosen folders will be imported too.</source>
+        <translation>Fotos in allen Unterordnern der gewählten Ordner werden ebenfalls importiert.</translation>
+    </message>
+    <message id="IDS_FINISH_NOTIFICATION">
+        <source>%1 photos have been imported into the vault. Do you want to delete the original files from your disk?</source>
+        <translation>%1 Fotos wurden in den Tresor importiert. Möchten Sie die Originaldateien von Ihrer Festplatte löschen?</translation>
+    </message>
+    <message id="IDS_FINISH_NOTIFICATION_1">
+        <source>%1 photo has been imported into the vault. Do you want to delete the original file from your disk?</source>
+        <translation>%1 Foto wurde in den Tresor importiert. Möchten Sie die Originaldatei von Ihrer Festplatte löschen?</translation>
+    </message>
+    <message id="IDS_FINISH_NOTIFICATION_2">
+        <source>No photos were imported.</source>
+        <translation>Es wurden keine Fotos importiert.</translation>
+    </message>
+    <message id="IDS_MAIL_NO_COMPOSER">
+        <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
+        <translation>Es konnte kein E-Mail-Programm zum Senden der Fotos gestartet werden. Installieren oder richten Sie ein E-Mail-Programm ein (zum Beispiel über xdg-email) und versuchen Sie es erneut.</translation>
+    </message>
+    <message id="IDS_EMPTY">
+        <source>There are no photos in your vault.</source>
+        <translation>Ihr Tresor enthält keine Fotos.</translation>
+    </message>
+    <message id="IDS_PHOTO">
+        <source>photo</source>
+        <translation>Foto</translation>
+    </message>
+    <message id="IDS_PHOTOS">
+        <source>photos</source>
+        <translation>Fotos</translation>
+    </message>
+    <message id="IDS_ALBUM">
+        <source>album</source>
+        <translation>Album</translation>
+    </message>
+    <message id="IDS_ALBUMS">
+        <source>albums</source>
+        <translation>Alben</translation>
+    </message>
+    <message id="IDS_PHOTO_COUNT" numerus="yes">
+        <source>%n photo(s)</source>
+        <translation>
+            <numerusform>%n Foto</numerusform>
+            <numerusform>%n Fotos</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_ALBUM_COUNT" numerus="yes">
+        <source>%n album(s)</source>
+        <translation>
+            <numerusform>%n Album</numerusform>
+            <numerusform>%n Alben</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_INFORMATION">
+        <source>Library Information</source>
+        <translation>Informationen zur Mediathek</translation>
+    </message>
+    <message id="IDS_DELETE">
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message id="IDS_ADD_TO_FAVORITES">
+        <source>Add to Favorites</source>
+        <translation>Zu Favoriten hinzufügen</translation>
+    </message>
+    <message id="IDS_MAIL">
+        <source>Send by Email</source>
+        <translation>Per E-Mail senden</translation>
+    </message>
+    <message id="IDS_EXPORT">
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message id="IDS_SEARCH">
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message id="IDS_ORDER_BY">
+        <source>Sort By</source>
+        <translation>Sortieren nach</translation>
+    </message>
+    <message id="IDS_FILE_NAME">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="IDS_FILE_DATE">
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message id="IDS_FILE_TYPE">
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message id="IDS_FILE_SIZE">
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message id="IDS_OPEN">
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message id="IDS_ADD_TO_ALBUM">
+        <source>Add to Album</source>
+        <translation>Zu Album hinzufügen</translation>
+    </message>
+    <message id="IDS_REMOVE_FROM_FAVORITES">
+        <source>Remove from Favorites</source>
+        <translation>Aus Favoriten entfernen</translation>
+    </message>
+    <message id="IDS_REMOVE_FROM_ALBUM">
+        <source>Remove from Album</source>
+        <translation>Aus Album entfernen</translation>
+    </message>
+    <message id="IDS_NEW_ALBUM">
+        <source>New Album…</source>
+        <translation>Neues Album …</translation>
+    </message>
+    <message id="IDS_DELETE_PHOTO_MESSAGE">
+        <source>Are you sure you want to delete the selected photo from the vault?</source>
+        <translation>Möchten Sie das ausgewählte Foto wirklich aus dem Tresor löschen?</translation>
+    </message>
+    <message id="IDS_DELETE_PHOTOS_MESSAGE">
+        <source>Are you sure you want to delete the selected photos from the vault?</source>
+        <translation>Möchten Sie die ausgewählten Fotos wirklich aus dem Tresor löschen?</translation>
+    </message>
+    <message id="IDS_DELETE_PHOTO">
+        <source>Delete Photo</source>
+        <translation>Foto löschen</translation>
+    </message>
+    <message id="IDS_DELETE_PHOTOS">
+        <source>Delete Photos</source>
+        <translation>Fotos löschen</translation>
+    </message>
+    <message id="IDS_CANNOT_UNDO">
+        <source>You cannot undo this action.</source>
+        <translation>Dieser Vorgang kann nicht rückgängig gemacht werden.</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTO_FROM_FAVORITES_MESSAGE">
+        <source>Are you sure you want to remove the selected photo from Favorites?</source>
+        <translation>Möchten Sie das ausgewählte Foto wirklich aus den Favoriten entfernen?</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTOS_FROM_FAVORITES_MESSAGE">
+        <source>Are you sure you want to remove the selected photos from Favorites?</source>
+        <translation>Möchten Sie die ausgewählten Fotos wirklich aus den Favoriten entfernen?</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTO">
+        <source>Remove Photo</source>
+        <translation>Foto entfernen</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTOS">
+        <source>Remove Photos</source>
+        <translation>Fotos entfernen</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTO_FAVORITES_INFORM">
+        <source>The photo itself stays in your vault.</source>
+        <translation>Das Foto selbst bleibt in Ihrem Tresor.</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTOS_FAVORITES_INFORM">
+        <source>The photos themselves stay in your vault.</source>
+        <translation>Die Fotos selbst bleiben in Ihrem Tresor.</translation>
+    </message>
+    <message id="IDS_REMOVE_ALBUM_FROM_LIBRARY_MESSAGE">
+        <source>Are you sure you want to remove the selected album?</source>
+        <translation>Möchten Sie das ausgewählte Album wirklich entfernen?</translation>
+    </message>
+    <message id="IDS_REMOVE_ALBUMS_FROM_LIBRARY_MESSAGE">
+        <source>Are you sure you want to remove the selected albums?</source>
+        <translation>Möchten Sie die ausgewählten Alben wirklich entfernen?</translation>
+    </message>
+    <message id="IDS_REMOVE_ALBUM">
+        <source>Remove Album</source>
+        <translation>Album entfernen</translation>
+    </message>
+    <message id="IDS_REMOVE_ALBUMS">
+        <source>Remove Albums</source>
+        <translation>Alben entfernen</translation>
+    </message>
+    <message id="IDS_REMOVE_ALBUM_INFORM">
+        <source>The photos themselves stay in your vault.</source>
+        <translation>Die Fotos selbst bleiben in Ihrem Tresor.</translation>
+    </message>
+    <message id="IDS_REMOVE_ALBUMS_INFORM">
+        <source>The photos in these albums stay in your vault.</source>
+        <translation>Die Fotos in diesen Alben bleiben in Ihrem Tresor.</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTO_FROM_ALBUM_MESSAGE">
+        <source>Are you sure you want to remove the selected photo from this album?</source>
+        <translation>Möchten Sie das ausgewählte Foto wirklich aus diesem Album entfernen?</translation>
+    </message>
+    <message id="IDS_REMOVE_PHOTOS_FROM_ALBUM_MESSAGE">
+        <source>Are you sure you want to remove the selected photos from this album?</source>
+        <translation>Möchten Sie die ausgewählten Fotos wirklich aus diesem Album entfernen?</translation>
+    </message>
+    <message id="IDS_SECRET_PHOTOS">
+        <source>All Photos</source>
+        <translation>Alle Fotos</translation>
+    </message>
+    <message id="IDS_FAVORITES">
+        <source>Favorites</source>
+        <translation>Favoriten</translation>
+    </message>
+    <message id="IDS_SECRET_ALBUM">
+        <source>Albums</source>
+        <translation>Alben</translation>
+    </message>
+    <message id="IDS_ALBUM_NAME">
+        <source>Album name:</source>
+        <translation>Albumname:</translation>
+    </message>
+    <message id="IDS_UNTITLED">
+        <source>Untitled Album</source>
+        <translation>Unbenanntes Album</translation>
+    </message>
+    <message id="IDS_ALBUM_NO_NAME_MESSAGE">
+        <source>Please enter a name for the album.</source>
+        <translation>Bitte geben Sie einen Namen für das Album ein.</translation>
+    </message>
+    <message id="IDS_SAME_ALBUM_NAME_MESSAGE">
+        <source>An album with this name already exists. Please choose another name.</source>
+        <translation>Es gibt bereits ein Album mit diesem Namen. Bitte wählen Sie einen anderen Namen.</translation>
+    </message>
+    <message id="IDS_OPEN_FAILED">
+        <source>This photo cannot be opened.</source>
+        <translation>Dieses Foto kann nicht geöffnet werden.</translation>
+    </message>
+    <message id="IDS_PREFERENCES">
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message id="IDS_ACCOUNT">
+        <source>Account</source>
+        <translation>Konto</translation>
+    </message>
+    <message id="IDS_SECURITY">
+        <source>Security</source>
+        <translation>Sicherheit</translation>
+    </message>
+    <message id="IDS_GENERAL">
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message id="IDS_CHANGE_PASSWORD">
+        <source>Change Password…</source>
+        <translation>Passwort ändern …</translation>
+    </message>
+    <message id="IDS_DATA_PATH">
+        <source>Data location:</source>
+        <translation>Speicherort der Daten:</translation>
+    </message>
+    <message id="IDS_STORAGE_TIPS">
+        <source>Hollowfern keeps your enciphered photos and their catalogue in this folder. Choose a folder on a fixed local disk.</source>
+        <translation>Hollowfern bewahrt Ihre verschlüsselten Fotos und deren Katalog in diesem Ordner auf. Wählen Sie einen Ordner auf einer fest eingebauten, lokalen Festplatte.</translation>
+    </message>
+    <message id="IDS_REMOVEABLE_MESSAGE">
+        <source>This folder is on a removable disk. Choose a folder on a fixed local disk for your vault.</source>
+        <translation>Dieser Ordner liegt auf einem Wechseldatenträger. Wählen Sie für Ihren Tresor einen Ordner auf einer fest eingebauten, lokalen Festplatte.</translation>
+    </message>
+    <message id="IDS_UNSUPPORT_DISK_FORMAT_MESSAGE">
+        <source>The file system of this disk is not supported. Choose a folder on another disk for your vault.</source>
+        <translation>Das Dateisystem dieses Datenträgers wird nicht unterstützt. Wählen Sie für Ihren Tresor einen Ordner auf einem anderen Datenträger.</translation>
+    </message>
+    <message id="IDS_LOCK_HIDDEN">
+        <source>Lock when Hollowfern is hidden</source>
+        <translation>Sperren, wenn Hollowfern ausgeblendet wird</translation>
+    </message>
+    <message id="IDS_LOCK_MINIMIZED">
+        <source>Lock when the window is minimized</source>
+        <translation>Sperren, wenn das Fenster minimiert wird</translation>
+    </message>
+    <message id="IDS_SECURITY_LEVEL">
+        <source>Security level:</source>
+        <translation>Sicherheitsstufe:</translation>
+    </message>
+    <message id="IDS_STANDARD">
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
+    <message id="IDS_HIGH">
+        <source>High</source>
+        <translation>Hoch</translation>
+    </message>
+    <message id="IDS_STANDARD_INTRO">
+        <source>Your password is asked for when Hollowfern starts and whenever it is locked.</source>
+        <translation>Ihr Passwort wird beim Start von Hollowfern und nach jeder Sperre abgefragt.</translation>
+    </message>
+    <message id="IDS_HIGH_INTRO">
+        <source>Your password is also asked for again before the preferences open and before photos are exported or sent by email.</source>
+        <translation>Ihr Passwort wird außerdem erneut abgefragt, bevor sich die Einstellungen öffnen und bevor Fotos exportiert oder per E-Mail gesendet werden.</translation>
+    </message>
+    <message id="IDS_RESET_MESSAGE">
+        <source>Reset Warnings</source>
+        <translation>Warnungen zurücksetzen</translation>
+    </message>
+    <message id="IDS_RESET_INTRO">
+        <source>Show again every confirmation message that you chose not to show.</source>
+        <translation>Alle Bestätigungsmeldungen wieder anzeigen, die Sie ausgeblendet haben.</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_SETTINGS">
+        <source>Slideshow</source>
+        <translation>Diashow</translation>
+    </message>
+    <message id="IDS_LOOP">
+        <source>Repeat slideshow</source>
+        <translation>Diashow wiederholen</translation>
+    </message>
+    <message id="IDS_DURATION">
+        <source>Show each photo for:</source>
+        <translation>Jedes Foto anzeigen für:</translation>
+    </message>
+    <message id="IDS_SECOND">
+        <source>second</source>
+        <translation>Sekunde</translation>
+    </message>
+    <message id="IDS_SECONDS">
+        <source>seconds</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_PREVIOUS">
+        <source>Previous photo</source>
+        <translation>Vorheriges Foto</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_NEXT">
+        <source>Next photo</source>
+        <translation>Nächstes Foto</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_PAUSE">
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_PLAY">
+        <source>Play</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_CLOSE">
+        <source>End slideshow</source>
+        <translation>Diashow beenden</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_INVALID">
+        <source>The vault configuration in %1 is not valid: %2</source>
+        <translation>Die Tresor-Konfiguration in %1 ist ungültig: %2</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_TITLE">
+        <source>Hollowfern cannot start</source>
+        <translation>Hollowfern kann nicht starten</translation>
+    </message>
+    <message id="IDS_QUIT_ANYWAY">
+        <source>Quit anyway</source>
+        <translation>Trotzdem beenden</translation>
+    </message>
+    <message id="IDS_STORE_SAVE_FAILED">
+        <source>The catalogue could not be saved.</source>
+        <translation>Der Katalog konnte nicht gespeichert werden.</translation>
+    </message>
+    <message id="IDS_QUIT_SAVE_FAILED_MESSAGE">
+        <source>Could not save changes while quitting. Quit anyway?</source>
+        <translation>Die Änderungen konnten beim Beenden nicht gespeichert werden. Trotzdem beenden?</translation>
+    </message>
+    <message id="IDS_QUIT_SAVE_FAILED_INFORM">
+        <source>Quitting now will lose any changes you have made since the last successful save.</source>
+        <translation>Wenn Sie jetzt beenden, gehen alle Änderungen seit dem letzten erfolgreichen Speichern verloren.</translation>
+    </message>
+    <message id="IDS_STORE_FOLDER_IS_FILE">
+        <source>Expected a folder to store application data, found a file (%1).</source>
+        <translation>Zum Speichern der Programmdaten wurde ein Ordner erwartet, aber eine Datei gefunden (%1).</translation>
+    </message>
+    <message id="IDS_STORE_INIT_FAILED">
+        <source>Failed to initialize the store</source>
+        <translation>Der Datenspeicher konnte nicht eingerichtet werden</translation>
+    </message>
+    <message id="IDS_STORE_INIT_FAILED_REASON">
+        <source>There was an error building up the data file.</source>
+        <translation>Beim Anlegen der Datendatei ist ein Fehler aufgetreten.</translation>
+    </message>
+    <message id="IDS_EXPORT_ROTATION_NOTE">
+        <source>Note: To keep your original file, the rotation operation will be discarded.</source>
+        <translation>Hinweis: Damit Ihre Originaldatei unverändert bleibt, wird die Drehung verworfen.</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_UNREADABLE">
+        <source>the file cannot be read</source>
+        <translation>die Datei kann nicht gelesen werden</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_NOT_TEXT">
+        <source>%1 is not a single text (put a value that contains a comma in double quotes)</source>
+        <translation>%1 ist kein einzelner Text (setzen Sie einen Wert, der ein Komma enthält, in doppelte Anführungszeichen)</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_KEY_FILE_KEY_LENGTH">
+        <source>%1 must be at least 32 bytes long (UTF-8)</source>
+        <translation>%1 muss mindestens 32 Bytes lang sein (UTF-8)</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_PASSWORD_KEY_LENGTH">
+        <source>%1 must be exactly 16, 24 or 32 bytes long (UTF-8)</source>
+        <translation>%1 muss genau 16, 24 oder 32 Bytes lang sein (UTF-8)</translation>
+    </message>
+    <message id="IDS_VAULT_CONFIG_MEDIA_KEY_EMPTY">
+        <source>%1 must not be empty</source>
+        <translation>%1 darf nicht leer sein</translation>
+    </message>
+    <message id="IDS_FILE_READ_FAILED">
+        <source>%1 could not be read: %2</source>
+        <translation>%1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message id="IDS_FILE_WRITE_FAILED">
+        <source>%1 could not be written: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message id="IDS_MEDIA_CIPHER_FAILED">
+        <source>The photo could not be enciphered.</source>
+        <translation>Das Foto konnte nicht verschlüsselt werden.</translation>
+    </message>
+    <message id="IDS_BOOKMARK_NO_FOLDER">
+        <source>The folder %1 does not exist.</source>
+        <translation>Der Ordner %1 existiert nicht.</translation>
+    </message>
+    <message id="IDS_FOLDER_CREATE_FAILED">
+        <source>The folder %1 could not be created.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
+    </message>
+    <message id="IDS_SETTINGS_WRITE_FAILED">
+        <source>The settings could not be saved.</source>
+        <translation>Die Einstellungen konnten nicht gespeichert werden.</translation>
+    </message>
+    <message id="IDS_MAIL_PREPARE_FAILED">
+        <source>The photos could not be prepared for mail.</source>
+        <translation>Die Fotos konnten nicht für die E-Mail vorbereitet werden.</translation>
+    </message>
+    <message id="IDS_MAIL_NO_PRIVATE_FOLDER">
+        <source>The photos cannot be prepared for mail: there is no private folder in memory to hold them (XDG_RUNTIME_DIR is not set and /dev/shm is not a memory file system). Deciphered photos are never written to the disk.</source>
+        <translation>Die Fotos können nicht für die E-Mail vorbereitet werden: Es gibt keinen privaten Ordner im Arbeitsspeicher, der sie aufnehmen kann (XDG_RUNTIME_DIR ist nicht gesetzt und /dev/shm ist kein Dateisystem im Arbeitsspeicher). Entschlüsselte Fotos werden nie auf die Festplatte geschrieben.</translation>
+    </message>
+    <message id="IDS_DELETE_SOURCES_KEPT">
+        <source>The original files were not deleted.</source>
+        <translation>Die Originaldateien wurden nicht gelöscht.</translation>
+    </message>
+    <message id="IDS_DELETE_SOURCES_KEPT_REASON">
+        <source>The catalogue could not be saved, so the imported photos are not yet safely recorded in the vault. Your original files are unchanged.</source>
+        <translation>Der Katalog konnte nicht gespeichert werden, daher sind die importierten Fotos noch nicht sicher im Tresor verzeichnet. Ihre Originaldateien sind unverändert.</translation>
+    </message>
+    <message id="IDS_STORE_FOLDER_NOT_CREATED">
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
+    </message>
+    <message id="IDS_STORE_FOLDER_NOT_CHECKED">
+        <source>The folder %1 could not be checked.</source>
+        <translation>Der Ordner %1 konnte nicht geprüft werden.</translation>
+    </message>
+    <message id="IDS_STORE_CANNOT_OPEN">
+        <source>The catalogue %1 could not be opened.</source>
+        <translation>Der Katalog %1 konnte nicht geöffnet werden.</translation>
+    </message>
+    <message id="IDS_STORE_DAMAGED">
+        <source>The catalogue %1 is damaged or is not a catalogue.</source>
+        <translation>Der Katalog %1 ist beschädigt oder kein Katalog.</translation>
+    </message>
+    <message id="IDS_STORE_INCOMPATIBLE">
+        <source>The catalogue %1 was made by a newer version of the application.</source>
+        <translation>Der Katalog %1 wurde mit einer neueren Version des Programms erstellt.</translation>
+    </message>
+    <message id="IDS_STORE_LEFT_UNCHANGED_REASON">
+        <source>The file has been left unchanged.</source>
+        <translation>Die Datei wurde nicht verändert.</translation>
+    </message>
+    <message id="IDS_STORE_SAVE_FAILED_REASON">
+        <source>The catalogue on disk is unchanged; your changes are still in memory.</source>
+        <translation>Der Katalog auf der Festplatte ist unverändert; Ihre Änderungen sind noch im Arbeitsspeicher.</translation>
+    </message>
+    <message id="IDS_STORE_FETCH_FAILED">
+        <source>The catalogue could not be read.</source>
+        <translation>Der Katalog konnte nicht gelesen werden.</translation>
+    </message>
+    <message id="IDS_STORE_RECORD_MISSING">
+        <source>The item is no longer in the catalogue.</source>
+        <translation>Das Objekt ist nicht mehr im Katalog.</translation>
+    </message>
+    <message id="IDS_PASSWORD_SAVE_FAILED">
+        <source>Your password could not be saved. Check that your home folder can be written and try again.</source>
+        <translation>Ihr Passwort konnte nicht gespeichert werden. Prüfen Sie, ob in Ihren persönlichen Ordner geschrieben werden kann, und versuchen Sie es erneut.</translation>
+    </message>
+    <message id="IDS_MENU_ALBUM">
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+    <message id="IDS_MENU_SLIDESHOW">
+        <source>Slideshow</source>
+        <translation>Diashow</translation>
+    </message>
+    <message id="IDS_SINGLE_INSTANCE_FAILED">
+        <source>Hollowfern could not make sure it runs only once (%1).</source>
+        <translation>Hollowfern konnte nicht sicherstellen, dass es nur einmal läuft (%1).</translation>
+    </message>
+    <message id="IDS_EMPTY_VAULT_TITLE">
+        <source>Your vault is empty</source>
+        <translation>Ihr Tresor ist leer</translation>
+    </message>
+    <message id="IDS_EMPTY_VAULT_DETAIL">
+        <source>Drop photos or folders here, or bring them in with Import.</source>
+        <translation>Ziehen Sie Fotos oder Ordner hierher oder holen Sie sie mit „Importieren“ herein.</translation>
+    </message>
+    <message id="IDS_EMPTY_FAVORITES">
+        <source>No favorites yet. Select photos and click the heart button to add them.</source>
+        <translation>Noch keine Favoriten. Wählen Sie Fotos aus und klicken Sie auf das Herz, um sie hinzuzufügen.</translation>
+    </message>
+    <message id="IDS_EMPTY_ALBUMS">
+        <source>No albums yet. Click + beside Albums to make one.</source>
+        <translation>Noch keine Alben. Klicken Sie neben „Alben“ auf +, um eines anzulegen.</translation>
+    </message>
+    <message id="IDS_EMPTY_ALBUM">
+        <source>This album is empty. Right-click photos in All Photos and choose Add to Album.</source>
+        <translation>Dieses Album ist leer. Klicken Sie in „Alle Fotos“ mit der rechten Maustaste auf Fotos und wählen Sie „Zum Album hinzufügen“.</translation>
+    </message>
+    <message id="IDS_EMPTY_SEARCH_TITLE">
+        <source>No photos match</source>
+        <translation>Keine passenden Fotos</translation>
+    </message>
+    <message id="IDS_EMPTY_SEARCH_DETAIL">
+        <source>Nothing here matches “%1”.</source>
+        <translation>Nichts hier passt zu „%1“.</translation>
+    </message>
+    <message id="IDS_IMPORT_BUTTON_TIP">
+        <source>Bring photos into the vault</source>
+        <translation>Fotos in den Tresor holen</translation>
+    </message>
+    <message id="IDS_LOCK_BUTTON_TIP">
+        <source>Lock the vault now</source>
+        <translation>Den Tresor jetzt sperren</translation>
+    </message>
+    <message id="IDS_KEYBOARD_SHORTCUTS">
+        <source>Keyboard Shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message id="IDS_KEYS_COMMAND">
+        <source>Command</source>
+        <translation>Befehl</translation>
+    </message>
+    <message id="IDS_KEYS_KEY">
+        <source>Key</source>
+        <translation>Taste</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_MOVE">
+        <source>Move in the grid</source>
+        <translation>Im Raster bewegen</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_MOVE_KEYS">
+        <source>Arrows, Home, End, Page Up, Page Down</source>
+        <translation>Pfeiltasten, Pos1, Ende, Bild auf, Bild ab</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_EXTEND">
+        <source>Extend the selection</source>
+        <translation>Auswahl erweitern</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_EXTEND_KEYS">
+        <source>Shift with a move; Ctrl+A selects all</source>
+        <translation>Umschalt mit einer Bewegung; Strg+A wählt alles</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_OPEN">
+        <source>Open the selected photo</source>
+        <translation>Ausgewähltes Foto öffnen</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_OPEN_KEYS">
+        <source>Return, Enter, Space</source>
+        <translation>Eingabe, Enter, Leertaste</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_DELETE">
+        <source>Delete the selected photos</source>
+        <translation>Ausgewählte Fotos löschen</translation>
+    </message>
+    <message id="IDS_KEYS_GRID_DELETE_KEYS">
+        <source>Delete, Backspace</source>
+        <translation>Entf, Rücktaste</translation>
+    </message>
+    <message id="IDS_KEYS_PREVIEW_STEP">
+        <source>Next and previous photo</source>
+        <translation>Nächstes und vorheriges Foto</translation>
+    </message>
+    <message id="IDS_KEYS_PREVIEW_STEP_KEYS">
+        <source>Right, Left, Space, Shift+Space</source>
+        <translation>Rechts, Links, Leertaste, Umschalt+Leertaste</translation>
+    </message>
+    <message id="IDS_KEYS_PREVIEW_BACK">
+        <source>Back to the library</source>
+        <translation>Zurück zur Bibliothek</translation>
+    </message>
+    <message id="IDS_KEYS_PREVIEW_BACK_KEYS">
+        <source>Escape</source>
+        <translation>Esc</translation>
+    </message>
+    <message id="IDS_BACK">
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message id="IDS_PREVIOUS_PHOTO">
+        <source>Previous Photo</source>
+        <translation>Vorheriges Foto</translation>
+    </message>
+    <message id="IDS_NEXT_PHOTO">
+        <source>Next Photo</source>
+        <translation>Nächstes Foto</translation>
+    </message>
+    <message id="IDS_FILE_NOT_REGULAR">
+        <source>Not a regular file</source>
+        <translation>Keine gewöhnliche Datei</translation>
+    </message>
+    <message id="IDS_KEY_FILE_DAMAGED_KEPT">
+        <source>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”, and you can set a password again now.</source>
+        <translation>Die Schlüsseldatei mit Ihrem Passwort war beschädigt und konnte nicht gelesen werden. Sie wurde unverändert als „%1“ aufbewahrt, und Sie können jetzt erneut ein Passwort festlegen.</translation>
+    </message>
+    <message id="IDS_KEY_FILE_DAMAGED_NOT_KEPT">
+        <source>The key file that holds your password is damaged and could not be moved aside, so it was left as it is and no new password can be set.</source>
+        <translation>Die Schlüsseldatei mit Ihrem Passwort ist beschädigt und konnte nicht beiseitegelegt werden. Sie bleibt unverändert, und es kann kein neues Passwort festgelegt werden.</translation>
+    </message>
+    <message id="IDS_SLEEP_INHIBIT_REASON">
+        <source>Hollowfern locks its vault before the computer sleeps.</source>
+        <translation>Hollowfern sperrt seinen Tresor, bevor der Computer in den Ruhezustand geht.</translation>
+    </message>
+    <message id="IDS_SLIDESHOW_INHIBIT_REASON">
+        <source>A Hollowfern slideshow is running.</source>
+        <translation>Eine Diashow von Hollowfern läuft.</translation>
+    </message>
+    <message id="IDS_LOCK_ON_SESSION_LOCK">
+        <source>Lock when the screen locks or the computer sleeps</source>
+        <translation>Sperren, wenn der Bildschirm gesperrt wird oder der Computer ruht</translation>
+    </message>
+    <message id="IDS_LOCK_WHEN_IDLE">
+        <source>Lock after no use for:</source>
+        <translation>Sperren nach Nichtbenutzung von:</translation>
+    </message>
+    <message id="IDS_LOCK_IDLE_NEVER">
+        <source>Never</source>
+        <translation>Nie</translation>
+    </message>
+    <message id="IDS_LOCK_IDLE_ONE_MINUTE">
+        <source>1 minute</source>
+        <translation>1 Minute</translation>
+    </message>
+    <message id="IDS_LOCK_IDLE_MINUTES">
+        <source>%1 minutes</source>
+        <translation>%1 Minuten</translation>
+    </message>
+    <message id="IDS_HIDE_PHOTOS_WHEN_INACTIVE">
+        <source>Hide photos when Hollowfern is not the active window</source>
+        <translation>Fotos verbergen, wenn Hollowfern nicht das aktive Fenster ist</translation>
+    </message>
+    <message id="IDS_CHOOSE_FOLDER">
+        <source>Choose…</source>
+        <translation>Auswählen…</translation>
+    </message>
+    <message id="IDS_MOVING_VAULT">
+        <source>Moving your vault…</source>
+        <translation>Ihr Tresor wird verschoben…</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_BUSY">
+        <source>Your vault cannot move while photos are being imported, processed or shown in a slideshow. Try again when they are done.</source>
+        <translation>Ihr Tresor kann nicht verschoben werden, während Fotos importiert, bearbeitet oder in einer Diashow gezeigt werden. Versuchen Sie es erneut, wenn dies beendet ist.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_SAME_FOLDER">
+        <source>Your vault is already in this folder.</source>
+        <translation>Ihr Tresor befindet sich bereits in diesem Ordner.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_INSIDE_VAULT">
+        <source>Your vault cannot move into a folder inside itself. Choose another folder.</source>
+        <translation>Ihr Tresor kann nicht in einen Ordner in ihm selbst verschoben werden. Wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_TARGET_HOLDS_VAULT">
+        <source>This folder already holds a vault (%1). Choose another folder.</source>
+        <translation>Dieser Ordner enthält bereits einen Tresor (%1). Wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_SAVE_FAILED">
+        <source>Your vault was not moved: the catalogue could not be saved. %1</source>
+        <translation>Ihr Tresor wurde nicht verschoben: Der Katalog konnte nicht gesichert werden. %1</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_FAILED">
+        <source>Your vault was not moved and stays where it was. %1</source>
+        <translation>Ihr Tresor wurde nicht verschoben und bleibt, wo er war. %1</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_ITEM_NOT_COPIED">
+        <source>%1 is neither a file nor a folder.</source>
+        <translation>%1 ist weder eine Datei noch ein Ordner.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_VERIFY_FAILED">
+        <source>The copy of %1 differs from the original.</source>
+        <translation>Die Kopie von %1 weicht vom Original ab.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_REWRITE_FAILED">
+        <source>The catalogue of the copy could not be updated: %1</source>
+        <translation>Der Katalog der Kopie konnte nicht aktualisiert werden: %1</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_OLD_NOT_REMOVED">
+        <source>Your vault has moved, but its old folder %1 could not be removed entirely. You may remove it yourself.</source>
+        <translation>Ihr Tresor wurde verschoben, aber sein alter Ordner %1 konnte nicht vollständig entfernt werden. Sie können ihn selbst entfernen.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_STORE_ELSEWHERE">
+        <source>Your vault was not moved: its catalogue is not kept in its folder.</source>
+        <translation>Ihr Tresor wurde nicht verschoben: Sein Katalog liegt nicht in seinem Ordner.</translation>
+    </message>
+    <message id="IDS_KEY_FILE_NOT_LOADED">
+        <source>the key file could not be read, so nothing is written over it</source>
+        <translation>die Schlüsseldatei konnte nicht gelesen werden, daher wird nichts darüber geschrieben</translation>
+    </message>
+    <message id="IDS_KEY_FILE_CIPHER_FAILED">
+        <source>the key file could not be enciphered</source>
+        <translation>die Schlüsseldatei konnte nicht verschlüsselt werden</translation>
+    </message>
+    <message id="IDS_KEY_FILE_CHANGED">
+        <source>The key file changed while the password was being stored. Try again.</source>
+        <translation>Die Schlüsseldatei hat sich geändert, während das Passwort gespeichert wurde. Versuchen Sie es erneut.</translation>
+    </message>
+    <message id="IDS_VAULT_NOT_UNLOCKED">
+        <source>The vault's key is not at hand: unlock the vault first.</source>
+        <translation>Der Schlüssel des Tresors liegt nicht vor: Entsperren Sie den Tresor zuerst.</translation>
+    </message>
+    <message id="IDS_VAULT_EXISTS">
+        <source>A vault is already in %1. Open it with its password, or start a new vault: the old one is then kept aside.</source>
+        <translation>In %1 liegt bereits ein Tresor. Öffnen Sie ihn mit seinem Passwort, oder beginnen Sie einen neuen Tresor: Der alte wird dann beiseitegelegt.</translation>
+    </message>
+    <message id="IDS_RANDOM_SOURCE_FAILED">
+        <source>The system's random source failed, so no key could be made. Nothing was changed.</source>
+        <translation>Die Zufallsquelle des Systems hat versagt, daher konnte kein Schlüssel erzeugt werden. Es wurde nichts geändert.</translation>
+    </message>
+    <message id="IDS_VAULT_KEY_DAMAGED">
+        <source>The vault's key file %1 is damaged or cannot be read, so the vault cannot be opened. You can start a new vault: the old one is then kept aside, never deleted.</source>
+        <translation>Die Schlüsseldatei %1 des Tresors ist beschädigt oder nicht lesbar, daher kann der Tresor nicht geöffnet werden. Sie können einen neuen Tresor beginnen: Der alte wird dann beiseitegelegt, nie gelöscht.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_ASIDE_FAILED">
+        <source>The vault folder %1 could not be renamed to keep it: %2</source>
+        <translation>Der Tresorordner %1 konnte nicht umbenannt werden, um ihn aufzubewahren: %2</translation>
+    </message>
+    <message id="IDS_MEDIA_KEY_MISSING">
+        <source>The vault is locked: its photos cannot be read or written until it is unlocked.</source>
+        <translation>Der Tresor ist gesperrt: Seine Fotos können erst nach dem Entsperren gelesen oder geschrieben werden.</translation>
+    </message>
+    <message id="IDS_PASSWORD_NOT_CHANGED">
+        <source>The password was not changed, and the old one still opens the vault. %1</source>
+        <translation>Das Passwort wurde nicht geändert, das alte öffnet den Tresor weiterhin. %1</translation>
+    </message>
+    <message id="IDS_VAULT_NOT_MADE">
+        <source>The vault could not be made. %1</source>
+        <translation>Der Tresor konnte nicht angelegt werden. %1</translation>
+    </message>
+    <message id="IDS_VAULT_IN_USE">
+        <source>the vault has a password, so it is not set aside</source>
+        <translation>der Tresor hat ein Passwort und wird daher nicht beiseitegelegt</translation>
+    </message>
+    <message id="IDS_START_NEW_VAULT">
+        <source>Start a New Vault…</source>
+        <translation>Neuen Tresor beginnen …</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT">
+        <source>Open Vault</source>
+        <translation>Tresor öffnen</translation>
+    </message>
+    <message id="IDS_WIZARD_VAULT_EXISTS">
+        <source>A vault with photos is already in %1, but the key file that opens it is missing or damaged. Type the vault's password to open it again.</source>
+        <translation>In %1 liegt bereits ein Tresor mit Fotos, aber die Schlüsseldatei, die ihn öffnet, fehlt oder ist beschädigt. Geben Sie das Passwort des Tresors ein, um ihn wieder zu öffnen.</translation>
+    </message>
+    <message id="IDS_WIZARD_VAULT_KEPT">
+        <source>The old vault was kept, unchanged, as %1. Choose a password for the new vault.</source>
+        <translation>Der alte Tresor wurde unverändert als %1 aufbewahrt. Wählen Sie ein Passwort für den neuen Tresor.</translation>
+    </message>
+    <message id="IDS_START_NEW_VAULT_CONFIRM">
+        <source>Start a new, empty vault? The vault in %1 is renamed and kept with its photos, never deleted; it opens again only with its password.</source>
+        <translation>Einen neuen, leeren Tresor beginnen? Der Tresor in %1 wird umbenannt und mit seinen Fotos aufbewahrt, nie gelöscht; er öffnet sich wieder nur mit seinem Passwort.</translation>
+    </message>
+    <message id="IDS_START_NEW_VAULT_BUTTON">
+        <source>Start New Vault</source>
+        <translation>Neuen Tresor beginnen</translation>
+    </message>
+    <message id="IDS_KEY_FILE_DAMAGED_KEPT_VAULT">
+        <source>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”. Your vault and its photos are still there: type the vault's password to open it again.</source>
+        <translation>Die Schlüsseldatei mit Ihrem Passwort war beschädigt und konnte nicht gelesen werden. Sie wurde unverändert als „%1“ aufbewahrt. Ihr Tresor und seine Fotos sind noch da: Geben Sie das Passwort des Tresors ein, um ihn wieder zu öffnen.</translation>
+    </message>
+</context>
+</TS>

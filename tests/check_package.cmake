@@ -1,0 +1,113 @@
+# Makes the Debian package from the existing build tree with cpack and checks it with dpkg-deb:
+# its control fields (library dependencies computed, not only the listed ones) and that it
+# holds exactly the installed files under /usr.
+# Arguments: BUILD_DIR, CPACK, WORK_DIR (emptied first).
+cmake_minimum_required(VERSION 3.25)
+include(${BUILD_DIR}/hf_install_manifest.cmake)
+set(failures "")
+macro(fail text)
+  string(APPEND failures "\n  ${text}")
+endmacro()
+
+foreach(tool IN ITEMS dpkg-deb dpkg-shlibdeps dpkg file)
+  find_program(tool_path_${tool} ${tool})
+  if(NOT tool_path_${tool})
+    message(FATAL_ERROR "${tool} is missing (Debian packages dpkg-dev and file)")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
+                WORKING_DIRECTORY ${BUILD_DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cpack failed:\n${out}")
+endif()
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(deb ${WORK_DIR}/hollowfern_${HF_VERSION}-1_${arch}.deb)
+if(NOT EXISTS ${deb})
+  file(GLOB made ${WORK_DIR}/*.deb)
+  message(FATAL_ERROR "cpack did not make ${deb} (made: ${made})\n${out}")
+endif()
+
+function(field name out)
+  execute_process(COMMAND dpkg-deb --field ${deb} ${name} OUTPUT_VARIABLE value
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+foreach(expected IN ITEMS "Package=hollowfern" "Version=${HF_VERSION}-1" "Architecture=${arch}"
+                          "Section=graphics")
+  string(REGEX REPLACE "=.*" "" name "${expected}")
+  string(REGEX REPLACE "^[^=]*=" "" value "${expected}")
+  field(${name} actual)
+  if(NOT actual STREQUAL value)
+    fail("${name} is '${actual}', not '${value}'")
+  endif()
+endforeach()
+foreach(name IN ITEMS Maintainer Description Homepage)
+  field(${name} actual)
+  if(actual STREQUAL "")
+    fail("no ${name} field")
+  endif()
+endforeach()
+
+# The dependencies: the listed run-time plugins and those that dpkg-shlibdeps found in the
+# executable, each with a version.
+field(Depends depends)
+foreach(package IN ITEMS qt6-qpa-plugins qt6-image-formats-plugins shared-mime-info)
+  if(NOT depends MATCHES "(^|, )${package}(,|$)")
+    fail("Depends lacks ${package}: ${depends}")
+  endif()
+endforeach()
+foreach(library IN ITEMS libqt6core6 libqt6gui6 libqt6widgets6 libssl3 libsqlite3-0 libplist3
+                         libtiff6 libc6)
+  if(NOT depends MATCHES "(^|, )${library}[a-z0-9]* \\(>= [^)]+\\)")
+    fail("Depends lacks a computed ${library} (>= ...): ${depends}")
+  endif()
+endforeach()
+field(Recommends recommends)
+if(NOT recommends MATCHES "qt6-translations-l10n")
+  fail("Recommends lacks qt6-translations-l10n: ${recommends}")
+endif()
+
+# The files: exactly those of the install, under /usr, owned by root; the executable stripped.
+execute_process(COMMAND dpkg-deb --contents ${deb} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb --contents failed")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(packaged "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^-([rwxs-]+) ([^ ]+) +[0-9]+ [0-9-]+ [0-9:]+ \\./usr/(.+)$")
+    list(APPEND packaged ${CMAKE_MATCH_3})
+    if(NOT CMAKE_MATCH_2 STREQUAL "root/root")
+      fail("${CMAKE_MATCH_3} is owned by ${CMAKE_MATCH_2}")
+    endif()
+  elseif(line MATCHES "^[^d]" AND NOT line STREQUAL "")
+    fail("not a plain file or folder under /usr: ${line}")
+  endif()
+endforeach()
+set(missing ${HF_INSTALLED_FILES})
+list(REMOVE_ITEM missing ${packaged})
+set(unexpected ${packaged})
+list(REMOVE_ITEM unexpected ${HF_INSTALLED_FILES})
+foreach(file IN LISTS missing)
+  fail("not in the package: /usr/${file}")
+endforeach()
+foreach(file IN LISTS unexpected)
+  fail("in the package but not expected: /usr/${file}")
+endforeach()
+
+execute_process(COMMAND dpkg-deb --extract ${deb} ${WORK_DIR}/root)
+execute_process(COMMAND file -b ${WORK_DIR}/root/usr/bin/hollowfern OUTPUT_VARIABLE kind)
+if(NOT kind MATCHES "ELF" OR NOT kind MATCHES ", stripped")
+  fail("the packaged executable is not a stripped ELF file: ${kind}")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "The package ${deb} is not right:${failures}")
+endif()
+message(STATUS "Made and checked ${deb}")
