@@ -47,6 +47,7 @@ private slots:
     void storeFailureKeepsTheOldPassword_data();
     void storeFailureKeepsTheOldPassword();
     void cancelWhileCheckingStoresNothing();
+    void endedWhileStoringHidesAndFinishes();
     void tabOrder();
 
 private:
@@ -295,6 +296,38 @@ void TestISChangePasswordWindowController::cancelWhileCheckingStoresNothing()
     QVERIFY(!dialog.resetAlert());
     QVERIFY(verifies(kCurrent));
     QVERIFY(!verifies(u"newpass"_s));
+    ISKeyDerivation::setParametersForTesting(kTestDerivation);
+}
+
+void TestISChangePasswordWindowController::endedWhileStoringHidesAndFinishes()
+{
+    // A derivation slow enough to be seen running.
+    ISKeyDerivation::setParametersForTesting(ISKeyDerivation::Parameters{1 << 16, 8, 1});
+    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
+    ISUserManager::sharedISUserManager().reload();
+    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kCurrent));
+
+    ISChangePasswordWindowController dialog(&m_parent);
+    QSignalSpy ended(&dialog, &QDialog::finished);
+    dialog.beginSheet();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.oldPasswordSecureField()->insert(kCurrent);
+    dialog.passwordSecureField()->insert(u"newpass"_s);
+    dialog.verifyPasswordSecureField()->insert(u"newpass"_s);
+    dialog.changePasswordButn()->click();
+    QTRY_VERIFY(dialog.isStoring());
+
+    // As a lock ends every sheet: out of sight at once, ended once the outcome is known.
+    dialog.done(0);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(ended.count(), 0);
+    QTest::keyClick(dialog.oldPasswordSecureField(), Qt::Key_Escape);
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).toInt(), 1);
+    QVERIFY(!dialog.resetAlert());
+    QVERIFY(verifies(u"newpass"_s));
+    QVERIFY(!verifies(kCurrent));
     ISKeyDerivation::setParametersForTesting(kTestDerivation);
 }
 

@@ -205,9 +205,11 @@ void ISChangePasswordWindowController::cancel()
 
 void ISChangePasswordWindowController::done(int result)
 {
-    // A new password being stored is seen through first; a check still to come is given up.
+    // A new password being stored is seen through first, out of sight (a lock ends the sheet);
+    // a check still to come is given up.
     if (m_storing) {
         m_endWhenStored = true;
+        hide();
         return;
     }
     ++m_request;

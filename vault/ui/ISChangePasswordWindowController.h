@@ -22,7 +22,8 @@ class ISChangePasswordWindowController;
 //
 // Checking the current password and storing the new one each derive a key off the main thread:
 // meanwhile the spinner turns and the fields are read-only. Cancel gives up a check; once the
-// new password is being stored it waits for the outcome. Main thread only.
+// new password is being stored it waits for the outcome, and a sheet ended from outside (a lock)
+// hides at once and ends when the outcome is known. Main thread only.
 class ISChangePasswordWindowController : public ISModalWindow
 {
     Q_OBJECT
@@ -45,6 +46,8 @@ public:
     MMSpinnerView *spinnerView() const;
     // True while the current password is checked or the new one stored.
     bool isBusy() const { return m_busy; }
+    // True while the new password is being stored.
+    bool isStoring() const { return m_storing; }
     // The confirmation alert while it is open, else null.
     QMessageBox *resetAlert() const { return m_resetAlert; }
 
