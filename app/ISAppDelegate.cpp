@@ -74,9 +74,12 @@ void ISAppDelegate::applicationDidFinishLaunching()
     // Loading the key file moves a damaged one aside before anything can write over it; the
     // user is told where it was kept, or why it could not be.
     const ISUserManager &users = ISUserManager::sharedISUserManager();
-    if (!users.keptDamagedKeyFile().isEmpty())
-        presentError(keyFileError(qtTrId("IDS_KEY_FILE_DAMAGED_KEPT")
-                                      .arg(QDir::toNativeSeparators(users.keptDamagedKeyFile()))));
+    const QString kept = QDir::toNativeSeparators(users.keptDamagedKeyFile());
+    // With "vault.key" the vault is still there, and the wizard asks for its password.
+    if (!kept.isEmpty() && users.hasOrphanedVault())
+        presentError(keyFileError(qtTrId("IDS_KEY_FILE_DAMAGED_KEPT_VAULT").arg(kept)));
+    else if (!kept.isEmpty())
+        presentError(keyFileError(qtTrId("IDS_KEY_FILE_DAMAGED_KEPT").arg(kept)));
     else if (!users.damagedKeyFileError().isEmpty())
         presentError(
             keyFileError(qtTrId("IDS_KEY_FILE_DAMAGED_NOT_KEPT"), users.damagedKeyFileError()));
@@ -89,6 +92,23 @@ void ISAppDelegate::applicationDidFinishLaunching()
     }
     ISUserManager::sharedISUserManager().needUpdateDB(false);
     m_window->showWizard();
+}
+
+void ISAppDelegate::vaultWillMoveAside()
+{
+    // The catalogue's file must not stay open in a folder that is renamed: it would go on being
+    // written there, and its journal beside the new one.
+    ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
+    if (m_storeStack && m_storeStack->hasManagedObjectContext() &&
+        dataCenter->mainManagedObjectContext() == m_storeStack->managedObjectContext())
+        dataCenter->initMainMOC(nullptr);
+    m_storeStack.reset();
+}
+
+void ISAppDelegate::vaultDidMoveAside()
+{
+    if (ISManagedObjectContext *context = managedObjectContext())
+        ISDataCenter::sharedISDataCenter()->initMainMOC(context);
 }
 
 void ISAppDelegate::applicationWillHide()

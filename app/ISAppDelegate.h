@@ -81,6 +81,8 @@ public:
     void hideApplication() override;
     void terminate() override;
     bool validateMenuItem(const QAction *item) const override;
+    void vaultWillMoveAside() override;
+    void vaultDidMoveAside() override;
 
     // ISPasswordControllerDelegate
     void passwordCorrect(ISPasswordController *controller) override;

@@ -607,6 +607,21 @@ void ISWindow::wizardFinished(ISWizardController *controller)
         m_wizardController->hide();
 }
 
+void ISWindow::wizardWillMoveVaultAside(ISWizardController *controller)
+{
+    (void)controller;
+    if (m_delegate)
+        m_delegate->vaultWillMoveAside();
+}
+
+void ISWindow::wizardDidMoveVaultAside(ISWizardController *controller, const QString &keptFolder)
+{
+    (void)controller;
+    (void)keptFolder;
+    if (m_delegate)
+        m_delegate->vaultDidMoveAside();
+}
+
 void ISWindow::setTitleButtonsVisible(bool visible)
 {
     m_lockButn->setVisible(visible);

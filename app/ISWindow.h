@@ -40,6 +40,10 @@ public:
     virtual void showPreference() {}
     virtual void hideApplication() {}
     virtual void terminate() {}
+    // The wizard renames the vault folder aside to start a new vault: the catalogue closes
+    // before, and opens in the new folder after.
+    virtual void vaultWillMoveAside() {}
+    virtual void vaultDidMoveAside() {}
     // Enabling of the application commands; the window's own rules decide the rest.
     virtual bool validateMenuItem(const QAction *item) const
     {
@@ -96,6 +100,9 @@ public:
 
     // Screen delegates.
     void wizardFinished(ISWizardController *controller) override;
+    void wizardWillMoveVaultAside(ISWizardController *controller) override;
+    void wizardDidMoveVaultAside(ISWizardController *controller,
+                                 const QString &keptFolder) override;
     void passwordCorrect(ISLockViewController *controller) override;
     void passwordIncorrect(ISLockViewController *controller) override;
     void lockLibraryController(ISLibraryController *controller) override;

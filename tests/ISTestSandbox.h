@@ -6,6 +6,7 @@
 
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISStringTable.h"
+#include "vault/ISKeyDerivation.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -46,7 +47,13 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Like QTEST_MAIN, with the sandbox made first and the application's names and strings set.
+// The cost of the password derivation in tests: a thousandth of the real one, so that the many
+// passwords the tests set and check take milliseconds. The real parameters are exercised by the
+// tests that put them back (ISKeyDerivation::setParametersForTesting(std::nullopt)).
+inline constexpr ISKeyDerivation::Parameters kTestDerivation{1024, 8, 1};
+
+// Like QTEST_MAIN, with the sandbox made first, the application's names and strings set, and the
+// test cost of the password derivation.
 #define HF_TEST_MAIN(TestObject, ApplicationClass)                                                 \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
@@ -55,6 +62,7 @@ private:
         ISApplicationInfo::applyToApplication();                                                   \
         ISStringTable::install();                                                                  \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        ISKeyDerivation::setParametersForTesting(kTestDerivation);                                 \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

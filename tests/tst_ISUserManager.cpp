@@ -2,13 +2,16 @@
 
 #include "platform/ISPrivateFiles.h"
 #include "vault/ISCipher.h"
+#include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultFolders.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <openssl/evp.h>
 #include <plist/plist.h>
 
 #include <memory>
@@ -84,6 +87,7 @@ void TestISUserManager::init()
 {
     ISVaultConfig::reset();
     QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
     manager().reload();
 }
 
@@ -219,8 +223,13 @@ void TestISUserManager::damagedKeyFileReadsEmpty()
     QVERIFY(manager().verifyPassword(u"secret1"_s, &isCorrect));
     QVERIFY(!isCorrect);
 
-    // The next password replaces the damaged file.
-    QVERIFY(manager().setUsername(u"someone"_s, u"new secret"_s));
+    // The vault is still there ("vault.key"): no new password replaces it, its own password
+    // opens it again and writes a new key file.
+    QVERIFY(manager().hasOrphanedVault());
+    QVERIFY(!manager().setUsername(u"someone"_s, u"new secret"_s));
+    QVERIFY(!ISUserManager::isRegisted());
+    QCOMPARE(manager().openVault(u"someone"_s, u"secret1"_s, nullptr),
+             ISUserManager::OpenResult::Opened);
     QVERIFY(ISUserManager::isRegisted());
 }
 
@@ -317,7 +326,8 @@ void TestISUserManager::damagedKeyFileIsKept()
 
     // What is written next goes to a new file; the kept one stays as it was.
     QVERIFY(manager().needUpdateDB(false));
-    QVERIFY(manager().setUsername(u"someone"_s, u"new secret"_s));
+    QCOMPARE(manager().openVault(u"someone"_s, u"secret1"_s, nullptr),
+             ISUserManager::OpenResult::Opened);
     QVERIFY(ISUserManager::isRegisted());
     QCOMPARE(readFile(keptPath), bytes);
     QCOMPARE(supportFolderEntries(),
@@ -400,6 +410,7 @@ void TestISUserManager::failingRandomSourceChangesNothing()
 
     QVERIFY(!stored);
     QCOMPARE(readFile(keyFilePath()), fileBefore);
+    QCOMPARE(QFileInfo::exists(ISVaultFolders::vaultFolder() + u"/vault.key"_s), passwordStored);
     QCOMPARE(manager().userKeyInfo(), before);
     QCOMPARE(ISUserManager::isRegisted(), passwordStored);
     bool isCorrect = false;
@@ -497,6 +508,39 @@ void TestISUserManager::failedWriteKeepsStoredState()
     QVERIFY(!isCorrect);
 }
 
+namespace {
+
+// A plist value read with the library directly.
+QByteArray dataItem(plist_t dictionary, const char *key)
+{
+    plist_t item = plist_dict_get_item(dictionary, key);
+    if (!item || plist_get_node_type(item) != PLIST_DATA)
+        return {};
+    uint64_t length = 0;
+    const char *data = plist_get_data_ptr(item, &length);
+    return QByteArray(data, qsizetype(length));
+}
+
+uint64_t uintItem(plist_t dictionary, const char *key)
+{
+    plist_t item = plist_dict_get_item(dictionary, key);
+    uint64_t value = 0;
+    if (item && plist_get_node_type(item) == PLIST_UINT)
+        plist_get_uint_val(item, &value);
+    return value;
+}
+
+using PlistPtr = std::unique_ptr<void, decltype(&plist_free)>;
+
+PlistPtr plistFromBinary(const QByteArray &bytes)
+{
+    plist_t root = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
+    return PlistPtr(root, &plist_free);
+}
+
+} // namespace
+
 void TestISUserManager::keyFileFormatOnDisk()
 {
     QVERIFY(manager().needUpdateDB(false));
@@ -511,13 +555,12 @@ void TestISUserManager::keyFileFormatOnDisk()
     QVERIFY(ISCipher::decryptWithKey(bytes, u"6F0D2A91-3C7E-4B58-9E12-D4A7B03C5E69-IS"_s));
     QVERIFY(bytes.startsWith("bplist00"));
 
-    // Read with the library directly, not through the code under test.
-    plist_t rawRoot = nullptr;
-    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &rawRoot);
-    const std::unique_ptr<void, decltype(&plist_free)> root(rawRoot, &plist_free);
+    // Read with the libraries directly, not through the code under test.
+    const PlistPtr root = plistFromBinary(bytes);
     QVERIFY(root);
     QCOMPARE(plist_get_node_type(root.get()), PLIST_DICT);
-    QCOMPARE(plist_dict_get_size(root.get()), 4u);
+    // The four entries of old, and the seven of the wrapped vault key.
+    QCOMPARE(plist_dict_get_size(root.get()), 11u);
 
     plist_t username = plist_dict_get_item(root.get(), "ISKeyUsername");
     QVERIFY(username && plist_get_node_type(username) == PLIST_STRING);
@@ -530,22 +573,81 @@ void TestISUserManager::keyFileFormatOnDisk()
     QVERIFY(plist_uint_val_compare(level, 0) == 0);
     QVERIFY(plist_uint_val_compare(update, 0) == 0);
 
-    plist_t stored = plist_dict_get_item(root.get(), "ISKeyPassword");
-    QVERIFY(stored && plist_get_node_type(stored) == PLIST_DATA);
-    uint64_t length = 0;
-    const char *data = plist_get_data_ptr(stored, &length);
-    // 16 bytes of IV, then the 16 UTF-8 bytes of the password padded to 32.
-    QCOMPARE(length, uint64_t(48));
+    QCOMPARE(uintItem(root.get(), "ISVaultKeyVersion"), uint64_t(1));
+    const uint64_t n = uintItem(root.get(), "ISVaultKeyN");
+    const uint64_t r = uintItem(root.get(), "ISVaultKeyR");
+    const uint64_t p = uintItem(root.get(), "ISVaultKeyP");
+    QCOMPARE(n, uint64_t(kTestDerivation.n));
+    QCOMPARE(r, uint64_t(kTestDerivation.r));
+    QCOMPARE(p, uint64_t(kTestDerivation.p));
+    const QByteArray salt = dataItem(root.get(), "ISVaultKeySalt");
+    const QByteArray nonce = dataItem(root.get(), "ISVaultKeyNonce");
+    const QByteArray wrapped = dataItem(root.get(), "ISVaultKeyWrapped");
+    QCOMPARE(salt.size(), 16);
+    QCOMPARE(nonce.size(), 12);
+    QCOMPARE(wrapped.size(), 32 + 16);
+
+    // The same record, in "vault.key": a plain binary property list in the vault folder.
+    QFile vaultKey(ISVaultFolders::vaultFolder() + u"/vault.key"_s);
+    QVERIFY(vaultKey.open(QIODevice::ReadOnly));
+    const QByteArray vaultKeyBytes = vaultKey.readAll();
+    QVERIFY(vaultKeyBytes.startsWith("bplist00"));
+    const PlistPtr copy = plistFromBinary(vaultKeyBytes);
+    QVERIFY(copy && plist_get_node_type(copy.get()) == PLIST_DICT);
+    QCOMPARE(plist_dict_get_size(copy.get()), 7u);
+    QCOMPARE(dataItem(copy.get(), "ISVaultKeySalt"), salt);
+    QCOMPARE(dataItem(copy.get(), "ISVaultKeyNonce"), nonce);
+    QCOMPARE(dataItem(copy.get(), "ISVaultKeyWrapped"), wrapped);
+    QCOMPARE(uintItem(copy.get(), "ISVaultKeyN"), n);
+
+    // scrypt of the password's UTF-8 bytes: 32 bytes that unwrap the vault key (AES-256-GCM),
+    // then 32 that open the stored password (AES-256-CBC).
+    const QByteArray utf8 = password.toUtf8();
+    unsigned char derived[64];
+    QCOMPARE(EVP_PBE_scrypt(utf8.constData(), size_t(utf8.size()),
+                            reinterpret_cast<const unsigned char *>(salt.constData()),
+                            size_t(salt.size()), n, r, p, 0, derived, sizeof derived),
+             1);
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> gcm(EVP_CIPHER_CTX_new(),
+                                                                              &EVP_CIPHER_CTX_free);
+    QVERIFY(EVP_DecryptInit_ex(gcm.get(), EVP_aes_256_gcm(), nullptr, derived,
+                               reinterpret_cast<const unsigned char *>(nonce.constData())) == 1);
+    int length = 0;
+    const QByteArray label = "org.hollowfern.Hollowfern vault key 1"_ba;
+    QVERIFY(EVP_DecryptUpdate(gcm.get(), nullptr, &length,
+                              reinterpret_cast<const unsigned char *>(label.constData()),
+                              int(label.size())) == 1);
+    unsigned char vaultKeyBytesPlain[48];
+    QVERIFY(EVP_DecryptUpdate(gcm.get(), vaultKeyBytesPlain, &length,
+                              reinterpret_cast<const unsigned char *>(wrapped.constData()),
+                              32) == 1);
+    QCOMPARE(length, 32);
+    QVERIFY(EVP_CIPHER_CTX_ctrl(gcm.get(), EVP_CTRL_GCM_SET_TAG, 16,
+                                const_cast<char *>(wrapped.constData() + 32)) == 1);
+    QVERIFY(EVP_DecryptFinal_ex(gcm.get(), vaultKeyBytesPlain + 32, &length) == 1);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(vaultKeyBytesPlain), 32),
+             ISMediaKey::vaultKey().value_or(ISSecretBytes()).bytes());
+
+    // 16 bytes of IV, then the 16 UTF-8 bytes of the password padded to 32, under the second
+    // half of the derived key; under the configured password key it is nothing.
+    const QByteArray stored = dataItem(root.get(), "ISKeyPassword");
+    QCOMPARE(stored.size(), 48);
     const std::optional<QByteArray> plain = ISCipher::decryptedDataUsingAESKey(
-        QByteArray(data, qsizetype(length)), "5C13F07A92B6D4E1"_ba);
+        stored, QByteArray(reinterpret_cast<const char *>(derived + 32), 32));
     QVERIFY(plain);
-    QCOMPARE(*plain, password.toUtf8());
+    QCOMPARE(*plain, utf8);
+    QCOMPARE(ISCipher::decryptedDataUsingAESKey(stored, "5C13F07A92B6D4E1"_ba)
+                 .value_or(QByteArray())
+                 .contains(utf8),
+             false);
 }
 
 void TestISUserManager::fileModes()
 {
     QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
     QCOMPARE(modeOf(keyFilePath()), 0600);
+    QCOMPARE(modeOf(ISVaultFolders::vaultFolder() + u"/vault.key"_s), 0600);
+    QCOMPARE(modeOf(ISVaultFolders::vaultFolder()), 0700);
     QCOMPARE(modeOf(ISUserManager::applicationFilesDirectory()), 0700);
     // Rewriting keeps the mode.
     QVERIFY(manager().setSecurityLevel(1));

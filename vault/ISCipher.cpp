@@ -15,13 +15,6 @@ constexpr int kIvLength = 16;
 
 std::atomic<ISCipher::RandomSource> g_randomSource{nullptr};
 
-bool randomBytes(unsigned char *bytes, int count)
-{
-    if (const ISCipher::RandomSource source = g_randomSource.load())
-        return source(bytes, count);
-    return RAND_bytes(bytes, count) == 1;
-}
-
 const EVP_CIPHER *cipherForKey(const QByteArray &key)
 {
     switch (key.size()) {
@@ -68,6 +61,13 @@ bool runPasswordCipher(const EVP_CIPHER *cipher, const QByteArray &key, const un
 ISCipher::RandomSource ISCipher::setRandomSource(RandomSource source)
 {
     return g_randomSource.exchange(source);
+}
+
+bool ISCipher::randomBytes(unsigned char *bytes, int count)
+{
+    if (const RandomSource source = g_randomSource.load())
+        return source(bytes, count);
+    return RAND_bytes(bytes, count) == 1;
 }
 
 std::optional<QByteArray> ISCipher::encryptedDataUsingAESKey(const QByteArray &plain,

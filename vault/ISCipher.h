@@ -28,6 +28,9 @@ public:
     // Puts a random source in place of the system's (null puts the system's back) and answers
     // the one it replaces. For tests that need the source to fail; set it while no cipher runs.
     static RandomSource setRandomSource(RandomSource source);
+    // Fills count bytes from the random source in place; false when it cannot. Salts, nonces and
+    // vault keys come from here too, so that a test can make every random draw fail.
+    static bool randomBytes(unsigned char *bytes, int count);
 
     // IV followed by the ciphertext; none when the key length is wrong or the random source or
     // the cipher fails.

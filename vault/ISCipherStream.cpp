@@ -28,18 +28,24 @@ QByteArray ISCipherStream::keyBytes(const QString &keyText)
 
 std::optional<ISCipherStream> ISCipherStream::create(const QString &keyText, int operation)
 {
-    if (operation != ISCipher::Encrypt && operation != ISCipher::Decrypt)
+    QByteArray key = keyBytes(keyText);
+    std::optional<ISCipherStream> stream = createWithKey(key, operation);
+    OPENSSL_cleanse(key.data(), size_t(key.size()));
+    return stream;
+}
+
+std::optional<ISCipherStream> ISCipherStream::createWithKey(QByteArrayView key, int operation)
+{
+    if ((operation != ISCipher::Encrypt && operation != ISCipher::Decrypt) ||
+        key.size() != kKeyLength)
         return std::nullopt;
     ISCipherStream stream(EVP_CIPHER_CTX_new());
     if (!stream.m_context)
         return std::nullopt;
-    QByteArray key = keyBytes(keyText);
     const unsigned char iv[kBlockLength] = {};
-    const int ok = EVP_CipherInit_ex(stream.m_context.get(), EVP_aes_256_cbc(), nullptr,
-                                     reinterpret_cast<const unsigned char *>(key.constData()), iv,
-                                     operation == ISCipher::Encrypt ? 1 : 0);
-    OPENSSL_cleanse(key.data(), size_t(key.size()));
-    if (ok != 1)
+    if (EVP_CipherInit_ex(stream.m_context.get(), EVP_aes_256_cbc(), nullptr,
+                          reinterpret_cast<const unsigned char *>(key.data()), iv,
+                          operation == ISCipher::Encrypt ? 1 : 0) != 1)
         return std::nullopt;
     return stream;
 }

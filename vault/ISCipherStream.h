@@ -19,6 +19,8 @@ public:
     // operation is ISCipher::Encrypt or ISCipher::Decrypt. None when the operation is unknown or
     // the cipher cannot be set up.
     static std::optional<ISCipherStream> create(const QString &keyText, int operation);
+    // The same with the 32 key bytes themselves; none for another length.
+    static std::optional<ISCipherStream> createWithKey(QByteArrayView key, int operation);
     // The 32 key bytes for a key text: the first 32 bytes of its UTF-8 form, padded with zero
     // bytes when shorter.
     static QByteArray keyBytes(const QString &keyText);

@@ -3,7 +3,7 @@
 #include "platform/ISPrivateFiles.h"
 #include "vault/ISCipher.h"
 #include "vault/ISCipherStream.h"
-#include "vault/ISVaultConfig.h"
+#include "vault/ISMediaKey.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -11,16 +11,46 @@
 namespace {
 // Large photos go through the cipher in pieces of this size.
 constexpr qint64 kChunkLength = qint64(1) << 20;
+
+// A stream under the media key of the moment; none while the vault key is not at hand.
+std::optional<ISCipherStream> mediaStream(int operation)
+{
+    const std::optional<ISSecretBytes> key = ISMediaKey::current();
+    if (!key)
+        return std::nullopt;
+    return ISCipherStream::createWithKey(key->view(), operation);
+}
+
+// Why the cipher did not work: no key yet, or the cipher itself.
+QString cipherError()
+{
+    return ISMediaKey::current() ? qtTrId("IDS_MEDIA_CIPHER_FAILED")
+                                 : qtTrId("IDS_MEDIA_KEY_MISSING");
+}
+
+// The in-place cipher over the whole buffer under the media key.
+bool run(QByteArray &buffer, int operation)
+{
+    std::optional<ISCipherStream> stream = mediaStream(operation);
+    if (!stream)
+        return false;
+    QByteArray result;
+    result.reserve(buffer.size() + 16);
+    const bool ok = stream->update(buffer, result) && stream->finish(result);
+    buffer = std::move(result);
+    return ok;
+}
+
 } // namespace
 
 bool ISMediaCipher::encipher(QByteArray &buffer)
 {
-    return ISCipher::encryptWithKey(buffer, ISVaultConfig::mediaKeyText());
+    return run(buffer, ISCipher::Encrypt);
 }
 
 bool ISMediaCipher::decipher(QByteArray &buffer)
 {
-    return ISCipher::decryptWithKey(buffer, ISVaultConfig::mediaKeyText());
+    return run(buffer, ISCipher::Decrypt);
 }
 
 bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloadPath,
@@ -30,11 +60,10 @@ bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloa
     QFile source(plainPath);
     if (!ISPrivateFiles::openRegularForReading(source, error))
         return false;
-    std::optional<ISCipherStream> stream =
-        ISCipherStream::create(ISVaultConfig::mediaKeyText(), ISCipher::Encrypt);
+    std::optional<ISCipherStream> stream = mediaStream(ISCipher::Encrypt);
     if (!stream) {
         if (error)
-            *error = qtTrId("IDS_MEDIA_CIPHER_FAILED");
+            *error = cipherError();
         return false;
     }
     // Not committed on any early return: the destructor then removes the temporary file.
@@ -82,7 +111,7 @@ bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &p
     QByteArray buffer = plain;
     if (!encipher(buffer)) {
         if (error)
-            *error = qtTrId("IDS_MEDIA_CIPHER_FAILED");
+            *error = cipherError();
         return false;
     }
     return ISPrivateFiles::writeAtomically(path, buffer, error);

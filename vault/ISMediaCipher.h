@@ -5,10 +5,12 @@
 
 #include <optional>
 
-// The cipher of the stored photos and thumbnails: the in-place cipher under the media key text.
-// An enciphered file is exactly the cipher's output for the plain bytes. Static and stateless;
-// import and batch threads call it concurrently. Deciphered bytes are only ever handed back in
-// memory, never written to disk here.
+// The cipher of the stored photos and thumbnails: the in-place cipher (AES-256-CBC, PKCS#7, zero
+// initialisation vector) under the media key of the process (ISMediaKey: the vault key, or the
+// configured media key text for a vault of the older kind). An enciphered file is exactly the
+// cipher's output for the plain bytes. Static and stateless; import, batch and decoding threads
+// call it concurrently. Every call fails while the vault's key is not at hand. Deciphered bytes
+// are only ever handed back in memory, never written to disk here.
 class ISMediaCipher
 {
 public:

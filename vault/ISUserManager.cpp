@@ -3,14 +3,21 @@
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISPropertyList.h"
 #include "vault/ISCipher.h"
+#include "vault/ISMediaKey.h"
+#include "vault/ISSecretBytes.h"
 #include "vault/ISVaultConfig.h"
 #include "vault/ISVaultFolders.h"
+#include "vault/ISVaultKeyFile.h"
+#include "vault/ISWrappedKey.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <openssl/crypto.h>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrentRun>
 
 #include <cerrno>
 
@@ -26,8 +33,7 @@ const QString kUpdateDB = u"ISUpdateDB"_s;
 
 void wipe(QByteArray &bytes)
 {
-    if (!bytes.isEmpty())
-        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+    ISSecretBytes::wipe(bytes);
 }
 
 // What load finds in the key file. `info` is none when the file cannot be read, and empty when
@@ -65,9 +71,9 @@ KeyFileContent readKeyFile(const QString &path)
     return {std::move(parsed), false};
 }
 
-// Moves the damaged key file, unchanged, to "<name>.damaged-<date and time>" beside it, with mode
-// 0600. The new name, or an empty text with the reason when it could not be moved.
-QString keepDamagedKeyFile(const QString &path, QString *error)
+// Moves a damaged file, unchanged, to "<name>.damaged-<date and time>" beside it, with mode 0600.
+// The new name, or an empty text with the reason when it could not be moved.
+QString keepDamagedFile(const QString &path, QString *error)
 {
     const QString stem =
         path + u".damaged-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmmss"_s);
@@ -88,7 +94,157 @@ QString keepDamagedKeyFile(const QString &path, QString *error)
     return QString();
 }
 
+// True when the vault folder holds thumbnails and the first few all decipher under the
+// configured media key: photos of a vault of the older kind, whose key file was lost. Such a
+// vault keeps its kind, or its photos could no longer be read.
+bool holdsPhotosUnderConfiguredKey()
+{
+    const QDir thumbnails(ISVaultFolders::vaultFolder() + u"/IST.package"_s);
+    const QStringList names = thumbnails.entryList({u"*.IST"_s}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        return false;
+    for (const QString &name : names.mid(0, 3)) {
+        QFile file(thumbnails.filePath(name));
+        if (!ISPrivateFiles::openRegularForReading(file, nullptr) ||
+            file.size() > (qint64(1) << 24))
+            return false;
+        QByteArray bytes = file.readAll();
+        const bool deciphers = file.error() == QFileDevice::NoError &&
+                               ISCipher::decryptWithKey(bytes, ISVaultConfig::mediaKeyText());
+        wipe(bytes);
+        if (!deciphers)
+            return false;
+    }
+    return true;
+}
+
+// Runs the task's derivation on a worker thread, then `finish` on the main thread, only while
+// context lives. The task (and the secrets in it) goes once both are done.
+template <typename Task, typename Finish>
+void runInBackground(std::shared_ptr<Task> task, QObject *context, Finish finish)
+{
+    // Owned by the application too, so that a task still running when it ends is freed, and
+    // its secrets wiped, with it.
+    auto *watcher = new QFutureWatcher<void>(QCoreApplication::instance());
+    QObject::connect(
+        watcher, &QFutureWatcher<void>::finished, watcher,
+        [watcher, task, guard = QPointer<QObject>(context), finish = std::move(finish)]() mutable {
+            watcher->deleteLater();
+            if (guard)
+                finish(*task);
+        });
+    watcher->setFuture(QtConcurrent::run([task] { task->compute(); }));
+}
+
 } // namespace
+
+// --- Tasks ---
+
+// Storing a password: a new vault, a new password for the same vault key, or a vault of the
+// older kind.
+struct ISUserManager::StoreTask
+{
+    enum class Mode
+    {
+        Refused,
+        NewVault,
+        Rewrap,
+        ConfiguredKey,
+    };
+    Mode mode = Mode::Refused;
+    QString refusal;
+    QString userName;
+    ISSecretBytes password;
+    ISSecretBytes vaultKey;
+    ISKeyDerivation::Parameters parameters;
+    QString passwordKeyText;
+    // What the key file held when the task was made; a change in between refuses the store.
+    std::optional<QVariantMap> before;
+
+    std::optional<ISWrappedKey> record;
+    std::optional<QByteArray> storedPassword;
+
+    void compute()
+    {
+        if (mode == Mode::ConfiguredKey) {
+            QByteArray key = passwordKeyText.toUtf8();
+            storedPassword = ISCipher::encryptedDataUsingAESKey(password.bytes(), key);
+            wipe(key);
+        } else if (mode == Mode::NewVault || mode == Mode::Rewrap) {
+            std::optional<ISWrappedKey::Sealed> sealed =
+                ISWrappedKey::wrap(vaultKey, password.view(), parameters);
+            if (sealed) {
+                storedPassword = ISCipher::encryptedDataUsingAESKey(password.bytes(),
+                                                                    sealed->passwordKey.bytes());
+                record = std::move(sealed->record);
+            }
+        }
+        password = ISSecretBytes();
+    }
+};
+
+// Checking a password against the key file's content.
+struct ISUserManager::VerifyTask
+{
+    bool hasInfo = false;
+    bool hasRecord = false;
+    std::optional<ISWrappedKey> record;
+    QString recordProblem;
+    std::optional<QByteArray> storedPassword;
+    QString passwordKeyText;
+    ISSecretBytes password;
+
+    bool isCorrect = false;
+    std::optional<ISSecretBytes> vaultKey;
+
+    void compute()
+    {
+        std::optional<QByteArray> plain;
+        if (hasRecord) {
+            std::optional<ISWrappedKey::Keys> keys;
+            if (record)
+                keys = record->open(password.view());
+            if (keys && storedPassword)
+                plain =
+                    ISCipher::decryptedDataUsingAESKey(*storedPassword, keys->passwordKey.bytes());
+            if (plain && password.equals(*plain))
+                vaultKey = std::move(keys->vaultKey);
+        } else if (storedPassword) {
+            QByteArray key = passwordKeyText.toUtf8();
+            plain = ISCipher::decryptedDataUsingAESKey(*storedPassword, key);
+            wipe(key);
+        }
+        isCorrect = plain && password.equals(*plain);
+        if (plain)
+            wipe(*plain);
+        password = ISSecretBytes();
+    }
+};
+
+// Opening a vault from its "vault.key" when the key file has lost it.
+struct ISUserManager::OpenTask
+{
+    QString refusal;
+    QString userName;
+    std::optional<ISWrappedKey> record;
+    ISSecretBytes password;
+
+    std::optional<ISSecretBytes> vaultKey;
+    std::optional<QByteArray> storedPassword;
+
+    void compute()
+    {
+        if (record) {
+            if (std::optional<ISWrappedKey::Keys> keys = record->open(password.view())) {
+                storedPassword =
+                    ISCipher::encryptedDataUsingAESKey(password.bytes(), keys->passwordKey.bytes());
+                if (storedPassword)
+                    vaultKey = std::move(keys->vaultKey);
+            }
+        }
+        password = ISSecretBytes();
+    }
+};
 
 ISUserManager &ISUserManager::sharedISUserManager()
 {
@@ -119,9 +275,10 @@ std::optional<QVariantMap> ISUserManager::dictionaryWithContentsOfData(const QBy
 
 std::optional<QByteArray> ISUserManager::encryptString(const QString &text, const QString &keyText)
 {
-    QByteArray plain = text.toUtf8();
-    std::optional<QByteArray> result = ISCipher::encryptedDataUsingAESKey(plain, keyText.toUtf8());
-    wipe(plain);
+    const ISSecretBytes plain = ISSecretBytes::fromText(text);
+    QByteArray key = keyText.toUtf8();
+    std::optional<QByteArray> result = ISCipher::encryptedDataUsingAESKey(plain.bytes(), key);
+    wipe(key);
     return result;
 }
 
@@ -134,69 +291,344 @@ bool ISUserManager::reload()
     if (content.damaged) {
         // The stored password may still be in there: moved aside before anything writes, or
         // nothing is written at all.
-        m_keptDamagedKeyFile = keepDamagedKeyFile(path, &m_damagedKeyFileError);
+        m_keptDamagedKeyFile = keepDamagedFile(path, &m_damagedKeyFileError);
         content.info = m_keptDamagedKeyFile.isEmpty() ? std::nullopt : std::optional(QVariantMap());
     }
     m_userKeyInfo = std::move(content.info);
+    // As at a new start: no vault key yet, and none at all for the photos until a password
+    // unwraps it, when this vault has one.
+    ISMediaKey::clear();
+    ISMediaKey::setVaultKeyRequired(hasVaultKey() || hasOrphanedVault() ||
+                                    (!m_userKeyInfo && ISVaultKeyFile::exists()));
     return m_damagedKeyFileError.isEmpty();
 }
 
-bool ISUserManager::archiveUserKeyInfo()
+bool ISUserManager::archiveUserKeyInfo(QString *error)
 {
-    if (!m_userKeyInfo)
+    const QString path = ISVaultFolders::userStorage(kKeyFileName);
+    if (!m_userKeyInfo) {
+        if (error)
+            *error = ISPrivateFiles::writeError(path, qtTrId("IDS_KEY_FILE_NOT_LOADED"));
         return false;
+    }
     std::optional<QByteArray> bytes = ISPropertyList::binaryData(*m_userKeyInfo);
-    if (!bytes || !ISCipher::encryptWithKey(*bytes, ISVaultConfig::keyFileKeyText()))
+    if (!bytes || !ISCipher::encryptWithKey(*bytes, ISVaultConfig::keyFileKeyText())) {
+        if (error)
+            *error = ISPrivateFiles::writeError(path, qtTrId("IDS_KEY_FILE_CIPHER_FAILED"));
         return false;
-    return ISPrivateFiles::writeAtomically(ISVaultFolders::userStorage(kKeyFileName), *bytes,
-                                           nullptr);
+    }
+    return ISPrivateFiles::writeAtomically(path, *bytes, error);
 }
 
-bool ISUserManager::keepIfWritten(const QVariantMap &previous)
+bool ISUserManager::keepIfWritten(const QVariantMap &previous, QString *error)
 {
     // A change the file did not take is undone, so that the process goes on with what the file
     // holds: after a failed password change the old password stays the one that unlocks.
-    if (archiveUserKeyInfo())
+    if (archiveUserKeyInfo(error))
         return true;
     m_userKeyInfo = previous;
     return false;
 }
 
-bool ISUserManager::setUsername(const QString &userName, const QString &password)
+bool ISUserManager::hasVaultKey() const
 {
-    if (!m_userKeyInfo)
-        return false;
-    // Without a ciphertext (the random source failed) the stored password stays as it is.
-    const std::optional<QByteArray> ciphertext =
-        encryptString(password, ISVaultConfig::passwordKeyText());
-    if (!ciphertext)
-        return false;
-    const QVariantMap previous = *m_userKeyInfo;
-    m_userKeyInfo->insert(kKeyUsername, userName);
-    m_userKeyInfo->insert(kKeyPassword, *ciphertext);
-    m_userKeyInfo->insert(kSecurityLevel, qint64(0));
-    return keepIfWritten(previous);
+    return m_userKeyInfo && ISWrappedKey::isPresent(*m_userKeyInfo);
 }
 
-bool ISUserManager::verifyPassword(const QString &password, bool *isCorrect) const
+bool ISUserManager::hasOrphanedVault() const
 {
-    if (!m_userKeyInfo)
+    return m_userKeyInfo && !m_userKeyInfo->contains(kKeyPassword) && ISVaultKeyFile::exists();
+}
+
+// --- Setting a password ---
+
+std::shared_ptr<ISUserManager::StoreTask> ISUserManager::prepareStore(const QString &userName,
+                                                                      const QString &password)
+{
+    auto task = std::make_shared<StoreTask>();
+    task->userName = userName;
+    task->password = ISSecretBytes::fromText(password);
+    task->before = m_userKeyInfo;
+    task->parameters = ISKeyDerivation::defaultParameters();
+    if (!m_userKeyInfo) {
+        task->refusal = qtTrId("IDS_KEY_FILE_NOT_LOADED");
+    } else if (hasVaultKey()) {
+        // A new password for the same vault key: the photos stay as they are.
+        if (std::optional<ISSecretBytes> key = ISMediaKey::vaultKey()) {
+            task->mode = StoreTask::Mode::Rewrap;
+            task->vaultKey = std::move(*key);
+        } else {
+            task->refusal = qtTrId("IDS_VAULT_NOT_UNLOCKED");
+        }
+    } else if (m_userKeyInfo->contains(kKeyPassword)) {
+        task->mode = StoreTask::Mode::ConfiguredKey;
+    } else if (ISVaultKeyFile::exists()) {
+        // Never a new vault over the photos of one whose key file was lost.
+        task->refusal =
+            qtTrId("IDS_VAULT_EXISTS").arg(QDir::toNativeSeparators(ISVaultFolders::vaultFolder()));
+    } else if (holdsPhotosUnderConfiguredKey()) {
+        task->mode = StoreTask::Mode::ConfiguredKey;
+    } else if (ISMediaKey::isInstalled()) {
+        task->refusal = qtTrId("IDS_VAULT_NOT_UNLOCKED");
+    } else {
+        ISSecretBytes key(ISWrappedKey::kVaultKeyLength);
+        if (ISCipher::randomBytes(key.data(), int(key.size()))) {
+            task->mode = StoreTask::Mode::NewVault;
+            task->vaultKey = std::move(key);
+        } else {
+            task->refusal = qtTrId("IDS_RANDOM_SOURCE_FAILED");
+        }
+    }
+    if (task->mode == StoreTask::Mode::ConfiguredKey)
+        task->passwordKeyText = ISVaultConfig::passwordKeyText();
+    if (task->mode == StoreTask::Mode::Refused)
+        task->password = ISSecretBytes();
+    return task;
+}
+
+bool ISUserManager::finishStore(StoreTask &task, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
         return false;
-    const QVariant entry = m_userKeyInfo->value(kKeyPassword);
-    std::optional<QByteArray> stored;
-    if (entry.typeId() == QMetaType::QByteArray)
-        stored = ISCipher::decryptedDataUsingAESKey(entry.toByteArray(),
-                                                    ISVaultConfig::passwordKeyText().toUtf8());
-    QByteArray typed = password.toUtf8();
-    const bool matches =
-        stored && stored->size() == typed.size() &&
-        CRYPTO_memcmp(stored->constData(), typed.constData(), size_t(typed.size())) == 0;
-    wipe(typed);
-    if (stored)
-        wipe(*stored);
-    if (isCorrect)
-        *isCorrect = matches;
+    };
+    if (task.mode == StoreTask::Mode::Refused)
+        return fail(task.refusal);
+    if (m_userKeyInfo != task.before)
+        return fail(qtTrId("IDS_KEY_FILE_CHANGED"));
+    // Without a ciphertext (the random source failed) the stored password stays as it is.
+    if (!task.storedPassword || (task.mode != StoreTask::Mode::ConfiguredKey && !task.record))
+        return fail(qtTrId("IDS_RANDOM_SOURCE_FAILED"));
+
+    const QVariantMap previous = *m_userKeyInfo;
+    m_userKeyInfo->insert(kKeyUsername, task.userName);
+    m_userKeyInfo->insert(kKeyPassword, *task.storedPassword);
+    m_userKeyInfo->insert(kSecurityLevel, qint64(0));
+    if (task.mode == StoreTask::Mode::ConfiguredKey)
+        return keepIfWritten(previous, error);
+
+    m_userKeyInfo->insert(task.record->dictionary());
+    // "vault.key" first: when it cannot be written, nothing has changed. When the key file then
+    // fails, the earlier "vault.key" is put back, so that both still hold the old password.
+    const std::optional<QByteArray> earlier = ISVaultKeyFile::readBytes();
+    if (!ISVaultKeyFile::write(*task.record, error)) {
+        m_userKeyInfo = previous;
+        return false;
+    }
+    if (!keepIfWritten(previous, error)) {
+        QString restoreError;
+        if (!ISVaultKeyFile::restore(earlier, &restoreError))
+            qWarning("ISUserManager: %s: the key file still opens with the old password, "
+                     "\"vault.key\" with the new one",
+                     qPrintable(restoreError));
+        return false;
+    }
+    if (task.mode == StoreTask::Mode::NewVault && !ISMediaKey::install(task.vaultKey))
+        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
     return true;
+}
+
+bool ISUserManager::setUsername(const QString &userName, const QString &password, QString *error)
+{
+    const std::shared_ptr<StoreTask> task = prepareStore(userName, password);
+    task->compute();
+    return finishStore(*task, error);
+}
+
+void ISUserManager::setUsernameInBackground(const QString &userName, const QString &password,
+                                            QObject *context, StoreReply reply)
+{
+    runInBackground(prepareStore(userName, password), context,
+                    [this, reply = std::move(reply)](StoreTask &task) {
+                        QString error;
+                        const bool stored = finishStore(task, &error);
+                        reply(stored, error);
+                    });
+}
+
+// --- Checking a password ---
+
+std::shared_ptr<ISUserManager::VerifyTask>
+ISUserManager::prepareVerify(const QString &password) const
+{
+    auto task = std::make_shared<VerifyTask>();
+    task->password = ISSecretBytes::fromText(password);
+    task->hasInfo = m_userKeyInfo.has_value();
+    if (!m_userKeyInfo)
+        return task;
+    const QVariant entry = m_userKeyInfo->value(kKeyPassword);
+    if (entry.typeId() == QMetaType::QByteArray)
+        task->storedPassword = entry.toByteArray();
+    task->hasRecord = hasVaultKey();
+    if (task->hasRecord)
+        task->record = ISWrappedKey::fromDictionary(*m_userKeyInfo, &task->recordProblem);
+    else
+        task->passwordKeyText = ISVaultConfig::passwordKeyText();
+    return task;
+}
+
+bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
+{
+    if (!task.hasInfo)
+        return false;
+    if (task.hasRecord && !task.record)
+        qWarning("ISUserManager: the key file's vault key cannot be used (%s); no password "
+                 "opens it",
+                 qPrintable(task.recordProblem));
+    bool correct = task.isCorrect;
+    if (correct && task.vaultKey) {
+        if (ISMediaKey::install(*task.vaultKey)) {
+            repairVaultKeyFile();
+        } else {
+            qWarning("ISUserManager: the vault key could not be installed");
+            correct = false;
+        }
+    }
+    if (isCorrect)
+        *isCorrect = correct;
+    return true;
+}
+
+bool ISUserManager::verifyPassword(const QString &password, bool *isCorrect)
+{
+    const std::shared_ptr<VerifyTask> task = prepareVerify(password);
+    task->compute();
+    return finishVerify(*task, isCorrect);
+}
+
+void ISUserManager::verifyPasswordInBackground(const QString &password, QObject *context,
+                                               VerifyReply reply)
+{
+    runInBackground(prepareVerify(password), context,
+                    [this, reply = std::move(reply)](VerifyTask &task) {
+                        bool isCorrect = false;
+                        const bool checked = finishVerify(task, &isCorrect);
+                        reply(checked, isCorrect);
+                    });
+}
+
+void ISUserManager::repairVaultKeyFile() const
+{
+    const std::optional<ISWrappedKey> record =
+        ISWrappedKey::fromDictionary(*m_userKeyInfo, nullptr);
+    if (!record)
+        return;
+    ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
+    QString problem;
+    const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(&status, &problem);
+    if (status == ISVaultKeyFile::Status::Read) {
+        // Another record may be another vault's, restored here: it is never written over.
+        if (*onDisk != *record)
+            qWarning("ISUserManager: \"vault.key\" differs from the key file; left as it is");
+        return;
+    }
+    QString error;
+    if (status == ISVaultKeyFile::Status::Damaged) {
+        // Only a file is set aside; whatever else is in its place is left for the user.
+        ISPrivateFiles::Status found;
+        if (!ISPrivateFiles::statNoFollow(ISVaultKeyFile::path(), &found, nullptr) ||
+            !found.isRegular) {
+            qWarning("ISUserManager: \"vault.key\" is not a file; left as it is");
+            return;
+        }
+        const QString kept = keepDamagedFile(ISVaultKeyFile::path(), &error);
+        if (kept.isEmpty()) {
+            qWarning("ISUserManager: a damaged \"vault.key\" (%s) could not be set aside: %s",
+                     qPrintable(problem), qPrintable(error));
+            return;
+        }
+        qWarning("ISUserManager: a damaged \"vault.key\" (%s) was kept as %s and written again",
+                 qPrintable(problem), qPrintable(kept));
+    }
+    if (!ISVaultKeyFile::write(*record, &error))
+        qWarning("ISUserManager: %s", qPrintable(error));
+}
+
+// --- Opening an orphaned vault ---
+
+std::shared_ptr<ISUserManager::OpenTask> ISUserManager::prepareOpen(const QString &userName,
+                                                                    const QString &password) const
+{
+    auto task = std::make_shared<OpenTask>();
+    task->userName = userName;
+    if (!m_userKeyInfo) {
+        task->refusal = qtTrId("IDS_KEY_FILE_NOT_LOADED");
+        return task;
+    }
+    ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
+    QString problem;
+    task->record = ISVaultKeyFile::read(&status, &problem);
+    if (!task->record) {
+        if (status == ISVaultKeyFile::Status::Damaged)
+            qWarning("ISUserManager: \"vault.key\" cannot be used: %s", qPrintable(problem));
+        task->refusal =
+            qtTrId("IDS_VAULT_KEY_DAMAGED").arg(QDir::toNativeSeparators(ISVaultKeyFile::path()));
+        return task;
+    }
+    task->password = ISSecretBytes::fromText(password);
+    return task;
+}
+
+ISUserManager::OpenResult ISUserManager::finishOpen(OpenTask &task, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return OpenResult::Failed;
+    };
+    if (!task.refusal.isEmpty())
+        return fail(task.refusal);
+    if (!task.vaultKey)
+        return OpenResult::WrongPassword;
+    if (!m_userKeyInfo)
+        return fail(qtTrId("IDS_KEY_FILE_NOT_LOADED"));
+    if (ISMediaKey::isInstalled() && !ISMediaKey::install(*task.vaultKey))
+        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    const QVariantMap previous = *m_userKeyInfo;
+    m_userKeyInfo->insert(kKeyUsername, task.userName);
+    m_userKeyInfo->insert(kKeyPassword, *task.storedPassword);
+    m_userKeyInfo->insert(kSecurityLevel, qint64(0));
+    m_userKeyInfo->insert(task.record->dictionary());
+    if (!keepIfWritten(previous, error))
+        return OpenResult::Failed;
+    if (!ISMediaKey::install(*task.vaultKey))
+        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    return OpenResult::Opened;
+}
+
+ISUserManager::OpenResult ISUserManager::openVault(const QString &userName, const QString &password,
+                                                   QString *error)
+{
+    const std::shared_ptr<OpenTask> task = prepareOpen(userName, password);
+    task->compute();
+    return finishOpen(*task, error);
+}
+
+void ISUserManager::openVaultInBackground(const QString &userName, const QString &password,
+                                          QObject *context, OpenReply reply)
+{
+    runInBackground(prepareOpen(userName, password), context,
+                    [this, reply = std::move(reply)](OpenTask &task) {
+                        QString error;
+                        const OpenResult result = finishOpen(task, &error);
+                        reply(result, error);
+                    });
+}
+
+QString ISUserManager::moveVaultAside(QString *error)
+{
+    if (!m_userKeyInfo || m_userKeyInfo->contains(kKeyPassword)) {
+        if (error)
+            *error = qtTrId("IDS_VAULT_MOVE_ASIDE_FAILED")
+                         .arg(QDir::toNativeSeparators(ISVaultFolders::vaultFolder()),
+                              qtTrId("IDS_VAULT_IN_USE"));
+        return QString();
+    }
+    const QString kept = ISVaultFolders::moveVaultFolderAside(error);
+    if (!kept.isEmpty())
+        ISMediaKey::setVaultKeyRequired(hasVaultKey());
+    return kept;
 }
 
 bool ISUserManager::setSecurityLevel(qint64 level)

@@ -6,7 +6,11 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QObject;
 
 // The vault's user and its folders.
 //
@@ -14,12 +18,35 @@
 // "Hollowfern.USD" in the support folder. The shared instance loads it once and writes every
 // change back at once. Instance operations run on the main thread.
 //
+// A vault made by this version is opened only with its password: a random vault key enciphers
+// its photos (ISMediaKey), and the key file holds that key wrapped under a key derived from the
+// password (ISWrappedKey), as does "vault.key" in the vault folder (ISVaultKeyFile). The stored
+// password "ISKeyPassword" is then enciphered under the derived key. A key file without a
+// wrapped key belongs to a vault of the older kind, which keeps its configured keys.
+//
+// Checking or setting a password derives a key, which takes about half a second: the
+// ...InBackground operations do that on a worker thread and answer on the main thread; the plain
+// ones do it on the calling thread. Typed passwords are wiped once used.
+//
 // Folder side (class operations): where the vault folder is, the payload and thumbnail folders
 // inside it, marking a new vault folder, and recording a folder the user chose. They hand over
 // to ISVaultFolders and may be called from any thread.
 class ISUserManager
 {
 public:
+    // How a check in the background ends: whether a check could be made, and its verdict.
+    using VerifyReply = std::function<void(bool checked, bool isCorrect)>;
+    // How storing a password ends; error says why it was not stored.
+    using StoreReply = std::function<void(bool stored, const QString &error)>;
+    enum class OpenResult
+    {
+        Opened,
+        WrongPassword,
+        Failed,
+    };
+    // How opening a vault from "vault.key" ends; error says why it failed.
+    using OpenReply = std::function<void(OpenResult result, const QString &error)>;
+
     // The shared instance, made (and the key file loaded) on first use; thread-safe.
     static ISUserManager &sharedISUserManager();
 
@@ -45,27 +72,55 @@ public:
     // The password cipher over the text's UTF-8 bytes, keyed by the key text's UTF-8 bytes.
     static std::optional<QByteArray> encryptString(const QString &text, const QString &keyText);
 
-    // Loads the key file again (what construction does). Empty when it is missing, empty or a
-    // folder. A key file that is there but cannot be read, deciphered or parsed is moved aside,
-    // unchanged, to "Hollowfern.USD.damaged-<date and time>" (mode 0600) before anything can
-    // write a new one; the content is then empty. False when such a file could not be moved:
-    // the content is then absent, so that nothing overwrites it.
+    // Loads the key file again (what construction does), as at a new start: the vault key this
+    // process held is wiped. Empty when it is missing, empty or a folder. A key file that is
+    // there but cannot be read, deciphered or parsed is moved aside, unchanged, to
+    // "Hollowfern.USD.damaged-<date and time>" (mode 0600) before anything can write a new one;
+    // the content is then empty. False when such a file could not be moved: the content is then
+    // absent, so that nothing overwrites it.
     bool reload();
     // Where the last load kept a damaged key file; empty when it found none.
     QString keptDamagedKeyFile() const { return m_keptDamagedKeyFile; }
     // Why the last load could not move a damaged key file aside; empty when nothing failed.
     QString damagedKeyFileError() const { return m_damagedKeyFileError; }
     // Writes userKeyInfo to the key file atomically (mode 0600). False when there is nothing to
-    // write, or the cipher or the write fails.
-    bool archiveUserKeyInfo();
-    // Stores a new vault password and the login name; resets "ISSecurityLevel" to 0 and keeps
-    // other entries. False when nothing could be stored: when the password cipher yields nothing
-    // (its random source failed) nothing changes, and a change the file did not take is undone
-    // in memory too.
-    bool setUsername(const QString &userName, const QString &password);
+    // write, or the cipher or the write fails (with a message when asked).
+    bool archiveUserKeyInfo(QString *error = nullptr);
+
+    // True when the key file holds a wrapped vault key: the vault opens only with its password.
+    bool hasVaultKey() const;
+    // True when there is no vault user but "vault.key" says a vault is in the vault folder: the
+    // key file was lost or damaged. Such a vault is opened (openVault), never replaced.
+    bool hasOrphanedVault() const;
+
+    // Stores a password and the login name; resets "ISSecurityLevel" to 0 and keeps other
+    // entries. The first password of a new vault makes its vault key, writes "vault.key" and the
+    // key file, and installs the key; a change wraps the same vault key again under the new
+    // password (no photo is enciphered again), writing both copies. A vault of the older kind
+    // keeps its kind. False with a message when nothing was stored: then nothing changed, on disk
+    // or in memory, and the old password still opens the vault.
+    bool setUsername(const QString &userName, const QString &password, QString *error = nullptr);
+    void setUsernameInBackground(const QString &userName, const QString &password, QObject *context,
+                                 StoreReply reply);
     // False when no key file could be read (isCorrect untouched); otherwise true, with isCorrect
-    // telling whether the password matches the stored one exactly.
-    bool verifyPassword(const QString &password, bool *isCorrect) const;
+    // telling whether the password matches the stored one exactly. A right password installs
+    // the vault key for the process.
+    bool verifyPassword(const QString &password, bool *isCorrect);
+    // The same off the main thread; the reply comes on the main thread, and only while context
+    // lives.
+    void verifyPasswordInBackground(const QString &password, QObject *context, VerifyReply reply);
+    // Opens an orphaned vault with its password: the record of "vault.key" unwraps the vault key,
+    // the key file is written again (login name, stored password, wrapped key) and the key is
+    // installed.
+    OpenResult openVault(const QString &userName, const QString &password, QString *error);
+    void openVaultInBackground(const QString &userName, const QString &password, QObject *context,
+                               OpenReply reply);
+
+    // Renames the vault folder of an orphaned vault aside (ISVaultFolders::moveVaultFolderAside),
+    // so that a new vault can start; its photos are kept, never deleted. The new name; empty with
+    // a message when it could not be renamed, or when a vault user exists (nothing is moved).
+    QString moveVaultAside(QString *error);
+
     bool setSecurityLevel(qint64 level);
     bool needUpdateDB(bool flag);
     std::optional<QVariantMap> userKeyInfo() const { return m_userKeyInfo; }
@@ -100,9 +155,24 @@ public:
     }
 
 private:
+    struct StoreTask;
+    struct VerifyTask;
+    struct OpenTask;
+
     ISUserManager();
     // Writes the changed userKeyInfo; when that fails, puts the previous content back.
-    bool keepIfWritten(const QVariantMap &previous);
+    bool keepIfWritten(const QVariantMap &previous, QString *error = nullptr);
+
+    // The three steps of each operation: what to do, read on the main thread; the derivation,
+    // on any thread; and what it means, applied on the main thread.
+    std::shared_ptr<StoreTask> prepareStore(const QString &userName, const QString &password);
+    bool finishStore(StoreTask &task, QString *error);
+    std::shared_ptr<VerifyTask> prepareVerify(const QString &password) const;
+    bool finishVerify(VerifyTask &task, bool *isCorrect);
+    std::shared_ptr<OpenTask> prepareOpen(const QString &userName, const QString &password) const;
+    OpenResult finishOpen(OpenTask &task, QString *error);
+    // After an unlock: writes "vault.key" when it is missing, and sets a damaged one aside first.
+    void repairVaultKeyFile() const;
 
     std::optional<QVariantMap> m_userKeyInfo;
     QString m_keptDamagedKeyFile;

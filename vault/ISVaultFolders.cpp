@@ -3,11 +3,14 @@
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISPrivateFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -17,10 +20,7 @@ const QString kDataLocationKey = u"IS_DATA_LOCATION"_s;
 
 QString vaultFolderPath()
 {
-    const QString location = ISVaultFolders::dataLocation();
-    if (location.isEmpty())
-        return QString();
-    return location + u'/' + ISApplicationInfo::bundleIdentifier();
+    return ISVaultFolders::vaultFolder();
 }
 
 // The vault folder, made and marked when missing; empty when it cannot be made.
@@ -76,6 +76,43 @@ QString ISVaultFolders::dataLocation()
         return recorded;
     // The user's data folder: unlike the caches folder, nothing clears it behind the user's back.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString ISVaultFolders::vaultFolder()
+{
+    const QString location = dataLocation();
+    if (location.isEmpty())
+        return QString();
+    return location + u'/' + ISApplicationInfo::bundleIdentifier();
+}
+
+QString ISVaultFolders::moveVaultFolderAside(QString *error)
+{
+    const QString vault = vaultFolder();
+    ISPrivateFiles::Status status;
+    int errorNumber = 0;
+    if (vault.isEmpty() || !ISPrivateFiles::statNoFollow(vault, &status, &errorNumber) ||
+        !status.exists) {
+        if (errorNumber != 0 && error)
+            *error =
+                qtTrId("IDS_VAULT_MOVE_ASIDE_FAILED")
+                    .arg(QDir::toNativeSeparators(vault), ISPrivateFiles::errorText(errorNumber));
+        return QString();
+    }
+    const QString stem =
+        vault + u".old-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmmss"_s);
+    // Never over an earlier one: a second in the same second gets a number.
+    for (int number = 1; number <= 100; ++number) {
+        const QString kept = number == 1 ? stem : stem + u'-' + QString::number(number);
+        if (ISPrivateFiles::renameNoReplace(vault, kept, &errorNumber))
+            return kept;
+        if (errorNumber != EEXIST)
+            break;
+    }
+    if (error)
+        *error = qtTrId("IDS_VAULT_MOVE_ASIDE_FAILED")
+                     .arg(QDir::toNativeSeparators(vault), ISPrivateFiles::errorText(errorNumber));
+    return QString();
 }
 
 QString ISVaultFolders::recordedDataLocation()

@@ -27,6 +27,8 @@ public:
     // The folder that holds the vault folder: the one recorded by setDataLocation() once the
     // vault has moved there, else $XDG_DATA_HOME.
     static QString dataLocation();
+    // dataLocation()/<bundle identifier>, the vault folder's place; not created.
+    static QString vaultFolder();
     // The folder recorded by setDataLocation(); empty when none (or no absolute path) is.
     static QString recordedDataLocation();
     // The vault folder, created (mode 0700) and marked when missing; empty when it cannot be
@@ -40,6 +42,11 @@ public:
     // Marks (true) or unmarks (false) a folder as a vault folder: a ".directory" file giving it
     // the application's icon. A failure is logged and otherwise ignored.
     static void setBundleBit(bool flag, const QString &path);
+    // Renames the vault folder, unchanged, to "<name>.old-<date and time>" beside it, so that a
+    // new vault can start while the old one is kept: it is never deleted. The new name; empty
+    // with a message when it could not be renamed (nothing there is no failure: the answer is
+    // then empty and the message too).
+    static QString moveVaultFolderAside(QString *error);
 
     // --- A folder the user chose ---
 

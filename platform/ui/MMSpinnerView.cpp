@@ -1,6 +1,7 @@
 #include "platform/ui/MMSpinnerView.h"
 
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 
@@ -29,6 +30,29 @@ void MMSpinnerView::advance()
 {
     // From the step rather than by adding 1/12, so that rounding never drifts.
     setValue(double((step() + 1) % kSteps) / kSteps);
+}
+
+void MMSpinnerView::setSpinning(bool spinning)
+{
+    if (!m_timer) {
+        // It comes and goes beside a button: its place stays, so that nothing moves.
+        QSizePolicy policy = sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+        m_timer = new QTimer(this);
+        m_timer->setInterval(1000 / kSteps);
+        connect(m_timer, &QTimer::timeout, this, &MMSpinnerView::advance);
+    }
+    if (spinning)
+        m_timer->start();
+    else
+        m_timer->stop();
+    setVisible(spinning);
+}
+
+bool MMSpinnerView::isSpinning() const
+{
+    return m_timer && m_timer->isActive();
 }
 
 QSize MMSpinnerView::sizeHint() const

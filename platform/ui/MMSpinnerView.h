@@ -2,8 +2,11 @@
 
 #include <QWidget>
 
+class QTimer;
+
 // An indeterminate spinner of twelve spokes that its owner turns by setting its value: the value in
-// [0, 1) says which of the twelve spokes leads. Main thread only.
+// [0, 1) says which of the twelve spokes leads. setSpinning() turns it on a timer of its own
+// instead, a step every twelfth of a second. Main thread only.
 class MMSpinnerView : public QWidget
 {
     Q_OBJECT
@@ -20,6 +23,10 @@ public:
     void advance();
     // The leading spoke, 0 to 11.
     int step() const;
+    // Shows the spinner and turns it, or stops and hides it; hidden, it keeps its place in a
+    // layout.
+    void setSpinning(bool spinning);
+    bool isSpinning() const;
 
     QSize sizeHint() const override;
 
@@ -28,4 +35,5 @@ protected:
 
 private:
     double m_value = 0;
+    QTimer *m_timer = nullptr;
 };

@@ -933,5 +933,81 @@
         <source>The photo could not be decoded: %1</source>
         <translation>Das Foto konnte nicht dekodiert werden: %1</translation>
     </message>
+    <message id="IDS_KEY_FILE_NOT_LOADED">
+        <source>the key file could not be read, so nothing is written over it</source>
+        <translation>die Schlüsseldatei konnte nicht gelesen werden, daher wird nichts darüber geschrieben</translation>
+    </message>
+    <message id="IDS_KEY_FILE_CIPHER_FAILED">
+        <source>the key file could not be enciphered</source>
+        <translation>die Schlüsseldatei konnte nicht verschlüsselt werden</translation>
+    </message>
+    <message id="IDS_KEY_FILE_CHANGED">
+        <source>The key file changed while the password was being stored. Try again.</source>
+        <translation>Die Schlüsseldatei hat sich geändert, während das Passwort gespeichert wurde. Versuchen Sie es erneut.</translation>
+    </message>
+    <message id="IDS_VAULT_NOT_UNLOCKED">
+        <source>The vault's key is not at hand: unlock the vault first.</source>
+        <translation>Der Schlüssel des Tresors liegt nicht vor: Entsperren Sie den Tresor zuerst.</translation>
+    </message>
+    <message id="IDS_VAULT_EXISTS">
+        <source>A vault is already in %1. Open it with its password, or start a new vault: the old one is then kept aside.</source>
+        <translation>In %1 liegt bereits ein Tresor. Öffnen Sie ihn mit seinem Passwort, oder beginnen Sie einen neuen Tresor: Der alte wird dann beiseitegelegt.</translation>
+    </message>
+    <message id="IDS_RANDOM_SOURCE_FAILED">
+        <source>The system's random source failed, so no key could be made. Nothing was changed.</source>
+        <translation>Die Zufallsquelle des Systems hat versagt, daher konnte kein Schlüssel erzeugt werden. Es wurde nichts geändert.</translation>
+    </message>
+    <message id="IDS_VAULT_KEY_DAMAGED">
+        <source>The vault's key file %1 is damaged or cannot be read, so the vault cannot be opened. You can start a new vault: the old one is then kept aside, never deleted.</source>
+        <translation>Die Schlüsseldatei %1 des Tresors ist beschädigt oder nicht lesbar, daher kann der Tresor nicht geöffnet werden. Sie können einen neuen Tresor beginnen: Der alte wird dann beiseitegelegt, nie gelöscht.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_ASIDE_FAILED">
+        <source>The vault folder %1 could not be renamed to keep it: %2</source>
+        <translation>Der Tresorordner %1 konnte nicht umbenannt werden, um ihn aufzubewahren: %2</translation>
+    </message>
+    <message id="IDS_MEDIA_KEY_MISSING">
+        <source>The vault is locked: its photos cannot be read or written until it is unlocked.</source>
+        <translation>Der Tresor ist gesperrt: Seine Fotos können erst nach dem Entsperren gelesen oder geschrieben werden.</translation>
+    </message>
+    <message id="IDS_PASSWORD_NOT_CHANGED">
+        <source>The password was not changed, and the old one still opens the vault. %1</source>
+        <translation>Das Passwort wurde nicht geändert, das alte öffnet den Tresor weiterhin. %1</translation>
+    </message>
+    <message id="IDS_VAULT_NOT_MADE">
+        <source>The vault could not be made. %1</source>
+        <translation>Der Tresor konnte nicht angelegt werden. %1</translation>
+    </message>
+    <message id="IDS_VAULT_IN_USE">
+        <source>the vault has a password, so it is not set aside</source>
+        <translation>der Tresor hat ein Passwort und wird daher nicht beiseitegelegt</translation>
+    </message>
+    <message id="IDS_START_NEW_VAULT">
+        <source>Start a New Vault…</source>
+        <translation>Neuen Tresor beginnen …</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT">
+        <source>Open Vault</source>
+        <translation>Tresor öffnen</translation>
+    </message>
+    <message id="IDS_WIZARD_VAULT_EXISTS">
+        <source>A vault with photos is already in %1, but the key file that opens it is missing or damaged. Type the vault's password to open it again.</source>
+        <translation>In %1 liegt bereits ein Tresor mit Fotos, aber die Schlüsseldatei, die ihn öffnet, fehlt oder ist beschädigt. Geben Sie das Passwort des Tresors ein, um ihn wieder zu öffnen.</translation>
+    </message>
+    <message id="IDS_WIZARD_VAULT_KEPT">
+        <source>The old vault was kept, unchanged, as %1. Choose a password for the new vault.</source>
+        <translation>Der alte Tresor wurde unverändert als %1 aufbewahrt. Wählen Sie ein Passwort für den neuen Tresor.</translation>
+    </message>
+    <message id="IDS_START_NEW_VAULT_CONFIRM">
+        <source>Start a new, empty vault? The vault in %1 is renamed and kept with its photos, never deleted; it opens again only with its password.</source>
+        <translation>Einen neuen, leeren Tresor beginnen? Der Tresor in %1 wird umbenannt und mit seinen Fotos aufbewahrt, nie gelöscht; er öffnet sich wieder nur mit seinem Passwort.</translation>
+    </message>
+    <message id="IDS_START_NEW_VAULT_BUTTON">
+        <source>Start New Vault</source>
+        <translation>Neuen Tresor beginnen</translation>
+    </message>
+    <message id="IDS_KEY_FILE_DAMAGED_KEPT_VAULT">
+        <source>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”. Your vault and its photos are still there: type the vault's password to open it again.</source>
+        <translation>Die Schlüsseldatei mit Ihrem Passwort war beschädigt und konnte nicht gelesen werden. Sie wurde unverändert als „%1“ aufbewahrt. Ihr Tresor und seine Fotos sind noch da: Geben Sie das Passwort des Tresors ein, um ihn wieder zu öffnen.</translation>
+    </message>
 </context>
 </TS>

@@ -933,5 +933,81 @@
         <source>Your vault was not moved: its catalogue is not kept in its folder.</source>
         <translation>Your vault was not moved: its catalogue is not kept in its folder.</translation>
     </message>
+    <message id="IDS_KEY_FILE_NOT_LOADED">
+        <source>the key file could not be read, so nothing is written over it</source>
+        <translation>the key file could not be read, so nothing is written over it</translation>
+    </message>
+    <message id="IDS_KEY_FILE_CIPHER_FAILED">
+        <source>the key file could not be enciphered</source>
+        <translation>the key file could not be enciphered</translation>
+    </message>
+    <message id="IDS_KEY_FILE_CHANGED">
+        <source>The key file changed while the password was being stored. Try again.</source>
+        <translation>The key file changed while the password was being stored. Try again.</translation>
+    </message>
+    <message id="IDS_VAULT_NOT_UNLOCKED">
+        <source>The vault's key is not at hand: unlock the vault first.</source>
+        <translation>The vault's key is not at hand: unlock the vault first.</translation>
+    </message>
+    <message id="IDS_VAULT_EXISTS">
+        <source>A vault is already in %1. Open it with its password, or start a new vault: the old one is then kept aside.</source>
+        <translation>A vault is already in %1. Open it with its password, or start a new vault: the old one is then kept aside.</translation>
+    </message>
+    <message id="IDS_RANDOM_SOURCE_FAILED">
+        <source>The system's random source failed, so no key could be made. Nothing was changed.</source>
+        <translation>The system's random source failed, so no key could be made. Nothing was changed.</translation>
+    </message>
+    <message id="IDS_VAULT_KEY_DAMAGED">
+        <source>The vault's key file %1 is damaged or cannot be read, so the vault cannot be opened. You can start a new vault: the old one is then kept aside, never deleted.</source>
+        <translation>The vault's key file %1 is damaged or cannot be read, so the vault cannot be opened. You can start a new vault: the old one is then kept aside, never deleted.</translation>
+    </message>
+    <message id="IDS_VAULT_MOVE_ASIDE_FAILED">
+        <source>The vault folder %1 could not be renamed to keep it: %2</source>
+        <translation>The vault folder %1 could not be renamed to keep it: %2</translation>
+    </message>
+    <message id="IDS_MEDIA_KEY_MISSING">
+        <source>The vault is locked: its photos cannot be read or written until it is unlocked.</source>
+        <translation>The vault is locked: its photos cannot be read or written until it is unlocked.</translation>
+    </message>
+    <message id="IDS_PASSWORD_NOT_CHANGED">
+        <source>The password was not changed, and the old one still opens the vault. %1</source>
+        <translation>The password was not changed, and the old one still opens the vault. %1</translation>
+    </message>
+    <message id="IDS_VAULT_NOT_MADE">
+        <source>The vault could not be made. %1</source>
+        <translation>The vault could not be made. %1</translation>
+    </message>
+    <message id="IDS_VAULT_IN_USE">
+        <source>the vault has a password, so it is not set aside</source>
+        <translation>the vault has a password, so it is not set aside</translation>
+    </message>
+    <message id="IDS_START_NEW_VAULT">
+        <source>Start a New Vault…</source>
+        <translation>Start a New Vault…</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT">
+        <source>Open Vault</source>
+        <translation>Open Vault</translation>
+    </message>
+    <message id="IDS_WIZARD_VAULT_EXISTS">
+        <source>A vault with photos is already in %1, but the key file that opens it is missing or damaged. Type the vault's password to open it again.</source>
+        <translation>A vault with photos is already in %1, but the key file that opens it is missing or damaged. Type the vault's password to open it again.</translation>
+    </message>
+    <message id="IDS_WIZARD_VAULT_KEPT">
+        <source>The old vault was kept, unchanged, as %1. Choose a password for the new vault.</source>
+        <translation>The old vault was kept, unchanged, as %1. Choose a password for the new vault.</translation>
+    </message>
+    <message id="IDS_START_NEW_VAULT_CONFIRM">
+        <source>Start a new, empty vault? The vault in %1 is renamed and kept with its photos, never deleted; it opens again only with its password.</source>
+        <translation>Start a new, empty vault? The vault in %1 is renamed and kept with its photos, never deleted; it opens again only with its password.</translation>
+    </message>
+    <message id="IDS_START_NEW_VAULT_BUTTON">
+        <source>Start New Vault</source>
+        <translation>Start New Vault</translation>
+    </message>
+    <message id="IDS_KEY_FILE_DAMAGED_KEPT_VAULT">
+        <source>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”. Your vault and its photos are still there: type the vault's password to open it again.</source>
+        <translation>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”. Your vault and its photos are still there: type the vault's password to open it again.</translation>
+    </message>
 </context>
 </TS>

@@ -4,10 +4,22 @@
 #include "app/ISAppDelegate.h"
 #include "app/ISWindow.h"
 #include "catalogue/ISDataCenter.h"
+#include "catalogue/ISPhotoFile.h"
+#include "library/ISThumbnailLoader.h"
+#include "library/ui/ISImageBrowserView.h"
+#include "library/ui/ISLibraryViewController.h"
+#include "operations/ISBatchProcessController.h"
+#include "operations/ISImportController.h"
+#include "operations/ISImportControllerDelegate.h"
 #include "platform/ui/MLColoredButton.h"
+#include "platform/ui/MMSpinnerView.h"
+#include "vault/ISCipher.h"
+#include "vault/ISMediaCipher.h"
+#include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultFolders.h"
 #include "vault/ui/ISChangePasswordWindowController.h"
 #include "vault/ui/ISLockViewController.h"
 #include "vault/ui/ISPasswordController.h"
@@ -15,6 +27,7 @@
 #include "vault/ui/ISWizardController.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
@@ -25,6 +38,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -89,6 +103,101 @@ QString keyFilePath()
     return QDir(ISUserManager::applicationFilesDirectory()).filePath(u"Hollowfern.USD"_s);
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A small JPEG of its own colour.
+QByteArray jpeg(QColor colour)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+class ImportDone : public ISImportControllerDelegate
+{
+public:
+    void importFinished(ISImportController *) override { finished = true; }
+    bool finished = false;
+};
+
+// Imports the files, as a drop on the library does, and waits for the end.
+bool importFiles(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    ImportDone done;
+    ISImportController import;
+    import.setDelegate(&done);
+    import.import(urls, false);
+    return QTest::qWaitFor([&done] { return done.finished; });
+}
+
+QList<const ISPhotoFile *> photoRecords()
+{
+    QList<const ISPhotoFile *> records;
+    if (ISManagedObjectContext *main =
+            ISDataCenter::sharedISDataCenter()->mainManagedObjectContext())
+        for (const ISPhotoFile *record : main->fetch<ISPhotoFile>())
+            records.append(record);
+    std::sort(records.begin(), records.end(), [](const ISPhotoFile *a, const ISPhotoFile *b) {
+        return a->fileDisplayName() < b->fileDisplayName();
+    });
+    return records;
+}
+
+// The export command's run on its thread into the folder, as the folder panel answers it.
+class ExportWindow : public ISBatchProcessWindow
+{
+public:
+    explicit ExportWindow(QString folder) : m_folder(std::move(folder)) {}
+    void chooseExportFolder(std::function<void(const QString &)> chosen) override
+    {
+        chosen(m_folder);
+    }
+
+private:
+    QString m_folder;
+};
+
+class ExportDone : public ISBatchProcessControllerDelegate
+{
+public:
+    void processFinished(ISBatchProcessController *, int, const ISBatchProcessed &done) override
+    {
+        exported = done.items;
+        finished = true;
+    }
+    QStringList exported;
+    bool finished = false;
+};
+
+QStringList exportPhotos(const QStringList &fileIDs, const QString &folder)
+{
+    ExportDone done;
+    ISBatchProcessController controller(&done);
+    controller.batchProcess(fileIDs, ISBatchProcessController::ExportFiles,
+                            std::make_unique<ExportWindow>(folder));
+    if (!QTest::qWaitFor([&done] { return done.finished; }))
+        return {};
+    return done.exported;
+}
+
 bool libraryShowing(const ISWindow &window)
 {
     return window.viewIndex() == ISWindow::LibraryView && !window.isLocked() &&
@@ -112,6 +221,8 @@ private slots:
     void userPath();
     void damagedKeyFileIsKeptAndTold_data();
     void damagedKeyFileIsKeptAndTold();
+    void lostKeyFileOpensWithTheVaultsPassword();
+    void newVaultOnlyBesideTheOldOne();
 
 private:
     // Types the password on the lock screen and presses Return.
@@ -125,6 +236,7 @@ void TestISAppEndToEnd::initTestCase()
     ISVaultConfig::reset();
     GuideWindowController::setShowGuide(false);
     QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
 }
 
 void TestISAppEndToEnd::typeOnLockScreen(ISWindow &window, const QString &password)
@@ -138,7 +250,9 @@ void TestISAppEndToEnd::typeOnLockScreen(ISWindow &window, const QString &passwo
 bool TestISAppEndToEnd::unlock(ISWindow &window, const QString &password)
 {
     typeOnLockScreen(window, password);
-    if (window.viewIndex() != ISWindow::LibraryView)
+    // The check runs off the main thread; the fade starts with its verdict.
+    if (!QTest::qWaitFor([&window] { return !window.lockViewController()->isChecking(); }) ||
+        window.viewIndex() != ISWindow::LibraryView)
         return false;
     return QTest::qWaitFor([&window] { return libraryShowing(window); });
 }
@@ -167,7 +281,9 @@ void TestISAppEndToEnd::userPath()
         QTest::keyClicks(wizard->secureConfirmPasswordField(), kFirstPassword);
         QTest::keyClick(wizard->secureConfirmPasswordField(), Qt::Key_Return);
 
-        QVERIFY(libraryShowing(window));
+        // The vault's key is made and wrapped off the main thread, behind the spinner.
+        QVERIFY(wizard->isBusy());
+        QTRY_VERIFY(libraryShowing(window));
         QVERIFY(!wizard->isVisible());
         QVERIFY(window.lockButn()->isVisible());
         QVERIFY(window.importButn()->isVisible());
@@ -204,6 +320,8 @@ void TestISAppEndToEnd::userPath()
     // A wrong password shakes the window, which ends where it started.
     const QPoint start = window.pos();
     typeOnLockScreen(window, u"wrong-password"_s);
+    QVERIFY(window.lockViewController()->isChecking());
+    QTRY_VERIFY(window.findChild<QPropertyAnimation *>(u"ISShakeAnimation"_s));
     auto *shake = window.findChild<QPropertyAnimation *>(u"ISShakeAnimation"_s);
     QVERIFY(shake);
     QCOMPARE(shake->targetObject(), &window);
@@ -223,14 +341,46 @@ void TestISAppEndToEnd::userPath()
     QVERIFY(lockShowing(window));
     QCOMPARE(field->text(), u"wrong-password"_s);
 
+    // Until then the photos cannot be read: the vault's key is not at hand.
+    QVERIFY(!ISMediaKey::isInstalled());
+    QVERIFY(!ISMediaKey::current());
+
     // The right one fades to the library; the vault stays locked until the fade ends.
     typeOnLockScreen(window, kFirstPassword);
-    QCOMPARE(window.viewIndex(), qint64(ISWindow::LibraryView));
+    QTRY_COMPARE(window.viewIndex(), qint64(ISWindow::LibraryView));
     QVERIFY(window.isLocked());
     QVERIFY(window.isFading());
     QVERIFY(!window.lockButn()->isVisible());
     QTRY_VERIFY(libraryShowing(window));
     QVERIFY(window.lockButn()->isVisible());
+    QVERIFY(ISMediaKey::isInstalled());
+
+    // Two photos imported, under the vault's key: the configured media key opens neither.
+    const QString camera = QDir::home().filePath(u"camera"_s);
+    const QByteArray red = jpeg(Qt::red);
+    const QByteArray blue = jpeg(Qt::blue);
+    QVERIFY(writeFile(camera + u"/a red one.jpg"_s, red));
+    QVERIFY(writeFile(camera + u"/b blue one.jpg"_s, blue));
+    QVERIFY(importFiles({camera + u"/a red one.jpg"_s, camera + u"/b blue one.jpg"_s}));
+    const QList<const ISPhotoFile *> records = photoRecords();
+    QCOMPARE(records.size(), qsizetype(2));
+    QStringList fileIDs;
+    QList<QByteArray> storedBefore;
+    for (const ISPhotoFile *record : records) {
+        fileIDs.append(record->fileID());
+        QByteArray payload = readFile(record->filePath());
+        storedBefore.append(payload);
+        QVERIFY(!ISCipher::decryptWithKey(payload, ISVaultConfig::defaultMediaKeyText()) ||
+                (payload != red && payload != blue));
+    }
+    QCOMPARE(*ISMediaCipher::decipherFile(records.at(0)->filePath()), red);
+    // Exported, deciphered, byte for byte.
+    const QString exportFolder = QDir::home().filePath(u"exported"_s);
+    QVERIFY(QDir().mkpath(exportFolder));
+    QStringList exported = exportPhotos(fileIDs, exportFolder);
+    QCOMPARE(exported.size(), qsizetype(2));
+    QCOMPARE(readFile(exportFolder + u"/a red one.jpg"_s), red);
+    QCOMPARE(readFile(exportFolder + u"/b blue one.jpg"_s), blue);
 
     // Lock returns to the lock screen: the buttons go at once, the fade follows.
     window.lockButn()->click();
@@ -277,12 +427,12 @@ void TestISAppEndToEnd::userPath()
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         dialog->secureField()->insert(u"not-it-at-all"_s);
         dialog->okButn()->click();
+        QTRY_VERIFY(dialog->wrongPasswordField()->isVisible());
         QVERIFY(answers.correctTags.isEmpty());
-        QVERIFY(dialog->wrongPasswordField()->isVisible());
         dialog->secureField()->clear();
         dialog->secureField()->insert(kFirstPassword);
         dialog->okButn()->click();
-        QCOMPARE(answers.correctTags, QList<qint64>{3});
+        QTRY_COMPARE(answers.correctTags, QList<qint64>{3});
         QCOMPARE(answers.cancelTags, QList<qint64>{7});
     }
 
@@ -296,7 +446,7 @@ void TestISAppEndToEnd::userPath()
         dialog.passwordSecureField()->insert(kNewPassword);
         dialog.verifyPasswordSecureField()->insert(kNewPassword);
         dialog.changePasswordButn()->click();
-        QVERIFY(dialog.wrongPasswordField()->isVisible());
+        QTRY_VERIFY(dialog.wrongPasswordField()->isVisible());
         QVERIFY(!dialog.resetAlert());
         QCOMPARE(ended.count(), 0);
 
@@ -307,6 +457,7 @@ void TestISAppEndToEnd::userPath()
         dialog.verifyPasswordSecureField()->clear();
         dialog.verifyPasswordSecureField()->insert(kNewPassword);
         dialog.changePasswordButn()->click();
+        QTRY_VERIFY(dialog.resetAlert());
         QMessageBox *alert = dialog.resetAlert();
         QVERIFY(alert);
         alert->defaultButton()->click();
@@ -314,10 +465,15 @@ void TestISAppEndToEnd::userPath()
         QCOMPARE(ended.at(0).at(0).toInt(), 1);
     }
 
+    // The same vault key, wrapped again: no photo was enciphered again.
+    for (qsizetype i = 0; i < records.size(); ++i)
+        QCOMPARE(readFile(records.at(i)->filePath()), storedBefore.at(i));
+
     // After the change only the new password unlocks.
     window.lock();
     QTRY_VERIFY(lockShowing(window));
     typeOnLockScreen(window, kFirstPassword);
+    QTRY_VERIFY(!window.lockViewController()->isChecking());
     QVERIFY(lockShowing(window));
     QTRY_VERIFY(shake->state() == QAbstractAnimation::Stopped);
     QCOMPARE(window.pos(), start);
@@ -339,6 +495,7 @@ void TestISAppEndToEnd::damagedKeyFileIsKeptAndTold()
     QFETCH(QString, damage);
     const QDir support(ISUserManager::applicationFilesDirectory());
     QDir(support).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
     ISUserManager &users = ISUserManager::sharedISUserManager();
     users.reload();
     QVERIFY(users.setUsername(u"someone"_s, kFirstPassword));
@@ -387,8 +544,10 @@ void TestISAppEndToEnd::damagedKeyFileIsKeptAndTold()
     Start start(false);
     answer.stop();
 
-    // The start goes on to the wizard either way.
+    // The start goes on to the wizard either way: when the file could be moved, to ask for the
+    // password of the vault that is still there.
     QCOMPARE(start.window->viewIndex(), qint64(ISWindow::WizardView));
+    QCOMPARE(start.window->wizardController()->isOpeningExistingVault(), damage != u"no free name");
     QVERIFY(!ISUserManager::isRegisted());
     QVERIFY(QFileInfo(keyFilePath()).isFile());
     const QStringList kept =
@@ -418,10 +577,176 @@ void TestISAppEndToEnd::damagedKeyFileIsKeptAndTold()
     QCOMPARE(keptFile.readAll(), bytes);
     QCOMPARE(keptFile.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                          QFileDevice::ReadUser | QFileDevice::WriteUser);
+    // The vault is still there ("vault.key"): the user is told to open it with its password.
     QCOMPARE(
         alerts,
-        QStringList{qtTrId("IDS_KEY_FILE_DAMAGED_KEPT").arg(QDir::toNativeSeparators(keptPath))});
+        QStringList{
+            qtTrId("IDS_KEY_FILE_DAMAGED_KEPT_VAULT").arg(QDir::toNativeSeparators(keptPath))});
     QVERIFY(alerts.constFirst().contains(kept.constFirst()));
+}
+
+namespace {
+
+// A first start that makes a vault with one photo; the fileID of the photo.
+QString vaultWithOnePhoto(const QByteArray &photo)
+{
+    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
+    Start first;
+    ISWizardController *wizard = first.window->wizardController();
+    if (!wizard || wizard->isOpeningExistingVault())
+        return {};
+    QTest::keyClicks(wizard->securePasswordField(), kFirstPassword);
+    QTest::keyClicks(wizard->secureConfirmPasswordField(), kFirstPassword);
+    QTest::keyClick(wizard->secureConfirmPasswordField(), Qt::Key_Return);
+    if (!QTest::qWaitFor([&first] { return libraryShowing(*first.window); }))
+        return {};
+    const QString source = QDir::home().filePath(u"camera/only one.jpg"_s);
+    if (!writeFile(source, photo) || !importFiles({source}) || photoRecords().size() != 1)
+        return {};
+    const QString id = photoRecords().constFirst()->fileID();
+    first.window->close();
+    return id;
+}
+
+} // namespace
+
+void TestISAppEndToEnd::lostKeyFileOpensWithTheVaultsPassword()
+{
+    const QByteArray green = jpeg(Qt::green);
+    const QString id = vaultWithOnePhoto(green);
+    QVERIFY(!id.isEmpty());
+    // The key file is lost; the vault folder, with "vault.key", is all there is.
+    QVERIFY(QFile::remove(keyFilePath()));
+
+    {
+        Start second;
+        ISWindow &window = *second.window;
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(window.viewIndex(), qint64(ISWindow::WizardView));
+        ISWizardController *wizard = window.wizardController();
+        QVERIFY(wizard->isOpeningExistingVault());
+        QVERIFY(wizard->tipsField()->text().contains(
+            QDir::toNativeSeparators(ISVaultFolders::vaultFolder())));
+        QVERIFY(!wizard->secureConfirmPasswordField()->isVisible());
+        QVERIFY(wizard->newVaultButn()->isVisible());
+        QCOMPARE(wizard->finishButn()->text(), qtTrId("IDS_OPEN_VAULT"));
+
+        // A wrong password opens nothing and writes nothing.
+        QTest::keyClicks(wizard->securePasswordField(), u"not the password"_s);
+        QTest::keyClick(wizard->securePasswordField(), Qt::Key_Return);
+        QVERIFY(wizard->isBusy());
+        QVERIFY(wizard->spinnerView()->isSpinning());
+        QTRY_VERIFY(!wizard->isBusy());
+        QVERIFY(wizard->passwordTipsField()->isVisible());
+        QCOMPARE(wizard->passwordTipsField()->text(), qtTrId("IDS_PASSWORD_INCORRECT"));
+        QVERIFY(!ISUserManager::isRegisted());
+        QCOMPARE(window.viewIndex(), qint64(ISWindow::WizardView));
+
+        // The right one writes the key file again and opens the library with its photo.
+        wizard->securePasswordField()->clear();
+        QTest::keyClicks(wizard->securePasswordField(), kFirstPassword);
+        QTest::keyClick(wizard->securePasswordField(), Qt::Key_Return);
+        QTRY_VERIFY(libraryShowing(window));
+        QVERIFY(ISUserManager::isRegisted());
+        const QString exportFolder = QDir::home().filePath(u"exported after the loss"_s);
+        QVERIFY(QDir().mkpath(exportFolder));
+        QCOMPARE(exportPhotos({id}, exportFolder).size(), qsizetype(1));
+        QCOMPARE(readFile(exportFolder + u"/only one.jpg"_s), green);
+        QVERIFY(second.errors.isEmpty());
+        window.close();
+    }
+
+    // From now on it is an ordinary vault again: the lock screen, and the same password.
+    Start third;
+    QVERIFY(QTest::qWaitForWindowActive(third.window.get()));
+    QVERIFY(lockShowing(*third.window));
+    QVERIFY(unlock(*third.window, kFirstPassword));
+    QCOMPARE(*ISMediaCipher::decipherFile(photoRecords().constFirst()->filePath()), green);
+    // The grid, hidden behind the lock screen until now, decodes its thumbnail with the key.
+    const ISMediaObject item = ISMediaObject::photoObject(*photoRecords().constFirst());
+    ISThumbnailLoader *loader = third.window->libraryController()
+                                    ->libraryViewController()
+                                    ->browserView()
+                                    ->thumbnailLoader();
+    QTRY_COMPARE(loader->thumbnail(item).state, ISThumbnailLoader::State::Ready);
+    // The photo's own green, not the generic icon of a thumbnail that does not decipher.
+    const QImage thumbnail = loader->thumbnail(item).image;
+    const QRgb centre = thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 2);
+    QVERIFY2(qGreen(centre) > 200 && qRed(centre) < 60 && qBlue(centre) < 60,
+             qPrintable(QColor(centre).name()));
+}
+
+void TestISAppEndToEnd::newVaultOnlyBesideTheOldOne()
+{
+    const QByteArray green = jpeg(Qt::green);
+    QVERIFY(!vaultWithOnePhoto(green).isEmpty());
+    QVERIFY(QFile::remove(keyFilePath()));
+    const QString vault = ISVaultFolders::vaultFolder();
+    const QStringList payloads = QDir(vault + u"/ISF.package"_s).entryList(QDir::Files);
+    QCOMPARE(payloads.size(), qsizetype(1));
+    const QByteArray payload = readFile(vault + u"/ISF.package/"_s + payloads.constFirst());
+    const QByteArray vaultKey = readFile(vault + u"/vault.key"_s);
+    QVERIFY(!vaultKey.isEmpty());
+
+    Start start;
+    ISWindow &window = *start.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ISWizardController *wizard = window.wizardController();
+    QVERIFY(wizard->isOpeningExistingVault());
+
+    // Asked first; the safe answer is the default, and leaves everything as it is.
+    wizard->newVaultButn()->click();
+    QMessageBox *alert = wizard->newVaultAlert();
+    QVERIFY(alert);
+    QVERIFY(alert->text().contains(QDir::toNativeSeparators(vault)));
+    QCOMPARE(alert->defaultButton()->text(), qtTrId("IDS_CANCEL"));
+    alert->defaultButton()->click();
+    QTRY_VERIFY(!wizard->newVaultAlert());
+    QVERIFY(wizard->isOpeningExistingVault());
+    QCOMPARE(readFile(vault + u"/vault.key"_s), vaultKey);
+
+    const QDateTime before = QDateTime::currentDateTime();
+    wizard->newVaultButn()->click();
+    alert = wizard->newVaultAlert();
+    QVERIFY(alert);
+    QPushButton *startButton = nullptr;
+    for (QAbstractButton *button : alert->buttons())
+        if (button->text() == qtTrId("IDS_START_NEW_VAULT_BUTTON"))
+            startButton = qobject_cast<QPushButton *>(button);
+    QVERIFY(startButton);
+    startButton->click();
+    QTRY_VERIFY(!wizard->newVaultAlert());
+
+    // The old vault is kept whole under a dated name beside the new, empty one.
+    const QStringList kept = QFileInfo(vault).dir().entryList(
+        {QFileInfo(vault).fileName() + u".old-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(kept.size(), qsizetype(1));
+    const QString keptFolder = QFileInfo(vault).dir().filePath(kept.constFirst());
+    const QDateTime stamp =
+        QDateTime::fromString(kept.constFirst().section(u".old-"_s, -1), u"yyyy-MM-dd-HHmmss"_s);
+    QVERIFY(stamp.isValid());
+    QVERIFY(qAbs(stamp.secsTo(before)) <= 2);
+    QCOMPARE(readFile(keptFolder + u"/vault.key"_s), vaultKey);
+    QCOMPARE(readFile(keptFolder + u"/ISF.package/"_s + payloads.constFirst()), payload);
+    QVERIFY(QFileInfo::exists(keptFolder + u"/Hollowfern3.storedata"_s));
+    QVERIFY(wizard->tipsField()->text().contains(QDir::toNativeSeparators(keptFolder)));
+    QVERIFY(!wizard->isOpeningExistingVault());
+    QVERIFY(wizard->secureConfirmPasswordField()->isVisible());
+    // The catalogue now lives in the new folder, and is empty.
+    QVERIFY(ISDataCenter::sharedISDataCenter()->mainManagedObjectContext());
+    QVERIFY(photoRecords().isEmpty());
+
+    QTest::keyClicks(wizard->securePasswordField(), kNewPassword);
+    QTest::keyClicks(wizard->secureConfirmPasswordField(), kNewPassword);
+    QTest::keyClick(wizard->secureConfirmPasswordField(), Qt::Key_Return);
+    QTRY_VERIFY(libraryShowing(window));
+    QVERIFY(ISUserManager::isRegisted());
+    QVERIFY(QFileInfo::exists(vault + u"/vault.key"_s));
+    QVERIFY(readFile(vault + u"/vault.key"_s) != vaultKey);
+    QVERIFY(photoRecords().isEmpty());
+    QCOMPARE(readFile(keptFolder + u"/vault.key"_s), vaultKey);
+    QVERIFY(start.errors.isEmpty());
 }
 
 HF_WIDGETTEST_MAIN(TestISAppEndToEnd)

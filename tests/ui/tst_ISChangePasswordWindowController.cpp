@@ -1,8 +1,11 @@
 #include "ISTestLabels.h"
 #include "ISTestSandbox.h"
 
+#include "platform/ui/MMSpinnerView.h"
+#include "vault/ISKeyDerivation.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultFolders.h"
 #include "vault/ui/ISChangePasswordWindowController.h"
 
 #include <QApplication>
@@ -41,6 +44,10 @@ private slots:
     void changeStoresOnlyTheNewPassword();
     void closeWithoutStoring_data();
     void closeWithoutStoring();
+    void storeFailureKeepsTheOldPassword_data();
+    void storeFailureKeepsTheOldPassword();
+    void cancelWhileCheckingStoresNothing();
+    void endedWhileStoringHidesAndFinishes();
     void tabOrder();
 
 private:
@@ -51,6 +58,7 @@ void TestISChangePasswordWindowController::init()
 {
     ISVaultConfig::reset();
     QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
     ISUserManager::sharedISUserManager().reload();
     QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kCurrent));
     if (!m_parent.isVisible()) {
@@ -104,6 +112,8 @@ void TestISChangePasswordWindowController::refused()
     dialog.verifyPasswordSecureField()->insert(verification);
     dialog.passwordSecureField()->setFocus();
     QTest::keyClick(dialog.passwordSecureField(), Qt::Key_Return);
+    // A current password long enough is checked off the main thread.
+    QTRY_VERIFY(!dialog.isBusy());
 
     QCOMPARE(dialog.wrongPasswordField()->isVisible(), currentWrong);
     QCOMPARE(dialog.wrongNewPasswordField()->isVisible(), !currentWrong);
@@ -151,12 +161,19 @@ void TestISChangePasswordWindowController::changeStoresOnlyTheNewPassword()
     // A wrong try first: the second one still works.
     dialog.oldPasswordSecureField()->insert(u"wrong password"_s);
     dialog.changePasswordButn()->click();
-    QVERIFY(dialog.wrongPasswordField()->isVisible());
+    QTRY_VERIFY(dialog.wrongPasswordField()->isVisible());
+    QVERIFY(!dialog.isBusy());
 
     dialog.oldPasswordSecureField()->insert(kCurrent);
     dialog.passwordSecureField()->insert(password);
     dialog.verifyPasswordSecureField()->insert(password);
     QTest::keyClick(dialog.verifyPasswordSecureField(), Qt::Key_Return);
+    QVERIFY(dialog.isBusy());
+    QVERIFY(dialog.spinnerView()->isSpinning());
+    QVERIFY(!dialog.changePasswordButn()->isEnabled());
+    QTRY_VERIFY(dialog.resetAlert());
+    QVERIFY(!dialog.isBusy());
+    QVERIFY(!dialog.spinnerView()->isVisible());
     QVERIFY(!dialog.wrongPasswordField()->isVisible());
     QVERIFY(!dialog.wrongNewPasswordField()->isVisible());
 
@@ -205,6 +222,113 @@ void TestISChangePasswordWindowController::closeWithoutStoring()
     QVERIFY(!dialog.isVisible());
     QVERIFY(verifies(kCurrent));
     QVERIFY(!verifies(u"newpass"_s));
+}
+
+void TestISChangePasswordWindowController::storeFailureKeepsTheOldPassword_data()
+{
+    QTest::addColumn<QString>("blocked");
+    QTest::newRow("vault.key cannot be written") << u"vault.key"_s;
+    QTest::newRow("the key file cannot be written") << u"Hollowfern.USD"_s;
+}
+
+void TestISChangePasswordWindowController::storeFailureKeepsTheOldPassword()
+{
+    QFETCH(QString, blocked);
+    // A folder in the file's place: it cannot be replaced, whoever runs the test.
+    const QString path = blocked == u"vault.key"_s
+                             ? ISVaultFolders::vaultFolder() + u"/vault.key"_s
+                             : ISUserManager::applicationFilesDirectory() + u'/' + blocked;
+    const QByteArray before = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!before.isEmpty());
+    QVERIFY(QFile::rename(path, path + u".saved"_s));
+    QVERIFY(QDir().mkpath(path));
+
+    ISChangePasswordWindowController dialog(&m_parent);
+    QSignalSpy ended(&dialog, &QDialog::finished);
+    dialog.beginSheet();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.oldPasswordSecureField()->insert(kCurrent);
+    dialog.passwordSecureField()->insert(u"newpass"_s);
+    dialog.verifyPasswordSecureField()->insert(u"newpass"_s);
+    dialog.changePasswordButn()->click();
+    QTRY_VERIFY(!dialog.isBusy());
+
+    QVERIFY(!dialog.resetAlert());
+    QVERIFY(dialog.wrongNewPasswordField()->isVisible());
+    QVERIFY(dialog.wrongNewPasswordField()->text().startsWith(
+        qtTrId("IDS_PASSWORD_NOT_CHANGED").arg(QString())));
+    QCOMPARE(ended.count(), 0);
+
+    QVERIFY(QDir(path).removeRecursively());
+    QVERIFY(QFile::rename(path + u".saved"_s, path));
+    QVERIFY(verifies(kCurrent));
+    QVERIFY(!verifies(u"newpass"_s));
+}
+
+void TestISChangePasswordWindowController::cancelWhileCheckingStoresNothing()
+{
+    // A derivation slow enough to be seen running.
+    ISKeyDerivation::setParametersForTesting(ISKeyDerivation::Parameters{1 << 16, 8, 1});
+    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
+    ISUserManager::sharedISUserManager().reload();
+    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kCurrent));
+
+    ISChangePasswordWindowController dialog(&m_parent);
+    QSignalSpy ended(&dialog, &QDialog::finished);
+    dialog.beginSheet();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.oldPasswordSecureField()->insert(kCurrent);
+    dialog.passwordSecureField()->insert(u"newpass"_s);
+    dialog.verifyPasswordSecureField()->insert(u"newpass"_s);
+    dialog.changePasswordButn()->click();
+    QVERIFY(dialog.isBusy());
+    QVERIFY(dialog.oldPasswordSecureField()->isReadOnly());
+    QTest::keyClick(dialog.oldPasswordSecureField(), Qt::Key_Escape);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).toInt(), 0);
+
+    // The check that was given up stores nothing when it ends.
+    QTest::qWait(400);
+    QVERIFY(!dialog.resetAlert());
+    QVERIFY(verifies(kCurrent));
+    QVERIFY(!verifies(u"newpass"_s));
+    ISKeyDerivation::setParametersForTesting(kTestDerivation);
+}
+
+void TestISChangePasswordWindowController::endedWhileStoringHidesAndFinishes()
+{
+    // A derivation slow enough to be seen running.
+    ISKeyDerivation::setParametersForTesting(ISKeyDerivation::Parameters{1 << 16, 8, 1});
+    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
+    ISUserManager::sharedISUserManager().reload();
+    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kCurrent));
+
+    ISChangePasswordWindowController dialog(&m_parent);
+    QSignalSpy ended(&dialog, &QDialog::finished);
+    dialog.beginSheet();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.oldPasswordSecureField()->insert(kCurrent);
+    dialog.passwordSecureField()->insert(u"newpass"_s);
+    dialog.verifyPasswordSecureField()->insert(u"newpass"_s);
+    dialog.changePasswordButn()->click();
+    QTRY_VERIFY(dialog.isStoring());
+
+    // As a lock ends every sheet: out of sight at once, ended once the outcome is known.
+    dialog.done(0);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(ended.count(), 0);
+    QTest::keyClick(dialog.oldPasswordSecureField(), Qt::Key_Escape);
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).toInt(), 1);
+    QVERIFY(!dialog.resetAlert());
+    QVERIFY(verifies(u"newpass"_s));
+    QVERIFY(!verifies(kCurrent));
+    ISKeyDerivation::setParametersForTesting(kTestDerivation);
 }
 
 void TestISChangePasswordWindowController::tabOrder()

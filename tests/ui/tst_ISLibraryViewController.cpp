@@ -1124,7 +1124,8 @@ void TestISLibraryViewController::exportWithPassword()
     if (answer == "wrong"_L1) {
         QTest::keyClicks(dialog->secureField(), u"not-it-at-all"_s);
         dialog->okButn()->click();
-        QVERIFY(dialog->wrongPasswordField()->isVisible());
+        // The check runs off the main thread.
+        QTRY_VERIFY(dialog->wrongPasswordField()->isVisible());
         QVERIFY(m_view->passwordController());
     }
     if (answer.startsWith("right"_L1)) {
@@ -1132,6 +1133,7 @@ void TestISLibraryViewController::exportWithPassword()
         if (answer.contains("none"_L1))
             select({});
         dialog->okButn()->click();
+        QTRY_VERIFY(!m_view->passwordController());
     } else {
         QTest::keyClick(dialog, Qt::Key_Escape);
     }
@@ -1146,8 +1148,13 @@ void TestISLibraryViewController::exportWithPassword()
     QFileDialog *panel = sheet->folderPanel();
     QVERIFY(panel);
     QTemporaryDir folder;
+    // The panel came up while the password was checked, and is active by now: its name field
+    // has the focus, and a selection is not written over what the user would be typing there.
+    if (QWidget *focused = panel->focusWidget())
+        focused->clearFocus();
     panel->setDirectory(folder.path());
     panel->selectFile(folder.path());
+    QCOMPARE(panel->selectedFiles(), QStringList{folder.path()});
     static_cast<QDialog *>(panel)->accept();
     QTRY_VERIFY(batchesDone());
     const QStringList written = QDir(folder.path()).entryList(QDir::Files);

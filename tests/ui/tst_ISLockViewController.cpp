@@ -1,8 +1,11 @@
 #include "ISTestSandbox.h"
 
 #include "platform/ISCurrentUser.h"
+#include "platform/ui/MMSpinnerView.h"
+#include "vault/ISKeyDerivation.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultFolders.h"
 #include "vault/ui/ISLockViewController.h"
 
 #include <QApplication>
@@ -41,6 +44,7 @@ private slots:
     void enterTellsDelegate();
     void nextAttemptReplacesTheWrongOne_data();
     void nextAttemptReplacesTheWrongOne();
+    void checkRunsBehindTheSpinner();
     void setFocusEmptiesTheField();
     void accountPicture_data();
     void accountPicture();
@@ -53,6 +57,7 @@ void TestISLockViewController::init()
 {
     ISVaultConfig::reset();
     QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
     QFile::remove(QDir::homePath() + "/.face"_L1);
     ISUserManager::sharedISUserManager().reload();
 }
@@ -104,6 +109,8 @@ void TestISLockViewController::unlockNeedsSixUtf16Units()
 
     // Return reaches Unlock only while it is enabled.
     QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(lock.isChecking(), enabled);
+    QTRY_VERIFY(!lock.isChecking());
     QCOMPARE(delegate.correct + delegate.incorrect, enabled ? 1 : 0);
 
     if (enabled && !typed.isEmpty()) {
@@ -143,17 +150,60 @@ void TestISLockViewController::enterTellsDelegate()
 
     QTest::keyClicks(lock.passwordField(), typed);
     QTest::keyClick(lock.passwordField(), Qt::Key_Return);
+    // The verdict comes from the worker, once.
+    QTRY_COMPARE(delegate.correct + delegate.incorrect, 1);
     QCOMPARE(delegate.correct, correct ? 1 : 0);
     QCOMPARE(delegate.incorrect, correct ? 0 : 1);
+    QVERIFY(!lock.isChecking());
+    QVERIFY(!lock.passwordField()->isReadOnly());
+    QVERIFY(!lock.spinnerView()->isVisible());
 
-    // A wrong password leaves the field as it was, ready for another try.
-    QCOMPARE(lock.passwordField()->text(), typed);
-    QVERIFY(lock.unlockButn()->isEnabled());
+    // A wrong password leaves the field as it was, ready for another try; a right one does not
+    // stay in it.
+    QCOMPARE(lock.passwordField()->text(), correct ? QString() : typed);
+    QCOMPARE(lock.unlockButn()->isEnabled(), !correct);
     QCOMPARE(QApplication::focusWidget(), lock.passwordField());
 
     // No delegate: the check runs and nothing breaks.
     lock.setDelegate(nullptr);
+    QTest::keyClicks(lock.passwordField(), typed.left(6));
     lock.unlockButn()->click();
+    QTRY_VERIFY(!lock.isChecking());
+    QCOMPARE(delegate.correct + delegate.incorrect, 1);
+}
+
+void TestISLockViewController::checkRunsBehindTheSpinner()
+{
+    // A derivation slow enough to be seen running.
+    ISKeyDerivation::setParametersForTesting(ISKeyDerivation::Parameters{1 << 16, 8, 1});
+    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kPassword));
+    ISLockViewController lock;
+    RecordingDelegate delegate;
+    lock.setDelegate(&delegate);
+    showAndActivate(&lock);
+    lock.setFocus();
+    QVERIFY(!lock.spinnerView()->isVisible());
+
+    QTest::keyClicks(lock.passwordField(), kPassword);
+    QTest::keyClick(lock.passwordField(), Qt::Key_Return);
+    // The screen answers at once: the spinner turns, nothing can be typed or sent twice.
+    QVERIFY(lock.isChecking());
+    QVERIFY(lock.spinnerView()->isVisible());
+    QVERIFY(lock.spinnerView()->isSpinning());
+    QVERIFY(lock.passwordField()->isReadOnly());
+    QVERIFY(!lock.unlockButn()->isEnabled());
+    QTest::keyClick(lock.passwordField(), Qt::Key_Return);
+    lock.enter();
+    QCOMPARE(delegate.correct + delegate.incorrect, 0);
+    // The spinner turns while the worker derives.
+    const int step = lock.spinnerView()->step();
+    QTRY_VERIFY(lock.spinnerView()->step() != step || !lock.isChecking());
+
+    QTRY_COMPARE(delegate.correct, 1);
+    QCOMPARE(delegate.incorrect, 0);
+    QVERIFY(!lock.spinnerView()->isVisible());
+    QVERIFY(!lock.passwordField()->isReadOnly());
+    ISKeyDerivation::setParametersForTesting(kTestDerivation);
 }
 
 void TestISLockViewController::nextAttemptReplacesTheWrongOne_data()
@@ -178,16 +228,16 @@ void TestISLockViewController::nextAttemptReplacesTheWrongOne()
         QTest::mouseClick(lock.unlockButn(), Qt::LeftButton);
     else
         QTest::keyClick(lock.passwordField(), Qt::Key_Return);
-    QCOMPARE(delegate.incorrect, 1);
+    QTRY_COMPARE(delegate.incorrect, 1);
     QCOMPARE(lock.passwordField()->text(), u"wrong-password"_s);
 
     // The user simply types again, wherever the keyboard focus is.
     QWidget *typing = QApplication::focusWidget();
     QCOMPARE(typing, lock.passwordField());
     QTest::keyClicks(typing, kPassword);
-    QTest::keyClick(typing, Qt::Key_Return);
     QCOMPARE(lock.passwordField()->text(), kPassword);
-    QCOMPARE(delegate.correct, 1);
+    QTest::keyClick(typing, Qt::Key_Return);
+    QTRY_COMPARE(delegate.correct, 1);
     QCOMPARE(delegate.incorrect, 1);
 }
 

@@ -1,9 +1,12 @@
 #include "ISTestLabels.h"
 #include "ISTestSandbox.h"
 
+#include "platform/ui/MMSpinnerView.h"
+#include "vault/ISKeyDerivation.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultFolders.h"
 #include "vault/ui/ISPasswordController.h"
 #include "vault/ui/ISPasswordWindowController.h"
 
@@ -56,6 +59,8 @@ private slots:
     void confirmAndCancel();
     void okNeedsSixUtf16Units_data();
     void okNeedsSixUtf16Units();
+    void cancelWhileCheckingForgetsTheVerdict_data();
+    void cancelWhileCheckingForgetsTheVerdict();
     void showPasswordKeepsText();
     void wrongPasswordShakesBackToStart();
     void nextAttemptReplacesTheWrongOne_data();
@@ -69,6 +74,7 @@ void TestISPasswordWindowController::init()
 {
     ISVaultConfig::reset();
     QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
     ISUserManager::sharedISUserManager().reload();
     QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kPassword));
     if (!m_parent.isVisible()) {
@@ -165,15 +171,67 @@ void TestISPasswordWindowController::confirmAndCancel()
             dialog->findChild<QPushButton *>(u"okButn"_s)->click();
         else if (step == "cancel"_L1)
             dialog->findChild<QPushButton *>(u"cancelButn"_s)->click();
+        // The verdict of a check comes from the worker.
+        QTRY_VERIFY(!dialog || !dialog->isChecking());
         if (step != action.section(u',', -1))
             QVERIFY(dialog->isVisible());
     }
 
+    QTRY_COMPARE(delegate.correctTags.size() + delegate.cancelTags.size(), 1);
     QCOMPARE(delegate.correctTags, correct ? QList<qint64>{2} : QList<qint64>{});
     QCOMPARE(delegate.cancelTags, correct ? QList<qint64>{} : QList<qint64>{2});
     QCOMPARE(guard.isNull(), deleteInCallback);
     QTRY_VERIFY(dialog.isNull());
     delete guard.data();
+}
+
+void TestISPasswordWindowController::cancelWhileCheckingForgetsTheVerdict_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("right password, Cancel") << kPassword << false;
+    QTest::newRow("right password, Escape") << kPassword << true;
+    QTest::newRow("wrong password, Escape") << u"secret2"_s << true;
+}
+
+void TestISPasswordWindowController::cancelWhileCheckingForgetsTheVerdict()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byEscape);
+    // A derivation slow enough to be seen running.
+    ISKeyDerivation::setParametersForTesting(ISKeyDerivation::Parameters{1 << 16, 8, 1});
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
+    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    ISUserManager::sharedISUserManager().reload();
+    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kPassword));
+
+    RecordingDelegate delegate;
+    ISPasswordController controller;
+    controller.setDelegate(&delegate);
+    controller.setPasswordTag(1);
+    controller.inputPassword(&m_parent);
+    QPointer<ISPasswordWindowController> dialog = controller.passwordWindowController();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::keyClicks(dialog->secureField(), typed);
+    QTest::keyClick(dialog->secureField(), Qt::Key_Return);
+    // Waiting for the verdict, the dialog turns its spinner and takes no second request.
+    QVERIFY(dialog->isChecking());
+    QVERIFY(dialog->spinnerView()->isSpinning());
+    QVERIFY(dialog->secureField()->isReadOnly());
+    QVERIFY(!dialog->okButn()->isEnabled());
+    QVERIFY(!dialog->showPasswordChck()->isEnabled());
+
+    if (byEscape)
+        QTest::keyClick(dialog->secureField(), Qt::Key_Escape);
+    else
+        dialog->cancelButn()->click();
+    QCOMPARE(delegate.cancelTags, QList<qint64>{1});
+    QTRY_VERIFY(dialog.isNull());
+    // The verdict that comes later changes nothing.
+    QTest::qWait(300);
+    QCOMPARE(delegate.correctTags, QList<qint64>{});
+    QCOMPARE(delegate.cancelTags, QList<qint64>{1});
+    ISKeyDerivation::setParametersForTesting(kTestDerivation);
 }
 
 void TestISPasswordWindowController::okNeedsSixUtf16Units_data()
@@ -233,7 +291,7 @@ void TestISPasswordWindowController::wrongPasswordShakesBackToStart()
 
     QTest::keyClicks(dialog.secureField(), u"secret2"_s);
     QTest::keyClick(dialog.secureField(), Qt::Key_Return);
-    QVERIFY(dialog.wrongPasswordField()->isVisible());
+    QTRY_VERIFY(dialog.wrongPasswordField()->isVisible());
     auto *shake = dialog.findChild<QPropertyAnimation *>();
     QVERIFY(shake);
     QCOMPARE(shake->state(), QAbstractAnimation::Running);
@@ -242,6 +300,7 @@ void TestISPasswordWindowController::wrongPasswordShakesBackToStart()
     // Again before it ends: the shake restarts, still from the same place.
     QTRY_VERIFY(dialog.pos() != start);
     dialog.okButn()->click();
+    QTRY_VERIFY(!dialog.isChecking());
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(dialog.pos(), start);
     QVERIFY(labelsFit(&dialog));
@@ -282,7 +341,7 @@ void TestISPasswordWindowController::nextAttemptReplacesTheWrongOne()
         QTest::mouseClick(dialog.okButn(), Qt::LeftButton);
     else
         QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(dialog.wrongPasswordField()->isVisible());
+    QTRY_VERIFY(dialog.wrongPasswordField()->isVisible());
     QCOMPARE(dialog.secureField()->text(), u"wrong-password"_s);
     QCOMPARE(ended.count(), 0);
 
@@ -292,7 +351,7 @@ void TestISPasswordWindowController::nextAttemptReplacesTheWrongOne()
     QTest::keyClicks(typing, kPassword);
     QCOMPARE(dialog.secureField()->text(), kPassword);
     QTest::keyClick(typing, Qt::Key_Return);
-    QCOMPARE(ended.count(), 1);
+    QTRY_COMPARE(ended.count(), 1);
     QCOMPARE(ended.constFirst().constFirst().toInt(), 1);
 }
 

@@ -102,8 +102,13 @@ struct App
     }
     ~App() { window.setWindowDelegate(nullptr); }
 
-    // The library shows, unlocked.
-    void unlock() { window.enter(false); }
+    // The library shows, unlocked: the password given, so that the vault's key is at hand.
+    void unlock()
+    {
+        bool isCorrect = false;
+        ISUserManager::sharedISUserManager().verifyPassword(kPassword, &isCorrect);
+        window.enter(false);
+    }
     // The Preferences command, the password given when it is asked for.
     ISPreferenceWindowController *open(bool *asked = nullptr)
     {
@@ -113,6 +118,9 @@ struct App
         if (ISPasswordController *request = delegate.passwordController()) {
             request->passwordWindowController()->secureField()->insert(kPassword);
             request->passwordWindowController()->okButn()->click();
+            // The check runs off the main thread.
+            if (!QTest::qWaitFor([this] { return !delegate.passwordController(); }))
+                return nullptr;
         }
         return preferences.hasPreferenceWindowController() &&
                        preferences.preferenceWindowController()->isVisible()
@@ -231,10 +239,10 @@ void TestISPreferenceController::init()
         settings.remove(key);
     settings.sync();
     QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
-    ISUserManager::sharedISUserManager().reload();
-    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kPassword));
     QDir(ISUserManager::dataLocation() + u'/' + ISApplicationInfo::bundleIdentifier())
         .removeRecursively();
+    ISUserManager::sharedISUserManager().reload();
+    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kPassword));
     ISVolumeInfo::setInspector(localDisk);
 }
 
@@ -670,6 +678,8 @@ void TestISPreferenceController::vaultMovesThroughTheAccountPane()
     QVERIFY(app.errors.isEmpty());
     ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
     QVERIFY(main);
+    // Photos are written under the vault's key, which the password gives.
+    QVERIFY(verifies(kPassword));
     QStringList ids;
     for (int index = 0; index < 3; ++index) {
         const QString id = MMUtility::createUUID();
@@ -736,6 +746,7 @@ void TestISPreferenceController::lockStopsAMove()
     app.delegate.applicationDidFinishLaunching();
     ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
     QVERIFY(main);
+    QVERIFY(verifies(kPassword));
     ISPhotoFile *record = main->insertNewObject<ISPhotoFile>();
     record->setFileID(MMUtility::createUUID());
     const QString payload =
@@ -801,7 +812,7 @@ void TestISPreferenceController::locksEndTheChangeDialog()
     dialog->verifyPasswordSecureField()->setText(u"another1"_s);
     if (confirming) {
         dialog->changePasswordButn()->click();
-        QVERIFY(dialog->resetAlert());
+        QTRY_VERIFY(dialog->resetAlert());
     }
 
     if (trigger == "command"_L1)
@@ -909,6 +920,8 @@ void TestISPreferenceController::highLevelAsksFirst()
     if (!typed.isEmpty()) {
         dialog->secureField()->insert(typed);
         dialog->okButn()->click();
+        // The verdict comes from the worker.
+        QTRY_VERIFY(!app.delegate.passwordController() || !dialog->isChecking());
     }
     if (!opens)
         dialog->cancelButn()->click();

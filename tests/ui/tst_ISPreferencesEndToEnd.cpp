@@ -171,7 +171,8 @@ void TestISPreferencesEndToEnd::settingsTakeEffect()
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QTest::keyClicks(dialog->secureField(), kPassword);
     QTest::keyClick(dialog->secureField(), Qt::Key_Return);
-    QVERIFY(prefs->isVisible());
+    // The check runs off the main thread.
+    QTRY_VERIFY(prefs->isVisible());
     // What was set shows.
     QCOMPARE(security->securityMatrix()->checkedId(), 1);
     QVERIFY(security->miniChck()->isChecked());

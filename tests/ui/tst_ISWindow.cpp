@@ -14,6 +14,7 @@
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultFolders.h"
 #include "vault/ui/ISPasswordController.h"
 #include "vault/ui/ISPasswordWindowController.h"
 
@@ -624,6 +625,7 @@ void TestISWindow::preferences()
     QFETCH(int, shown);
 
     QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
     ISUserManager::sharedISUserManager().reload();
     QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, u"secret1"_s));
     ISUserSetting::setSecurityLevel(level);
@@ -644,6 +646,8 @@ void TestISWindow::preferences()
         if (!typed.isEmpty()) {
             dialog->secureField()->insert(typed);
             dialog->okButn()->click();
+            // The verdict comes from the worker.
+            QTRY_VERIFY(!request || !dialog->isChecking());
         }
         if (shown == 0)
             dialog->cancelButn()->click();

@@ -4,6 +4,7 @@
 #include "platform/ISCurrentUser.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultFolders.h"
 #include "vault/ui/ISWizardController.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -25,9 +27,33 @@ struct RecordingDelegate : ISWizardControllerDelegate
         ++finished;
         registeredWhenTold = ISUserManager::isRegisted();
     }
+    void wizardWillMoveVaultAside(ISWizardController *) override
+    {
+        calls.append(u"will, vault there: "_s +
+                     (QFileInfo::exists(ISVaultFolders::vaultFolder()) ? u"yes"_s : u"no"_s));
+    }
+    void wizardDidMoveVaultAside(ISWizardController *, const QString &keptFolder) override
+    {
+        calls.append(u"did, vault there: "_s +
+                     (QFileInfo::exists(ISVaultFolders::vaultFolder()) ? u"yes"_s : u"no"_s));
+        kept = keptFolder;
+    }
     int finished = 0;
     bool registeredWhenTold = false;
+    QStringList calls;
+    QString kept;
 };
+
+// A vault whose key file was lost: only "vault.key" and its photos are left.
+bool orphanedVault(const QString &password)
+{
+    ISUserManager &users = ISUserManager::sharedISUserManager();
+    if (!users.setUsername(u"someone"_s, password) ||
+        !QFile::remove(ISUserManager::applicationFilesDirectory() + u"/Hollowfern.USD"_s))
+        return false;
+    users.reload();
+    return users.hasOrphanedVault();
+}
 
 } // namespace
 
@@ -43,6 +69,9 @@ private slots:
     void finish();
     void storeFailureKeepsWizard();
     void tabOrderAndTexts();
+    void existingVaultAsksForItsPassword();
+    void damagedVaultKeyIsTold();
+    void newVaultOnlyAfterTheOldIsKept();
 
 private:
     void showAndActivate(QWidget *widget);
@@ -54,6 +83,7 @@ void TestISWizardController::init()
     const QString support = ISUserManager::applicationFilesDirectory();
     QFile::remove(support);
     QDir(support).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
     ISUserManager::sharedISUserManager().reload();
     QVERIFY(!ISUserManager::isRegisted());
 }
@@ -97,6 +127,7 @@ void TestISWizardController::finishNeedsTwoLongEnoughInputs()
     QCOMPARE(title == QColor(Qt::white), enabled);
     // Finish refuses short inputs even when reached directly.
     wizard.finish();
+    QTRY_VERIFY(!wizard.isBusy());
     if (!enabled)
         QVERIFY(!ISUserManager::isRegisted());
 }
@@ -131,6 +162,9 @@ void TestISWizardController::finish()
     wizard.securePasswordField()->insert(password);
     wizard.secureConfirmPasswordField()->insert(confirmation);
     QTest::keyClick(wizard.secureConfirmPasswordField(), Qt::Key_Return);
+    // Storing derives the key off the main thread.
+    QCOMPARE(wizard.isBusy(), stored);
+    QTRY_VERIFY(!wizard.isBusy());
 
     QCOMPARE(delegate.finished, stored ? 1 : 0);
     QCOMPARE(ISUserManager::isRegisted(), stored);
@@ -169,6 +203,7 @@ void TestISWizardController::storeFailureKeepsWizard()
     QTest::keyClicks(wizard.securePasswordField(), u"abcdef"_s);
     QTest::keyClicks(wizard.secureConfirmPasswordField(), u"abcdef"_s);
     wizard.finishButn()->click();
+    QTRY_VERIFY(!wizard.isBusy());
 
     QCOMPARE(delegate.finished, 0);
     QVERIFY(!ISUserManager::isRegisted());
@@ -197,6 +232,117 @@ void TestISWizardController::tabOrderAndTexts()
     QCOMPARE(wizard.securePasswordField()->echoMode(), QLineEdit::Password);
     QCOMPARE(wizard.secureConfirmPasswordField()->echoMode(), QLineEdit::Password);
     QCOMPARE(wizard.passwordLongField()->text(), qtTrId("IDS_PASSWORD_LENGTH"));
+}
+
+void TestISWizardController::existingVaultAsksForItsPassword()
+{
+    QVERIFY(orphanedVault(u"fern-2024"_s));
+    ISWizardController wizard;
+    RecordingDelegate delegate;
+    wizard.setDelegate(&delegate);
+    showAndActivate(&wizard);
+    wizard.setFocus();
+
+    QVERIFY(wizard.isOpeningExistingVault());
+    QCOMPARE(wizard.tipsField()->text(),
+             qtTrId("IDS_WIZARD_VAULT_EXISTS")
+                 .arg(QDir::toNativeSeparators(ISVaultFolders::vaultFolder())));
+    QCOMPARE(wizard.passwordField()->text(), qtTrId("IDS_PASSWORD_1"));
+    QVERIFY(!wizard.secureConfirmPasswordField()->isVisible());
+    QVERIFY(!wizard.confirmPasswordField()->isVisible());
+    QVERIFY(wizard.newVaultButn()->isVisible());
+    QCOMPARE(wizard.newVaultButn()->text(), qtTrId("IDS_START_NEW_VAULT"));
+    QCOMPARE(wizard.finishButn()->text(), qtTrId("IDS_OPEN_VAULT"));
+    // One password is enough to ask with.
+    QTest::keyClicks(wizard.securePasswordField(), u"fern-2"_s);
+    QVERIFY(wizard.finishButn()->isEnabled());
+
+    QTest::keyClick(wizard.securePasswordField(), Qt::Key_Return);
+    QTRY_VERIFY(!wizard.isBusy());
+    QCOMPARE(delegate.finished, 0);
+    QVERIFY(wizard.passwordTipsField()->isVisible());
+    QCOMPARE(wizard.passwordTipsField()->text(), qtTrId("IDS_PASSWORD_INCORRECT"));
+    QVERIFY(!ISUserManager::isRegisted());
+
+    QTest::keyClicks(wizard.securePasswordField(), u"fern-2024"_s);
+    QCOMPARE(wizard.securePasswordField()->text(), u"fern-2024"_s);
+    QTest::keyClick(wizard.securePasswordField(), Qt::Key_Return);
+    QVERIFY(wizard.isBusy());
+    QTRY_COMPARE(delegate.finished, 1);
+    QVERIFY(delegate.registeredWhenTold);
+    QVERIFY(wizard.securePasswordField()->text().isEmpty());
+    QVERIFY(delegate.calls.isEmpty());
+}
+
+void TestISWizardController::damagedVaultKeyIsTold()
+{
+    QVERIFY(orphanedVault(u"fern-2024"_s));
+    const QString vaultKey = ISVaultFolders::vaultFolder() + u"/vault.key"_s;
+    QFile file(vaultKey);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(file.size() - 1));
+    file.close();
+
+    ISWizardController wizard;
+    RecordingDelegate delegate;
+    wizard.setDelegate(&delegate);
+    showAndActivate(&wizard);
+    QVERIFY(wizard.isOpeningExistingVault());
+    QTest::keyClicks(wizard.securePasswordField(), u"fern-2024"_s);
+    QTest::keyClick(wizard.securePasswordField(), Qt::Key_Return);
+    QTRY_VERIFY(!wizard.isBusy());
+    QCOMPARE(delegate.finished, 0);
+    QCOMPARE(wizard.passwordTipsField()->text(),
+             qtTrId("IDS_VAULT_KEY_DAMAGED").arg(QDir::toNativeSeparators(vaultKey)));
+    QVERIFY(wizard.newVaultButn()->isEnabled());
+    QVERIFY(!ISUserManager::isRegisted());
+}
+
+void TestISWizardController::newVaultOnlyAfterTheOldIsKept()
+{
+    QVERIFY(orphanedVault(u"fern-2024"_s));
+    const QString vault = ISVaultFolders::vaultFolder();
+    ISWizardController wizard;
+    RecordingDelegate delegate;
+    wizard.setDelegate(&delegate);
+    showAndActivate(&wizard);
+
+    wizard.newVaultButn()->click();
+    QMessageBox *alert = wizard.newVaultAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->text(),
+             qtTrId("IDS_START_NEW_VAULT_CONFIRM").arg(QDir::toNativeSeparators(vault)));
+    // Escape keeps everything as it is.
+    QTest::keyClick(alert, Qt::Key_Escape);
+    QTRY_VERIFY(!wizard.newVaultAlert());
+    QVERIFY(delegate.calls.isEmpty());
+    QVERIFY(wizard.isOpeningExistingVault());
+
+    wizard.newVaultButn()->click();
+    alert = wizard.newVaultAlert();
+    QVERIFY(alert);
+    for (QAbstractButton *button : alert->buttons())
+        if (button->text() == qtTrId("IDS_START_NEW_VAULT_BUTTON"))
+            button->click();
+    QTRY_VERIFY(!wizard.newVaultAlert());
+
+    // The owner closes what it keeps open in the folder first, and opens it again after.
+    QCOMPARE(delegate.calls, (QStringList{u"will, vault there: yes"_s, u"did, vault there: no"_s}));
+    QVERIFY(QFileInfo(delegate.kept + u"/vault.key"_s).isFile());
+    QCOMPARE(QFileInfo(delegate.kept).absolutePath(), QFileInfo(vault).absolutePath());
+    QCOMPARE(wizard.tipsField()->text(),
+             qtTrId("IDS_WIZARD_VAULT_KEPT").arg(QDir::toNativeSeparators(delegate.kept)));
+    QVERIFY(!wizard.isOpeningExistingVault());
+    QVERIFY(!wizard.newVaultButn()->isVisible());
+    QVERIFY(wizard.secureConfirmPasswordField()->isVisible());
+    QCOMPARE(wizard.finishButn()->text(), qtTrId("IDS_FINISH"));
+
+    QTest::keyClicks(wizard.securePasswordField(), u"new-one-1"_s);
+    QTest::keyClicks(wizard.secureConfirmPasswordField(), u"new-one-1"_s);
+    wizard.finishButn()->click();
+    QTRY_COMPARE(delegate.finished, 1);
+    QVERIFY(QFileInfo(vault + u"/vault.key"_s).isFile());
+    QVERIFY(QFileInfo(delegate.kept + u"/vault.key"_s).isFile());
 }
 
 HF_WIDGETTEST_MAIN(TestISWizardController)

@@ -2,6 +2,7 @@
 
 #include "platform/ISCurrentUser.h"
 #include "platform/ui/ISShakeAnimation.h"
+#include "platform/ui/MMSpinnerView.h"
 #include "vault/ISUserManager.h"
 
 #include "ui_ISChangePasswordWindowController.h"
@@ -31,6 +32,7 @@ ISChangePasswordWindowController::ISChangePasswordWindowController(QWidget *pare
     m_ui->passwordTipField->setText(qtTrId("IDS_PASSWORD_LENGTH"));
     m_ui->cancelButn->setText(qtTrId("IDS_CANCEL"));
     m_ui->changePasswordButn->setText(qtTrId("IDS_CHANGE_PASSWORD_1"));
+    m_ui->spinnerView->setSpinning(false);
 
     setTabOrder(m_ui->oldPasswordSecureField, m_ui->passwordSecureField);
     setTabOrder(m_ui->passwordSecureField, m_ui->verifyPasswordSecureField);
@@ -102,10 +104,15 @@ QPushButton *ISChangePasswordWindowController::changePasswordButn() const
     return m_ui->changePasswordButn;
 }
 
+MMSpinnerView *ISChangePasswordWindowController::spinnerView() const
+{
+    return m_ui->spinnerView;
+}
+
 void ISChangePasswordWindowController::ok()
 {
     // Return while the confirmation is up belongs to the confirmation.
-    if (m_resetAlert)
+    if (m_resetAlert || m_busy)
         return;
 
     const QString current = m_ui->oldPasswordSecureField->text();
@@ -113,8 +120,19 @@ void ISChangePasswordWindowController::ok()
         passwordIsIncorrect();
         return;
     }
-    bool isCorrect = false;
-    if (!ISUserManager::sharedISUserManager().verifyPassword(current, &isCorrect) || !isCorrect) {
+    setBusy(true);
+    const quint64 request = ++m_request;
+    ISUserManager::sharedISUserManager().verifyPasswordInBackground(
+        current, this, [this, request](bool checked, bool isCorrect) {
+            if (request == m_request)
+                currentPasswordChecked(checked && isCorrect);
+        });
+}
+
+void ISChangePasswordWindowController::currentPasswordChecked(bool isCorrect)
+{
+    if (!isCorrect) {
+        setBusy(false);
         passwordIsIncorrect();
         return;
     }
@@ -123,20 +141,45 @@ void ISChangePasswordWindowController::ok()
     const QString password = m_ui->passwordSecureField->text();
     const QString verification = m_ui->verifyPasswordSecureField->text();
     if (password.size() < kMinimumPasswordLength || verification.size() < kMinimumPasswordLength) {
+        setBusy(false);
         showNewPasswordProblem(qtTrId("IDS_PASSWORD_LENGTH_1"));
         return;
     }
     if (password != verification) {
+        setBusy(false);
         showNewPasswordProblem(qtTrId("IDS_PASSWORD_NOTMATCH"));
         return;
     }
+    // From here the outcome must be seen: Cancel waits for it.
+    m_storing = true;
+    ISUserManager::sharedISUserManager().setUsernameInBackground(
+        ISCurrentUser::loginName(), password, this,
+        [this](bool stored, const QString &error) { newPasswordStored(stored, error); });
+}
+
+void ISChangePasswordWindowController::newPasswordStored(bool stored, const QString &error)
+{
+    m_storing = false;
+    setBusy(false);
+    if (m_endWhenStored) {
+        m_endWhenStored = false;
+        done(stored ? 1 : 0);
+        return;
+    }
     // Confirm only what was really stored: a failed write keeps the old password in force.
-    if (!ISUserManager::sharedISUserManager().setUsername(ISCurrentUser::loginName(), password)) {
-        showNewPasswordProblem(qtTrId("IDS_PASSWORD_SAVE_FAILED"));
+    if (!stored) {
+        showNewPasswordProblem(qtTrId("IDS_PASSWORD_NOT_CHANGED").arg(error));
         return;
     }
     m_ui->wrongNewPasswordField->setVisible(false);
+    m_ui->oldPasswordSecureField->clear();
+    m_ui->passwordSecureField->clear();
+    m_ui->verifyPasswordSecureField->clear();
+    showResetAlert();
+}
 
+void ISChangePasswordWindowController::showResetAlert()
+{
     m_resetAlert = new QMessageBox(QMessageBox::Information, QString(),
                                    qtTrId("IDS_PASSWORD_RESET"), QMessageBox::NoButton, this);
     m_resetAlert->setObjectName(QStringLiteral("resetAlert"));
@@ -154,10 +197,35 @@ void ISChangePasswordWindowController::ok()
 
 void ISChangePasswordWindowController::cancel()
 {
-    // Once the new password is stored, the dialog can only end as a success.
-    if (m_resetAlert)
+    // Once the new password is stored, or being stored, the dialog ends only with the outcome.
+    if (m_resetAlert || m_storing)
         return;
     done(0);
+}
+
+void ISChangePasswordWindowController::done(int result)
+{
+    // A new password being stored is seen through first, out of sight (a lock ends the sheet);
+    // a check still to come is given up.
+    if (m_storing) {
+        m_endWhenStored = true;
+        hide();
+        return;
+    }
+    ++m_request;
+    setBusy(false);
+    ISModalWindow::done(result);
+}
+
+void ISChangePasswordWindowController::setBusy(bool busy)
+{
+    m_busy = busy;
+    // Read-only rather than disabled: the focused field keeps the keyboard focus.
+    for (QLineEdit *field :
+         {m_ui->oldPasswordSecureField, m_ui->passwordSecureField, m_ui->verifyPasswordSecureField})
+        field->setReadOnly(busy);
+    m_ui->changePasswordButn->setEnabled(!busy);
+    m_ui->spinnerView->setSpinning(busy);
 }
 
 void ISChangePasswordWindowController::passwordIsIncorrect()

@@ -1,6 +1,7 @@
 #include "vault/ui/ISLockViewController.h"
 
 #include "platform/ISCurrentUser.h"
+#include "platform/ui/MMSpinnerView.h"
 #include "vault/ISUserManager.h"
 
 #include "ui_ISLockViewController.h"
@@ -43,6 +44,7 @@ ISLockViewController::ISLockViewController(QWidget *parent)
     m_ui->passwordDescField->setText(qtTrId("IDS_PASSWORD_1"));
     m_ui->lockDescField->setText(qtTrId("IDS_LOCKUP"));
     m_ui->passwordDescField->setBuddy(m_ui->passwordField);
+    m_ui->spinnerView->setSpinning(false);
 
     connect(m_ui->passwordField, &QLineEdit::textChanged, this,
             &ISLockViewController::processPassword);
@@ -88,13 +90,28 @@ QLabel *ISLockViewController::lockDescField() const
     return m_ui->lockDescField;
 }
 
+MMSpinnerView *ISLockViewController::spinnerView() const
+{
+    return m_ui->spinnerView;
+}
+
 void ISLockViewController::enter()
 {
+    if (m_checking)
+        return;
+    setChecking(true);
     // A check that cannot be made counts as wrong.
-    bool isCorrect = false;
-    const bool checked = ISUserManager::sharedISUserManager().verifyPassword(
-        m_ui->passwordField->text(), &isCorrect);
-    if (checked && isCorrect) {
+    ISUserManager::sharedISUserManager().verifyPasswordInBackground(
+        m_ui->passwordField->text(), this,
+        [this](bool checked, bool isCorrect) { passwordChecked(checked && isCorrect); });
+}
+
+void ISLockViewController::passwordChecked(bool isCorrect)
+{
+    setChecking(false);
+    if (isCorrect) {
+        // The password has served; it does not wait in the field for the next lock.
+        m_ui->passwordField->clear();
         if (m_delegate)
             m_delegate->passwordCorrect(this);
         return;
@@ -106,9 +123,19 @@ void ISLockViewController::enter()
         m_delegate->passwordIncorrect(this);
 }
 
+void ISLockViewController::setChecking(bool checking)
+{
+    m_checking = checking;
+    // Read-only rather than disabled: the field keeps the keyboard focus.
+    m_ui->passwordField->setReadOnly(checking);
+    m_ui->spinnerView->setSpinning(checking);
+    processPassword();
+}
+
 void ISLockViewController::processPassword()
 {
-    m_ui->unlockButn->setEnabled(m_ui->passwordField->text().size() >= kMinimumPasswordLength);
+    m_ui->unlockButn->setEnabled(!m_checking &&
+                                 m_ui->passwordField->text().size() >= kMinimumPasswordLength);
 }
 
 void ISLockViewController::keyPressEvent(QKeyEvent *event)

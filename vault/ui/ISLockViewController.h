@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ISLockViewController;
+class MMSpinnerView;
 
 namespace Ui {
 class ISLockViewController;
@@ -23,8 +24,10 @@ public:
 };
 
 // The lock screen: the user's picture and login name, and the password field with the unlock
-// button. The main window owns it (as a child widget) and is its delegate, which is not owned.
-// Main thread only.
+// button. The check of a password runs off the main thread (it derives a key, which takes about
+// half a second): meanwhile the spinner turns, the field is read-only and Unlock is disabled;
+// the delegate hears the verdict when it comes. The main window owns it (as a child widget) and
+// is its delegate, which is not owned. Main thread only.
 class ISLockViewController : public QWidget
 {
     Q_OBJECT
@@ -46,9 +49,13 @@ public:
     QLabel *logoImageView() const;
     QLabel *passwordDescField() const;
     QLabel *lockDescField() const;
+    MMSpinnerView *spinnerView() const;
+    // True from enter() until the verdict has been told.
+    bool isChecking() const { return m_checking; }
 
 public slots:
-    // Checks the typed password and tells the delegate (Unlock's action; Return presses Unlock).
+    // Starts the check of the typed password; the delegate is told when it ends (Unlock's
+    // action; Return presses Unlock).
     void enter();
 
 private slots:
@@ -58,6 +65,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void setChecking(bool checking);
+    void passwordChecked(bool isCorrect);
+
     std::unique_ptr<Ui::ISLockViewController> m_ui;
     ISLockViewControllerDelegate *m_delegate = nullptr;
+    bool m_checking = false;
 };

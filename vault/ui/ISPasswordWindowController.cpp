@@ -1,6 +1,7 @@
 #include "vault/ui/ISPasswordWindowController.h"
 
 #include "platform/ui/ISShakeAnimation.h"
+#include "platform/ui/MMSpinnerView.h"
 #include "vault/ISUserManager.h"
 
 #include "ui_ISPasswordWindowController.h"
@@ -26,6 +27,7 @@ ISPasswordWindowController::ISPasswordWindowController(QWidget *parent)
     m_ui->okButn->setText(qtTrId("IDS_OK"));
     m_ui->okButn->setEnabled(false);
     m_ui->cancelButn->setText(qtTrId("IDS_CANCEL"));
+    m_ui->spinnerView->setSpinning(false);
 
     setTabOrder(m_ui->secureField, m_ui->showPasswordChck);
     setTabOrder(m_ui->showPasswordChck, m_ui->cancelButn);
@@ -85,13 +87,24 @@ QPushButton *ISPasswordWindowController::cancelButn() const
     return m_ui->cancelButn;
 }
 
+MMSpinnerView *ISPasswordWindowController::spinnerView() const
+{
+    return m_ui->spinnerView;
+}
+
 void ISPasswordWindowController::processPassword(const QString &text)
 {
     // The two fields always hold the same text, whichever one is shown.
     QLineEdit *other = sender() == m_ui->secureField ? m_ui->visualField : m_ui->secureField;
     if (other->text() != text)
         other->setText(text);
-    m_ui->okButn->setEnabled(m_ui->visualField->text().size() >= kMinimumPasswordLength);
+    updateOk();
+}
+
+void ISPasswordWindowController::updateOk()
+{
+    m_ui->okButn->setEnabled(!m_checking &&
+                             m_ui->visualField->text().size() >= kMinimumPasswordLength);
 }
 
 void ISPasswordWindowController::showPassword(bool show)
@@ -108,11 +121,24 @@ void ISPasswordWindowController::showPassword(bool show)
 
 void ISPasswordWindowController::ok()
 {
+    if (m_checking)
+        return;
     const QString password = m_ui->secureField->text();
     if (password.size() < kMinimumPasswordLength)
         return;
-    bool isCorrect = false;
-    if (ISUserManager::sharedISUserManager().verifyPassword(password, &isCorrect) && isCorrect) {
+    setChecking(true);
+    const quint64 request = ++m_request;
+    ISUserManager::sharedISUserManager().verifyPasswordInBackground(
+        password, this, [this, request](bool checked, bool isCorrect) {
+            if (request == m_request)
+                passwordChecked(checked && isCorrect);
+        });
+}
+
+void ISPasswordWindowController::passwordChecked(bool isCorrect)
+{
+    setChecking(false);
+    if (isCorrect) {
         done(1);
         return;
     }
@@ -125,7 +151,26 @@ void ISPasswordWindowController::ok()
     ISShakeAnimation::shake(this);
 }
 
+void ISPasswordWindowController::setChecking(bool checking)
+{
+    m_checking = checking;
+    // Read-only rather than disabled: the shown field keeps the keyboard focus.
+    m_ui->secureField->setReadOnly(checking);
+    m_ui->visualField->setReadOnly(checking);
+    m_ui->showPasswordChck->setEnabled(!checking);
+    m_ui->spinnerView->setSpinning(checking);
+    updateOk();
+}
+
 void ISPasswordWindowController::cancel()
 {
     done(0);
+}
+
+void ISPasswordWindowController::done(int result)
+{
+    // However the sheet ends, a verdict still to come belongs to a request given up.
+    ++m_request;
+    setChecking(false);
+    ISModalWindow::done(result);
 }

@@ -2,11 +2,15 @@
 
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISCurrentUser.h"
+#include "platform/ui/MMSpinnerView.h"
 #include "vault/ISUserManager.h"
+#include "vault/ISVaultFolders.h"
 
 #include "ui_ISWizardController.h"
 
+#include <QDir>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QStyle>
 
 namespace {
@@ -43,15 +47,21 @@ ISWizardController::ISWizardController(QWidget *parent)
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         finishPalette.setColor(group, QPalette::ButtonText, Qt::white);
     m_ui->finishButn->setPalette(finishPalette);
+    m_ui->newVaultButn->setText(qtTrId("IDS_START_NEW_VAULT"));
+    m_ui->spinnerView->setSpinning(false);
 
     setTabOrder(m_ui->securePasswordField, m_ui->secureConfirmPasswordField);
     setTabOrder(m_ui->secureConfirmPasswordField, m_ui->finishButn);
+    setTabOrder(m_ui->finishButn, m_ui->newVaultButn);
 
     connect(m_ui->securePasswordField, &QLineEdit::textChanged, this,
             &ISWizardController::processPassword);
     connect(m_ui->secureConfirmPasswordField, &QLineEdit::textChanged, this,
             &ISWizardController::processPassword);
     connect(m_ui->finishButn, &QPushButton::clicked, this, &ISWizardController::finish);
+    connect(m_ui->newVaultButn, &QPushButton::clicked, this, &ISWizardController::startNewVault);
+
+    showExistingVault(ISUserManager::sharedISUserManager().hasOrphanedVault());
 }
 
 ISWizardController::~ISWizardController() = default;
@@ -111,37 +121,163 @@ QPushButton *ISWizardController::finishButn() const
     return m_ui->finishButn;
 }
 
+QPushButton *ISWizardController::newVaultButn() const
+{
+    return m_ui->newVaultButn;
+}
+
+MMSpinnerView *ISWizardController::spinnerView() const
+{
+    return m_ui->spinnerView;
+}
+
+void ISWizardController::showExistingVault(bool existing)
+{
+    m_existingVault = existing;
+    const QString folder = QDir::toNativeSeparators(ISVaultFolders::vaultFolder());
+    m_ui->tipsField->setText(existing ? qtTrId("IDS_WIZARD_VAULT_EXISTS").arg(folder)
+                                      : qtTrId("IDS_WIZARD_TIPS"));
+    m_ui->passwordField->setText(existing ? qtTrId("IDS_PASSWORD_1") : qtTrId("IDS_PASSWORD_2"));
+    m_ui->confirmPasswordField->setVisible(!existing);
+    m_ui->secureConfirmPasswordField->setVisible(!existing);
+    m_ui->passwordLongField->setVisible(!existing);
+    m_ui->finishButn->setText(existing ? qtTrId("IDS_OPEN_VAULT") : qtTrId("IDS_FINISH"));
+    m_ui->newVaultButn->setVisible(existing);
+    m_ui->passwordTipsField->setVisible(false);
+    m_ui->warningImageView->setVisible(false);
+    processPassword();
+}
+
+void ISWizardController::showProblem(const QString &message, const QString &detail)
+{
+    m_ui->passwordTipsField->setText(message);
+    m_ui->passwordTipsField->setToolTip(detail);
+    m_ui->passwordTipsField->setVisible(true);
+    m_ui->warningImageView->setVisible(true);
+}
+
+void ISWizardController::setBusy(bool busy)
+{
+    m_busy = busy;
+    // Read-only rather than disabled: the focused field keeps the keyboard focus.
+    m_ui->securePasswordField->setReadOnly(busy);
+    m_ui->secureConfirmPasswordField->setReadOnly(busy);
+    m_ui->newVaultButn->setEnabled(!busy);
+    m_ui->spinnerView->setSpinning(busy);
+    processPassword();
+}
+
 void ISWizardController::processPassword()
 {
-    m_ui->finishButn->setEnabled(
-        m_ui->securePasswordField->text().size() >= kMinimumPasswordLength &&
-        m_ui->secureConfirmPasswordField->text().size() >= kMinimumPasswordLength);
+    const bool passwordLongEnough =
+        m_ui->securePasswordField->text().size() >= kMinimumPasswordLength;
+    const bool confirmationLongEnough =
+        m_ui->secureConfirmPasswordField->text().size() >= kMinimumPasswordLength;
+    m_ui->finishButn->setEnabled(!m_busy && passwordLongEnough &&
+                                 (m_existingVault || confirmationLongEnough));
 }
 
 void ISWizardController::finish()
 {
-    const QString password = m_ui->securePasswordField->text();
-    const QString confirmation = m_ui->secureConfirmPasswordField->text();
-    if (password.size() < kMinimumPasswordLength || confirmation.size() < kMinimumPasswordLength)
+    if (m_busy)
         return;
-    if (password != confirmation) {
-        m_ui->passwordTipsField->setText(qtTrId("IDS_PASSWORD_NOTMATCH"));
-        m_ui->passwordTipsField->setVisible(true);
-        m_ui->warningImageView->setVisible(true);
+    const QString password = m_ui->securePasswordField->text();
+    if (password.size() < kMinimumPasswordLength)
+        return;
+    if (m_existingVault) {
+        setBusy(true);
+        ISUserManager::sharedISUserManager().openVaultInBackground(
+            ISCurrentUser::loginName(), password, this,
+            [this](ISUserManager::OpenResult result, const QString &error) {
+                setBusy(false);
+                if (result == ISUserManager::OpenResult::Opened) {
+                    stored(true, QString());
+                } else if (result == ISUserManager::OpenResult::WrongPassword) {
+                    showProblem(qtTrId("IDS_PASSWORD_INCORRECT"));
+                    m_ui->securePasswordField->setFocus(Qt::OtherFocusReason);
+                    m_ui->securePasswordField->selectAll();
+                } else {
+                    showProblem(error);
+                }
+            });
         return;
     }
-    // Store before opening the library: a vault opened without a stored password would be
-    // lost to the user at the next start.
-    if (!ISUserManager::sharedISUserManager().setUsername(ISCurrentUser::loginName(), password)) {
-        m_ui->passwordTipsField->setText(qtTrId("IDS_PASSWORD_SAVE_FAILED"));
-        m_ui->passwordTipsField->setVisible(true);
-        m_ui->warningImageView->setVisible(true);
+    const QString confirmation = m_ui->secureConfirmPasswordField->text();
+    if (confirmation.size() < kMinimumPasswordLength)
+        return;
+    if (password != confirmation) {
+        showProblem(qtTrId("IDS_PASSWORD_NOTMATCH"));
+        return;
+    }
+    // Store before opening the library: a vault opened without a stored password (and key)
+    // would be lost to the user at the next start.
+    setBusy(true);
+    ISUserManager::sharedISUserManager().setUsernameInBackground(
+        ISCurrentUser::loginName(), password, this, [this](bool done, const QString &error) {
+            setBusy(false);
+            stored(done, error);
+        });
+}
+
+void ISWizardController::stored(bool stored, const QString &error)
+{
+    if (!stored) {
+        showProblem(qtTrId("IDS_PASSWORD_SAVE_FAILED"), error);
         return;
     }
     m_ui->passwordTipsField->setVisible(false);
     m_ui->warningImageView->setVisible(false);
+    // The password has served: it does not stay in the fields of a hidden screen.
+    m_ui->securePasswordField->clear();
+    m_ui->secureConfirmPasswordField->clear();
     if (m_delegate)
         m_delegate->wizardFinished(this);
+}
+
+void ISWizardController::startNewVault()
+{
+    if (m_busy || !m_existingVault || m_newVaultAlert)
+        return;
+    m_newVaultAlert =
+        new QMessageBox(QMessageBox::Warning, QString(),
+                        qtTrId("IDS_START_NEW_VAULT_CONFIRM")
+                            .arg(QDir::toNativeSeparators(ISVaultFolders::vaultFolder())),
+                        QMessageBox::NoButton, this);
+    m_newVaultAlert->setObjectName(QStringLiteral("newVaultAlert"));
+    QPushButton *start =
+        m_newVaultAlert->addButton(qtTrId("IDS_START_NEW_VAULT_BUTTON"), QMessageBox::AcceptRole);
+    QPushButton *cancel = m_newVaultAlert->addButton(qtTrId("IDS_CANCEL"), QMessageBox::RejectRole);
+    // Keeping the vault as it is must be the easy answer.
+    m_newVaultAlert->setDefaultButton(cancel);
+    m_newVaultAlert->setEscapeButton(cancel);
+    m_newVaultAlert->setWindowModality(Qt::WindowModal);
+    connect(m_newVaultAlert, &QMessageBox::finished, this, [this, start] {
+        const bool accepted = m_newVaultAlert->clickedButton() == start;
+        m_newVaultAlert->deleteLater();
+        m_newVaultAlert = nullptr;
+        if (accepted)
+            moveVaultAside();
+    });
+    m_newVaultAlert->open();
+}
+
+void ISWizardController::moveVaultAside()
+{
+    if (m_delegate)
+        m_delegate->wizardWillMoveVaultAside(this);
+    QString error;
+    const QString kept = ISUserManager::sharedISUserManager().moveVaultAside(&error);
+    if (m_delegate)
+        m_delegate->wizardDidMoveVaultAside(this, kept);
+    if (kept.isEmpty()) {
+        showProblem(error.isEmpty() ? qtTrId("IDS_PASSWORD_SAVE_FAILED") : error);
+        return;
+    }
+    m_ui->securePasswordField->clear();
+    m_ui->secureConfirmPasswordField->clear();
+    showExistingVault(false);
+    m_ui->tipsField->setText(qtTrId("IDS_WIZARD_VAULT_KEPT").arg(QDir::toNativeSeparators(kept)));
+    setFocus();
 }
 
 void ISWizardController::keyPressEvent(QKeyEvent *event)

@@ -6,8 +6,10 @@
 
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class ISWizardController;
+class MMSpinnerView;
 
 namespace Ui {
 class ISWizardController;
@@ -18,13 +20,29 @@ class ISWizardControllerDelegate
 {
 public:
     virtual ~ISWizardControllerDelegate() = default;
-    // The vault password has been stored; the library may open.
+    // The vault password has been stored (or an existing vault opened); the library may open.
     virtual void wizardFinished(ISWizardController *controller) { (void)controller; }
+    // The vault folder is about to be renamed aside: nothing may keep a file in it open.
+    virtual void wizardWillMoveVaultAside(ISWizardController *controller) { (void)controller; }
+    // It was renamed to keptFolder (empty when it could not be: it is then where it was).
+    virtual void wizardDidMoveVaultAside(ISWizardController *controller, const QString &keptFolder)
+    {
+        (void)controller;
+        (void)keptFolder;
+    }
 };
 
 // The first-run screen: the user types a new vault password twice; Finish stores it for the
-// current login name when both agree. The main window owns it (as a child widget) and is its
-// delegate, which is not owned. Main thread only.
+// current login name when both agree, which makes the vault and its key.
+//
+// When the key file was lost or damaged but the vault folder still holds a vault ("vault.key"),
+// the screen never makes a new vault over it: it says a vault exists and asks for its password
+// (Finish opens it, writing the key file again). Whoever does not know it may start a new vault,
+// after the old folder has been renamed aside (with the date), never deleted.
+//
+// Storing and opening derive a key off the main thread, with the spinner turning and the fields
+// read-only. The main window owns it (as a child widget) and is its delegate, which is not
+// owned. Main thread only.
 class ISWizardController : public QWidget
 {
     Q_OBJECT
@@ -50,10 +68,19 @@ public:
     QLabel *warningImageView() const;
     QLabel *passwordLongField() const;
     QPushButton *finishButn() const;
+    QPushButton *newVaultButn() const;
+    MMSpinnerView *spinnerView() const;
+    // The question before the old vault is renamed aside, while it is open.
+    QMessageBox *newVaultAlert() const { return m_newVaultAlert; }
+    // True while it asks for the password of an existing vault.
+    bool isOpeningExistingVault() const { return m_existingVault; }
+    bool isBusy() const { return m_busy; }
 
 public slots:
     // Finish's action; Return presses Finish.
     void finish();
+    // The new-vault button's action: asks, then renames the old vault aside.
+    void startNewVault();
 
 private slots:
     void processPassword();
@@ -62,6 +89,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void showExistingVault(bool existing);
+    void showProblem(const QString &message, const QString &detail = QString());
+    void setBusy(bool busy);
+    void moveVaultAside();
+    void stored(bool stored, const QString &error);
+
     std::unique_ptr<Ui::ISWizardController> m_ui;
     ISWizardControllerDelegate *m_delegate = nullptr;
+    QMessageBox *m_newVaultAlert = nullptr;
+    bool m_existingVault = false;
+    bool m_busy = false;
 };

@@ -1,0 +1,111 @@
+#include "vault/ISMediaKey.h"
+
+#include "platform/ISLockedMemory.h"
+#include "vault/ISCipherStream.h"
+#include "vault/ISVaultConfig.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// One for the process; its locked pages are wiped when it goes, at the normal end of the process.
+struct Holder
+{
+    std::mutex mutex;
+    ISLockedMemory key;
+    bool installed = false;
+    bool required = false;
+};
+
+Holder &holder()
+{
+    static Holder instance;
+    return instance;
+}
+
+} // namespace
+
+void ISMediaKey::setVaultKeyRequired(bool required)
+{
+    Holder &h = holder();
+    const std::lock_guard lock(h.mutex);
+    h.required = required;
+}
+
+bool ISMediaKey::isVaultKeyRequired()
+{
+    Holder &h = holder();
+    const std::lock_guard lock(h.mutex);
+    return h.required;
+}
+
+bool ISMediaKey::install(const ISSecretBytes &key)
+{
+    if (key.size() != kLength)
+        return false;
+    Holder &h = holder();
+    const std::lock_guard lock(h.mutex);
+    if (h.installed)
+        return key.equals(QByteArrayView(h.key.data(), kLength));
+    ISLockedMemory memory(kLength);
+    if (!memory.isValid())
+        return false;
+    if (!memory.isLocked())
+        qWarning("Hollowfern: the vault key's memory could not be locked (%s); it is kept apart "
+                 "and wiped at exit all the same",
+                 qPrintable(memory.lockError()));
+    std::memcpy(memory.data(), key.constData(), kLength);
+    h.key = std::move(memory);
+    h.installed = true;
+    h.required = true;
+    return true;
+}
+
+bool ISMediaKey::isInstalled()
+{
+    Holder &h = holder();
+    const std::lock_guard lock(h.mutex);
+    return h.installed;
+}
+
+bool ISMediaKey::isLocked()
+{
+    Holder &h = holder();
+    const std::lock_guard lock(h.mutex);
+    return h.installed && h.key.isLocked();
+}
+
+std::optional<ISSecretBytes> ISMediaKey::vaultKey()
+{
+    Holder &h = holder();
+    const std::lock_guard lock(h.mutex);
+    if (!h.installed)
+        return std::nullopt;
+    return ISSecretBytes(QByteArrayView(h.key.data(), kLength));
+}
+
+std::optional<ISSecretBytes> ISMediaKey::current()
+{
+    {
+        Holder &h = holder();
+        const std::lock_guard lock(h.mutex);
+        if (h.installed)
+            return ISSecretBytes(QByteArrayView(h.key.data(), kLength));
+        if (h.required)
+            return std::nullopt;
+    }
+    QByteArray configured = ISCipherStream::keyBytes(ISVaultConfig::mediaKeyText());
+    ISSecretBytes key(configured);
+    ISSecretBytes::wipe(configured);
+    return key;
+}
+
+void ISMediaKey::clear()
+{
+    Holder &h = holder();
+    const std::lock_guard lock(h.mutex);
+    h.key.release();
+    h.installed = false;
+    h.required = false;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "vault/ISSecretBytes.h"
+
+#include <optional>
+
+// The key of this process's photos and thumbnails, read by the media cipher on any thread.
+//
+// A vault made with a vault key (its key file holds a wrapped key) is read and written only
+// under that key, once a right password has unwrapped it: until then there is no media key, and
+// the media cipher refuses to work rather than fall back to another key. A vault of the older
+// kind, or none yet, uses the configured media key text.
+//
+// The vault key is installed once, on the main thread, after an unlock or when the wizard has
+// stored a new vault; it then stays, unchanged, in locked memory (ISLockedMemory) until it is
+// wiped at exit. Readers take a copy under a lock, so a key is never seen half-written.
+// Every member is thread-safe.
+class ISMediaKey
+{
+public:
+    static constexpr int kLength = 32;
+
+    // Set from the key file at load: whether this vault needs its vault key.
+    static void setVaultKeyRequired(bool required);
+    static bool isVaultKeyRequired();
+
+    // Installs the vault key; true when it is installed afterwards. Installing the same key
+    // again is harmless; another key, or one of the wrong length, is refused: photos already
+    // enciphered under the first would otherwise be read under the second.
+    static bool install(const ISSecretBytes &key);
+    static bool isInstalled();
+    // Whether the installed key's memory is locked (mlock may be refused by the system limits).
+    static bool isLocked();
+    // A copy of the installed vault key; none before install.
+    static std::optional<ISSecretBytes> vaultKey();
+
+    // The 32 key bytes the media cipher uses now: the vault key once installed; otherwise none
+    // while a vault key is required, else the configured media key text's key bytes.
+    static std::optional<ISSecretBytes> current();
+
+    // Wipes the installed key and forgets that one is required, as at a new start. Call it only
+    // while no cipher runs: at exit, and between tests.
+    static void clear();
+};
