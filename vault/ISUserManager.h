@@ -26,7 +26,7 @@ class QObject;
 //
 // Checking or setting a password derives a key, which takes about half a second: the
 // ...InBackground operations do that on a worker thread and answer on the main thread; the plain
-// ones do it on the calling thread. Typed passwords are wiped once used.
+// ones do it on the calling thread. The copies made of a typed password are wiped once used.
 //
 // Folder side (class operations): where the vault folder is, the payload and thumbnail folders
 // inside it, marking a new vault folder, and recording a folder the user chose. They hand over
