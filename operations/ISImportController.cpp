@@ -210,14 +210,23 @@ void ISImportController::collectFolder(const QString &folderPath, bool includeSu
 
 void ISImportController::addToAlbum()
 {
-    if (m_importAlbumName.isNull() || m_importedItems.isEmpty())
+    if ((m_importAlbumID.isNull() && m_importAlbumName.isNull()) || m_importedItems.isEmpty())
         return;
     ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
     const std::unique_ptr<ISManagedObjectContext> lookup = dataCenter->threadManagedObjectContext();
-    const ISAlbum *album =
-        lookup ? dataCenter->queryAlbum(m_importAlbumName, lookup.get()) : nullptr;
-    if (!album)
+    if (!lookup)
         return;
+    QString albumID;
+    if (!m_importAlbumID.isNull()) {
+        // An album removed meanwhile takes nothing; no other album stands in for it.
+        if (dataCenter->queryAlbums(m_importAlbumID, lookup.get()).isEmpty())
+            return;
+        albumID = m_importAlbumID;
+    } else if (const ISAlbum *album = dataCenter->queryAlbum(m_importAlbumName, lookup.get())) {
+        albumID = album->albumID();
+    } else {
+        return;
+    }
     QStringList ids;
     ids.reserve(m_importedItems.size());
     for (const ISMediaObject &item : std::as_const(m_importedItems))
@@ -226,7 +235,7 @@ void ISImportController::addToAlbum()
     const std::unique_ptr<ISManagedObjectContext> context =
         dataCenter->threadManagedObjectContext();
     ISError error;
-    if (!dataCenter->addMediaToAlbum(album->albumID(), ids, context.get(), &error))
+    if (!dataCenter->addMediaToAlbum(albumID, ids, context.get(), &error))
         qWarning("ISImportController: the imported photos were not added to the album (%s)",
                  qPrintable(error.description));
 }

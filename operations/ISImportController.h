@@ -52,7 +52,12 @@ public:
     bool isIncludeSubfolders() const { return m_isIncludeSubfolders; }
     int importType() const { return m_importType; }
     void setImportType(int type) { m_importType = type; }
-    // Album that every imported photo joins; a null name: none.
+    // Album that every imported photo joins, by identifier; a null identifier: the album named
+    // importAlbumName(), a null name as well: none. The identifier wins when both are set, since
+    // two albums may share a name.
+    const QString &importAlbumID() const { return m_importAlbumID; }
+    void setImportAlbumID(const QString &albumID) { m_importAlbumID = albumID; }
+    // The first album of that name, for callers that know only a name.
     const QString &importAlbumName() const { return m_importAlbumName; }
     void setImportAlbumName(const QString &name) { m_importAlbumName = name; }
     // Also told of every batch's save, on the batch's worker thread. Set before import().
@@ -84,6 +89,7 @@ private:
     ISImportControllerDelegate *m_delegate = nullptr;
     bool m_isIncludeSubfolders = false;
     int m_importType = kImportFilesAndFolders;
+    QString m_importAlbumID;
     QString m_importAlbumName;
     ISManagedObjectContext::DidSaveObserver m_batchDidSaveObserver;
     QList<ISMediaObject> m_importedItems; // written by the import thread before completion

@@ -9,6 +9,7 @@
 #include "operations/ISImportControllerDelegate.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QMutex>
 #include <QSemaphore>
 #include <QTimer>
@@ -117,6 +118,8 @@ private slots:
     void cancel();
     void album_data();
     void album();
+    void albumByIdentifier_data();
+    void albumByIdentifier();
 
 private:
     // "name" or "folder/name" inside the sources folder; n photos named prefix01.jpg onwards.
@@ -403,6 +406,55 @@ void TestISImportController::album()
     const QStringList stored = ISStoreTest::query(
         m_vault->storeFilePath(), u"SELECT fileID FROM ISAlbumFile ORDER BY fileID"_s);
     QCOMPARE(stored, joins ? ids : QStringList());
+}
+
+void TestISImportController::albumByIdentifier_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("byName");
+    QTest::addColumn<QString>("filled");
+
+    // "Trip" was renamed "Summer": two albums, one name.
+    QTest::newRow("the second by identifier") << u"second"_s << false << u"second"_s;
+    QTest::newRow("the first by identifier") << u"first"_s << false << u"first"_s;
+    QTest::newRow("by name only: the first of that name") << QString() << true << u"first"_s;
+    QTest::newRow("identifier and a name: the identifier") << u"second"_s << true << u"second"_s;
+    QTest::newRow("a removed album: none, not its namesake") << u"removed"_s << true << QString();
+}
+
+void TestISImportController::albumByIdentifier()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, byName);
+    QFETCH(QString, filled);
+
+    ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
+    const QMap<QString, QString> albumIDs = {
+        {u"first"_s, u"0A1B2C3D-0000-4000-8000-000000000001"_s},
+        {u"second"_s, u"0A1B2C3D-0000-4000-8000-000000000002"_s},
+        {u"removed"_s, u"0A1B2C3D-0000-4000-8000-000000000003"_s},
+    };
+    QVERIFY(dataCenter->addAlbum(u"Summer"_s, albumIDs[u"first"_s], m_vault->main()));
+    QVERIFY(dataCenter->addAlbum(u"Trip"_s, albumIDs[u"second"_s], m_vault->main()));
+    QVERIFY(dataCenter->setAlbumName(albumIDs[u"second"_s], u"Summer"_s, m_vault->main()));
+    const QStringList files = makePhotos(u"p"_s, 3);
+    QCOMPARE(files.size(), 3);
+
+    Delegate delegate;
+    ISImportController controller;
+    controller.setDelegate(&delegate);
+    if (!target.isNull())
+        controller.setImportAlbumID(albumIDs[target]);
+    if (byName)
+        controller.setImportAlbumName(u"Summer"_s);
+    controller.import(urls(files), false);
+    QCOMPARE(delegate.callbacks, QStringList{u"finished"_s});
+    QCOMPARE(delegate.result.size(), 3);
+
+    const QStringList memberships = ISStoreTest::query(
+        m_vault->storeFilePath(), u"SELECT albumID FROM ISAlbumFile ORDER BY albumID"_s);
+    const QStringList expected = filled.isNull() ? QStringList() : QStringList(3, albumIDs[filled]);
+    QCOMPARE(memberships, expected);
 }
 
 HF_GUITEST_MAIN(TestISImportController)

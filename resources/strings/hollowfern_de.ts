@@ -1009,5 +1009,13 @@
         <source>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”. Your vault and its photos are still there: type the vault's password to open it again.</source>
         <translation>Die Schlüsseldatei mit Ihrem Passwort war beschädigt und konnte nicht gelesen werden. Sie wurde unverändert als „%1“ aufbewahrt. Ihr Tresor und seine Fotos sind noch da: Geben Sie das Passwort des Tresors ein, um ihn wieder zu öffnen.</translation>
     </message>
+    <message id="IDS_ADD_TO_EXISTING_ALBUM">
+        <source>Add the photos to the album</source>
+        <translation>Die Fotos dem Album hinzufügen</translation>
+    </message>
+    <message id="IDS_SUPPORTED_PHOTOS">
+        <source>Photos</source>
+        <translation>Fotos</translation>
+    </message>
 </context>
 </TS>

@@ -315,6 +315,14 @@
         <source>Photos in all subfolders of the chosen folders will be imported too.</source>
         <translation>Photos in all subfolders of the chosen folders will be imported too.</translation>
     </message>
+    <message id="IDS_ADD_TO_EXISTING_ALBUM">
+        <source>Add the photos to the album</source>
+        <translation>Add the photos to the album</translation>
+    </message>
+    <message id="IDS_SUPPORTED_PHOTOS">
+        <source>Photos</source>
+        <translation>Photos</translation>
+    </message>
     <message id="IDS_FINISH_NOTIFICATION">
         <source>%1 photos have been imported into the vault. Do you want to delete the original files from your disk?</source>
         <translation>%1 photos have been imported into the vault. Do you want to delete the original files from your disk?</translation>

@@ -1,0 +1,148 @@
+#include "library/ui/ISImportPanel.h"
+
+#include "catalogue/ISAlbum.h"
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/MMUtility.h"
+#include "platform/ISTypeDatabase.h"
+#include "vault/ISUserSetting.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+ISImportPanel::ISImportPanel(QWidget *parent) : QFileDialog(parent)
+{
+    setObjectName(u"importPanel"_s);
+    // Only the widget dialog can be taught to return folders and files in one choice.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setFileMode(QFileDialog::ExistingFiles);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setWindowTitle(qtTrId("IDS_IMPORT_MEIDA"));
+    setLabelText(QFileDialog::Accept, qtTrId("IDS_IMPORT_MEIDA"));
+    setLabelText(QFileDialog::Reject, qtTrId("IDS_CANCEL"));
+    setNameFilter(supportedNameFilter());
+    // After setFileMode(), which sets the views' selection mode of its own.
+    const QList<QAbstractItemView *> views = findChildren<QAbstractItemView *>();
+    for (QAbstractItemView *view : views)
+        if (view->objectName() == "listView"_L1 || view->objectName() == "treeView"_L1)
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    m_accessoryView = new QWidget(this);
+    m_accessoryView->setObjectName(u"accessoryView"_s);
+    m_accessoryCheckButn = new QCheckBox(qtTrId("IDS_INCLUDE_SUBFOLDERS"), m_accessoryView);
+    m_accessoryCheckButn->setObjectName(u"accessoryCheckButn"_s);
+    m_accessoryTipField = new QLabel(qtTrId("IDS_INCLUDE_SUNFOLDERS_TIPS"), m_accessoryView);
+    m_accessoryTipField->setObjectName(u"accessoryTipField"_s);
+    m_accessoryTipField->setWordWrap(true);
+    m_accessoryTipField->setEnabled(false); // drawn as a quiet note
+    m_accessoryAlbumButn = new QCheckBox(qtTrId("IDS_ADD_TO_EXISTING_ALBUM"), m_accessoryView);
+    m_accessoryAlbumButn->setObjectName(u"accessoryAlbumButn"_s);
+    m_accessoryAlbumPopupButn = new QComboBox(m_accessoryView);
+    m_accessoryAlbumPopupButn->setObjectName(u"accessoryAlbumPopupButn"_s);
+    m_accessoryAlbumPopupButn->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
+    auto *albumRow = new QHBoxLayout;
+    albumRow->addWidget(m_accessoryAlbumButn);
+    albumRow->addWidget(m_accessoryAlbumPopupButn);
+    albumRow->addStretch(1);
+    auto *accessoryLayout = new QVBoxLayout(m_accessoryView);
+    accessoryLayout->setContentsMargins(0, 6, 0, 0);
+    accessoryLayout->addWidget(m_accessoryCheckButn);
+    accessoryLayout->addWidget(m_accessoryTipField);
+    accessoryLayout->addLayout(albumRow);
+    // Below the file list and the name and type rows.
+    if (auto *grid = qobject_cast<QGridLayout *>(layout()))
+        grid->addWidget(m_accessoryView, grid->rowCount(), 0, 1, grid->columnCount());
+
+    connect(m_accessoryCheckButn, &QCheckBox::toggled, this, &ISImportPanel::includeSubFolders);
+    connect(m_accessoryAlbumButn, &QCheckBox::toggled, this, &ISImportPanel::addExistToAlbum);
+
+    const bool include = ISUserSetting::isIncludeSubfolders();
+    m_accessoryCheckButn->setChecked(include);
+    includeSubFolders(include);
+    updateAccessoryView();
+}
+
+ISImportPanel::~ISImportPanel() = default;
+
+void ISImportPanel::updateAccessoryView()
+{
+    m_accessoryAlbumButn->setChecked(false);
+    addExistToAlbum(false);
+    m_accessoryAlbumPopupButn->clear();
+    ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
+    const QList<ISAlbum *> albums =
+        dataCenter->queryAlbums(QString(), dataCenter->mainManagedObjectContext());
+    for (const ISAlbum *album : albums)
+        m_accessoryAlbumPopupButn->addItem(album->albumName(), album->albumID());
+    m_accessoryAlbumPopupButn->setCurrentIndex(albums.isEmpty() ? -1 : 0);
+    m_accessoryAlbumButn->setVisible(!albums.isEmpty());
+    m_accessoryAlbumPopupButn->setVisible(!albums.isEmpty());
+}
+
+void ISImportPanel::includeSubFolders(bool on)
+{
+    m_accessoryTipField->setVisible(on);
+}
+
+void ISImportPanel::addExistToAlbum(bool on)
+{
+    m_accessoryAlbumPopupButn->setEnabled(on);
+}
+
+bool ISImportPanel::isIncludeSubfolders() const
+{
+    return m_accessoryCheckButn->isChecked();
+}
+
+QString ISImportPanel::albumID() const
+{
+    if (!m_accessoryAlbumButn->isChecked() || m_accessoryAlbumPopupButn->currentIndex() < 0)
+        return QString();
+    return m_accessoryAlbumPopupButn->currentData().toString();
+}
+
+QString ISImportPanel::albumName() const
+{
+    if (!m_accessoryAlbumButn->isChecked() || m_accessoryAlbumPopupButn->currentIndex() < 0)
+        return QString();
+    return m_accessoryAlbumPopupButn->currentText();
+}
+
+void ISImportPanel::accept()
+{
+    // QFileDialog's own accept() would open a chosen folder instead of returning it.
+    const QStringList chosen = selectedFiles();
+    if (chosen.isEmpty())
+        return;
+    m_urls.clear();
+    for (const QString &path : chosen)
+        m_urls.append(QUrl::fromLocalFile(path));
+    ISUserSetting::setIncludeSubfolders(isIncludeSubfolders());
+    QDialog::accept();
+}
+
+QString ISImportPanel::supportedNameFilter()
+{
+    QStringList patterns;
+    const QList<QMimeType> types = QMimeDatabase().allMimeTypes();
+    for (const QMimeType &type : types)
+        if (MMUtility::isSupportedUTI(ISTypeDatabase::typeIdentifierForMimeType(type)))
+            patterns += type.globPatterns();
+    patterns.sort();
+    patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
+    // Parentheses would end the pattern list early.
+    patterns.removeIf([](const QString &pattern) {
+        return pattern.contains(u'(') || pattern.contains(u')') || pattern.contains(u' ');
+    });
+    return qtTrId("IDS_SUPPORTED_PHOTOS") + " ("_L1 + patterns.join(u' ') + u')';
+}
