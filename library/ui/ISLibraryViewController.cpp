@@ -6,8 +6,12 @@
 #include "catalogue/MMUtility.h"
 #include "library/ISLibraryConfirmation.h"
 #include "library/ui/ISImageBrowserView.h"
+#include "library/ui/ISImportPanel.h"
 #include "library/ui/ISNewAlbumWindowController.h"
+#include "operations/ISImportController.h"
 #include "operations/ui/ISBatchProcessSheet.h"
+#include "operations/ui/ISImportWaitingWindow.h"
+#include "operations/ui/ISLibraryInformationViewController.h"
 #include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISCommandCenter.h"
 #include "platform/ui/MMSpinnerView.h"
@@ -179,6 +183,7 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     });
     connect(&m_loader, &ISLibraryLoader::mediaLoaded, this, &ISLibraryViewController::updateMedia);
 
+    connect(m_ui->infoButn, &QToolButton::clicked, this, [this] { libraryInfo(); });
     connect(m_ui->deleteButn, &QToolButton::clicked, this, [this] { deleteMedia(); });
     connect(m_ui->favoritesButn, &QToolButton::clicked, this, [this] { addToFavorite(); });
     connect(m_ui->mailButn, &QToolButton::clicked, this, [this] { mail(); });
@@ -204,6 +209,9 @@ ISLibraryViewController::~ISLibraryViewController()
     delete m_confirmation.data();
     delete m_albumWindowController.data();
     delete m_contextMenu.data();
+    delete m_importPanel.data();
+    delete m_finishAlert.data();
+    delete m_popover.data();
     for (const QPointer<QMessageBox> &alert : std::as_const(m_alerts))
         delete alert.data();
     // Stops each thread at its next test and waits for it.
@@ -241,6 +249,21 @@ QMessageBox *ISLibraryViewController::confirmation() const
 ISNewAlbumWindowController *ISLibraryViewController::albumWindowController() const
 {
     return m_albumWindowController;
+}
+
+ISImportPanel *ISLibraryViewController::importPanel() const
+{
+    return m_importPanel;
+}
+
+QMessageBox *ISLibraryViewController::finishAlert() const
+{
+    return m_finishAlert;
+}
+
+ISPopover *ISLibraryViewController::popover() const
+{
+    return m_popover;
 }
 
 ISPasswordController *ISLibraryViewController::passwordController() const
@@ -306,17 +329,30 @@ int ISLibraryViewController::selectedSourceType() const
 
 bool ISLibraryViewController::supportDragDrop() const
 {
-    // Files are taken once the library can import them.
-    return false;
+    return !isImporting();
 }
 
 void ISLibraryViewController::dragOperation(const QStringList &paths)
 {
-    (void)paths;
+    if (!supportDragDrop())
+        return;
+    import(dropURLs(paths), ISUserSetting::isIncludeSubfolders(), QString());
+}
+
+QList<QUrl> ISLibraryViewController::dropURLs(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths) {
+        const QString type = MMUtility::uti(path);
+        if (type == "public.folder"_L1 || MMUtility::isSupportedUTI(type))
+            urls.append(QUrl::fromLocalFile(path));
+    }
+    return urls;
 }
 
 void ISLibraryViewController::dragDownloadOperation(const QStringList &paths)
 {
+    // Nothing delivers downloaded images; such drops are not taken.
     (void)paths;
 }
 
@@ -420,9 +456,163 @@ void ISLibraryViewController::zoomValue(int sliderValue)
     ISUserSetting::setThumbnailLevel(zoom);
 }
 
+// --- Importing ---
+
 void ISLibraryViewController::import(QAction *sender)
 {
     (void)sender;
+    if (isImporting() || m_importPanel)
+        return;
+    auto *panel = new ISImportPanel(window());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    m_importPanel = panel;
+    connect(panel, &QDialog::accepted, this, [this, panel] {
+        const QList<QUrl> urls = panel->urls();
+        const bool subfolders = panel->isIncludeSubfolders();
+        const QString albumID = panel->albumID();
+        // Once the panel has gone: the import runs a modal loop of its own.
+        QTimer::singleShot(
+            0, this, [this, urls, subfolders, albumID] { import(urls, subfolders, albumID); });
+    });
+    panel->open();
+}
+
+bool ISLibraryViewController::import(const QList<QUrl> &urls, bool isIncludeSubfolders,
+                                     const QString &albumID)
+{
+    // A second controller would replace the one whose modal loop is on the stack.
+    if (isImporting())
+        return false;
+    auto *controller = new ISImportController(this);
+    m_imageImportController = controller;
+    controller->setDelegate(this);
+    controller->setImportType(ISImportController::kImportFilesAndFolders);
+    controller->setImportAlbumID(albumID);
+    emit menuValidationChanged();
+    ISImportWaitingWindow::import(controller, urls, isIncludeSubfolders, window());
+    return true;
+}
+
+bool ISLibraryViewController::importShouldCancel(ISImportController *controller)
+{
+    (void)controller;
+    return false;
+}
+
+void ISLibraryViewController::importFinished(ISImportController *controller)
+{
+    importEnded(controller);
+}
+
+void ISLibraryViewController::importCanceled(ISImportController *controller)
+{
+    importEnded(controller);
+}
+
+void ISLibraryViewController::importEnded(ISImportController *controller)
+{
+    const QList<ISMediaObject> &result = controller->result();
+    ISLibraryOutlineView *sidebar = m_ui->libraryOutlineView;
+    if (!sidebar->selectedNode())
+        sidebar->selectNode(ISLibraryLoader::AllMediaSource); // its load brings the new photos
+    else if (selectedSourceType() == ISLibraryLoader::AllMediaSource && !result.isEmpty())
+        m_media.addObjects(result); // in their sorted places, the search in force
+    if (controller->importType() == ISImportController::kImportFilesAndFolders) {
+        m_importedResult = result;
+        showFinishAlert();
+    }
+    // import() is still on the stack inside the controller: it goes once that has returned.
+    controller->setDelegate(nullptr);
+    controller->deleteLater();
+    if (m_imageImportController == controller)
+        m_imageImportController = nullptr;
+    emit menuValidationChanged();
+}
+
+void ISLibraryViewController::showFinishAlert()
+{
+    delete m_finishAlert.data();
+    const qint64 count = m_importedResult.size();
+    auto *alert = new QMessageBox(window());
+    alert->setObjectName(u"finishAlert"_s);
+    alert->setIcon(QMessageBox::Information);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    m_finishAlert = alert;
+    if (count == 0) {
+        alert->setText(qtTrId("IDS_FINISH_NOTIFICATION_2"));
+        alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
+        alert->open();
+        return;
+    }
+    alert->setText(
+        qtTrId(count == 1 ? "IDS_FINISH_NOTIFICATION_1" : "IDS_FINISH_NOTIFICATION").arg(count));
+    QPushButton *cancel = alert->addButton(qtTrId("IDS_CANCEL"), QMessageBox::RejectRole);
+    QPushButton *deletion =
+        alert->addButton(qtTrId(count == 1 ? "IDS_DELETE_PHOTO" : "IDS_DELETE_PHOTOS"),
+                         QMessageBox::DestructiveRole);
+    deletion->setObjectName(u"deleteOriginalsButn"_s);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    connect(alert, &QMessageBox::finished, this, [this, alert, deletion] {
+        if (alert->clickedButton() != deletion || m_importedResult.isEmpty())
+            return;
+        auto *batch = new ISBatchProcessController(this, this);
+        m_batchProcessControllers.append(batch);
+        // Removes a source only while the vault holds the same bytes.
+        batch->batchProcess(m_importedResult, ISBatchProcessController::DeleteSourceFiles,
+                            std::make_unique<ISBatchProcessSheet>(window()));
+    });
+    alert->open();
+}
+
+// --- Library information ---
+
+void ISLibraryViewController::libraryInfo(QAction *sender)
+{
+    (void)sender;
+    if (m_popover)
+        return;
+    auto *content = new ISLibraryInformationViewController;
+    auto *popover = new ISPopover(content, this);
+    popover->setObjectName(u"libraryInfoPopover"_s);
+    popover->setDelegate(this);
+    m_popover = popover;
+    popover->showRelativeToWidget(m_ui->infoButn);
+}
+
+ISLibraryInformationViewController *
+ISLibraryViewController::popoverContent(ISPopover *popover) const
+{
+    return qobject_cast<ISLibraryInformationViewController *>(popover->contentViewController());
+}
+
+void ISLibraryViewController::popoverWillShow(ISPopover *popover)
+{
+    (void)popover;
+    m_ui->infoButn->setEnabled(false);
+}
+
+void ISLibraryViewController::popoverDidShow(ISPopover *popover)
+{
+    if (ISLibraryInformationViewController *content = popoverContent(popover))
+        content->startGatherLibrary();
+}
+
+bool ISLibraryViewController::popoverShouldClose(ISPopover *popover)
+{
+    if (ISLibraryInformationViewController *content = popoverContent(popover))
+        content->close();
+    return true;
+}
+
+void ISLibraryViewController::popoverDidClose(ISPopover *popover)
+{
+    m_ui->infoButn->setEnabled(true);
+    if (ISLibraryInformationViewController *content = popoverContent(popover))
+        content->finishGatherLibrary();
+    if (m_popover == popover)
+        m_popover = nullptr;
 }
 
 void ISLibraryViewController::orderBy(QAction *sender)
@@ -463,6 +653,8 @@ bool ISLibraryViewController::canPerform(ISMenuAction command) const
         return selected && !albums;
     case ISMenuAction::OrderBy:
         return !albums;
+    case ISMenuAction::Import:
+        return !isImporting();
     case ISMenuAction::PlaySlideshow:
         // The items of a load still running are not the ones on screen.
         return type >= 0 && !albums && m_media.count() > 0 && !isLoading();
@@ -923,6 +1115,15 @@ void ISLibraryViewController::endSheets()
         if (alert)
             alert->close();
     m_alerts.clear();
+    // Its answer must not reach the originals while the vault is locked: it ends as Cancel.
+    if (QMessageBox *alert = m_finishAlert) {
+        alert->disconnect(this);
+        alert->close();
+    }
+    if (m_importPanel)
+        m_importPanel->reject();
+    if (m_popover)
+        m_popover->close();
     if (m_contextMenu)
         m_contextMenu->close();
 }

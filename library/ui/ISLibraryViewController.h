@@ -6,13 +6,16 @@
 #include "library/ui/ISImageBrowserViewDelegate.h"
 #include "library/ui/ISLibraryOutlineView.h"
 #include "operations/ISBatchProcessController.h"
+#include "operations/ISImportControllerDelegate.h"
 #include "platform/ISMenuAction.h"
+#include "platform/ui/ISPopover.h"
 #include "platform/ui/ISViewController.h"
 #include "vault/ui/ISPasswordController.h"
 #include "viewer/ISSlideshowRunner.h"
 
 #include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -24,6 +27,9 @@ class QMessageBox;
 class QTimer;
 class ISCommandCenter;
 class ISImageBrowserView;
+class ISImportController;
+class ISImportPanel;
+class ISLibraryInformationViewController;
 class ISLibraryViewController;
 class ISNewAlbumWindowController;
 struct ISLibraryConfirmation;
@@ -70,7 +76,9 @@ class ISLibraryViewController : public QWidget,
                                 public ISLibraryOutlineViewDelegate,
                                 public ISImageBrowserViewDelegate,
                                 public ISBatchProcessControllerDelegate,
-                                public ISPasswordControllerDelegate
+                                public ISPasswordControllerDelegate,
+                                public ISImportControllerDelegate,
+                                public ISPopoverDelegate
 {
     Q_OBJECT
 
@@ -113,7 +121,20 @@ public:
 
     // --- Commands; the sender is the menu item, null from a button or a key ---
 
+    // Opens the import panel; its OK starts the import. Refused while an import runs.
     void import(QAction *sender);
+    // Imports the files and folders (file URLs) into the vault, and into the album when one is
+    // given; returns once the import has ended and its end has been shown. Refused (false) while
+    // another import runs: one import at a time.
+    bool import(const QList<QUrl> &urls, bool isIncludeSubfolders, const QString &albumID);
+    bool isImporting() const { return m_imageImportController != nullptr; }
+    // The photos of the last import, which the finish alert's delete answer works on.
+    const QList<ISMediaObject> &importedResult() const { return m_importedResult; }
+    // The file and folder URLs a drop of these paths imports: folders and supported images, in
+    // order; everything else is left out.
+    static QList<QUrl> dropURLs(const QStringList &paths);
+    // Shows the library information beside the information button; one at a time.
+    void libraryInfo(QAction *sender = nullptr);
     // Asks for the name of a new album and makes it (with the selected photos in a photo source).
     void newAlbum(QAction *sender);
     // The sender's data is the sort mode.
@@ -164,6 +185,9 @@ public:
     // What is open or running now, for the host and for tests.
     QMessageBox *confirmation() const;
     ISNewAlbumWindowController *albumWindowController() const;
+    ISImportPanel *importPanel() const;
+    QMessageBox *finishAlert() const;
+    ISPopover *popover() const;
     ISPasswordController *passwordController() const;
     QMenu *contextMenu() const;
     QList<ISBatchProcessController *> batchProcessControllers() const
@@ -192,6 +216,15 @@ public:
     // ISPasswordControllerDelegate
     void passwordCorrect(ISPasswordController *controller) override;
     void passwordCancel(ISPasswordController *controller) override;
+    // ISImportControllerDelegate
+    bool importShouldCancel(ISImportController *controller) override;
+    void importFinished(ISImportController *controller) override;
+    void importCanceled(ISImportController *controller) override;
+    // ISPopoverDelegate
+    void popoverWillShow(ISPopover *popover) override;
+    void popoverDidShow(ISPopover *popover) override;
+    bool popoverShouldClose(ISPopover *popover) override;
+    void popoverDidClose(ISPopover *popover) override;
 
 signals:
     // The answers of validateMenuItem() may have changed (selection, source, loading).
@@ -238,6 +271,9 @@ private:
     void dropBatchController(ISBatchProcessController *controller);
     void dropPasswordController(ISPasswordController *controller);
     void showAlert(const QString &message, const QString &informativeText);
+    void importEnded(ISImportController *controller);
+    void showFinishAlert();
+    ISLibraryInformationViewController *popoverContent(ISPopover *popover) const;
 
     std::unique_ptr<Ui::ISLibraryViewController> m_ui;
     ISLibraryViewControllerDelegate *m_delegate = nullptr;
@@ -254,4 +290,10 @@ private:
     QPointer<ISPasswordController> m_passwordController;
     QList<ISBatchProcessController *> m_batchProcessControllers;
     QPointer<QMenu> m_contextMenu;
+
+    QPointer<ISImportPanel> m_importPanel;
+    ISImportController *m_imageImportController = nullptr; // from the start to the end callback
+    QList<ISMediaObject> m_importedResult;
+    QPointer<QMessageBox> m_finishAlert;
+    QPointer<ISPopover> m_popover;
 };

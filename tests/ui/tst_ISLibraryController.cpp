@@ -85,6 +85,7 @@ private slots:
     void escapeLeavesOnlyThePreview();
     void locksReachTheWindow();
     void turnsInThePreviewReachTheLibrary();
+    void dropsOnlyWhileTheLibraryShows();
 };
 
 void TestISLibraryController::previewIsMadeOnceAndReused()
@@ -201,6 +202,16 @@ void TestISLibraryController::turnsInThePreviewReachTheLibrary()
     fixture.preview->delegate->previewDidChangeMedia(fixture.preview, turned);
     QCOMPARE(media->arrangedObject(media->rowOfIdentifier(u"B"_s)).mediaAngel(), 90);
     QCOMPARE(media->arrangedObject(media->rowOfIdentifier(u"A"_s)).mediaAngel(), 0);
+}
+
+void TestISLibraryController::dropsOnlyWhileTheLibraryShows()
+{
+    Fixture fixture;
+    QVERIFY(fixture.host.supportDragDrop());
+    fixture.openPreview({photo(u"A"_s)}, 0);
+    QVERIFY(!fixture.host.supportDragDrop());
+    fixture.preview->delegate->leavePreviewViewController(fixture.preview);
+    QVERIFY(fixture.host.supportDragDrop());
 }
 
 HF_WIDGETTEST_MAIN(TestISLibraryController)

@@ -1,0 +1,509 @@
+#include "ISImportTestHelpers.h"
+#include "ISStoreTestHelpers.h"
+#include "ISTestSandbox.h"
+#include "ISVaultFixture.h"
+
+#include "app/GuideWindowController.h"
+#include "catalogue/ISDataCenter.h"
+#include "library/ui/ISImportPanel.h"
+#include "library/ui/ISLibraryOutlineView.h"
+#include "library/ui/ISLibraryViewController.h"
+#include "operations/ui/ISLibraryInformationViewController.h"
+#include "platform/ISCommandCenter.h"
+#include "vault/ISUserSetting.h"
+#include "viewer/ISSlideshowRunner.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTrip = u"album-trip"_s;
+
+QString text(const char *key)
+{
+    return qtTrId(key);
+}
+
+QStringList identifiers(const QList<ISMediaObject> &items)
+{
+    QStringList ids;
+    for (const ISMediaObject &item : items)
+        ids.append(item.mediaID());
+    return ids;
+}
+
+QStringList buttonTexts(const QMessageBox *box)
+{
+    QStringList texts;
+    const QList<QAbstractButton *> buttons = box->buttons();
+    for (const QAbstractButton *button : buttons)
+        texts.append(button->text());
+    texts.sort();
+    return texts;
+}
+
+// What a slideshow is shown: the source's slides and its cache, while it runs.
+struct SlideshowSpy
+{
+    ISSlideshowDataSource *source = nullptr;
+    ISSlideshowOptions options;
+    QPointer<QObject> running;
+};
+
+} // namespace
+
+// The library view's imports (panel, drops, the finish alert and the offer to delete the
+// originals), its slideshow of the grid and the library information popover.
+class TestISLibraryImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dropURLs_data();
+    void dropURLs();
+    void dropImportsTheFolderAndSkipsTheRest();
+    void oneImportAtATime();
+    void newPhotosJoinAllPhotosInSortOrder();
+    void otherSourcesStayAsTheyAre_data();
+    void otherSourcesStayAsTheyAre();
+    void nothingImported();
+    void importIntoTheSecondOfTwoNamesakes();
+    void panelOKImports();
+    void deleteAfterOnePhotoRemovesItsSource();
+    void lockWithTheAlertOpenRemovesNothing();
+    void slideshowOfTheWholeGrid();
+    void informationPopover();
+
+private:
+    void makeView();
+    bool showSource(int type, const QString &albumID, int count);
+    QStringList writeSources(const QStringList &names);
+    QString scalar(const QString &sql) const;
+
+    std::unique_ptr<ISVaultFixture> m_vault;
+    std::unique_ptr<QTemporaryDir> m_sources;
+    std::unique_ptr<QWidget> m_host;
+    ISLibraryViewController *m_view = nullptr;
+    QStringList m_photos; // b.jpg, d.jpg, f.jpg: in the vault, favorites and the album Trip
+};
+
+void TestISLibraryImport::initTestCase()
+{
+    GuideWindowController::setShowGuide(false);
+}
+
+void TestISLibraryImport::init()
+{
+    ISUserSetting::setIncludeSubfolders(false);
+    m_vault = std::make_unique<ISVaultFixture>();
+    QVERIFY(m_vault->isValid());
+    m_sources = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_sources->isValid());
+    m_photos.clear();
+    for (const char *name : {"b.jpg", "d.jpg", "f.jpg"}) {
+        ISVaultFixture::Photo photo;
+        photo.bytes = ISVaultFixture::jpeg(8, 8);
+        photo.displayName = QString::fromLatin1(name);
+        photo.originalPath = u"/originals/"_s + photo.displayName;
+        const QString id = m_vault->addPhoto(photo);
+        QVERIFY(!id.isEmpty());
+        m_photos.append(id);
+    }
+    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
+    QVERIFY(center->setRating(m_photos, 1, m_vault->main()));
+    QVERIFY(center->addAlbum(u"Trip"_s, kTrip, m_vault->main()));
+    QCOMPARE(center->addMediaToAlbum(kTrip, m_photos, m_vault->main()), std::optional<int>(3));
+}
+
+void TestISLibraryImport::cleanup()
+{
+    ISSlideshowRunner::setPresenter({});
+    m_host.reset();
+    m_view = nullptr;
+    m_sources.reset();
+    m_vault.reset();
+}
+
+void TestISLibraryImport::makeView()
+{
+    m_host = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(m_host.get());
+    m_view = new ISLibraryViewController(m_host.get());
+    layout->addWidget(m_view);
+    QSignalSpy loaded(m_view->loader(), &ISLibraryLoader::mediaLoaded);
+    m_host->resize(900, 600);
+    m_host->show();
+    QApplication::setActiveWindow(m_host.get());
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    QTRY_VERIFY(loaded.count() == 1 && !m_view->isLoading());
+    QCOMPARE(m_view->mediaArrayController()->count(), 3);
+}
+
+bool TestISLibraryImport::showSource(int type, const QString &albumID, int count)
+{
+    ISLibraryOutlineView *sidebar = m_view->libraryOutlineView();
+    if (type == ISLibraryLoader::AlbumSource)
+        sidebar->selectAlbumNode(albumID);
+    else
+        sidebar->selectNode(type);
+    return QTest::qWaitFor([&] {
+        return !m_view->isLoading() && m_view->loader()->sourceType() == type &&
+               m_view->selectedSourceType() == type &&
+               m_view->mediaArrayController()->count() == count;
+    });
+}
+
+QStringList TestISLibraryImport::writeSources(const QStringList &names)
+{
+    QStringList paths;
+    int seed = 0;
+    for (const QString &name : names) {
+        const QString path = m_sources->filePath(name);
+        if (!ISImportTest::writeJpeg(path, 16, 12, ++seed))
+            return {};
+        paths.append(path);
+    }
+    return paths;
+}
+
+QString TestISLibraryImport::scalar(const QString &sql) const
+{
+    return ISStoreTest::query(m_vault->storeFilePath(), sql).value(0);
+}
+
+void TestISLibraryImport::dropURLs_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("taken"); // the paths that become URLs, in order
+
+    QTest::newRow("three images and a text file")
+        << QStringList{u"a.jpg"_s, u"notes.txt"_s, u"b.png"_s, u"c.jpg"_s}
+        << QStringList{u"a.jpg"_s, u"b.png"_s, u"c.jpg"_s};
+    QTest::newRow("a folder and a text file")
+        << QStringList{u"notes.txt"_s, u"Trip"_s} << QStringList{u"Trip"_s};
+    QTest::newRow("nothing supported")
+        << QStringList{u"notes.txt"_s, u"song.mp3"_s} << QStringList{};
+}
+
+void TestISLibraryImport::dropURLs()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, taken);
+
+    QVERIFY(QDir(m_sources->path()).mkdir(u"Trip"_s));
+    QStringList dropped;
+    for (const QString &name : paths) {
+        const QString path = m_sources->filePath(name);
+        dropped.append(path);
+        if (name == "Trip"_L1)
+            continue;
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        if (name.endsWith(".jpg"_L1) || name.endsWith(".png"_L1))
+            QVERIFY(image.save(path));
+        else
+            QVERIFY(ISVaultFixture::writeFile(path, "not a picture\n"));
+    }
+    QList<QUrl> expected;
+    for (const QString &name : taken)
+        expected.append(QUrl::fromLocalFile(m_sources->filePath(name)));
+    QCOMPARE(ISLibraryViewController::dropURLs(dropped), expected);
+}
+
+void TestISLibraryImport::dropImportsTheFolderAndSkipsTheRest()
+{
+    makeView();
+    QVERIFY(QDir(m_sources->path()).mkdir(u"Trip"_s));
+    QVERIFY(!writeSources({u"Trip/one.jpg"_s, u"Trip/two.jpg"_s}).isEmpty());
+    QVERIFY(ISVaultFixture::writeFile(m_sources->filePath(u"notes.txt"_s), "words\n"));
+    QVERIFY(m_view->supportDragDrop());
+
+    m_view->dragOperation({m_sources->filePath(u"Trip"_s), m_sources->filePath(u"notes.txt"_s)});
+    QCOMPARE(m_view->importedResult().size(), 2);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ISPhotoFile"_s), u"5"_s);
+    QCOMPARE(m_view->mediaArrayController()->count(), 5);
+    QVERIFY(!m_view->isImporting());
+}
+
+void TestISLibraryImport::oneImportAtATime()
+{
+    makeView();
+    const QStringList sources = writeSources({u"a.jpg"_s});
+    QVERIFY(!sources.isEmpty());
+    // The window adds the import command; the view answers for it.
+    QAction *importCommand = m_view->commandCenter()->addAction(ISMenuAction::Import, u"Import"_s);
+    QVERIFY(importCommand);
+
+    // Looked at from inside the running import's modal loop, when its first batch is saved.
+    bool looked = false;
+    bool dropsTaken = true;
+    bool secondStarted = true;
+    bool commandEnabled = true;
+    QTimer::singleShot(0, this, [&] {
+        looked = m_view->isImporting();
+        dropsTaken = m_view->supportDragDrop();
+        secondStarted = m_view->import({QUrl::fromLocalFile(sources.first())}, false, QString());
+        commandEnabled = m_view->validateMenuItem(importCommand);
+        m_view->import(nullptr);
+    });
+    QVERIFY(m_view->import({QUrl::fromLocalFile(sources.first())}, false, QString()));
+    QVERIFY(looked);
+    QVERIFY(!dropsTaken);
+    QVERIFY(!secondStarted);
+    QVERIFY(!commandEnabled);
+    QVERIFY(!m_view->importPanel());
+    QCOMPARE(m_view->importedResult().size(), 1);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ISPhotoFile"_s), u"4"_s);
+    // Once it has ended, all of it is offered again.
+    QVERIFY(m_view->supportDragDrop());
+    QVERIFY(m_view->validateMenuItem(importCommand));
+}
+
+void TestISLibraryImport::newPhotosJoinAllPhotosInSortOrder()
+{
+    makeView();
+    QSignalSpy loads(m_view->loader(), &ISLibraryLoader::mediaLoaded);
+    QList<QUrl> urls;
+    for (const QString &path :
+         writeSources({u"a.jpg"_s, u"c.jpg"_s, u"e.jpg"_s, u"g.jpg"_s, u"h.jpg"_s}))
+        urls.append(QUrl::fromLocalFile(path));
+    QCOMPARE(urls.size(), 5);
+
+    QVERIFY(m_view->import(urls, false, QString()));
+    QCOMPARE(loads.count(), 0); // no reload
+    const QList<ISMediaObject> shown = m_view->mediaArrayController()->arrangedObjects();
+    QCOMPARE(shown.size(), 8);
+    QStringList names;
+    for (const ISMediaObject &item : shown)
+        names.append(item.mediaName());
+    QStringList sorted = names;
+    sorted.sort(Qt::CaseInsensitive);
+    QCOMPARE(names, sorted);
+
+    QMessageBox *alert = m_view->finishAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->windowModality(), Qt::WindowModal);
+    QCOMPARE(alert->text(), text("IDS_FINISH_NOTIFICATION").arg(5));
+    QCOMPARE(alert->defaultButton()->text(), text("IDS_CANCEL"));
+    QCOMPARE(alert->escapeButton()->text(), text("IDS_CANCEL"));
+    QCOMPARE(buttonTexts(alert), (QStringList{text("IDS_CANCEL"), text("IDS_DELETE_PHOTOS")}));
+    // Cancel keeps the originals.
+    QTest::keyClick(alert, Qt::Key_Escape);
+    QTRY_VERIFY(!m_view->finishAlert());
+    QVERIFY(m_view->batchProcessControllers().isEmpty());
+    for (const QUrl &url : std::as_const(urls))
+        QVERIFY(QFile::exists(url.toLocalFile()));
+}
+
+void TestISLibraryImport::otherSourcesStayAsTheyAre_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("albumID");
+    QTest::addColumn<QString>("intoAlbum");
+
+    QTest::newRow("favorites") << int(ISLibraryLoader::FavoritesSource) << QString() << QString();
+    QTest::newRow("the album imported into") << int(ISLibraryLoader::AlbumSource) << kTrip << kTrip;
+}
+
+void TestISLibraryImport::otherSourcesStayAsTheyAre()
+{
+    QFETCH(int, type);
+    QFETCH(QString, albumID);
+    QFETCH(QString, intoAlbum);
+
+    makeView();
+    QVERIFY(showSource(type, albumID, 3));
+    const QStringList before = identifiers(m_view->mediaArrayController()->arrangedObjects());
+    QSignalSpy loads(m_view->loader(), &ISLibraryLoader::mediaLoaded);
+    const QStringList sources = writeSources({u"a.jpg"_s, u"c.jpg"_s});
+    QVERIFY(m_view->import({QUrl::fromLocalFile(sources.at(0)), QUrl::fromLocalFile(sources.at(1))},
+                           false, intoAlbum));
+    QCOMPARE(m_view->importedResult().size(), 2);
+    QCOMPARE(identifiers(m_view->mediaArrayController()->arrangedObjects()), before);
+    QCOMPARE(loads.count(), 0);
+    QCOMPARE(m_view->finishAlert()->text(), text("IDS_FINISH_NOTIFICATION").arg(2));
+}
+
+void TestISLibraryImport::nothingImported()
+{
+    makeView();
+    QVERIFY(m_view->import({}, false, QString()));
+    QMessageBox *alert = m_view->finishAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->text(), text("IDS_FINISH_NOTIFICATION_2"));
+    QCOMPARE(buttonTexts(alert), QStringList{text("IDS_OK")});
+    QCOMPARE(m_view->mediaArrayController()->count(), 3);
+}
+
+void TestISLibraryImport::importIntoTheSecondOfTwoNamesakes()
+{
+    // A rename can give two albums one name; the photos go to the one chosen.
+    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
+    const QString second = u"album-second"_s;
+    QVERIFY(center->addAlbum(u"Trip"_s, second, m_vault->main()));
+    makeView();
+    const QStringList sources = writeSources({u"a.jpg"_s});
+    QVERIFY(m_view->import({QUrl::fromLocalFile(sources.first())}, false, second));
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ISAlbumFile WHERE albumID = '%1'"_s.arg(second)),
+             u"1"_s);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ISAlbumFile WHERE albumID = '%1'"_s.arg(kTrip)), u"3"_s);
+}
+
+void TestISLibraryImport::panelOKImports()
+{
+    makeView();
+    const QStringList sources = writeSources({u"a.jpg"_s, u"c.jpg"_s});
+    m_view->import(nullptr);
+    ISImportPanel *panel = m_view->importPanel();
+    QVERIFY(panel);
+    QCOMPARE(panel->windowModality(), Qt::WindowModal);
+    // A second request while the panel is open makes no second panel.
+    m_view->import(nullptr);
+    QCOMPARE(m_view->importPanel(), panel);
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    panel->setDirectory(m_sources->path());
+    auto *list = panel->findChild<QListView *>(u"listView"_s);
+    QVERIFY(list);
+    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 2);
+    for (int row = 0; row < 2; ++row)
+        list->selectionModel()->select(list->model()->index(row, 0, list->rootIndex()),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    panel->accessoryAlbumButn()->click();
+    panel->accept();
+
+    QTRY_COMPARE(m_view->importedResult().size(), 2);
+    QTRY_VERIFY(!m_view->isImporting());
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ISAlbumFile WHERE albumID = '%1'"_s.arg(kTrip)), u"5"_s);
+}
+
+void TestISLibraryImport::deleteAfterOnePhotoRemovesItsSource()
+{
+    makeView();
+    const QStringList sources = writeSources({u"a.jpg"_s, u"keep.jpg"_s});
+    QVERIFY(m_view->import({QUrl::fromLocalFile(sources.at(0))}, false, QString()));
+    QMessageBox *alert = m_view->finishAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->text(), text("IDS_FINISH_NOTIFICATION_1").arg(1));
+    QCOMPARE(buttonTexts(alert), (QStringList{text("IDS_CANCEL"), text("IDS_DELETE_PHOTO")}));
+    auto *deletion = alert->findChild<QPushButton *>(u"deleteOriginalsButn"_s);
+    QVERIFY(deletion);
+    deletion->click();
+
+    QTRY_VERIFY(!QFile::exists(sources.at(0)));
+    QTRY_VERIFY(m_view->batchProcessControllers().isEmpty());
+    QVERIFY(QFile::exists(sources.at(1)));
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ISPhotoFile"_s), u"4"_s);
+    const ISMediaObject imported = m_view->importedResult().first();
+    QVERIFY(QFile::exists(imported.mediaPath()));
+    QVERIFY(!imported.mediaImage().isNull());
+}
+
+void TestISLibraryImport::lockWithTheAlertOpenRemovesNothing()
+{
+    makeView();
+    const QStringList sources = writeSources({u"a.jpg"_s});
+    QVERIFY(m_view->import({QUrl::fromLocalFile(sources.first())}, false, QString()));
+    QPointer<QMessageBox> alert = m_view->finishAlert();
+    QVERIFY(alert);
+    m_view->endSheets();
+    QTRY_VERIFY(!alert || !alert->isVisible());
+    QVERIFY(m_view->batchProcessControllers().isEmpty());
+    QTest::qWait(50);
+    QVERIFY(QFile::exists(sources.first()));
+}
+
+void TestISLibraryImport::slideshowOfTheWholeGrid()
+{
+    QVERIFY(!writeSources({u"a.jpg"_s, u"c.jpg"_s}).isEmpty());
+    makeView();
+    QVERIFY(m_view->import({QUrl::fromLocalFile(m_sources->path())}, false, QString()));
+    m_view->finishAlert()->close();
+    QCOMPARE(m_view->mediaArrayController()->count(), 5);
+    m_view->mediaArrayController()->setSelectionIndexes({2, 4});
+
+    SlideshowSpy spy;
+    ISSlideshowRunner::setPresenter(
+        [&spy](ISSlideshowDataSource *source, const ISSlideshowOptions &options) -> QObject * {
+            spy.source = source;
+            spy.options = options;
+            spy.running = new QObject;
+            source->slideshowWillStart();
+            return spy.running;
+        });
+    QAction *command = m_view->commandCenter()->action(ISMenuAction::PlaySlideshow);
+    QVERIFY(m_view->validateMenuItem(command));
+    m_view->slideshow(command);
+
+    QVERIFY(spy.source);
+    QCOMPARE(spy.options.startIndex, 0);
+    const QList<ISMediaObject> grid = m_view->mediaArrayController()->arrangedObjects();
+    QCOMPARE(spy.source->numberOfSlideshowItems(), 5);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(spy.source->nameOfSlideshowItemAtIndex(i), grid.at(i).mediaName());
+    auto *runner = dynamic_cast<ISSlideshowRunner *>(spy.source);
+    QVERIFY(runner && runner->slideshowCache());
+    QVERIFY(!spy.source->slideshowItemAtIndex(0).isNull());
+
+    // The slideshow ends: its cache goes with it.
+    spy.source->slideshowDidStop();
+    delete spy.running.data();
+    QVERIFY(!runner->slideshowCache());
+}
+
+void TestISLibraryImport::informationPopover()
+{
+    makeView();
+    auto *button = m_view->findChild<QToolButton *>(u"infoButn"_s);
+    QVERIFY(button && button->isEnabled());
+    button->click();
+    QPointer<ISPopover> popover = m_view->popover();
+    QVERIFY(popover);
+    QVERIFY(QTest::qWaitForWindowExposed(popover));
+    QVERIFY(!button->isEnabled());
+    auto *content =
+        qobject_cast<ISLibraryInformationViewController *>(popover->contentViewController());
+    QVERIFY(content);
+    QTRY_COMPARE(content->libraryInfo().fileCount(), qint64(3));
+
+    // One at a time.
+    m_view->libraryInfo();
+    QCOMPARE(m_view->popover(), popover.data());
+    QCOMPARE(m_view->findChildren<ISPopover *>().size(), 1);
+
+    // Closing ends the gathering and gives the button back; locking closes it as well.
+    QTest::keyClick(popover, Qt::Key_Escape);
+    QTRY_VERIFY(!popover);
+    QVERIFY(button->isEnabled());
+    QVERIFY(!m_view->popover());
+
+    m_view->libraryInfo();
+    popover = m_view->popover();
+    QVERIFY(popover);
+    QVERIFY(QTest::qWaitForWindowExposed(popover));
+    content = qobject_cast<ISLibraryInformationViewController *>(popover->contentViewController());
+    m_view->endSheets();
+    QVERIFY(!content->isGathering());
+    QTRY_VERIFY(!popover);
+    QVERIFY(button->isEnabled());
+}
+
+HF_WIDGETTEST_MAIN(TestISLibraryImport)
+#include "tst_ISLibraryImport.moc"
