@@ -7,6 +7,7 @@
 #include "catalogue/ISPhotoFile.h"
 #include "library/ISThumbnailLoader.h"
 #include "library/ui/ISImageBrowserView.h"
+#include "library/ui/ISLibraryController.h"
 #include "library/ui/ISLibraryViewController.h"
 #include "operations/ISBatchProcessController.h"
 #include "operations/ISImportController.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
@@ -361,7 +363,33 @@ void TestISAppEndToEnd::userPath()
     const QByteArray blue = jpeg(Qt::blue);
     QVERIFY(writeFile(camera + u"/a red one.jpg"_s, red));
     QVERIFY(writeFile(camera + u"/b blue one.jpg"_s, blue));
-    QVERIFY(importFiles({camera + u"/a red one.jpg"_s, camera + u"/b blue one.jpg"_s}));
+    // Dropped on the window with a text file, which is left out; the grid shows them at once
+    // and the end asks about the originals, which Cancel keeps.
+    QVERIFY(writeFile(camera + u"/notes.txt"_s, "words"));
+    ISLibraryViewController *library = window.libraryController()->libraryViewController();
+    {
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(camera + u"/a red one.jpg"_s),
+                         QUrl::fromLocalFile(camera + u"/b blue one.jpg"_s),
+                         QUrl::fromLocalFile(camera + u"/notes.txt"_s)});
+        const QPointF centre = QRectF(window.rect()).center();
+        QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &dropped, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(centre, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drop);
+        QVERIFY(drop.isAccepted());
+    }
+    QTRY_VERIFY(library->finishAlert());
+    QCOMPARE(library->mediaArrayController()->count(), 2);
+    QCOMPARE(library->finishAlert()->text(), qtTrId("IDS_FINISH_NOTIFICATION").arg(2));
+    QTest::keyClick(library->finishAlert(), Qt::Key_Escape);
+    QTRY_VERIFY(!library->finishAlert());
+    // The offscreen platform gives activation back to no window once a dialog has gone.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QFile::exists(camera + u"/a red one.jpg"_s));
     const QList<const ISPhotoFile *> records = photoRecords();
     QCOMPARE(records.size(), qsizetype(2));
     QStringList fileIDs;
