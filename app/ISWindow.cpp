@@ -500,6 +500,12 @@ void ISWindow::lockLibraryController(ISLibraryController *controller)
     lockScreen(true);
 }
 
+bool ISWindow::isLibraryControllerLocked(const ISLibraryController *controller) const
+{
+    (void)controller;
+    return m_isWindowLocked;
+}
+
 bool ISWindow::isFading() const
 {
     return m_fade && m_fade->state() == QAbstractAnimation::Running;

@@ -106,6 +106,7 @@ public:
     void passwordCorrect(ISLockViewController *controller) override;
     void passwordIncorrect(ISLockViewController *controller) override;
     void lockLibraryController(ISLibraryController *controller) override;
+    bool isLibraryControllerLocked(const ISLibraryController *controller) const override;
 
     // Whether the menu item may be used now.
     bool validateMenuItem(const QAction *item) const;

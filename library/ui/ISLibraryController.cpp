@@ -175,6 +175,12 @@ void ISLibraryController::lockLibraryViewController(ISLibraryViewController *con
     requestLock();
 }
 
+bool ISLibraryController::isLibraryLocked(const ISLibraryViewController *controller) const
+{
+    (void)controller;
+    return m_delegate && m_delegate->isLibraryControllerLocked(this);
+}
+
 void ISLibraryController::lockPreviewViewController(ISPreviewScreen *preview)
 {
     (void)preview;

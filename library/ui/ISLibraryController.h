@@ -21,6 +21,12 @@ public:
     virtual ~ISLibraryControllerDelegate() = default;
     // The library wants the vault locked.
     virtual void lockLibraryController(ISLibraryController *controller) { (void)controller; }
+    // Whether the vault is locked now.
+    virtual bool isLibraryControllerLocked(const ISLibraryController *controller) const
+    {
+        (void)controller;
+        return false;
+    }
 };
 
 // The library screen that the main window shows once the vault is open. It holds the library
@@ -91,6 +97,7 @@ public:
 
     // ISLibraryViewControllerDelegate
     void lockLibraryViewController(ISLibraryViewController *controller) override;
+    bool isLibraryLocked(const ISLibraryViewController *controller) const override;
     void previewLibraryViewController(ISLibraryViewController *controller,
                                       const QList<ISMediaObject> &items, qint64 index) override;
     // ISPreviewViewControllerDelegate

@@ -519,7 +519,10 @@ void ISLibraryViewController::importEnded(ISImportController *controller)
         m_media.addObjects(result); // in their sorted places, the search in force
     if (controller->importType() == ISImportController::kImportFilesAndFolders) {
         m_importedResult = result;
-        showFinishAlert();
+        // The vault locked while the import ran: no question about the originals over the lock
+        // screen. The photos are in the vault; the originals stay.
+        if (!m_delegate || !m_delegate->isLibraryLocked(this))
+            showFinishAlert();
     }
     // import() is still on the stack inside the controller: it goes once that has returned.
     controller->setDelegate(nullptr);

@@ -46,6 +46,12 @@ public:
     {
         (void)controller;
     }
+    // Whether the vault is locked now: nothing may then offer to act on the originals.
+    virtual bool isLibraryLocked(const ISLibraryViewController *controller) const
+    {
+        (void)controller;
+        return false;
+    }
     // Show these photos one at a time, starting at the index (NotFound: the first).
     virtual void previewLibraryViewController(ISLibraryViewController *controller,
                                               const QList<ISMediaObject> &items, qint64 index)

@@ -64,6 +64,14 @@ struct SlideshowSpy
     QPointer<QObject> running;
 };
 
+// The host's side: whether the vault is locked.
+class LockState : public ISLibraryViewControllerDelegate
+{
+public:
+    bool isLibraryLocked(const ISLibraryViewController *) const override { return locked; }
+    bool locked = false;
+};
+
 } // namespace
 
 // The library view's imports (panel, drops, the finish alert and the offer to delete the
@@ -89,6 +97,7 @@ private slots:
     void panelOKImports();
     void deleteAfterOnePhotoRemovesItsSource();
     void lockWithTheAlertOpenRemovesNothing();
+    void lockDuringTheImportAsksNothing();
     void slideshowOfTheWholeGrid();
     void informationPopover();
 
@@ -428,6 +437,22 @@ void TestISLibraryImport::lockWithTheAlertOpenRemovesNothing()
     QVERIFY(m_view->batchProcessControllers().isEmpty());
     QTest::qWait(50);
     QVERIFY(QFile::exists(sources.first()));
+}
+
+void TestISLibraryImport::lockDuringTheImportAsksNothing()
+{
+    makeView();
+    LockState host;
+    m_view->setDelegate(&host);
+    const QStringList sources = writeSources({u"a.jpg"_s});
+    // The vault locks while the import runs (its modal loop is on the stack).
+    QTimer::singleShot(0, this, [&host] { host.locked = true; });
+    QVERIFY(m_view->import({QUrl::fromLocalFile(sources.first())}, false, QString()));
+    QCOMPARE(m_view->importedResult().size(), 1);
+    QVERIFY(!m_view->finishAlert());
+    QVERIFY(!m_host->findChild<QMessageBox *>());
+    QVERIFY(QFile::exists(sources.first()));
+    m_view->setDelegate(nullptr);
 }
 
 void TestISLibraryImport::slideshowOfTheWholeGrid()
