@@ -23,6 +23,7 @@ class QMenu;
 class QMessageBox;
 class QTimer;
 class ISCommandCenter;
+class ISEmptyStateView;
 class ISImageBrowserView;
 class ISLibraryViewController;
 class ISNewAlbumWindowController;
@@ -211,6 +212,8 @@ private:
     };
 
     void updateMedia(int sourceType, const ISMediaContent &content);
+    // The empty grid's message: shown, once a source has loaded, while nothing is shown.
+    void updateEmptyState();
     void updateCount();
     void updateButtons();
     void updateSortItems();
@@ -247,6 +250,7 @@ private:
     ISLibraryLoader m_loader;
     ISSlideshowRunner m_slideshow;
     QTimer *m_loadingTimer = nullptr;
+    ISEmptyStateView *m_emptyState = nullptr;
 
     QPointer<QMessageBox> m_confirmation;
     QList<QPointer<QMessageBox>> m_alerts;
