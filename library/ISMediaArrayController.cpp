@@ -46,6 +46,7 @@ void ISMediaArrayController::setContent(const ISMediaContent &content)
         emit countChanged(count());
     if (hadSelection)
         emit selectionIndexesChanged();
+    emit contentChanged();
 }
 
 void ISMediaArrayController::addObjects(const QList<ISMediaObject> &items)
@@ -68,6 +69,7 @@ void ISMediaArrayController::addObjects(const QList<ISMediaObject> &items)
     }
     if (count() != oldCount)
         emit countChanged(count());
+    emit contentChanged();
 }
 
 int ISMediaArrayController::removeObjects(const QStringList &mediaIDs)
@@ -152,6 +154,7 @@ int ISMediaArrayController::removeObjects(const QStringList &mediaIDs)
         emit countChanged(count());
     if (droppedSelected > 0)
         emit selectionIndexesChanged();
+    emit contentChanged();
     return dropped;
 }
 

@@ -95,6 +95,8 @@ public:
 signals:
     // The number of arranged objects changed.
     void countChanged(int count);
+    // Items came into or left the content, also those the filter hides.
+    void contentChanged();
     // The set of selected items changed (not when the same items only moved to other rows).
     void selectionIndexesChanged();
 

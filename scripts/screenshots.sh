@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/screenshots/ that the README and the AppStream file show: Hollowfern
-# runs under a virtual display (xvfb-run) on a temporary home, first empty (the wizard), then
-# with a generated sample vault (lock screen, library, preview, preferences). A screen that does
+# runs under a virtual display (xvfb-run) on a temporary home, first empty (the wizard, then the
+# empty library it opens), then with a generated sample vault (lock screen, library, preview,
+# preferences). A screen that does
 # not appear (the picture would equal the one before it) is reported and its old picture kept.
 # Usage: scripts/screenshots.sh   (builds what it needs; installs its tools with apt-get)
 set -euo pipefail
@@ -123,6 +124,10 @@ xdotool key Tab
 xdotool type --delay 40 "$password"
 grab wizard 0.5
 keep wizard
+# Finishing the wizard opens the library of the new, empty vault.
+xdotool key Return
+grab empty 2.5
+keep empty wizard
 stop
 
 # Later starts: the sample vault behind the lock screen, then the library.

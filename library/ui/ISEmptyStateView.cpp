@@ -1,5 +1,6 @@
 #include "library/ui/ISEmptyStateView.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -11,6 +12,9 @@ ISEmptyStateView::ISEmptyStateView(QWidget *parent) : QWidget(parent)
     setObjectName(u"emptyStateView"_s);
     // Drops belong to the grid underneath.
     setAcceptDrops(false);
+    // It covers its parent (the grid's viewport) whatever size that takes.
+    if (parent)
+        parent->installEventFilter(this);
 
     m_title = new QLabel(this);
     m_title->setObjectName(u"titleField"_s);
@@ -32,6 +36,8 @@ ISEmptyStateView::ISEmptyStateView(QWidget *parent) : QWidget(parent)
         palette.setColor(QPalette::WindowText, QColor::fromRgbF(0.75f, 0.75f, 0.75f));
         label->setPalette(palette);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A search text is shown as typed, never read as markup.
+        label->setTextFormat(Qt::PlainText);
     }
 
     auto *layout = new QVBoxLayout(this);
@@ -49,4 +55,24 @@ void ISEmptyStateView::setMessage(const QString &title, const QString &detail, b
     m_title->setVisible(!title.isEmpty());
     m_detail->setText(detail);
     m_import->setVisible(showImport);
+}
+
+bool ISEmptyStateView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        fillParent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ISEmptyStateView::showEvent(QShowEvent *event)
+{
+    // The viewport moves its children when it scrolls, hidden ones too.
+    fillParent();
+    QWidget::showEvent(event);
+}
+
+void ISEmptyStateView::fillParent()
+{
+    if (const QWidget *parent = parentWidget())
+        setGeometry(parent->rect());
 }

@@ -6,8 +6,9 @@ class QLabel;
 class QPushButton;
 
 // What the grid shows while it has nothing to show: a title, one line on what to do, and for an
-// empty vault an Import button. It lies on the grid's viewport, so drops still land on the grid,
-// and lets mouse events through except on its button.
+// empty vault an Import button. It covers its parent, the grid's viewport, and takes no drops,
+// so drops still land on the grid; clicks and context menus beside its button go on to the grid.
+// Texts are plain, never markup. Main thread only.
 class ISEmptyStateView : public QWidget
 {
     Q_OBJECT
@@ -25,7 +26,13 @@ public:
 signals:
     void importRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void fillParent();
+
     QLabel *m_title = nullptr;
     QLabel *m_detail = nullptr;
     QPushButton *m_import = nullptr;

@@ -5,6 +5,7 @@
 #include "catalogue/ISError.h"
 #include "catalogue/MMUtility.h"
 #include "library/ISLibraryConfirmation.h"
+#include "library/ui/ISEmptyStateView.h"
 #include "library/ui/ISImageBrowserView.h"
 #include "library/ui/ISImportPanel.h"
 #include "library/ui/ISNewAlbumWindowController.h"
@@ -183,6 +184,22 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     });
     connect(&m_loader, &ISLibraryLoader::mediaLoaded, this, &ISLibraryViewController::updateMedia);
 
+    // On the viewport, so that drops and the background's context menu still reach the grid.
+    m_emptyState = new ISEmptyStateView(m_ui->browserView->viewport());
+    m_emptyState->hide();
+    connect(m_emptyState, &ISEmptyStateView::importRequested, this, [this] {
+        // The same command as the title bar's button, under the same enabling rules.
+        if (QAction *item = m_commands ? m_commands->action(ISMenuAction::Import) : nullptr)
+            m_commands->perform(item);
+    });
+    connect(&m_media, &ISMediaArrayController::countChanged, this,
+            &ISLibraryViewController::updateEmptyState);
+    connect(&m_media, &ISMediaArrayController::contentChanged, this,
+            &ISLibraryViewController::updateEmptyState);
+    // A new search text, also one that leaves nothing shown as before.
+    connect(&m_media, &ISMediaArrayController::modelReset, this,
+            &ISLibraryViewController::updateEmptyState);
+
     connect(m_ui->infoButn, &QToolButton::clicked, this, [this] { libraryInfo(); });
     connect(m_ui->deleteButn, &QToolButton::clicked, this, [this] { deleteMedia(); });
     connect(m_ui->favoritesButn, &QToolButton::clicked, this, [this] { addToFavorite(); });
@@ -234,6 +251,7 @@ void ISLibraryViewController::setCommandCenter(ISCommandCenter *commands)
         });
     }
     updateSortItems();
+    updateEmptyState();
 }
 
 ISCommandCenter *ISLibraryViewController::commandCenter() const
@@ -373,6 +391,7 @@ void ISLibraryViewController::reload(int sourceType, const QString &albumID)
     m_ui->browserView->hide();
     m_ui->waitingIndicator->show();
     m_loadingTimer->start();
+    updateEmptyState();
     updateButtons();
     emit menuValidationChanged();
 }
@@ -386,7 +405,42 @@ void ISLibraryViewController::updateMedia(int sourceType, const ISMediaContent &
     m_media.clearSelection();
     m_ui->browserView->show();
     updateCount();
+    updateEmptyState();
     emit menuValidationChanged();
+}
+
+void ISLibraryViewController::updateEmptyState()
+{
+    const int type = m_loader.sourceType();
+    if (m_loader.isLoading() || type < 0 || m_media.count() > 0) {
+        m_emptyState->hide();
+        return;
+    }
+    if (!m_media.content().isEmpty()) {
+        // Only the search hides what there is.
+        m_emptyState->setMessage(qtTrId("IDS_EMPTY_SEARCH_TITLE"),
+                                 qtTrId("IDS_EMPTY_SEARCH_DETAIL").arg(m_media.searchText()),
+                                 false);
+    } else {
+        switch (type) {
+        case ISLibraryLoader::AllMediaSource: {
+            const bool canImport = m_commands && m_commands->action(ISMenuAction::Import);
+            m_emptyState->setMessage(qtTrId("IDS_EMPTY_VAULT_TITLE"),
+                                     qtTrId("IDS_EMPTY_VAULT_DETAIL"), canImport);
+            break;
+        }
+        case ISLibraryLoader::FavoritesSource:
+            m_emptyState->setMessage(QString(), qtTrId("IDS_EMPTY_FAVORITES"), false);
+            break;
+        case ISLibraryLoader::AllAlbumsSource:
+            m_emptyState->setMessage(QString(), qtTrId("IDS_EMPTY_ALBUMS"), false);
+            break;
+        default:
+            m_emptyState->setMessage(QString(), qtTrId("IDS_EMPTY_ALBUM"), false);
+            break;
+        }
+    }
+    m_emptyState->show();
 }
 
 void ISLibraryViewController::animate()

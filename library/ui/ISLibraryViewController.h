@@ -26,6 +26,7 @@ class QMenu;
 class QMessageBox;
 class QTimer;
 class ISCommandCenter;
+class ISEmptyStateView;
 class ISImageBrowserView;
 class ISImportController;
 class ISImportPanel;
@@ -250,6 +251,8 @@ private:
     };
 
     void updateMedia(int sourceType, const ISMediaContent &content);
+    // The empty grid's message: shown, once a source has loaded, while nothing is shown.
+    void updateEmptyState();
     void updateCount();
     void updateButtons();
     void updateSortItems();
@@ -289,6 +292,7 @@ private:
     ISLibraryLoader m_loader;
     ISSlideshowRunner m_slideshow;
     QTimer *m_loadingTimer = nullptr;
+    ISEmptyStateView *m_emptyState = nullptr;
 
     QPointer<QMessageBox> m_confirmation;
     QList<QPointer<QMessageBox>> m_alerts;

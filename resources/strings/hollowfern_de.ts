@@ -714,8 +714,8 @@
         <translation>Ziehen Sie Fotos oder Ordner hierher oder holen Sie sie mit „Importieren“ herein.</translation>
     </message>
     <message id="IDS_EMPTY_FAVORITES">
-        <source>No favorites yet. Select photos and click the heart button to add them.</source>
-        <translation>Noch keine Favoriten. Wählen Sie Fotos aus und klicken Sie auf das Herz, um sie hinzuzufügen.</translation>
+        <source>No favorites yet. Select photos in All Photos and choose Add to Favorites.</source>
+        <translation>Noch keine Favoriten. Markieren Sie Fotos unter „Alle Fotos“ und wählen Sie „Zu Favoriten hinzufügen“.</translation>
     </message>
     <message id="IDS_EMPTY_ALBUMS">
         <source>No albums yet. Click + beside Albums to make one.</source>

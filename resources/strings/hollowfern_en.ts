@@ -28,8 +28,8 @@
         <translation>Drop photos or folders here, or bring them in with Import.</translation>
     </message>
     <message id="IDS_EMPTY_FAVORITES">
-        <source>No favorites yet. Select photos and click the heart button to add them.</source>
-        <translation>No favorites yet. Select photos and click the heart button to add them.</translation>
+        <source>No favorites yet. Select photos in All Photos and choose Add to Favorites.</source>
+        <translation>No favorites yet. Select photos in All Photos and choose Add to Favorites.</translation>
     </message>
     <message id="IDS_EMPTY_ALBUMS">
         <source>No albums yet. Click + beside Albums to make one.</source>
