@@ -15,8 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -61,6 +63,7 @@ private slots:
     void searchOnAnEmptySource();
     void importButtonRunsTheImportCommand();
     void dropsAndMenusReachTheGrid();
+    void dropOnTheMessageImports();
 
 private:
     void makeView();
@@ -348,6 +351,34 @@ void TestISEmptyStates::dropsAndMenusReachTheGrid()
     QCOMPARE(m_view->contextMenu()->objectName(), u"backgroundContextMenu"_s);
     m_view->contextMenu()->close();
     QTRY_VERIFY(!m_view->contextMenu());
+}
+
+void TestISEmptyStates::dropOnTheMessageImports()
+{
+    QTemporaryDir camera;
+    const QString photo = camera.filePath(u"first.jpg"_s);
+    QVERIFY(ISVaultFixture::writeFile(photo, ISVaultFixture::jpeg(16, 12)));
+    makeView();
+    ISEmptyStateView *empty = emptyView();
+    QVERIFY(empty->isVisible());
+
+    const QPoint point = empty->titleField()->geometry().center();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo)});
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(empty, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(empty, &drop);
+    QVERIFY(drop.isAccepted());
+
+    // The import runs once the drop has ended; its photo replaces the message.
+    QTRY_VERIFY(m_view->finishAlert());
+    QCOMPARE(m_view->importedResult().size(), 1);
+    QCOMPARE(m_view->mediaArrayController()->count(), 1);
+    QVERIFY(!empty->isVisible());
+    m_view->finishAlert()->close();
+    QVERIFY(QFile::exists(photo));
 }
 
 HF_WIDGETTEST_MAIN(TestISEmptyStates)
