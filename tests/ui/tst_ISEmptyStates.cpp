@@ -1,3 +1,4 @@
+#include "ISLibraryViewHost.h"
 #include "ISTestSandbox.h"
 #include "ISVaultFixture.h"
 
@@ -77,7 +78,8 @@ private:
     QLineEdit *searchField() const { return m_view->findChild<QLineEdit *>(u"searchField"_s); }
 
     std::unique_ptr<ISVaultFixture> m_vault;
-    std::unique_ptr<QWidget> m_host;
+    ISLibraryViewHost m_library;
+    QWidget *m_host = nullptr; // m_library's
     ISLibraryViewController *m_view = nullptr;
     int m_imports = 0;
 };
@@ -91,27 +93,22 @@ void TestISEmptyStates::init()
 
 void TestISEmptyStates::cleanup()
 {
-    m_host.reset();
+    m_library.reset();
+    m_host = nullptr;
     m_view = nullptr;
     m_vault.reset();
 }
 
 void TestISEmptyStates::makeView()
 {
-    m_host = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(m_host.get());
-    m_view = new ISLibraryViewController(m_host.get());
-    layout->addWidget(m_view);
-    // The window's command, which the title bar's button also runs.
-    ISCommandCenter *commands = m_view->commandCenter();
-    commands->addAction(ISMenuAction::Import, u"Import"_s);
-    commands->setHandler(ISMenuAction::Import, [this](QAction *) { ++m_imports; });
-    QSignalSpy loaded(m_view->loader(), &ISLibraryLoader::mediaLoaded);
-    m_host->resize(900, 600);
-    m_host->show();
-    QApplication::setActiveWindow(m_host.get());
-    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
-    QTRY_VERIFY(loaded.count() == 1 && !m_view->isLoading());
+    QVERIFY(m_library.show([this](ISLibraryViewController *view) {
+        // The window's command, which the title bar's button also runs.
+        ISCommandCenter *commands = view->commandCenter();
+        commands->addAction(ISMenuAction::Import, u"Import"_s);
+        commands->setHandler(ISMenuAction::Import, [this](QAction *) { ++m_imports; });
+    }));
+    m_host = m_library.window.get();
+    m_view = m_library.view;
 }
 
 bool TestISEmptyStates::showSource(int type, int count)
@@ -327,7 +324,7 @@ void TestISEmptyStates::dropsAndMenusReachTheGrid()
 
     for (const QPoint &point : {onText, onButton}) {
         // The widget under the pointer, as the window finds it.
-        QWidget *target = m_host->childAt(empty->mapTo(m_host.get(), point));
+        QWidget *target = m_host->childAt(empty->mapTo(m_host, point));
         QVERIFY(target == empty || target == empty->importButn());
         const QPoint local = target->mapFrom(empty, point);
         QMimeData data;

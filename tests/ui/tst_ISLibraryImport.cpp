@@ -1,4 +1,5 @@
 #include "ISImportTestHelpers.h"
+#include "ISLibraryViewHost.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 #include "ISVaultFixture.h"
@@ -109,7 +110,8 @@ private:
 
     std::unique_ptr<ISVaultFixture> m_vault;
     std::unique_ptr<QTemporaryDir> m_sources;
-    std::unique_ptr<QWidget> m_host;
+    ISLibraryViewHost m_library;
+    QWidget *m_host = nullptr; // m_library's
     ISLibraryViewController *m_view = nullptr;
     QStringList m_photos; // b.jpg, d.jpg, f.jpg: in the vault, favorites and the album Trip
 };
@@ -145,7 +147,8 @@ void TestISLibraryImport::init()
 void TestISLibraryImport::cleanup()
 {
     ISSlideshowRunner::setPresenter({});
-    m_host.reset();
+    m_library.reset();
+    m_host = nullptr;
     m_view = nullptr;
     m_sources.reset();
     m_vault.reset();
@@ -153,31 +156,15 @@ void TestISLibraryImport::cleanup()
 
 void TestISLibraryImport::makeView()
 {
-    m_host = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(m_host.get());
-    m_view = new ISLibraryViewController(m_host.get());
-    layout->addWidget(m_view);
-    QSignalSpy loaded(m_view->loader(), &ISLibraryLoader::mediaLoaded);
-    m_host->resize(900, 600);
-    m_host->show();
-    QApplication::setActiveWindow(m_host.get());
-    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
-    QTRY_VERIFY(loaded.count() == 1 && !m_view->isLoading());
+    QVERIFY(m_library.show());
+    m_host = m_library.window.get();
+    m_view = m_library.view;
     QCOMPARE(m_view->mediaArrayController()->count(), 3);
 }
 
 bool TestISLibraryImport::showSource(int type, const QString &albumID, int count)
 {
-    ISLibraryOutlineView *sidebar = m_view->libraryOutlineView();
-    if (type == ISLibraryLoader::AlbumSource)
-        sidebar->selectAlbumNode(albumID);
-    else
-        sidebar->selectNode(type);
-    return QTest::qWaitFor([&] {
-        return !m_view->isLoading() && m_view->loader()->sourceType() == type &&
-               m_view->selectedSourceType() == type &&
-               m_view->mediaArrayController()->count() == count;
-    });
+    return m_library.showSource(type, albumID, count);
 }
 
 QStringList TestISLibraryImport::writeSources(const QStringList &names)

@@ -1,3 +1,4 @@
+#include "ISLibraryViewHost.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 #include "ISVaultFixture.h"
@@ -191,7 +192,8 @@ private:
     bool batchesDone() const;
 
     std::unique_ptr<ISVaultFixture> m_vault;
-    std::unique_ptr<QWidget> m_host;
+    ISLibraryViewHost m_library;
+    QWidget *m_host = nullptr; // m_library's
     ISLibraryViewController *m_view = nullptr;
     HostSpy m_spy;
     QStringList m_photos; // a.jpg, b.jpg, c.jpg
@@ -230,47 +232,23 @@ void TestISLibraryViewController::init()
 
 void TestISLibraryViewController::cleanup()
 {
-    m_host.reset();
+    m_library.reset();
+    m_host = nullptr;
     m_view = nullptr;
     m_vault.reset();
 }
 
 void TestISLibraryViewController::makeView()
 {
-    m_host = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(m_host.get());
-    m_view = new ISLibraryViewController(m_host.get());
-    layout->addWidget(m_view);
-    QSignalSpy loaded(m_view->loader(), &ISLibraryLoader::mediaLoaded);
-    m_view->setDelegate(&m_spy);
-    m_host->resize(900, 600);
-    m_host->show();
-    QApplication::setActiveWindow(m_host.get());
-    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
-    QTRY_VERIFY(loaded.count() == 1 && !m_view->isLoading());
+    QVERIFY(m_library.show([this](ISLibraryViewController *view) { view->setDelegate(&m_spy); }));
+    m_host = m_library.window.get();
+    m_view = m_library.view;
     QCOMPARE(m_view->mediaArrayController()->count(), 3);
 }
 
 bool TestISLibraryViewController::showSource(int type, const QString &albumID, int count)
 {
-    QSignalSpy loaded(m_view->loader(), &ISLibraryLoader::mediaLoaded);
-    ISLibraryOutlineView *sidebar = m_view->libraryOutlineView();
-    const MMChildNode *node = sidebar->selectedNode();
-    if (node && int(node->nodeType()) == type &&
-        (type != ISLibraryLoader::AlbumSource || node->representedObject() == albumID))
-        return QTest::qWaitFor([&] {
-            return m_view->loader()->sourceType() == type && !m_view->isLoading() &&
-                   m_view->mediaArrayController()->count() == count;
-        });
-    if (type == ISLibraryLoader::AlbumSource)
-        sidebar->selectAlbumNode(albumID);
-    else
-        sidebar->selectNode(type);
-    return QTest::qWaitFor([&] {
-        return loaded.count() >= 1 && !m_view->isLoading() &&
-               m_view->selectedSourceType() == type &&
-               m_view->mediaArrayController()->count() == count;
-    });
+    return m_library.showSource(type, albumID, count);
 }
 
 void TestISLibraryViewController::select(const QList<int> &rows)
