@@ -144,7 +144,8 @@ void TestISImportWaitingWindow::escapeAsksTheDelegate()
     auto *controller = new ISImportController;
     std::unique_ptr<ISImportController> owner(dropController ? nullptr : controller);
     controller->setDelegate(&delegate);
-    // The batch's save waits until Escape has been handled, so the import is surely running.
+    // The batch's save waits until Escape and the question's Stop have been handled, so the
+    // import is surely running.
     QSemaphore saved;
     QSemaphore proceed;
     controller->setBatchDidSaveObserver([&](const ISSaveNotification &) {
