@@ -59,7 +59,11 @@ void ISImportWaitingWindow::addProgressViews()
     QObject::connect(stopButn, &QPushButton::clicked, m_controller.get(), [this] { askToStop(); });
     layout->addWidget(m_progressIndicator, 0, Qt::AlignHCenter);
     layout->addWidget(stopButn, 0, Qt::AlignHCenter);
+    // The window was sized for the spinner and label alone.
+    QWidget *background = label->parentWidget();
+    background->updateGeometry();
     ISWaitingBorderlessWindow *window = m_controller->window();
+    window->layout()->invalidate();
     window->setFixedSize(window->sizeHint());
 }
 

@@ -208,6 +208,7 @@ void TestISImportWaitingWindow::showsCounts()
         busyAtFirst = bar && bar->maximum() == 0 && bar->isVisible();
     });
     QStringList texts;
+    bool allShown = true;
     QList<int> values;
     QList<int> maximums;
     delegate.onProgress = [&](ISImportController *, qint64 done, qint64) {
@@ -219,6 +220,14 @@ void TestISImportWaitingWindow::showsCounts()
         QVERIFY(bar);
         values.append(bar->value());
         maximums.append(bar->maximum());
+        // The window grew for what it shows now.
+        const QWidget *window = windowController->window();
+        const QLabel *label = windowController->waitingLabel();
+        const auto *stop = window->findChild<QPushButton *>(u"stopButn"_s);
+        for (const QWidget *view : std::initializer_list<const QWidget *>{bar, stop})
+            allShown = allShown && view &&
+                       window->rect().contains(QRect(view->mapTo(window, QPoint()), view->size()));
+        allShown = allShown && label->width() >= label->sizeHint().width();
         gate.counted(done);
     };
     controller.import(items, false, &waiting);
@@ -229,6 +238,7 @@ void TestISImportWaitingWindow::showsCounts()
              (QStringList{u"20 of 45 photos"_s, u"40 of 45 photos"_s, u"45 of 45 photos"_s}));
     QCOMPARE(values, (QList<int>{20, 40, 45}));
     QCOMPARE(maximums, (QList<int>{45, 45, 45}));
+    QVERIFY(allShown);
     QCOMPARE(delegate.callbacks, QStringList{u"finished"_s});
 }
 
