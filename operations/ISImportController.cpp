@@ -30,6 +30,11 @@ void ISImportController::setBatchDidSaveObserver(ISManagedObjectContext::DidSave
     m_batchDidSaveObserver = std::move(observer);
 }
 
+void ISImportController::setBatchWillStartObserver(BatchObserver observer)
+{
+    m_batchWillStartObserver = std::move(observer);
+}
+
 void ISImportController::import(const QList<QUrl> &items, bool isIncludeSubfolder,
                                 ISImportWaitingUI *waitingUI)
 {
@@ -89,6 +94,7 @@ void ISImportController::importImageThread(const QList<QUrl> &items, bool includ
         QThreadPool queue;
         queue.setMaxThreadCount(kMaxConcurrentOperations);
         QStringList pending;
+        qint64 collected = 0;
         const QString location = ISUserManager::dataLocation();
         const std::function<void()> queueBatch = [&] {
             auto operation = std::make_shared<ISImportOperation>();
@@ -101,17 +107,22 @@ void ISImportController::importImageThread(const QList<QUrl> &items, bool includ
                     operation->cancel();
                 m_operations.push_back(operation);
             }
-            queue.start([self, operation] {
+            collected += pending.size();
+            queue.start([self, operation, willStart = m_batchWillStartObserver] {
+                if (willStart)
+                    willStart(operation->importMediaArray());
                 operation->main();
+                const qint64 files = operation->importMediaArray().size();
                 // Posted after the data center's merge of the batch, so it saves the batch.
-                if (QString journal = operation->journalPath(); !journal.isEmpty())
-                    QMetaObject::invokeMethod(
-                        QCoreApplication::instance(),
-                        [self, journal] {
-                            if (!saveBatch(journal) && self)
-                                self->m_unsavedJournals.append(journal);
-                        },
-                        Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, files, journal = operation->journalPath()] {
+                        if (!journal.isEmpty() && !saveBatch(journal) && self)
+                            self->m_unsavedJournals.append(journal);
+                        if (self)
+                            self->batchEnded(files);
+                    },
+                    Qt::QueuedConnection);
             });
             pending.clear();
         };
@@ -139,6 +150,15 @@ void ISImportController::importImageThread(const QList<QUrl> &items, bool includ
                 queueBatch();
             pending.clear();
         }
+
+        // The total, for the batches still to end and for those that ended without it.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, collected] {
+                if (self)
+                    self->collectionEnded(collected);
+            },
+            Qt::QueuedConnection);
 
         if (isCancelled())
             queue.clear(); // batches not started never run
@@ -238,6 +258,31 @@ void ISImportController::addToAlbum()
     if (!dataCenter->addMediaToAlbum(albumID, ids, context.get(), &error))
         qWarning("ISImportController: the imported photos were not added to the album (%s)",
                  qPrintable(error.description));
+}
+
+void ISImportController::batchEnded(qint64 files)
+{
+    m_done += files;
+    reportProgress();
+}
+
+void ISImportController::collectionEnded(qint64 total)
+{
+    m_total = total;
+    // Batches that ended while collection still ran are told now.
+    if (m_done > 0)
+        reportProgress();
+}
+
+void ISImportController::reportProgress()
+{
+    // After a stop the batches left are dropped: there is no whole to count towards.
+    if (m_total < 0 || m_completed || isCancelled())
+        return;
+    if (m_waitingUI)
+        m_waitingUI->setProgress(m_done, m_total);
+    if (m_delegate)
+        m_delegate->importProgress(this, m_done, m_total);
 }
 
 void ISImportController::complete(bool cancelled)

@@ -28,6 +28,11 @@ class ISImportWaitingUI;
 // at most four operations, optionally adds the photos to an album, and reports the end to its
 // delegate on the main thread after saving the main context.
 //
+// Progress counts photos: the total is the number of supported files collected, known once
+// collection has ended; a photo is done when its batch has ended, imported or left out because
+// it failed. After each batch, once the total is known, the waiting UI and the delegate are
+// told the counts on the main thread; after a stop they are told nothing more.
+//
 // The main context is also saved on the main thread after each batch has been merged into it
 // (one transaction per batch), and the batch's import journal cleared then: a crash loses only
 // the batches in flight, and their files go when the store is opened next.
@@ -62,6 +67,10 @@ public:
     void setImportAlbumName(const QString &name) { m_importAlbumName = name; }
     // Also told of every batch's save, on the batch's worker thread. Set before import().
     void setBatchDidSaveObserver(ISManagedObjectContext::DidSaveObserver observer);
+    // Told on the batch's worker thread just before a batch runs, with its source paths; lets a
+    // test hold batches back. Set before import().
+    using BatchObserver = std::function<void(const QStringList &paths)>;
+    void setBatchWillStartObserver(BatchObserver observer);
 
     // Imports the chosen files and folders (file URLs) and returns only after the delegate's
     // callback: inside the waiting UI's modal loop, or, without one, inside an event loop of its
@@ -81,6 +90,10 @@ private:
     void addToAlbum();
     void markCancelled();
     bool isCancelled() const { return m_cancelled.load(); }
+    // Main thread: the counts for the waiting UI and the delegate.
+    void batchEnded(qint64 files);
+    void collectionEnded(qint64 total);
+    void reportProgress();
     void complete(bool cancelled);
     // Main thread: saves the main context with a batch's records, then clears its journal.
     // False when the catalogue could not be saved (the journal stays).
@@ -92,6 +105,7 @@ private:
     QString m_importAlbumID;
     QString m_importAlbumName;
     ISManagedObjectContext::DidSaveObserver m_batchDidSaveObserver;
+    BatchObserver m_batchWillStartObserver;
     QList<ISMediaObject> m_importedItems; // written by the import thread before completion
 
     std::thread m_importThread;
@@ -99,6 +113,8 @@ private:
     QMutex m_operationsMutex; // guards m_operations against cancel() from the main thread
     std::vector<std::shared_ptr<ISImportOperation>> m_operations;
     QStringList m_unsavedJournals; // main thread: batches whose own save failed
+    qint64 m_done = 0;             // main thread: photos of the batches ended so far
+    qint64 m_total = -1;           // main thread: photos collected; -1 while collecting
 
     bool m_started = false;
     bool m_completed = false;

@@ -16,6 +16,15 @@ public:
         (void)controller;
         return false;
     }
+    // A batch has ended: done of the total photos collected are through, imported or left out
+    // because they failed. Sent after each batch once collection has ended (so total is final),
+    // never after a stop. The controller must not be destroyed here.
+    virtual void importProgress(ISImportController *controller, qint64 done, qint64 total)
+    {
+        (void)controller;
+        (void)done;
+        (void)total;
+    }
     // The import ran to its end; the controller's result() holds the imported photos.
     virtual void importFinished(ISImportController *controller) { (void)controller; }
     // The import was stopped; result() holds what was imported before.

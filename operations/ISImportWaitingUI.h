@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 
 // What an import shows while it runs (the waiting window, on the widgets side). The controller
@@ -15,4 +17,11 @@ public:
     virtual void startWaiting(std::function<void()> cancelAction) = 0;
     // Clears the cancel action, ends the modal loop and closes the UI.
     virtual void endWaiting() = 0;
+    // done of total photos are through; called after each batch once the total is known, only
+    // between startWaiting() and endWaiting(). Shows nothing by default.
+    virtual void setProgress(qint64 done, qint64 total)
+    {
+        (void)done;
+        (void)total;
+    }
 };

@@ -1,9 +1,11 @@
+#include "ISImportBatchGate.h"
 #include "ISImportTestHelpers.h"
 #include "ISNonRegularFiles.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 
 #include "catalogue/ISAlbumFile.h"
+#include "catalogue/ISImportJournal.h"
 #include "catalogue/ISPhotoFile.h"
 #include "operations/ISImportController.h"
 #include "operations/ISImportControllerDelegate.h"
@@ -30,6 +32,11 @@ public:
         ++asked;
         return answer;
     }
+    void importProgress(ISImportController *controller, qint64 done, qint64 total) override
+    {
+        if (onProgress)
+            onProgress(controller, done, total);
+    }
     void importFinished(ISImportController *controller) override
     {
         ended(controller, u"finished"_s);
@@ -49,6 +56,7 @@ public:
 
     bool answer = false;
     int asked = 0;
+    std::function<void(ISImportController *, qint64, qint64)> onProgress;
     QStringList callbacks;
     QList<ISMediaObject> result;
     bool mainHadChanges = true;
@@ -100,6 +108,16 @@ QStringList originalPaths(const QList<ISMediaObject> &items)
     return paths;
 }
 
+// The vault files of the items, as named in the payload or thumbnail folder.
+QStringList vaultFileNames(const QList<ISMediaObject> &items, const QString &extension)
+{
+    QStringList names;
+    for (const ISMediaObject &item : items)
+        names.append(item.mediaID() + extension);
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 // The import controller: collection, batches, cancellation, the album step and the completion.
@@ -116,6 +134,10 @@ private slots:
     void folderEnumeration();
     void cancel_data();
     void cancel();
+    void progress_data();
+    void progress();
+    void stopAfterFirstBatch_data();
+    void stopAfterFirstBatch();
     void album_data();
     void album();
     void albumByIdentifier_data();
@@ -351,6 +373,135 @@ void TestISImportController::cancel()
     // After the end, a cancel request is not even asked.
     controller.cancel();
     QCOMPARE(delegate.asked, 1);
+}
+
+void TestISImportController::progress_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QList<qint64>>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("imported");
+
+    QTest::newRow("45 files: 20, 40, 45")
+        << u"files45"_s << QList<qint64>{20, 40, 45} << 45ll << 45;
+    QTest::newRow("exactly 20 files") << u"files20"_s << QList<qint64>{20} << 20ll << 20;
+    QTest::newRow("folders of 25 and 5: 20, 25, 30")
+        << u"folders"_s << QList<qint64>{20, 25, 30} << 30ll << 30;
+    // Gone after it was collected: it cannot be imported, but it is done with.
+    QTest::newRow("a photo gone before its batch still counts")
+        << u"gone"_s << QList<qint64>{20, 40, 45} << 45ll << 44;
+    QTest::newRow("nothing supported: no counts") << u"none"_s << QList<qint64>{} << 0ll << 0;
+}
+
+void TestISImportController::progress()
+{
+    QFETCH(QString, layout);
+    QFETCH(QList<qint64>, done);
+    QFETCH(qint64, total);
+    QFETCH(int, imported);
+
+    QStringList order;
+    QList<QUrl> items;
+    if (layout == u"files45" || layout == u"gone" || layout == u"files20") {
+        order = makePhotos(u"p"_s, layout == u"files20" ? 20 : 45);
+        QCOMPARE(order.size(), layout == u"files20" ? 20 : 45);
+        items = urls(order);
+    } else if (layout == u"folders") {
+        const QStringList a = makePhotos(u"A/a"_s, 25);
+        const QStringList b = makePhotos(u"B/b"_s, 5);
+        QVERIFY(a.size() == 25 && b.size() == 5);
+        order = a + b;
+        items = urls({source(u"A"_s), source(u"B"_s)});
+    } else {
+        QVERIFY(writeBytes(source(u"notes.txt"_s), "plain text"));
+        items = urls({source(u"notes.txt"_s)});
+    }
+
+    // Batches end one after another in collection order, so the counts are known exactly.
+    BatchGate gate(order);
+    Delegate delegate;
+    ISImportController controller;
+    controller.setDelegate(&delegate);
+    controller.setBatchWillStartObserver(gate.observer());
+    QList<qint64> seen;
+    QList<qint64> totals;
+    delegate.onProgress = [&](ISImportController *sender, qint64 count, qint64 of) {
+        QCOMPARE_EQ(sender, &controller);
+        seen.append(count);
+        totals.append(of);
+        if (layout == u"gone" && count == 20)
+            QFile::remove(order.at(24)); // in the second batch, which has not started
+        gate.counted(count);
+    };
+    controller.import(items, false);
+
+    QVERIFY(!gate.timedOut());
+    QCOMPARE(seen, done);
+    QCOMPARE(totals, QList<qint64>(done.size(), total));
+    QCOMPARE(delegate.callbacks, QStringList{u"finished"_s});
+    QCOMPARE(delegate.result.size(), imported);
+}
+
+void TestISImportController::stopAfterFirstBatch_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("callback");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QList<qint64>>("done");
+
+    QTest::newRow("delegate agrees: the first batch stays")
+        << true << u"canceled"_s << 20 << QList<qint64>{20};
+    QTest::newRow("delegate refuses: all stay")
+        << false << u"finished"_s << 45 << QList<qint64>{20, 40, 45};
+}
+
+void TestISImportController::stopAfterFirstBatch()
+{
+    QFETCH(bool, answer);
+    QFETCH(QString, callback);
+    QFETCH(int, kept);
+    QFETCH(QList<qint64>, done);
+
+    const QStringList files = makePhotos(u"p"_s, 45);
+    QCOMPARE(files.size(), 45);
+    // The second and third batch wait to start until the first has been counted: the stop
+    // asked for on that count reaches them before they have written anything.
+    BatchGate gate(files);
+    Delegate delegate;
+    delegate.answer = answer;
+    ISImportController controller;
+    controller.setDelegate(&delegate);
+    controller.setBatchWillStartObserver(gate.observer());
+    QList<qint64> seen;
+    delegate.onProgress = [&](ISImportController *, qint64 count, qint64) {
+        seen.append(count);
+        if (count == 20) {
+            controller.cancel();
+            if (delegate.answer)
+                gate.open();
+        }
+        gate.counted(count);
+    };
+    controller.import(urls(files), false);
+
+    QVERIFY(!gate.timedOut());
+    QCOMPARE(delegate.asked, 1);
+    QCOMPARE(delegate.callbacks, QStringList{callback});
+    // No count after the stop.
+    QCOMPARE(seen, done);
+    QCOMPARE(originalPaths(delegate.result), files.mid(0, kept));
+    QVERIFY(!delegate.mainHadChanges);
+    // The catalogue and the vault hold exactly the photos kept, and no journal is left.
+    QStringList ids;
+    for (const ISMediaObject &item : std::as_const(delegate.result))
+        ids.append(item.mediaID());
+    ids.sort();
+    QCOMPARE(storedPhotoIDs(), ids);
+    QCOMPARE(entries(Vault::payloadFolder()), vaultFileNames(delegate.result, u".ISF"_s));
+    QCOMPARE(entries(Vault::thumbnailFolder()), vaultFileNames(delegate.result, u".IST"_s));
+    QCOMPARE(entries(QDir(ISUserManager::databaseFilesDirectory())
+                         .filePath(QString::fromUtf16(ISImportJournal::kFolderName))),
+             QStringList());
 }
 
 void TestISImportController::album_data()

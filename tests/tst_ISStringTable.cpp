@@ -161,7 +161,9 @@ void TestISStringTable::compiledGermanTableAnswersEveryKey()
     QStringList wrong;
     for (auto it = german.cbegin(); it != german.cend(); ++it) {
         const QByteArray id = it.key().toUtf8();
-        const QString text = it.value().numerus ? qtTrId(id.constData(), 1).replace(u"1"_s, u"%n"_s)
+        // The count back to "%n", leaving a "%1" beside it alone.
+        static const QRegularExpression one(u"(?<![%0-9])1(?![0-9])"_s);
+        const QString text = it.value().numerus ? qtTrId(id.constData(), 1).replace(one, u"%n"_s)
                                                 : qtTrId(id.constData());
         if (text != it.value().forms.value(0))
             wrong.append(it.key());
@@ -186,6 +188,11 @@ void TestISStringTable::pluralForms_data()
     QTest::newRow("de, 21 photos") << u"de"_s << u"IDS_PHOTO_COUNT"_s << 21 << u"21 Fotos"_s;
     QTest::newRow("de, one album") << u"de"_s << u"IDS_ALBUM_COUNT"_s << 1 << u"1 Album"_s;
     QTest::newRow("de, three albums") << u"de"_s << u"IDS_ALBUM_COUNT"_s << 3 << u"3 Alben"_s;
+    // The count of done photos stays for arg(); the total chooses the form.
+    QTest::newRow("en, of one photo")
+        << u"en"_s << u"IDS_IMPORT_PROGRESS"_s << 1 << u"%1 of 1 photo"_s;
+    QTest::newRow("de, of 45 photos")
+        << u"de"_s << u"IDS_IMPORT_PROGRESS"_s << 45 << u"%1 von 45 Fotos"_s;
 }
 
 void TestISStringTable::pluralForms()

@@ -11,10 +11,15 @@
 
 class ISImportController;
 class ISWaitingWindowController;
+class QMessageBox;
+class QProgressBar;
 
-// The waiting window of an import: the modal "loading" window over the given window, whose
-// Escape asks the import's delegate whether to stop. Owns its waiting window controller while
-// the window is up. Main thread only.
+// The waiting window of an import: the modal window over the given window with the spinner, the
+// count of photos done ("n of N photos"), a bar and a Stop button. Stop and Escape ask "Stop
+// importing?" in a window-modal question; only its Stop button performs the import's cancel
+// action (which asks the import's delegate). Any other end of the question (its other button,
+// Escape, the import ending, the window locking) lets the import go on. Owns its waiting window
+// controller while the window is up. Main thread only.
 class ISImportWaitingWindow final : public ISImportWaitingUI
 {
 public:
@@ -28,12 +33,21 @@ public:
 
     void startWaiting(std::function<void()> cancelAction) override;
     void endWaiting() override;
+    void setProgress(qint64 done, qint64 total) override;
 
     // The waiting window controller while the window is up, else null.
     ISWaitingWindowController *waitingWindowController() const { return m_controller.get(); }
 
 private:
+    void addProgressViews();
+    // Stop and Escape: asks before stopping; a question already open is brought forward.
+    void askToStop();
+    void closeQuestion();
+
     QPointer<QWidget> m_window;
     std::unique_ptr<ISWaitingWindowController> m_controller;
+    std::function<void()> m_cancelAction;
+    QProgressBar *m_progressIndicator = nullptr; // owned by the waiting window
+    QPointer<QMessageBox> m_question;
     bool m_ended = false;
 };

@@ -211,6 +211,25 @@
         <source>Stop</source>
         <translation>Stoppen</translation>
     </message>
+    <message id="IDS_IMPORT_PROGRESS" numerus="yes">
+        <source>%1 of %n photo(s)</source>
+        <translation>
+            <numerusform>%1 von %n Foto</numerusform>
+            <numerusform>%1 von %n Fotos</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_IMPORT_STOP_QUESTION">
+        <source>Stop importing?</source>
+        <translation>Import stoppen?</translation>
+    </message>
+    <message id="IDS_IMPORT_STOP_INFORM">
+        <source>The photos imported so far stay in the vault. The others are not imported.</source>
+        <translation>Die bisher importierten Fotos bleiben im Tresor. Die übrigen werden nicht importiert.</translation>
+    </message>
+    <message id="IDS_IMPORT_CONTINUE">
+        <source>Continue Importing</source>
+        <translation>Weiter importieren</translation>
+    </message>
     <message id="IDS_INCLUDE_SUBFOLDERS">
         <source>Include subfolders</source>
         <translation>Unterordner einbeziehen</translation>

@@ -307,6 +307,25 @@
         <source>Stop</source>
         <translation>Stop</translation>
     </message>
+    <message id="IDS_IMPORT_PROGRESS" numerus="yes">
+        <source>%1 of %n photo(s)</source>
+        <translation>
+            <numerusform>%1 of %n photo</numerusform>
+            <numerusform>%1 of %n photos</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_IMPORT_STOP_QUESTION">
+        <source>Stop importing?</source>
+        <translation>Stop importing?</translation>
+    </message>
+    <message id="IDS_IMPORT_STOP_INFORM">
+        <source>The photos imported so far stay in the vault. The others are not imported.</source>
+        <translation>The photos imported so far stay in the vault. The others are not imported.</translation>
+    </message>
+    <message id="IDS_IMPORT_CONTINUE">
+        <source>Continue Importing</source>
+        <translation>Continue Importing</translation>
+    </message>
     <message id="IDS_INCLUDE_SUBFOLDERS">
         <source>Include subfolders</source>
         <translation>Include subfolders</translation>
