@@ -549,8 +549,9 @@ bool ISLibraryViewController::import(const QList<QUrl> &urls, bool isIncludeSubf
 
 bool ISLibraryViewController::importShouldCancel(ISImportController *controller)
 {
+    // Asked only once the user has chosen Stop in the waiting window's question.
     (void)controller;
-    return false;
+    return true;
 }
 
 void ISLibraryViewController::importFinished(ISImportController *controller)

@@ -99,6 +99,7 @@ private slots:
     void deleteAfterOnePhotoRemovesItsSource();
     void lockWithTheAlertOpenRemovesNothing();
     void lockDuringTheImportAsksNothing();
+    void stoppedImportKeepsAndShowsWhatCameIn();
     void slideshowOfTheWholeGrid();
     void informationPopover();
 
@@ -440,6 +441,50 @@ void TestISLibraryImport::lockDuringTheImportAsksNothing()
     QVERIFY(!m_host->findChild<QMessageBox *>());
     QVERIFY(QFile::exists(sources.first()));
     m_view->setDelegate(nullptr);
+}
+
+void TestISLibraryImport::stoppedImportKeepsAndShowsWhatCameIn()
+{
+    QStringList names;
+    for (int i = 0; i < 45; ++i)
+        names.append(u"photo%1.jpg"_s.arg(i, 2, 10, QChar(u'0')));
+    QVERIFY(!writeSources(names).isEmpty());
+    makeView();
+
+    // Stop in the waiting window as soon as it shows, and confirm.
+    bool stopped = false;
+    std::function<void()> stopWhenShown = [&] {
+        const auto find = [](const QString &name) -> QPushButton * {
+            const QList<QWidget *> windows = QApplication::topLevelWidgets();
+            for (QWidget *window : windows)
+                if (auto *button = window->findChild<QPushButton *>(name);
+                    button && button->isVisible())
+                    return button;
+            return nullptr;
+        };
+        if (QPushButton *confirm = find(u"stopImportButton"_s)) {
+            confirm->click();
+            stopped = true;
+        } else if (QPushButton *stop = find(u"stopButn"_s); stop && !stopped) {
+            stop->click();
+        }
+        if (!stopped && m_view->isImporting())
+            QTimer::singleShot(1, this, stopWhenShown);
+    };
+    QTimer::singleShot(0, this, stopWhenShown);
+    QVERIFY(m_view->import({QUrl::fromLocalFile(m_sources->path())}, false, QString()));
+
+    // Whatever had come in stays, is shown, and is all the alert counts.
+    const qsizetype kept = m_view->importedResult().size();
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ISPhotoFile"_s).toLongLong(), qint64(3 + kept));
+    QCOMPARE(m_view->mediaArrayController()->count(), 3 + kept);
+    QMessageBox *alert = m_view->finishAlert();
+    QVERIFY(alert);
+    if (stopped)
+        QVERIFY(kept < 45);
+    QCOMPARE(alert->text(), kept == 0   ? text("IDS_FINISH_NOTIFICATION_2")
+                            : kept == 1 ? text("IDS_FINISH_NOTIFICATION_1").arg(1)
+                                        : text("IDS_FINISH_NOTIFICATION").arg(kept));
 }
 
 void TestISLibraryImport::slideshowOfTheWholeGrid()
