@@ -124,7 +124,9 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     m_ui->exportButn->setToolTip(qtTrId("IDS_EXPORT"));
     m_ui->infoButn->setIcon(
         buttonIcon(this, "dialog-information", QStyle::SP_MessageBoxInformation));
-    m_ui->favoritesButn->setIcon(buttonIcon(this, "emblem-favorite", QStyle::SP_DialogYesButton));
+    // The sidebar's heart where the theme has none: the style's stand-in is a plain circle.
+    m_ui->favoritesButn->setIcon(
+        QIcon::fromTheme(u"emblem-favorite"_s, QIcon(u":/resources/images/icon_favorites.png"_s)));
     m_ui->deleteButn->setIcon(buttonIcon(this, "edit-delete", QStyle::SP_TrashIcon));
     m_ui->mailButn->setIcon(buttonIcon(this, "mail-send", QStyle::SP_ArrowForward));
     m_ui->exportButn->setIcon(buttonIcon(this, "document-save-as", QStyle::SP_DialogSaveButton));
