@@ -164,3 +164,6 @@ private:
     std::unique_ptr<QThread> m_thread;
     std::optional<ISVaultActivity::Scope> m_activity;
 };
+
+Q_DECLARE_METATYPE(ISVaultCheckReport)
+Q_DECLARE_METATYPE(ISVaultRepairResult)
