@@ -668,10 +668,11 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
         result.albumName = request.albumName.isEmpty() ? report.checkDate.toString(Qt::ISODate)
                                                        : request.albumName;
         ISError albumError;
-        if (ISAlbum *album = dataCenter->queryAlbum(result.albumName, context.get()))
+        if (ISAlbum *album = dataCenter->queryAlbum(result.albumName, context.get())) {
             result.albumID = album->albumID();
-        else if (const QString id = MMUtility::createUUID();
-                 dataCenter->addAlbum(result.albumName, id, context.get(), &albumError))
+            result.albumCreatedBefore = true;
+        } else if (const QString id = MMUtility::createUUID();
+                   dataCenter->addAlbum(result.albumName, id, context.get(), &albumError))
             result.albumID = id;
         if (result.albumID.isEmpty() ||
             !dataCenter->addMediaToAlbum(result.albumID, result.restoredFileIDs, context.get(),

@@ -79,7 +79,8 @@ struct ISVaultRepairResult
     QStringList restoredFileIDs; // orphan payloads brought back as photos
     QString albumID;             // the album they were put in; empty when none were
     QString albumName;
-    QStringList removedFileIDs; // records removed (their payload missing or damaged)
+    bool albumCreatedBefore = false; // the album of that name was there already
+    QStringList removedFileIDs;      // records removed (their payload missing or damaged)
     int membershipsRemoved = 0;
     QStringList failures; // one text per failure, for the user
     bool stopped = false;
