@@ -327,9 +327,11 @@ void ISVaultCheck::run(std::function<void(const Worker &)> body)
 {
     m_activity.emplace();
     // The thread reaches this object only through posted calls; the destructor waits for it.
-    m_thread.reset(QThread::create([this, body = std::move(body)] {
+    m_thread.reset(QThread::create([this, body = std::move(body), hook = m_hook] {
         QThread *thread = QThread::currentThread();
         Worker worker;
+        if (hook)
+            worker.beforePhoto = hook;
         worker.isCancelled = [thread] { return thread->isInterruptionRequested(); };
         worker.progress = [this](qint64 done, qint64 total) {
             QMetaObject::invokeMethod(
@@ -435,6 +437,7 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
     qint64 done = 0;
     worker.progress(done, total);
     for (const PhotoEntry &photo : std::as_const(photos)) {
+        worker.beforePhoto(done);
         if (worker.isCancelled()) {
             report.stopped = true;
             return report;

@@ -111,6 +111,8 @@ public:
     {
         std::function<bool()> isCancelled = [] { return false; };
         std::function<void(qint64 done, qint64 total)> progress = [](qint64, qint64) {};
+        // Called before each photo is looked at; tests hold a check there.
+        std::function<void(qint64 done)> beforePhoto = [](qint64) {};
     };
     // Where the vault is. The catalogue is read through the data center's contexts; storePath is
     // only opened (read-only) for the integrity check.
@@ -146,6 +148,8 @@ public:
     // Stops at the next photo; any thread.
     void cancel();
     bool isRunning() const { return m_thread != nullptr; }
+    // For tests: the Worker::beforePhoto of the runs started afterwards, on their thread.
+    void setBeforePhotoHook(std::function<void(qint64 done)> hook) { m_hook = std::move(hook); }
 
     // --- The bodies, on any thread; each reads through a child context of its own ---
 
@@ -164,6 +168,7 @@ private:
 
     std::unique_ptr<QThread> m_thread;
     std::optional<ISVaultActivity::Scope> m_activity;
+    std::function<void(qint64 done)> m_hook;
 };
 
 Q_DECLARE_METATYPE(ISVaultCheckReport)

@@ -217,8 +217,9 @@ void TestISWindow::menuEnabling()
          {ISMenuAction::MenuHelp, ISMenuAction::MenuFAQ, ISMenuAction::MenuCCS, ISMenuAction::Quit,
           ISMenuAction::About, ISMenuAction::Minimize})
         QVERIFY2(window.menuItem(action)->isEnabled(), qPrintable(window.menuItem(action)->text()));
-    for (const ISMenuAction action : {ISMenuAction::Import, ISMenuAction::Lock,
-                                      ISMenuAction::NewAlbum, ISMenuAction::AddToAlbum})
+    for (const ISMenuAction action :
+         {ISMenuAction::Import, ISMenuAction::Lock, ISMenuAction::CheckVault,
+          ISMenuAction::NewAlbum, ISMenuAction::AddToAlbum})
         QCOMPARE(window.menuItem(action)->isEnabled(), library);
     // An empty library has nothing to play.
     QVERIFY(!window.menuItem(ISMenuAction::PlaySlideshow)->isEnabled());
