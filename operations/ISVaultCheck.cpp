@@ -624,27 +624,35 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
             ISPhotoFile *record = dataCenter->queryPhotoFile(finding.fileID, context.get());
             if (!record)
                 break; // gone already
-            // A damaged payload is kept, moved out of the payload folder, never deleted.
+            // A damaged payload is kept, moved out of the payload folder, never deleted; so is
+            // the thumbnail, which may be all that is left of the photo.
+            const QString keep =
+                QDir(folders.vaultFolder).filePath(QString::fromUtf16(kDamagedFolderName));
+            const auto keepAside = [&keep](const QString &path, QString *error) {
+                int errorNumber = 0;
+                if (ISPrivateFiles::makeFolders(keep, &errorNumber) &&
+                    ISPrivateFiles::renameNoReplace(
+                        path, QDir(keep).filePath(QFileInfo(path).fileName()), &errorNumber))
+                    return true;
+                *error = ISPrivateFiles::errorText(errorNumber);
+                return false;
+            };
+            QString error;
             const QString payload = record->filePath();
             if (finding.kind == Finding::PayloadDamaged) {
                 if (!isInside(payload, folders.payloadFolder)) {
                     fail(finding, qtTrId("IDS_CHECK_NOT_IN_VAULT"));
                     break;
                 }
-                const QString keep =
-                    QDir(folders.vaultFolder).filePath(QString::fromUtf16(kDamagedFolderName));
-                int errorNumber = 0;
-                if (!ISPrivateFiles::makeFolders(keep, &errorNumber) ||
-                    !ISPrivateFiles::renameNoReplace(
-                        payload, QDir(keep).filePath(QFileInfo(payload).fileName()),
-                        &errorNumber)) {
-                    fail(finding, ISPrivateFiles::errorText(errorNumber));
+                if (!keepAside(payload, &error)) {
+                    fail(finding, error);
                     break;
                 }
             }
-            // The thumbnail of a photo that is gone shows nothing; it goes with the record.
-            if (isInside(record->fileThumbnail(), folders.thumbnailFolder))
-                ISPrivateFiles::removeFile(record->fileThumbnail(), nullptr);
+            // A thumbnail that cannot be moved stays where it is, and shows in the next check.
+            if (isInside(record->fileThumbnail(), folders.thumbnailFolder) &&
+                !keepAside(record->fileThumbnail(), &error))
+                fail(finding, error);
             const QList<ISAlbumFile *> memberships =
                 context->fetch<ISAlbumFile>(ISPredicate::equal(u"fileID"_s, finding.fileID));
             for (ISAlbumFile *membership : memberships)

@@ -94,8 +94,9 @@ struct ISVaultRepairResult
 // and damaged thumbnails from their payloads, brings orphan payloads back as photos (new records
 // with a new thumbnail, in one album named after the day of the check), removes dangling album
 // memberships and, only when `removeRecords` is set (the user has confirmed), removes the records
-// whose payload is missing or damaged with their memberships and thumbnails. A payload file is
-// never deleted: a damaged one is moved, unchanged, into the vault folder's "damaged-payloads".
+// whose payload is missing or damaged with their memberships. Repair deletes no file: a damaged
+// payload, and the thumbnail of a photo it removes, are moved, unchanged, into the vault folder's
+// "damaged-payloads".
 //
 // Both run on a worker thread of their own, with a child store context from the data center,
 // and hold an ISVaultActivity scope while they run; progress and the end come on the main thread.

@@ -281,7 +281,11 @@ void TestISVaultCheck::repairMendsWhatItMay()
         m_vaultDir->filePath(QString::fromUtf16(ISVaultCheck::kDamagedFolderName)) + u'/' +
         damage.truncatedPayload + u".ISF"_s;
     QCOMPARE(ISImportTest::readBytes(kept), truncated);
-    QVERIFY(!QFileInfo::exists(ISCheckTestVault::thumbnailPath(damage.missingPayload)));
+    // So are the thumbnails of the photos removed.
+    for (const QString &id : {damage.missingPayload, damage.truncatedPayload}) {
+        QVERIFY(!QFileInfo::exists(ISCheckTestVault::thumbnailPath(id)));
+        QVERIFY(QFileInfo::exists(QFileInfo(kept).absolutePath() + u'/' + id + u".IST"_s));
+    }
     // The sound photo and its album were left as they were.
     QVERIFY(dataCenter->queryPhotoFile(damage.soundPhoto, m_vault->main()));
     QCOMPARE(dataCenter->queryAlbumMedia(damage.albumID, m_vault->main()).size(), 1);

@@ -252,10 +252,10 @@
         <translation>Behalten</translation>
     </message>
     <message id="IDS_CHECK_CONFIRM_REMOVE" numerus="yes">
-        <source>%n photo(s) no longer have a readable photo file. Remove them from the library? A damaged file is not deleted: it is kept in the folder &quot;damaged-payloads&quot; of the vault folder.</source>
+        <source>%n photo(s) no longer have a readable photo file. Remove them from the library? No file is deleted: damaged photo files and the thumbnails are kept in the folder &quot;damaged-payloads&quot; of the vault folder.</source>
         <translation>
-            <numerusform>%n Foto hat keine lesbare Fotodatei mehr. Möchten Sie es aus der Bibliothek entfernen? Eine beschädigte Datei wird nicht gelöscht, sondern im Ordner „damaged-payloads“ des Tresorordners aufbewahrt.</numerusform>
-            <numerusform>%n Fotos haben keine lesbare Fotodatei mehr. Möchten Sie sie aus der Bibliothek entfernen? Eine beschädigte Datei wird nicht gelöscht, sondern im Ordner „damaged-payloads“ des Tresorordners aufbewahrt.</numerusform>
+            <numerusform>%n Foto hat keine lesbare Fotodatei mehr. Möchten Sie es aus der Bibliothek entfernen? Es wird keine Datei gelöscht: Beschädigte Fotodateien und die Miniaturen werden im Ordner „damaged-payloads“ des Tresorordners aufbewahrt.</numerusform>
+            <numerusform>%n Fotos haben keine lesbare Fotodatei mehr. Möchten Sie sie aus der Bibliothek entfernen? Es wird keine Datei gelöscht: Beschädigte Fotodateien und die Miniaturen werden im Ordner „damaged-payloads“ des Tresorordners aufbewahrt.</numerusform>
         </translation>
     </message>
     <message id="IDS_CHECK_REPAIR_DONE">

@@ -348,10 +348,10 @@
         <translation>Keep</translation>
     </message>
     <message id="IDS_CHECK_CONFIRM_REMOVE" numerus="yes">
-        <source>%n photo(s) no longer have a readable photo file. Remove them from the library? A damaged file is not deleted: it is kept in the folder &quot;damaged-payloads&quot; of the vault folder.</source>
+        <source>%n photo(s) no longer have a readable photo file. Remove them from the library? No file is deleted: damaged photo files and the thumbnails are kept in the folder &quot;damaged-payloads&quot; of the vault folder.</source>
         <translation>
-            <numerusform>%n photo no longer has a readable photo file. Remove it from the library? A damaged file is not deleted: it is kept in the folder &quot;damaged-payloads&quot; of the vault folder.</numerusform>
-            <numerusform>%n photos no longer have a readable photo file. Remove them from the library? A damaged file is not deleted: it is kept in the folder &quot;damaged-payloads&quot; of the vault folder.</numerusform>
+            <numerusform>%n photo no longer has a readable photo file. Remove it from the library? No file is deleted: damaged photo files and the thumbnails are kept in the folder &quot;damaged-payloads&quot; of the vault folder.</numerusform>
+            <numerusform>%n photos no longer have a readable photo file. Remove them from the library? No file is deleted: damaged photo files and the thumbnails are kept in the folder &quot;damaged-payloads&quot; of the vault folder.</numerusform>
         </translation>
     </message>
     <message id="IDS_CHECK_REPAIR_DONE">
