@@ -53,6 +53,7 @@ ISVaultCheckReportWindow::ISVaultCheckReportWindow(QWidget *parent) : QDialog(pa
     m_countsView->setHeaderHidden(true);
     m_countsView->setRootIsDecorated(false);
     m_countsView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_countsView->setFocusPolicy(Qt::NoFocus);
     m_countsView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_countsView->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_countsView->header()->setStretchLastSection(false);
