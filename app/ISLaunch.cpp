@@ -4,20 +4,87 @@
 #include "app/ISDesktopLock.h"
 #include "app/ISPreferenceController.h"
 #include "app/ISSingleInstance.h"
+#include "app/ISVaultCheckCommand.h"
 #include "app/ISWindow.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISMailComposer.h"
 #include "platform/ISSignalWatcher.h"
 #include "platform/ISStringTable.h"
+#include "platform/ISTerminal.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSessionManager>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCheckVaultOption = u"check-vault"_s;
+
+// The options; texts only once the string table is installed.
+void addOptions(QCommandLineParser &parser, bool withTexts)
+{
+    if (withTexts)
+        parser.setApplicationDescription(qtTrId("IDS_CLI_DESCRIPTION"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption(kCheckVaultOption,
+                                        withTexts ? qtTrId("IDS_CLI_CHECK_VAULT") : QString()));
+}
+
+// Whether the command line asks for something that needs no window. Qt's own options (for
+// instance -platform) are still in it here, so errors are judged once the application has
+// taken those out.
+bool wantsTerminal(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    addOptions(parser, false);
+    parser.parse(arguments);
+    return parser.isSet(kCheckVaultOption) || parser.isSet(u"help"_s) ||
+           parser.isSet(u"version"_s) || parser.isSet(u"help-all"_s);
+}
+
+} // namespace
+
+int ISLaunch::main(int argc, char *argv[])
+{
+    if (!wantsTerminal(argc, argv)) {
+        QApplication application(argc, argv);
+        QCommandLineParser parser;
+        addOptions(parser, false);
+        parser.process(application);
+        return run(application);
+    }
+    QCoreApplication application(argc, argv);
+    ISApplicationInfo::applyToApplication();
+    QCoreApplication::setApplicationVersion(QStringLiteral(HF_VERSION));
+    ISStringTable::installForLocale();
+    QCommandLineParser parser;
+    addOptions(parser, true);
+    // A wrong command line is "could not check", not "problems found".
+    if (!parser.parse(QCoreApplication::arguments())) {
+        ISTerminal::writeError(parser.errorText() + u'\n');
+        return ISVaultCheckCommand::NotChecked;
+    }
+    if (parser.isSet(u"help"_s) || parser.isSet(u"help-all"_s))
+        parser.showHelp(0);
+    if (parser.isSet(u"version"_s))
+        parser.showVersion();
+    QString configError;
+    if (!ISVaultConfig::load(&configError)) {
+        ISTerminal::writeError(configError + u'\n');
+        return ISVaultCheckCommand::NotChecked;
+    }
+    return ISVaultCheckCommand::run(application);
+}
 
 int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch)
 {

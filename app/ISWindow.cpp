@@ -2,6 +2,10 @@
 
 #include "app/GuideWindowController.h"
 #include "app/ISShortcutsDialog.h"
+#include "library/ISLibraryLoader.h"
+#include "library/ui/ISLibraryOutlineView.h"
+#include "operations/ISVaultActivity.h"
+#include "operations/ui/ISVaultCheckController.h"
 #include "platform/ACURL.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ui/ISModalSheets.h"
@@ -20,6 +24,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -190,6 +195,7 @@ void ISWindow::buildMenus()
     fileMenu->setObjectName(u"fileMenu"_s);
     addMenuItem(fileMenu, qtTrId("IDS_ADD_PHOTOS"), ISMenuAction::Import,
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    addMenuItem(fileMenu, qtTrId("IDS_MENU_CHECK_VAULT"), ISMenuAction::CheckVault);
     fileMenu->addSeparator();
     addMenuItem(fileMenu, qtTrId("IDS_LOCK"), ISMenuAction::Lock,
                 QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -300,6 +306,7 @@ void ISWindow::installCommandHandlers()
     route(ISMenuAction::RotateRight, &ISLibraryController::rotateRight);
     route(ISMenuAction::PlaySlideshow, &ISLibraryController::slideshow);
     m_commands->setHandler(ISMenuAction::Lock, [this](QAction *) { lock(); });
+    m_commands->setHandler(ISMenuAction::CheckVault, [this](QAction *) { checkVault(); });
     m_commands->setHandler(ISMenuAction::MenuHelp,
                            [](QAction *) { ACURL::openURL(QUrl(ACURL::helpURL())); });
     m_commands->setHandler(ISMenuAction::MenuFAQ,
@@ -368,6 +375,7 @@ bool ISWindow::validateMenuItem(const QAction *item) const
         return !m_isWindowLocked && (!m_delegate || m_delegate->validateMenuItem(item));
     case ISMenuAction::Import:
     case ISMenuAction::Lock:
+    case ISMenuAction::CheckVault:
     case ISMenuAction::NewAlbum:
     case ISMenuAction::AddToAlbum:
     case ISMenuAction::OrderBy:
@@ -395,6 +403,9 @@ bool ISWindow::validateMenuItem(const QAction *item) const
     }
     if (action == ISMenuAction::Lock)
         return true;
+    // One check at a time, and none while an import or batch operation writes the vault.
+    if (action == ISMenuAction::CheckVault)
+        return m_viewIndex == LibraryView && !m_vaultCheckController && !ISVaultActivity::isBusy();
     return m_libraryController && m_libraryController->validateMenuItem(item);
 }
 
@@ -475,6 +486,8 @@ void ISWindow::lockScreen(bool animate)
     // Nothing the user left open may act once the vault is locked.
     if (m_libraryController)
         m_libraryController->endSheets();
+    if (m_vaultCheckController)
+        m_vaultCheckController->abandon();
     ISModalSheets::endAll();
     showHideViewController(m_lockViewController, m_libraryController, animate);
     // The keyboard leaves the library at once, not only when its fade-out ends.
@@ -706,6 +719,50 @@ bool ISWindow::hasAttachedSheet() const
         if (child->isWindow() && child->isVisible() && child->windowModality() != Qt::NonModal)
             return true;
     return false;
+}
+
+void ISWindow::checkVault()
+{
+    if (m_isWindowLocked || m_viewIndex != LibraryView || m_vaultCheckController ||
+        ISVaultActivity::isBusy())
+        return;
+    auto *controller = new ISVaultCheckController(this);
+    m_vaultCheckController = controller;
+    connect(controller, &ISVaultCheckController::repaired, this,
+            [this](const ISVaultRepairResult &result) {
+                ISLibraryViewController *library =
+                    m_libraryController ? m_libraryController->libraryViewController() : nullptr;
+                if (!library)
+                    return;
+                // Photos came back or went: the library loads its photos again.
+                if (ISLibraryOutlineView *sidebar = library->libraryOutlineView()) {
+                    if (!result.albumID.isEmpty() && !result.albumCreatedBefore)
+                        sidebar->addAlbumNode(result.albumName, result.albumID);
+                    if (library->selectedSourceType() != ISLibraryLoader::AllMediaSource) {
+                        sidebar->selectNode(ISLibraryLoader::AllMediaSource);
+                        return;
+                    }
+                }
+                library->reload(ISLibraryLoader::AllMediaSource);
+            });
+    connect(controller, &ISVaultCheckController::finished, this, [this] {
+        m_vaultCheckController = nullptr;
+        updateMenuItems();
+    });
+    QString error;
+    if (!controller->begin(&error)) {
+        m_vaultCheckController = nullptr;
+        controller->deleteLater();
+        auto *alert = new QMessageBox(QMessageBox::Warning, QString(),
+                                      qtTrId("IDS_CHECK_CANNOT_START").arg(error),
+                                      QMessageBox::NoButton, this, Qt::Sheet);
+        alert->setObjectName(u"checkAlert"_s);
+        alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+    }
+    updateMenuItems();
 }
 
 bool ISWindow::acceptsDrops() const

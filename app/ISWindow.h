@@ -2,6 +2,7 @@
 
 #include "app/GuideWindowController.h"
 #include "library/ui/ISLibraryController.h"
+#include "operations/ui/ISVaultCheckController.h"
 #include "platform/ISCommandCenter.h"
 #include "platform/ISMenuAction.h"
 #include "vault/ui/ISLockViewController.h"
@@ -137,6 +138,8 @@ public:
     ISWizardController *wizardController() const { return m_wizardController; }
     ISLockViewController *lockViewController() const { return m_lockViewController; }
     ISLibraryController *libraryController() const { return m_libraryController; }
+    // The Check Vault command's sheets and report while they show; null otherwise.
+    ISVaultCheckController *vaultCheckController() const { return m_vaultCheckController; }
     GuideWindowController *guideWindowController() const { return m_guideWindowController; }
 
     // The frame of a first start: about 1100 by 720, at most the available area, centred on it.
@@ -174,6 +177,8 @@ private:
     void setTitleButtonsVisible(bool visible);
     void setLocked(bool locked);
     bool hasAttachedSheet() const;
+    // The Check Vault command: the check under its progress sheet, then its report.
+    void checkVault();
 
     ISWindowDelegate *m_delegate = nullptr;
     LibraryFactory m_libraryFactory;
@@ -193,5 +198,6 @@ private:
 
     ISCommandCenter *m_commands = nullptr;
     QPointer<ISShortcutsDialog> m_shortcutsDialog;
+    QPointer<ISVaultCheckController> m_vaultCheckController;
     QMenu *m_albumMenu = nullptr;
 };

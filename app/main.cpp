@@ -1,15 +1,14 @@
 #include "app/ISLaunch.h"
 #include "platform/ISCoreDumps.h"
 
-#include <QApplication>
+#include <QtGlobal>
 
 int main(int argc, char *argv[])
 {
     // Before anything is deciphered: a core dump would hold photos and keys.
     QString dumpError;
     const bool undumpable = ISCoreDumps::disableUnlessAllowed(&dumpError);
-    QApplication application(argc, argv);
     if (!undumpable)
         qWarning("Hollowfern: core dumps stay on: %s", qPrintable(dumpError));
-    return ISLaunch::run(application);
+    return ISLaunch::main(argc, argv);
 }

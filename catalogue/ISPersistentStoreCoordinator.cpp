@@ -241,3 +241,20 @@ std::unique_ptr<ISSQLiteConnection> ISPersistentStoreCoordinator::openReadConnec
     int rc = SQLITE_OK;
     return ISSQLiteConnection::open(m_storePath, SQLITE_OPEN_READONLY, &rc);
 }
+
+bool ISPersistentStoreCoordinator::checkIntegrity(const QString &storePath, QStringList *problems)
+{
+    QStringList found;
+    int rc = SQLITE_OK;
+    const auto connection = ISSQLiteConnection::open(storePath, SQLITE_OPEN_READONLY, &rc);
+    if (!connection) {
+        found.append(QString::fromUtf8(sqlite3_errstr(rc)));
+    } else if (!queryTexts(connection.get(), u"PRAGMA integrity_check(20)"_s, &found)) {
+        found.append(connection->errorMessage());
+    } else if (found == QStringList{u"ok"_s}) {
+        return true;
+    }
+    if (problems)
+        *problems = found;
+    return false;
+}

@@ -4,6 +4,7 @@
 #include "catalogue/ISManagedObjectModel.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -32,6 +33,11 @@ public:
     ISSQLiteConnection *writeConnection() const { return m_connection.get(); }
     // A new read-only connection to the same file, for a child context's thread.
     std::unique_ptr<ISSQLiteConnection> openReadConnection() const;
+
+    // SQLite's full integrity check of the store file, read-only, on any thread: true when it
+    // answers "ok"; otherwise false with what it found in *problems (the first 20 lines), or
+    // with a message in *problems when the file cannot be opened or checked.
+    static bool checkIntegrity(const QString &storePath, QStringList *problems);
 
 private:
     ISPersistentStoreCoordinator(const ISManagedObjectModel &model, QString storePath,

@@ -34,6 +34,7 @@ enum class ISMenuAction
     Mail,
     // Window commands.
     Lock,
+    CheckVault,
     MenuHelp,
     MenuFAQ,
     MenuCCS,

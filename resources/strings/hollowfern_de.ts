@@ -230,6 +230,213 @@
         <source>Continue Importing</source>
         <translation>Weiter importieren</translation>
     </message>
+    <message id="IDS_MENU_CHECK_VAULT">
+        <source>Check Vault…</source>
+        <translation>Tresor prüfen …</translation>
+    </message>
+    <message id="IDS_CHECK_PROGRESS">
+        <source>Checking the vault…</source>
+        <translation>Der Tresor wird geprüft …</translation>
+    </message>
+    <message id="IDS_CHECK_REPAIRING">
+        <source>Repairing the vault…</source>
+        <translation>Der Tresor wird repariert …</translation>
+    </message>
+    <message id="IDS_CHECK_PROGRESS_COUNT">
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message id="IDS_CHECK_REPORT_WINDOW_TITLE">
+        <source>Vault Check</source>
+        <translation>Tresorprüfung</translation>
+    </message>
+    <message id="IDS_CHECK_COPY">
+        <source>Copy Report</source>
+        <translation>Bericht kopieren</translation>
+    </message>
+    <message id="IDS_CHECK_REPAIR">
+        <source>Repair</source>
+        <translation>Reparieren</translation>
+    </message>
+    <message id="IDS_CHECK_CLOSE">
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message id="IDS_CHECK_REMOVE">
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message id="IDS_CHECK_KEEP">
+        <source>Keep</source>
+        <translation>Behalten</translation>
+    </message>
+    <message id="IDS_CHECK_CONFIRM_REMOVE" numerus="yes">
+        <source>%n photo(s) no longer have a readable photo file. Remove them from the library? No file is deleted: damaged photo files and the thumbnails are kept in the folder &quot;damaged-payloads&quot; of the vault folder.</source>
+        <translation>
+            <numerusform>%n Foto hat keine lesbare Fotodatei mehr. Möchten Sie es aus der Bibliothek entfernen? Es wird keine Datei gelöscht: Beschädigte Fotodateien und die Miniaturen werden im Ordner „damaged-payloads“ des Tresorordners aufbewahrt.</numerusform>
+            <numerusform>%n Fotos haben keine lesbare Fotodatei mehr. Möchten Sie sie aus der Bibliothek entfernen? Es wird keine Datei gelöscht: Beschädigte Fotodateien und die Miniaturen werden im Ordner „damaged-payloads“ des Tresorordners aufbewahrt.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_CHECK_REPAIR_DONE">
+        <source>Thumbnails rebuilt: %1. Photos brought back: %2. Photos removed: %3. Album entries removed: %4.</source>
+        <translation>Neu erstellte Miniaturen: %1. Zurückgeholte Fotos: %2. Entfernte Fotos: %3. Entfernte Albumeinträge: %4.</translation>
+    </message>
+    <message id="IDS_CHECK_REPAIR_ALBUM">
+        <source>The photos brought back are in the album &quot;%1&quot;.</source>
+        <translation>Die zurückgeholten Fotos sind im Album „%1“.</translation>
+    </message>
+    <message id="IDS_CHECK_REPAIR_STOPPED">
+        <source>The repair was stopped; what it did until then stays done.</source>
+        <translation>Die Reparatur wurde gestoppt; was bis dahin erledigt war, bleibt erhalten.</translation>
+    </message>
+    <message id="IDS_CHECK_REPAIR_FAILURES">
+        <source>These could not be repaired:</source>
+        <translation>Folgendes konnte nicht repariert werden:</translation>
+    </message>
+    <message id="IDS_CHECK_CANNOT_START">
+        <source>The check could not start: %1</source>
+        <translation>Die Prüfung konnte nicht beginnen: %1</translation>
+    </message>
+    <message id="IDS_CHECK_PAYLOAD_MISSING">
+        <source>Photo file missing</source>
+        <translation>Fotodatei fehlt</translation>
+    </message>
+    <message id="IDS_CHECK_PAYLOAD_DAMAGED">
+        <source>Photo file damaged</source>
+        <translation>Fotodatei beschädigt</translation>
+    </message>
+    <message id="IDS_CHECK_PAYLOAD_UNDECODABLE">
+        <source>Photo does not decode</source>
+        <translation>Foto lässt sich nicht dekodieren</translation>
+    </message>
+    <message id="IDS_CHECK_THUMBNAIL_MISSING">
+        <source>Thumbnail missing</source>
+        <translation>Miniatur fehlt</translation>
+    </message>
+    <message id="IDS_CHECK_THUMBNAIL_DAMAGED">
+        <source>Thumbnail damaged</source>
+        <translation>Miniatur beschädigt</translation>
+    </message>
+    <message id="IDS_CHECK_ORPHAN_PAYLOAD">
+        <source>Photo file without record</source>
+        <translation>Fotodatei ohne Katalogeintrag</translation>
+    </message>
+    <message id="IDS_CHECK_ORPHAN_THUMBNAIL">
+        <source>Thumbnail without photo</source>
+        <translation>Miniatur ohne Foto</translation>
+    </message>
+    <message id="IDS_CHECK_CATALOGUE_DAMAGED">
+        <source>Catalogue damaged</source>
+        <translation>Katalog beschädigt</translation>
+    </message>
+    <message id="IDS_CHECK_MEMBERSHIP_PHOTO_MISSING">
+        <source>Album entry of a missing photo</source>
+        <translation>Albumeintrag eines fehlenden Fotos</translation>
+    </message>
+    <message id="IDS_CHECK_MEMBERSHIP_ALBUM_MISSING">
+        <source>Album entry in a missing album</source>
+        <translation>Albumeintrag in einem fehlenden Album</translation>
+    </message>
+    <message id="IDS_CHECK_ALBUM_ID">
+        <source>album %1</source>
+        <translation>Album %1</translation>
+    </message>
+    <message id="IDS_CHECK_REPORT_TITLE">
+        <source>Vault check of %1</source>
+        <translation>Tresorprüfung vom %1</translation>
+    </message>
+    <message id="IDS_CHECK_REPORT_COUNTS">
+        <source>Photos: %1, albums: %2, photo files: %3, thumbnail files: %4</source>
+        <translation>Fotos: %1, Alben: %2, Fotodateien: %3, Miniaturdateien: %4</translation>
+    </message>
+    <message id="IDS_CHECK_REPORT_STOPPED">
+        <source>The check was stopped before its end; what it found until then is listed.</source>
+        <translation>Die Prüfung wurde vor ihrem Ende gestoppt; aufgeführt ist, was sie bis dahin gefunden hat.</translation>
+    </message>
+    <message id="IDS_CHECK_REPORT_SOUND">
+        <source>The vault is sound.</source>
+        <translation>Der Tresor ist in Ordnung.</translation>
+    </message>
+    <message id="IDS_CHECK_NO_CATALOGUE">
+        <source>No catalogue is open.</source>
+        <translation>Es ist kein Katalog geöffnet.</translation>
+    </message>
+    <message id="IDS_CHECK_RUNNING">
+        <source>A check or repair is running already.</source>
+        <translation>Es läuft bereits eine Prüfung oder Reparatur.</translation>
+    </message>
+    <message id="IDS_CHECK_SAVE_FAILED">
+        <source>The catalogue could not be saved.</source>
+        <translation>Der Katalog konnte nicht gesichert werden.</translation>
+    </message>
+    <message id="IDS_CHECK_CATALOGUE_UNREADABLE">
+        <source>The catalogue could not be read: %1</source>
+        <translation>Der Katalog konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message id="IDS_CHECK_DOES_NOT_DECIPHER">
+        <source>does not decipher</source>
+        <translation>lässt sich nicht entschlüsseln</translation>
+    </message>
+    <message id="IDS_CHECK_DOES_NOT_DECODE">
+        <source>does not decode</source>
+        <translation>lässt sich nicht dekodieren</translation>
+    </message>
+    <message id="IDS_CHECK_WRONG_SIZE">
+        <source>%1 bytes instead of %2</source>
+        <translation>%1 Byte statt %2</translation>
+    </message>
+    <message id="IDS_CHECK_THUMBNAIL_NOT_MADE">
+        <source>No thumbnail could be made.</source>
+        <translation>Es konnte keine Miniatur erstellt werden.</translation>
+    </message>
+    <message id="IDS_CHECK_RECORD_GONE">
+        <source>The photo is no longer in the catalogue.</source>
+        <translation>Das Foto ist nicht mehr im Katalog.</translation>
+    </message>
+    <message id="IDS_CHECK_NOT_IN_VAULT">
+        <source>The file is not in the vault's photo folder and was left in place.</source>
+        <translation>Die Datei liegt nicht im Fotoordner des Tresors und wurde nicht verändert.</translation>
+    </message>
+    <message id="IDS_CHECK_ALBUM_FAILED">
+        <source>The album &quot;%1&quot; for the photos brought back could not be made: %2</source>
+        <translation>Das Album „%1“ für die zurückgeholten Fotos konnte nicht angelegt werden: %2</translation>
+    </message>
+    <message id="IDS_CLI_DESCRIPTION">
+        <source>Keeps your photos in a private vault behind a password.</source>
+        <translation>Bewahrt Ihre Fotos in einem privaten Tresor hinter einem Passwort auf.</translation>
+    </message>
+    <message id="IDS_CLI_CHECK_VAULT">
+        <source>Check the vault's photos, thumbnails and catalogue, print a report and exit: 0 when the vault is sound, 1 when problems were found, 2 when it could not be checked.</source>
+        <translation>Prüft die Fotos, Miniaturen und den Katalog des Tresors, gibt einen Bericht aus und endet: mit 0, wenn der Tresor in Ordnung ist, mit 1, wenn Probleme gefunden wurden, mit 2, wenn er nicht geprüft werden konnte.</translation>
+    </message>
+    <message id="IDS_CLI_PASSWORD_PROMPT">
+        <source>Password: </source>
+        <translation>Passwort: </translation>
+    </message>
+    <message id="IDS_CLI_NO_PASSWORD">
+        <source>No password was given.</source>
+        <translation>Es wurde kein Passwort angegeben.</translation>
+    </message>
+    <message id="IDS_CLI_NO_VAULT">
+        <source>There is no vault to check.</source>
+        <translation>Es gibt keinen Tresor zum Prüfen.</translation>
+    </message>
+    <message id="IDS_CLI_WRONG_PASSWORD">
+        <source>The password is wrong.</source>
+        <translation>Das Passwort ist falsch.</translation>
+    </message>
+    <message id="IDS_CLI_KEY_FILE_UNREADABLE">
+        <source>The vault's key file could not be read.</source>
+        <translation>Die Schlüsseldatei des Tresors konnte nicht gelesen werden.</translation>
+    </message>
+    <message id="IDS_CLI_RUNNING">
+        <source>Hollowfern is running on this vault. Quit it first, or choose Check Vault… in its File menu.</source>
+        <translation>Hollowfern läuft bereits mit diesem Tresor. Beenden Sie es zuerst, oder wählen Sie im Menü „Datei“ den Befehl „Tresor prüfen …“.</translation>
+    </message>
+    <message id="IDS_CLI_CATALOGUE_FAILED">
+        <source>The catalogue could not be opened: %1</source>
+        <translation>Der Katalog konnte nicht geöffnet werden: %1</translation>
+    </message>
     <message id="IDS_INCLUDE_SUBFOLDERS">
         <source>Include subfolders</source>
         <translation>Unterordner einbeziehen</translation>

@@ -326,6 +326,213 @@
         <source>Continue Importing</source>
         <translation>Continue Importing</translation>
     </message>
+    <message id="IDS_MENU_CHECK_VAULT">
+        <source>Check Vault…</source>
+        <translation>Check Vault…</translation>
+    </message>
+    <message id="IDS_CHECK_PROGRESS">
+        <source>Checking the vault…</source>
+        <translation>Checking the vault…</translation>
+    </message>
+    <message id="IDS_CHECK_REPAIRING">
+        <source>Repairing the vault…</source>
+        <translation>Repairing the vault…</translation>
+    </message>
+    <message id="IDS_CHECK_PROGRESS_COUNT">
+        <source>%1 of %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message id="IDS_CHECK_REPORT_WINDOW_TITLE">
+        <source>Vault Check</source>
+        <translation>Vault Check</translation>
+    </message>
+    <message id="IDS_CHECK_COPY">
+        <source>Copy Report</source>
+        <translation>Copy Report</translation>
+    </message>
+    <message id="IDS_CHECK_REPAIR">
+        <source>Repair</source>
+        <translation>Repair</translation>
+    </message>
+    <message id="IDS_CHECK_CLOSE">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="IDS_CHECK_REMOVE">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="IDS_CHECK_KEEP">
+        <source>Keep</source>
+        <translation>Keep</translation>
+    </message>
+    <message id="IDS_CHECK_CONFIRM_REMOVE" numerus="yes">
+        <source>%n photo(s) no longer have a readable photo file. Remove them from the library? No file is deleted: damaged photo files and the thumbnails are kept in the folder &quot;damaged-payloads&quot; of the vault folder.</source>
+        <translation>
+            <numerusform>%n photo no longer has a readable photo file. Remove it from the library? No file is deleted: damaged photo files and the thumbnails are kept in the folder &quot;damaged-payloads&quot; of the vault folder.</numerusform>
+            <numerusform>%n photos no longer have a readable photo file. Remove them from the library? No file is deleted: damaged photo files and the thumbnails are kept in the folder &quot;damaged-payloads&quot; of the vault folder.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_CHECK_REPAIR_DONE">
+        <source>Thumbnails rebuilt: %1. Photos brought back: %2. Photos removed: %3. Album entries removed: %4.</source>
+        <translation>Thumbnails rebuilt: %1. Photos brought back: %2. Photos removed: %3. Album entries removed: %4.</translation>
+    </message>
+    <message id="IDS_CHECK_REPAIR_ALBUM">
+        <source>The photos brought back are in the album &quot;%1&quot;.</source>
+        <translation>The photos brought back are in the album &quot;%1&quot;.</translation>
+    </message>
+    <message id="IDS_CHECK_REPAIR_STOPPED">
+        <source>The repair was stopped; what it did until then stays done.</source>
+        <translation>The repair was stopped; what it did until then stays done.</translation>
+    </message>
+    <message id="IDS_CHECK_REPAIR_FAILURES">
+        <source>These could not be repaired:</source>
+        <translation>These could not be repaired:</translation>
+    </message>
+    <message id="IDS_CHECK_CANNOT_START">
+        <source>The check could not start: %1</source>
+        <translation>The check could not start: %1</translation>
+    </message>
+    <message id="IDS_CHECK_PAYLOAD_MISSING">
+        <source>Photo file missing</source>
+        <translation>Photo file missing</translation>
+    </message>
+    <message id="IDS_CHECK_PAYLOAD_DAMAGED">
+        <source>Photo file damaged</source>
+        <translation>Photo file damaged</translation>
+    </message>
+    <message id="IDS_CHECK_PAYLOAD_UNDECODABLE">
+        <source>Photo does not decode</source>
+        <translation>Photo does not decode</translation>
+    </message>
+    <message id="IDS_CHECK_THUMBNAIL_MISSING">
+        <source>Thumbnail missing</source>
+        <translation>Thumbnail missing</translation>
+    </message>
+    <message id="IDS_CHECK_THUMBNAIL_DAMAGED">
+        <source>Thumbnail damaged</source>
+        <translation>Thumbnail damaged</translation>
+    </message>
+    <message id="IDS_CHECK_ORPHAN_PAYLOAD">
+        <source>Photo file without record</source>
+        <translation>Photo file without record</translation>
+    </message>
+    <message id="IDS_CHECK_ORPHAN_THUMBNAIL">
+        <source>Thumbnail without photo</source>
+        <translation>Thumbnail without photo</translation>
+    </message>
+    <message id="IDS_CHECK_CATALOGUE_DAMAGED">
+        <source>Catalogue damaged</source>
+        <translation>Catalogue damaged</translation>
+    </message>
+    <message id="IDS_CHECK_MEMBERSHIP_PHOTO_MISSING">
+        <source>Album entry of a missing photo</source>
+        <translation>Album entry of a missing photo</translation>
+    </message>
+    <message id="IDS_CHECK_MEMBERSHIP_ALBUM_MISSING">
+        <source>Album entry in a missing album</source>
+        <translation>Album entry in a missing album</translation>
+    </message>
+    <message id="IDS_CHECK_ALBUM_ID">
+        <source>album %1</source>
+        <translation>album %1</translation>
+    </message>
+    <message id="IDS_CHECK_REPORT_TITLE">
+        <source>Vault check of %1</source>
+        <translation>Vault check of %1</translation>
+    </message>
+    <message id="IDS_CHECK_REPORT_COUNTS">
+        <source>Photos: %1, albums: %2, photo files: %3, thumbnail files: %4</source>
+        <translation>Photos: %1, albums: %2, photo files: %3, thumbnail files: %4</translation>
+    </message>
+    <message id="IDS_CHECK_REPORT_STOPPED">
+        <source>The check was stopped before its end; what it found until then is listed.</source>
+        <translation>The check was stopped before its end; what it found until then is listed.</translation>
+    </message>
+    <message id="IDS_CHECK_REPORT_SOUND">
+        <source>The vault is sound.</source>
+        <translation>The vault is sound.</translation>
+    </message>
+    <message id="IDS_CHECK_NO_CATALOGUE">
+        <source>No catalogue is open.</source>
+        <translation>No catalogue is open.</translation>
+    </message>
+    <message id="IDS_CHECK_RUNNING">
+        <source>A check or repair is running already.</source>
+        <translation>A check or repair is running already.</translation>
+    </message>
+    <message id="IDS_CHECK_SAVE_FAILED">
+        <source>The catalogue could not be saved.</source>
+        <translation>The catalogue could not be saved.</translation>
+    </message>
+    <message id="IDS_CHECK_CATALOGUE_UNREADABLE">
+        <source>The catalogue could not be read: %1</source>
+        <translation>The catalogue could not be read: %1</translation>
+    </message>
+    <message id="IDS_CHECK_DOES_NOT_DECIPHER">
+        <source>does not decipher</source>
+        <translation>does not decipher</translation>
+    </message>
+    <message id="IDS_CHECK_DOES_NOT_DECODE">
+        <source>does not decode</source>
+        <translation>does not decode</translation>
+    </message>
+    <message id="IDS_CHECK_WRONG_SIZE">
+        <source>%1 bytes instead of %2</source>
+        <translation>%1 bytes instead of %2</translation>
+    </message>
+    <message id="IDS_CHECK_THUMBNAIL_NOT_MADE">
+        <source>No thumbnail could be made.</source>
+        <translation>No thumbnail could be made.</translation>
+    </message>
+    <message id="IDS_CHECK_RECORD_GONE">
+        <source>The photo is no longer in the catalogue.</source>
+        <translation>The photo is no longer in the catalogue.</translation>
+    </message>
+    <message id="IDS_CHECK_NOT_IN_VAULT">
+        <source>The file is not in the vault's photo folder and was left in place.</source>
+        <translation>The file is not in the vault's photo folder and was left in place.</translation>
+    </message>
+    <message id="IDS_CHECK_ALBUM_FAILED">
+        <source>The album &quot;%1&quot; for the photos brought back could not be made: %2</source>
+        <translation>The album &quot;%1&quot; for the photos brought back could not be made: %2</translation>
+    </message>
+    <message id="IDS_CLI_DESCRIPTION">
+        <source>Keeps your photos in a private vault behind a password.</source>
+        <translation>Keeps your photos in a private vault behind a password.</translation>
+    </message>
+    <message id="IDS_CLI_CHECK_VAULT">
+        <source>Check the vault's photos, thumbnails and catalogue, print a report and exit: 0 when the vault is sound, 1 when problems were found, 2 when it could not be checked.</source>
+        <translation>Check the vault's photos, thumbnails and catalogue, print a report and exit: 0 when the vault is sound, 1 when problems were found, 2 when it could not be checked.</translation>
+    </message>
+    <message id="IDS_CLI_PASSWORD_PROMPT">
+        <source>Password: </source>
+        <translation>Password: </translation>
+    </message>
+    <message id="IDS_CLI_NO_PASSWORD">
+        <source>No password was given.</source>
+        <translation>No password was given.</translation>
+    </message>
+    <message id="IDS_CLI_NO_VAULT">
+        <source>There is no vault to check.</source>
+        <translation>There is no vault to check.</translation>
+    </message>
+    <message id="IDS_CLI_WRONG_PASSWORD">
+        <source>The password is wrong.</source>
+        <translation>The password is wrong.</translation>
+    </message>
+    <message id="IDS_CLI_KEY_FILE_UNREADABLE">
+        <source>The vault's key file could not be read.</source>
+        <translation>The vault's key file could not be read.</translation>
+    </message>
+    <message id="IDS_CLI_RUNNING">
+        <source>Hollowfern is running on this vault. Quit it first, or choose Check Vault… in its File menu.</source>
+        <translation>Hollowfern is running on this vault. Quit it first, or choose Check Vault… in its File menu.</translation>
+    </message>
+    <message id="IDS_CLI_CATALOGUE_FAILED">
+        <source>The catalogue could not be opened: %1</source>
+        <translation>The catalogue could not be opened: %1</translation>
+    </message>
     <message id="IDS_INCLUDE_SUBFOLDERS">
         <source>Include subfolders</source>
         <translation>Include subfolders</translation>

@@ -1,3 +1,4 @@
+#include "ISImportTestHelpers.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 
@@ -9,6 +10,7 @@
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISStoreStack.h"
+#include "operations/ui/ISVaultCheckController.h"
 #include "platform/ui/ISModalWindow.h"
 #include "platform/ui/MLColoredButton.h"
 #include "vault/ISUserManager.h"
@@ -155,6 +157,8 @@ private slots:
     void lockRequestsOutsideTheLibrary_data();
     void lockRequestsOutsideTheLibrary();
     void lockDuringTheUnlockFade();
+    void checkVaultEndsWithTheLock();
+    void checkVaultWithoutCatalogueSaysWhy();
     void lockTakesTheKeyboardAtOnce_data();
     void lockTakesTheKeyboardAtOnce();
     void bookmarkCheckedOnFirstUnlockOnly();
@@ -217,8 +221,9 @@ void TestISWindow::menuEnabling()
          {ISMenuAction::MenuHelp, ISMenuAction::MenuFAQ, ISMenuAction::MenuCCS, ISMenuAction::Quit,
           ISMenuAction::About, ISMenuAction::Minimize})
         QVERIFY2(window.menuItem(action)->isEnabled(), qPrintable(window.menuItem(action)->text()));
-    for (const ISMenuAction action : {ISMenuAction::Import, ISMenuAction::Lock,
-                                      ISMenuAction::NewAlbum, ISMenuAction::AddToAlbum})
+    for (const ISMenuAction action :
+         {ISMenuAction::Import, ISMenuAction::Lock, ISMenuAction::CheckVault,
+          ISMenuAction::NewAlbum, ISMenuAction::AddToAlbum})
         QCOMPARE(window.menuItem(action)->isEnabled(), library);
     // An empty library has nothing to play.
     QVERIFY(!window.menuItem(ISMenuAction::PlaySlideshow)->isEnabled());
@@ -348,6 +353,44 @@ void TestISWindow::lockTakesTheKeyboardAtOnce()
     QCOMPARE(focus, window.lockViewController()->passwordField());
     QTRY_VERIFY(!window.isFading());
     QCOMPARE(QApplication::focusWidget(), window.lockViewController()->passwordField());
+}
+
+void TestISWindow::checkVaultEndsWithTheLock()
+{
+    ISImportTest::Vault vault;
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    QAction *check = fixture.window.menuItem(ISMenuAction::CheckVault);
+    QVERIFY(check->isEnabled());
+    check->trigger();
+    QPointer<ISVaultCheckController> controller = fixture.window.vaultCheckController();
+    QVERIFY(controller);
+    // One check at a time.
+    QVERIFY(!check->isEnabled());
+    QTRY_VERIFY(controller->reportWindow() && controller->reportWindow()->isVisible());
+
+    // Locking ends the report and the command; nothing of it stays over the lock screen.
+    fixture.window.lock();
+    QTRY_VERIFY(!controller);
+    QVERIFY(!fixture.window.vaultCheckController());
+    const QList<QDialog *> dialogs = fixture.window.findChildren<QDialog *>();
+    for (const QDialog *dialog : dialogs)
+        QVERIFY2(!dialog->isVisible(), qPrintable(dialog->objectName()));
+    QVERIFY(!check->isEnabled());
+}
+
+void TestISWindow::checkVaultWithoutCatalogueSaysWhy()
+{
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
+    fixture.window.menuItem(ISMenuAction::CheckVault)->trigger();
+    QVERIFY(!fixture.window.vaultCheckController());
+    auto *alert = fixture.window.findChild<QMessageBox *>(u"checkAlert"_s);
+    QVERIFY(alert && alert->isVisible());
+    QVERIFY(alert->text().contains(qtTrId("IDS_CHECK_NO_CATALOGUE")));
+    alert->done(0);
+    QVERIFY(fixture.window.menuItem(ISMenuAction::CheckVault)->isEnabled());
 }
 
 void TestISWindow::lockDuringTheUnlockFade()
