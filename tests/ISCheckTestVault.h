@@ -13,11 +13,13 @@
 #include "catalogue/ISStoreStack.h"
 #include "catalogue/MMUtility.h"
 #include "operations/ISImportOperation.h"
+#include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -26,6 +28,18 @@
 class ISCheckTestVault
 {
 public:
+    // A vault of the current kind: photos under a random vault key. The user manager is made
+    // first, as in the application: making it loads the key file, which starts without a key.
+    static bool installVaultKey()
+    {
+        ISUserManager::sharedISUserManager();
+        ISSecretBytes key(ISMediaKey::kLength);
+        QRandomGenerator::securelySeeded().fillRange(reinterpret_cast<quint32 *>(key.data()),
+                                                     ISMediaKey::kLength / 4);
+        ISMediaKey::setVaultKeyRequired(true);
+        return ISMediaKey::install(key);
+    }
+
     // What damage() did, by photo.
     struct Damage
     {

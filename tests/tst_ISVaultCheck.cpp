@@ -72,14 +72,7 @@ private:
 
 void TestISVaultCheck::initTestCase()
 {
-    // A vault of the current kind: photos under a vault key. The user manager is made first, as
-    // in the application: making it loads the key file, which starts without a key.
-    ISUserManager::sharedISUserManager();
-    ISSecretBytes key(ISMediaKey::kLength);
-    QRandomGenerator::securelySeeded().fillRange(reinterpret_cast<quint32 *>(key.data()),
-                                                 ISMediaKey::kLength / 4);
-    ISMediaKey::setVaultKeyRequired(true);
-    QVERIFY(ISMediaKey::install(key));
+    QVERIFY(ISCheckTestVault::installVaultKey());
 }
 
 void TestISVaultCheck::init()

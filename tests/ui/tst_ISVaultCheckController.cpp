@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -69,12 +68,7 @@ private:
 
 void TestISVaultCheckController::initTestCase()
 {
-    ISUserManager::sharedISUserManager();
-    ISSecretBytes key(ISMediaKey::kLength);
-    QRandomGenerator::securelySeeded().fillRange(reinterpret_cast<quint32 *>(key.data()),
-                                                 ISMediaKey::kLength / 4);
-    ISMediaKey::setVaultKeyRequired(true);
-    QVERIFY(ISMediaKey::install(key));
+    QVERIFY(ISCheckTestVault::installVaultKey());
 }
 
 void TestISVaultCheckController::init()
