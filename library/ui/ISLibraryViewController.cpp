@@ -546,6 +546,11 @@ bool ISLibraryViewController::import(const QList<QUrl> &urls, bool isIncludeSubf
     controller->setImportAlbumID(albumID);
     emit menuValidationChanged();
     ISImportWaitingWindow::import(controller, urls, isIncludeSubfolders, window());
+    // The run and its callback are over only now; until here it counts as running.
+    m_imageImportController = nullptr;
+    controller->setDelegate(nullptr);
+    controller->deleteLater();
+    emit menuValidationChanged();
     return true;
 }
 
@@ -581,12 +586,6 @@ void ISLibraryViewController::importEnded(ISImportController *controller)
         if (!m_delegate || !m_delegate->isLibraryLocked(this))
             showFinishAlert();
     }
-    // import() is still on the stack inside the controller: it goes once that has returned.
-    controller->setDelegate(nullptr);
-    controller->deleteLater();
-    if (m_imageImportController == controller)
-        m_imageImportController = nullptr;
-    emit menuValidationChanged();
 }
 
 void ISLibraryViewController::showFinishAlert()
