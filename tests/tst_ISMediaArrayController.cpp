@@ -37,7 +37,7 @@ private slots:
 
 private:
     // One item per "id|name|uti|size|date" (date in ISO form, "-" for none).
-    static QList<ISMediaObject> items(const QStringList &specs);
+    static QList<ISMediaObject> items(const QStringList &rows);
     static QStringList arrangedIDs(const ISMediaArrayController &controller);
     static std::unique_ptr<QAbstractItemModelTester> tester(ISMediaArrayController *controller)
     {
@@ -47,17 +47,17 @@ private:
     static QStringList selectionModelIDs(ISMediaArrayController &controller);
 };
 
-QList<ISMediaObject> TestISMediaArrayController::items(const QStringList &specs)
+QList<ISMediaObject> TestISMediaArrayController::items(const QStringList &rows)
 {
     QList<ISMediaObject> result;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(u'|');
+    for (const QString &row : rows) {
+        const QStringList fields = row.split(u'|');
         ISMediaObject item;
-        item.setMediaID(parts.value(0));
-        item.setMediaName(parts.value(1));
-        item.setMediaUTI(parts.value(2, u"public.jpeg"_s));
-        item.setMediaSize(parts.value(3, u"0"_s).toULongLong());
-        const QString date = parts.value(4, u"-"_s);
+        item.setMediaID(fields.value(0));
+        item.setMediaName(fields.value(1));
+        item.setMediaUTI(fields.value(2, u"public.jpeg"_s));
+        item.setMediaSize(fields.value(3, u"0"_s).toULongLong());
+        const QString date = fields.value(4, u"-"_s);
         if (date != u"-")
             item.setMediaModificationDate(QDateTime::fromString(date, Qt::ISODate));
         result.append(item);
@@ -461,12 +461,12 @@ void TestISMediaArrayController::removedItemsLeaveRowsAndSelection()
 void TestISMediaArrayController::removingScatteredItemsKeepsTheRest()
 {
     // Every other one of 200 items goes: too many runs of rows to remove one by one.
-    QStringList specs;
+    QStringList entries;
     for (int i = 0; i < 200; ++i)
-        specs.append(u"%1|item %2"_s.arg(i).arg(i, 3, 10, QChar(u'0')));
+        entries.append(u"%1|item %2"_s.arg(i).arg(i, 3, 10, QChar(u'0')));
     ISMediaArrayController controller;
     const auto check = tester(&controller);
-    controller.setContent(items(specs));
+    controller.setContent(items(entries));
     QList<int> rows;
     for (int row = 0; row < 200; row += 3)
         rows.append(row);
