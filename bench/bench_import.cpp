@@ -6,6 +6,7 @@
 // Usage: bench_import [file count] [HEIC file count]   (default 40 and 20)
 // HF_BENCH_CORPUS=<folder> keeps the corpora there between runs (they are made when missing).
 
+#include "BenchPhotographs.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISStoreStack.h"
 #include "operations/ISImportController.h"
@@ -37,33 +38,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
-
-// A photograph-like picture: broad gradients and soft shapes with fine grain, the same for
-// the same index on every run.
-QImage photograph(int index)
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB888);
-    QRandomGenerator noise(quint32(0x5eed0000 + index));
-    const double phase = index * 0.7;
-    for (int y = 0; y < kHeight; ++y) {
-        uchar *line = image.scanLine(y);
-        const double fy = double(y) / kHeight;
-        for (int x = 0; x < kWidth; ++x) {
-            const double fx = double(x) / kWidth;
-            const double wave = std::sin(fx * 6.0 + phase) * std::cos(fy * 4.0 - phase);
-            const quint32 grain = noise.generate();
-            const int n0 = int(grain & 0x1F) - 16;
-            const int n1 = int((grain >> 8) & 0x1F) - 16;
-            const int n2 = int((grain >> 16) & 0x1F) - 16;
-            line[3 * x] = uchar(qBound(0, int(60 + 120 * fx + 50 * wave) + n0, 255));
-            line[3 * x + 1] = uchar(qBound(0, int(90 + 100 * fy - 40 * wave) + n1, 255));
-            line[3 * x + 2] = uchar(qBound(0, int(140 - 80 * fx * fy + 30 * wave) + n2, 255));
-        }
-    }
-    return image;
-}
+using BenchPhotographs::kHeight;
+using BenchPhotographs::kWidth;
+using BenchPhotographs::photograph;
 
 QString corpusName(int index, bool heic = false)
 {
