@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QRandomGenerator>
+#include <QString>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace BenchPhotographs {
 
@@ -35,6 +37,19 @@ inline QImage photograph(int index)
         }
     }
     return image;
+}
+
+// Points the home and the XDG folders into the folder, so that nothing of the user's is read or
+// written, and runs offscreen unless told otherwise. Before the application object is made.
+inline void useHomeIn(const QString &folder)
+{
+    const QByteArray root = folder.toUtf8();
+    setenv("HOME", (root + "/home").constData(), 1);
+    setenv("XDG_DATA_HOME", (root + "/home/.local/share").constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/home/.cache").constData(), 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 } // namespace BenchPhotographs

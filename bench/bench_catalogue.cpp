@@ -1,6 +1,7 @@
 // Catalogue benchmark: 100,000 photo records, the all-photos load against a raw SQLite read,
 // favourites and album fetches, and a main-context save of 1,000 new records.
 
+#include "BenchStore.h"
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISAlbumFile.h"
 #include "catalogue/ISDataCenter.h"
@@ -111,29 +112,10 @@ int main(int argc, char **argv)
     ISDataCenter::sharedISDataCenter()->initMainMOC(&main);
 
     // (1) Raw read of every column of every photo row.
-    timer.start();
-    qint64 rawBytes = 0;
-    int rawRows = 0;
-    {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM ISPhotoFile", -1, &statement, nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                if (sqlite3_column_type(statement, c) == SQLITE_TEXT) {
-                    sqlite3_column_text(statement, c);
-                    rawBytes += sqlite3_column_bytes(statement, c);
-                } else {
-                    rawBytes += sqlite3_column_int64(statement, c) & 1;
-                }
-            }
-            ++rawRows;
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-    }
-    const qint64 rawNs = timer.nsecsElapsed();
+    const BenchStore::RawRead raw = BenchStore::rawRead(path);
+    const qint64 rawNs = raw.ns;
+    const int rawRows = raw.rows;
+    const qint64 rawBytes = raw.textBytes;
     std::printf("(1) raw SELECT of %d rows (%lld text bytes): %.1f ms\n", rawRows, rawBytes,
                 rawNs / 1e6);
 

@@ -131,13 +131,7 @@ int main(int argc, char *argv[])
 
     // A vault of its own: nothing of the user's is read or written.
     QTemporaryDir sandbox;
-    const QByteArray root = sandbox.path().toUtf8();
-    setenv("HOME", (root + "/home").constData(), 1);
-    setenv("XDG_DATA_HOME", (root + "/home/.local/share").constData(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/home/.cache").constData(), 1);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchPhotographs::useHomeIn(sandbox.path());
     QGuiApplication app(argc, argv);
     ISApplicationInfo::applyToApplication();
 

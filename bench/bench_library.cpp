@@ -12,6 +12,7 @@
 // a child run of this program in a sandboxed HOME, so that building does not count towards the
 // peak memory.
 
+#include "BenchStore.h"
 #include "app/ISWindow.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
@@ -175,35 +176,6 @@ int buildVault()
     return 0;
 }
 
-qint64 rawRead(const QString &path, int *rows)
-{
-    QElapsedTimer timer;
-    timer.start();
-    qint64 bytes = 0;
-    *rows = 0;
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM ISPhotoFile", -1, &statement, nullptr);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-            if (sqlite3_column_type(statement, c) == SQLITE_TEXT) {
-                sqlite3_column_text(statement, c);
-                bytes += sqlite3_column_bytes(statement, c);
-            } else {
-                bytes += sqlite3_column_int64(statement, c) & 1;
-            }
-        }
-        ++*rows;
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    const qint64 ns = timer.nsecsElapsed();
-    if (bytes == 0)
-        std::printf("(nothing read)\n");
-    return ns;
-}
-
 // Whether every cell on screen has its thumbnail (or is known to have none).
 bool visibleCellsDecoded(const ISImageBrowserView *grid)
 {
@@ -304,8 +276,11 @@ int main(int argc, char *argv[])
     // Best of a few, which also puts the file in the page cache for the library's load.
     int rows = 0;
     qint64 rawNs = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < kRawRuns; ++run)
-        rawNs = std::min(rawNs, rawRead(stack.storeFilePath(), &rows));
+    for (int run = 0; run < kRawRuns; ++run) {
+        const BenchStore::RawRead read = BenchStore::rawRead(stack.storeFilePath());
+        rows = read.rows;
+        rawNs = std::min(rawNs, read.ns);
+    }
     std::printf("raw SELECT of %d rows: %.1f ms\n", rows, ms(rawNs));
 
     ISUserSetting::setThumbnailLevel(kZoom);

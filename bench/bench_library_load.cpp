@@ -2,6 +2,7 @@
 // the all-photos load into media items (in the loader's body, and through the loader and its
 // thread into the array controller), then each sort order and search keystrokes.
 
+#include "BenchStore.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
@@ -62,35 +63,6 @@ void fill(ISPhotoFile *photo, int i, const QString &storage)
         u"/home/someone/Pictures/2023/Trip to the coast/IMG_%1.JPG"_s.arg(n, 5, 10, QChar(u'0')));
 }
 
-qint64 rawRead(const QString &path, int *rows)
-{
-    QElapsedTimer timer;
-    timer.start();
-    qint64 bytes = 0;
-    *rows = 0;
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM ISPhotoFile", -1, &statement, nullptr);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-            if (sqlite3_column_type(statement, c) == SQLITE_TEXT) {
-                sqlite3_column_text(statement, c);
-                bytes += sqlite3_column_bytes(statement, c);
-            } else {
-                bytes += sqlite3_column_int64(statement, c) & 1;
-            }
-        }
-        ++*rows;
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    const qint64 ns = timer.nsecsElapsed();
-    if (bytes == 0)
-        std::printf("(nothing read)\n");
-    return ns;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,7 +106,11 @@ int main(int argc, char **argv)
     qint64 deliveredNs = std::numeric_limits<qint64>::max();
     qsizetype loaded = 0;
     for (int run = 0; run < kRuns; ++run) {
-        rawNs = std::min(rawNs, rawRead(path, &rows));
+        {
+            const BenchStore::RawRead read = BenchStore::rawRead(path);
+            rows = read.rows;
+            rawNs = std::min(rawNs, read.ns);
+        }
 
         // The loader's body: a child context, every photo straight into an item with its keys.
         timer.start();
