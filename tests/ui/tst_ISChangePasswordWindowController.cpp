@@ -38,6 +38,7 @@ class TestISChangePasswordWindowController : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void refused_data();
     void refused();
     void changeStoresOnlyTheNewPassword_data();
@@ -51,8 +52,40 @@ private slots:
     void tabOrder();
 
 private:
+    // A password made again with a derivation slow enough to be seen running.
+    static void useSlowDerivation();
+    // Opens the dialog and asks to change the current password to "newpass".
+    static bool startChange(ISChangePasswordWindowController &dialog);
+
     QWidget m_parent;
 };
+
+void TestISChangePasswordWindowController::useSlowDerivation()
+{
+    ISKeyDerivation::setParametersForTesting(ISKeyDerivation::Parameters{1 << 16, 8, 1});
+    // The key file's password, made again at that cost.
+    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
+    ISUserManager::sharedISUserManager().reload();
+    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kCurrent));
+}
+
+bool TestISChangePasswordWindowController::startChange(ISChangePasswordWindowController &dialog)
+{
+    dialog.beginSheet();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return false;
+    dialog.oldPasswordSecureField()->insert(kCurrent);
+    dialog.passwordSecureField()->insert(u"newpass"_s);
+    dialog.verifyPasswordSecureField()->insert(u"newpass"_s);
+    dialog.changePasswordButn()->click();
+    return true;
+}
+
+void TestISChangePasswordWindowController::cleanup()
+{
+    ISKeyDerivation::setParametersForTesting(kTestDerivation);
+}
 
 void TestISChangePasswordWindowController::init()
 {
@@ -270,21 +303,10 @@ void TestISChangePasswordWindowController::storeFailureKeepsTheOldPassword()
 
 void TestISChangePasswordWindowController::cancelWhileCheckingStoresNothing()
 {
-    // A derivation slow enough to be seen running.
-    ISKeyDerivation::setParametersForTesting(ISKeyDerivation::Parameters{1 << 16, 8, 1});
-    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
-    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
-    ISUserManager::sharedISUserManager().reload();
-    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kCurrent));
-
+    useSlowDerivation();
     ISChangePasswordWindowController dialog(&m_parent);
     QSignalSpy ended(&dialog, &QDialog::finished);
-    dialog.beginSheet();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.oldPasswordSecureField()->insert(kCurrent);
-    dialog.passwordSecureField()->insert(u"newpass"_s);
-    dialog.verifyPasswordSecureField()->insert(u"newpass"_s);
-    dialog.changePasswordButn()->click();
+    QVERIFY(startChange(dialog));
     QVERIFY(dialog.isBusy());
     QVERIFY(dialog.oldPasswordSecureField()->isReadOnly());
     QTest::keyClick(dialog.oldPasswordSecureField(), Qt::Key_Escape);
@@ -296,26 +318,14 @@ void TestISChangePasswordWindowController::cancelWhileCheckingStoresNothing()
     QVERIFY(!dialog.resetAlert());
     QVERIFY(verifies(kCurrent));
     QVERIFY(!verifies(u"newpass"_s));
-    ISKeyDerivation::setParametersForTesting(kTestDerivation);
 }
 
 void TestISChangePasswordWindowController::endedWhileStoringHidesAndFinishes()
 {
-    // A derivation slow enough to be seen running.
-    ISKeyDerivation::setParametersForTesting(ISKeyDerivation::Parameters{1 << 16, 8, 1});
-    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
-    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
-    ISUserManager::sharedISUserManager().reload();
-    QVERIFY(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, kCurrent));
-
+    useSlowDerivation();
     ISChangePasswordWindowController dialog(&m_parent);
     QSignalSpy ended(&dialog, &QDialog::finished);
-    dialog.beginSheet();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.oldPasswordSecureField()->insert(kCurrent);
-    dialog.passwordSecureField()->insert(u"newpass"_s);
-    dialog.verifyPasswordSecureField()->insert(u"newpass"_s);
-    dialog.changePasswordButn()->click();
+    QVERIFY(startChange(dialog));
     QTRY_VERIFY(dialog.isStoring());
 
     // As a lock ends every sheet: out of sight at once, ended once the outcome is known.
@@ -328,7 +338,6 @@ void TestISChangePasswordWindowController::endedWhileStoringHidesAndFinishes()
     QVERIFY(!dialog.resetAlert());
     QVERIFY(verifies(u"newpass"_s));
     QVERIFY(!verifies(kCurrent));
-    ISKeyDerivation::setParametersForTesting(kTestDerivation);
 }
 
 void TestISChangePasswordWindowController::tabOrder()
