@@ -9,10 +9,13 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +33,11 @@ ISImportPanel::ISImportPanel(QWidget *parent) : QFileDialog(parent)
     setLabelText(QFileDialog::Accept, qtTrId("IDS_IMPORT_MEIDA"));
     setLabelText(QFileDialog::Reject, qtTrId("IDS_CANCEL"));
     setNameFilter(supportedNameFilter());
+    // The user's pictures, not wherever the program happened to be started from.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    setDirectory(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
+    // Wide enough for the list's columns (name, size, type, date) without cutting the dates.
+    resize(860, 540);
     // After setFileMode(), which sets the views' selection mode of its own.
     const QList<QAbstractItemView *> views = findChildren<QAbstractItemView *>();
     for (QAbstractItemView *view : views)

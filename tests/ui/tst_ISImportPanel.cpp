@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +30,8 @@ private slots:
     void settingOnlyOnOK_data();
     void settingOnlyOnOK();
     void filterTakesSupportedTypesOnly();
+    void startsInThePictures_data();
+    void startsInThePictures();
 
 private:
     // Selects the entries of the panel's folder by name, as a ctrl-click would.
@@ -239,6 +242,28 @@ void TestISImportPanel::filterTakesSupportedTypesOnly()
         QVERIFY2(patterns.contains(QLatin1StringView(pattern)), pattern);
     for (const char *pattern : {"*.txt", "*.pdf", "*.mp4", "*"})
         QVERIFY2(!patterns.contains(QLatin1StringView(pattern)), pattern);
+}
+
+void TestISImportPanel::startsInThePictures_data()
+{
+    QTest::addColumn<bool>("hasPictures");
+    QTest::newRow("a pictures folder") << true;
+    QTest::newRow("none: the home folder") << false;
+}
+
+void TestISImportPanel::startsInThePictures()
+{
+    QFETCH(bool, hasPictures);
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QVERIFY(pictures.startsWith(QDir::homePath()));
+    QVERIFY(QDir(pictures).removeRecursively());
+    if (hasPictures)
+        QVERIFY(QDir().mkpath(pictures));
+    ISVaultFixture vault;
+    ISImportPanel panel;
+    QCOMPARE(QDir(panel.directory()).canonicalPath(),
+             QDir(hasPictures ? pictures : QDir::homePath()).canonicalPath());
+    QVERIFY(QDir(pictures).removeRecursively());
 }
 
 HF_WIDGETTEST_MAIN(TestISImportPanel)
