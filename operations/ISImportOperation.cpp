@@ -129,6 +129,7 @@ ISImportOperation::writeVaultFiles(VaultFiles files) const
     reachMilestone(Milestone::PayloadWritten);
     // The item now stands for the vault copy; mediaOriginalPath keeps the source.
     files.media.setMediaPath(files.payloadPath);
+    files.media.setMediaThumbnail(files.thumbnailPath);
     return files;
 }
 

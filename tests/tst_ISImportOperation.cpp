@@ -172,6 +172,7 @@ void TestISImportOperation::importsIntoTheVault()
     QCOMPARE(photo->filePath(), payloadPath);
     QCOMPARE(photo->fileThumbnail(), thumbnailPath);
     QCOMPARE(media.mediaPath(), payloadPath);
+    QCOMPARE(media.mediaThumbnail(), thumbnailPath);
     QCOMPARE(media.mediaOriginalPath(), source);
     QCOMPARE(entries(Vault::payloadFolder()), QStringList{photo->fileID() + u".ISF"_s});
     QCOMPARE(entries(Vault::thumbnailFolder()), QStringList{photo->fileID() + u".IST"_s});

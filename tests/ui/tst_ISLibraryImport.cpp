@@ -6,6 +6,7 @@
 
 #include "app/GuideWindowController.h"
 #include "catalogue/ISDataCenter.h"
+#include "catalogue/ISPhotoFile.h"
 #include "library/ui/ISImportPanel.h"
 #include "library/ui/ISLibraryOutlineView.h"
 #include "library/ui/ISLibraryViewController.h"
@@ -289,8 +290,14 @@ void TestISLibraryImport::newPhotosJoinAllPhotosInSortOrder()
     const QList<ISMediaObject> shown = m_view->mediaArrayController()->arrangedObjects();
     QCOMPARE(shown.size(), 8);
     QStringList names;
-    for (const ISMediaObject &item : shown)
+    for (const ISMediaObject &item : shown) {
         names.append(item.mediaName());
+        // Drawn from the vault's thumbnail, as after a load, not as the type's icon.
+        const ISPhotoFile *record =
+            ISDataCenter::sharedISDataCenter()->queryPhotoFile(item.mediaID(), m_vault->main());
+        QVERIFY(record);
+        QCOMPARE(item.mediaThumbnail(), record->fileThumbnail());
+    }
     QStringList sorted = names;
     sorted.sort(Qt::CaseInsensitive);
     QCOMPARE(names, sorted);
