@@ -13,9 +13,11 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,13 +38,20 @@ ISImportPanel::ISImportPanel(QWidget *parent) : QFileDialog(parent)
     // The user's pictures, not wherever the program happened to be started from.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     setDirectory(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
-    // Wide enough for the list's columns (name, size, type, date) without cutting the dates.
     resize(860, 540);
     // After setFileMode(), which sets the views' selection mode of its own.
     const QList<QAbstractItemView *> views = findChildren<QAbstractItemView *>();
     for (QAbstractItemView *view : views)
         if (view->objectName() == "listView"_L1 || view->objectName() == "treeView"_L1)
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The detail columns as wide as their texts (sizes and dates are never cut), the name the
+    // rest; the widths the dialog saved last time would cut them.
+    if (auto *details = findChild<QTreeView *>(u"treeView"_s)) {
+        QHeaderView *header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
 
     m_accessoryView = new QWidget(this);
     m_accessoryView->setObjectName(u"accessoryView"_s);
