@@ -9,13 +9,16 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeDatabase>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -44,6 +47,20 @@ ISImportPanel::ISImportPanel(QWidget *parent) : QFileDialog(parent)
     for (QAbstractItemView *view : views)
         if (view->objectName() == "listView"_L1 || view->objectName() == "treeView"_L1)
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The dialog names its button "Open" whenever a folder is among the selection; here it
+    // always imports. Run after the dialog's own updates, which are connected first.
+    const auto keepImportLabel = [this] {
+        if (auto *buttons = findChild<QDialogButtonBox *>())
+            if (QPushButton *accept = buttons->button(QDialogButtonBox::Open))
+                accept->setText(qtTrId("IDS_IMPORT_MEIDA"));
+    };
+    for (QAbstractItemView *view : views)
+        if (view->selectionModel())
+            connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                    keepImportLabel);
+    if (auto *name = findChild<QLineEdit *>(u"fileNameEdit"_s))
+        connect(name, &QLineEdit::textChanged, this, keepImportLabel);
+    connect(this, &QFileDialog::directoryEntered, this, keepImportLabel);
     // The detail columns as wide as their texts (sizes and dates are never cut), the name the
     // rest; the widths the dialog saved last time would cut them.
     if (auto *details = findChild<QTreeView *>(u"treeView"_s)) {

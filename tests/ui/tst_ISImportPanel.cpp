@@ -176,6 +176,8 @@ void TestISImportPanel::filesAndFoldersTogether()
     QVERIFY(buttons);
     QPushButton *importButton = buttons->button(QDialogButtonBox::Open);
     QVERIFY(importButton && importButton->isEnabled());
+    // With a folder among the choice the button still says what it does.
+    QCOMPARE(importButton->text(), qtTrId("IDS_IMPORT_MEIDA"));
     importButton->click();
 
     // Both, the folder as itself (not opened), and the panel ended with OK.
