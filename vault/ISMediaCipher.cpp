@@ -6,7 +6,8 @@
 #include "vault/ISMediaKey.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include <cerrno>
 
 namespace {
 // Large photos go through the cipher in pieces of this size.
@@ -67,17 +68,26 @@ bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloa
         return false;
     }
     // Not committed on any early return: the destructor then removes the temporary file.
-    QSaveFile target(payloadPath);
-    if (!ISPrivateFiles::openAtomically(target, error))
+    ISPrivateFiles::AtomicFile target(payloadPath);
+    int errorNumber = 0;
+    const auto writeFailed = [&] {
+        if (error)
+            *error =
+                ISPrivateFiles::writeError(payloadPath, ISPrivateFiles::errorText(errorNumber));
         return false;
+    };
+    if (!target.open(&errorNumber))
+        return writeFailed();
 
     QByteArray chunk(kChunkLength, Qt::Uninitialized);
     QByteArray output;
     for (;;) {
-        const qint64 length = source.read(chunk.data(), kChunkLength);
+        const qint64 length =
+            ISPrivateFiles::read(source, chunk.data(), kChunkLength, &errorNumber);
         if (length < 0) {
             if (error)
-                *error = ISPrivateFiles::readError(plainPath, source.errorString());
+                *error =
+                    ISPrivateFiles::readError(plainPath, ISPrivateFiles::errorText(errorNumber));
             return false;
         }
         output.clear();
@@ -90,20 +100,12 @@ bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloa
                 *error = qtTrId("IDS_MEDIA_CIPHER_FAILED");
             return false;
         }
-        if (target.write(output) != output.size()) {
-            if (error)
-                *error = ISPrivateFiles::writeError(payloadPath, target.errorString());
-            return false;
-        }
+        if (!target.write(output, &errorNumber))
+            return writeFailed();
         if (atEnd)
             break;
     }
-    if (!target.commit()) {
-        if (error)
-            *error = ISPrivateFiles::writeError(payloadPath, target.errorString());
-        return false;
-    }
-    return true;
+    return target.commit(&errorNumber) || writeFailed();
 }
 
 bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &path, QString *error)
@@ -117,14 +119,19 @@ bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &p
     return ISPrivateFiles::writeAtomically(path, buffer, error);
 }
 
-std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &payloadPath)
+std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &payloadPath, int *readError)
 {
+    if (readError)
+        *readError = 0;
     // The path comes from the catalogue: a FIFO there must not keep a reader waiting.
     QFile file(payloadPath);
-    if (!ISPrivateFiles::openRegularForReading(file, nullptr))
+    if (!ISPrivateFiles::openRegularForReading(file, nullptr)) {
+        if (readError)
+            *readError = EIO;
         return std::nullopt;
-    QByteArray buffer = file.readAll();
-    if (file.error() != QFileDevice::NoError || !decipher(buffer))
+    }
+    QByteArray buffer;
+    if (!ISPrivateFiles::readAll(file, &buffer, readError) || !decipher(buffer))
         return std::nullopt;
     return buffer;
 }

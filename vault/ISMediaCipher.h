@@ -25,6 +25,9 @@ public:
     // Enciphers the bytes into the file, completely or not at all.
     static bool encipherDataToFile(const QByteArray &plain, const QString &path, QString *error);
     // The plain bytes of an enciphered file; none when it cannot be read, is not a regular file
-    // (never opened, so a FIFO cannot make it wait) or does not decipher.
-    static std::optional<QByteArray> decipherFile(const QString &payloadPath);
+    // (never opened, so a FIFO cannot make it wait) or does not decipher. readError, when asked,
+    // tells a file that could not be read (the system's error number) from one that was read
+    // and does not decipher (0).
+    static std::optional<QByteArray> decipherFile(const QString &payloadPath,
+                                                  int *readError = nullptr);
 };

@@ -413,6 +413,11 @@ bool ISUserManager::finishStore(StoreTask &task, QString *error)
     // fails, the earlier "vault.key" is put back, so that both still hold the old password.
     const std::optional<QByteArray> earlier = ISVaultKeyFile::readBytes();
     if (!ISVaultKeyFile::write(*task.record, error)) {
+        // A write that failed after its rename (the folder's sync) left the new record there.
+        QString restoreError;
+        if (!ISVaultKeyFile::restore(earlier, &restoreError))
+            qWarning("ISUserManager: %s: \"vault.key\" may open with the new password only",
+                     qPrintable(restoreError));
         m_userKeyInfo = previous;
         return false;
     }
