@@ -327,6 +327,15 @@ bool ISUserManager::keepIfWritten(const QVariantMap &previous, QString *error)
     if (archiveUserKeyInfo(error))
         return true;
     m_userKeyInfo = previous;
+    // A write that failed after its rename (the folder's sync) left the new content there.
+    QString restoreError;
+    const bool restored =
+        previous.isEmpty()
+            ? ISPrivateFiles::removeFile(ISVaultFolders::userStorage(kKeyFileName), nullptr)
+            : archiveUserKeyInfo(&restoreError);
+    if (!restored)
+        qWarning("ISUserManager: the key file may not hold what it held before: %s",
+                 qPrintable(restoreError));
     return false;
 }
 
