@@ -226,14 +226,15 @@ void ISPrivateFiles::AtomicFile::cancel()
         ::unlink(QFile::encodeName(std::exchange(m_temporaryPath, QString())).constData());
 }
 
-bool ISPrivateFiles::writeAtomically(const QString &path, const QByteArray &data, QString *error)
+bool ISPrivateFiles::writeAtomically(const QString &path, const QByteArray &data, QString *error,
+                                     int *errorNumber)
 {
     AtomicFile file(path);
-    int errorNumber = 0;
-    if (!file.open(&errorNumber) || !file.write(data, &errorNumber) || !file.commit(&errorNumber)) {
+    int failure = 0;
+    if (!file.open(&failure) || !file.write(data, &failure) || !file.commit(&failure)) {
         if (error)
-            *error = writeError(path, errorText(errorNumber));
-        return false;
+            *error = writeError(path, errorText(failure));
+        return fail(errorNumber, failure);
     }
     return true;
 }
@@ -364,12 +365,14 @@ bool ISPrivateFiles::setMode(const QString &path, int mode, int *errorNumber)
            fail(errorNumber, errno);
 }
 
-bool ISPrivateFiles::openRegularForReading(QFile &file, QString *error)
+bool ISPrivateFiles::openRegularForReading(QFile &file, QString *error, QString *reason)
 {
     const QString path = file.fileName();
-    const auto refuse = [&](const QString &reason) {
+    const auto refuse = [&](const QString &cause) {
         if (error)
-            *error = readError(path, reason);
+            *error = readError(path, cause);
+        if (reason)
+            *reason = cause;
         return false;
     };
     // Opening a FIFO waits for a writer and opening a device may act on it, so the type is

@@ -129,7 +129,9 @@ public:
     static bool makeFolders(const QString &path, int *errorNumber);
     // Replaces the file's content with the data, completely or not at all, through an
     // AtomicFile. A symbolic link in the file's place is refused, never written through.
-    static bool writeAtomically(const QString &path, const QByteArray &data, QString *error);
+    // errorNumber, when asked, gets the system's error alone.
+    static bool writeAtomically(const QString &path, const QByteArray &data, QString *error,
+                                int *errorNumber = nullptr);
 
     // Creates a new file with the mode (less the umask) and opens it for writing into file.
     // Anything already at the path is refused with EEXIST, a symbolic link too (dangling or not):
@@ -157,7 +159,8 @@ public:
     static bool setMode(const QString &path, int mode, int *errorNumber);
     // Opens the file for reading only when it is a regular file (after links), and never
     // waits to do so: a FIFO, socket or device is refused before it is opened.
-    static bool openRegularForReading(QFile &file, QString *error);
+    // reason, when asked, gets the cause alone, without the file's name.
+    static bool openRegularForReading(QFile &file, QString *error, QString *reason = nullptr);
     // Reads from a file opened for reading: up to maxSize bytes (0 at its end), or -1 on a
     // failure, with its error number.
     static qint64 read(QFile &file, char *data, qint64 maxSize, int *errorNumber);

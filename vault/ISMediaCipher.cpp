@@ -55,26 +55,30 @@ bool ISMediaCipher::decipher(QByteArray &buffer)
 }
 
 bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloadPath,
-                                 QString *error)
+                                 QString *error, QString *reason)
 {
+    const auto failed = [&](const QString &message, const QString &cause) {
+        if (error)
+            *error = message;
+        if (reason)
+            *reason = cause;
+        return false;
+    };
     // Only a regular file: a FIFO would keep the import waiting for ever.
     QFile source(plainPath);
-    if (!ISPrivateFiles::openRegularForReading(source, error))
-        return false;
+    QString openError;
+    QString openReason;
+    if (!ISPrivateFiles::openRegularForReading(source, &openError, &openReason))
+        return failed(openError, openReason);
     std::optional<ISCipherStream> stream = mediaStream(ISCipher::Encrypt);
-    if (!stream) {
-        if (error)
-            *error = cipherError();
-        return false;
-    }
+    if (!stream)
+        return failed(cipherError(), cipherError());
     // Not committed on any early return: the destructor then removes the temporary file.
     ISPrivateFiles::AtomicFile target(payloadPath);
     int errorNumber = 0;
     const auto writeFailed = [&] {
-        if (error)
-            *error =
-                ISPrivateFiles::writeError(payloadPath, ISPrivateFiles::errorText(errorNumber));
-        return false;
+        const QString cause = ISPrivateFiles::errorText(errorNumber);
+        return failed(ISPrivateFiles::writeError(payloadPath, cause), cause);
     };
     if (!target.open(&errorNumber))
         return writeFailed();
@@ -85,21 +89,16 @@ bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloa
         const qint64 length =
             ISPrivateFiles::read(source, chunk.data(), kChunkLength, &errorNumber);
         if (length < 0) {
-            if (error)
-                *error =
-                    ISPrivateFiles::readError(plainPath, ISPrivateFiles::errorText(errorNumber));
-            return false;
+            const QString cause = ISPrivateFiles::errorText(errorNumber);
+            return failed(ISPrivateFiles::readError(plainPath, cause), cause);
         }
         output.clear();
         const bool atEnd = length == 0;
         const bool ciphered =
             atEnd ? stream->finish(output)
                   : stream->update(QByteArrayView(chunk.constData(), length), output);
-        if (!ciphered) {
-            if (error)
-                *error = qtTrId("IDS_MEDIA_CIPHER_FAILED");
-            return false;
-        }
+        if (!ciphered)
+            return failed(qtTrId("IDS_MEDIA_CIPHER_FAILED"), qtTrId("IDS_MEDIA_CIPHER_FAILED"));
         if (!target.write(output, &errorNumber))
             return writeFailed();
         if (atEnd)
@@ -108,15 +107,23 @@ bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloa
     return target.commit(&errorNumber) || writeFailed();
 }
 
-bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &path, QString *error)
+bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &path, QString *error,
+                                       QString *reason)
 {
     QByteArray buffer = plain;
     if (!encipher(buffer)) {
         if (error)
             *error = cipherError();
+        if (reason)
+            *reason = cipherError();
         return false;
     }
-    return ISPrivateFiles::writeAtomically(path, buffer, error);
+    int errorNumber = 0;
+    if (ISPrivateFiles::writeAtomically(path, buffer, error, &errorNumber))
+        return true;
+    if (reason)
+        *reason = ISPrivateFiles::errorText(errorNumber);
+    return false;
 }
 
 std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &payloadPath, int *readError)

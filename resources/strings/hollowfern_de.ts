@@ -457,6 +457,36 @@
         <source>No photos were imported.</source>
         <translation>Es wurden keine Fotos importiert.</translation>
     </message>
+    <message id="IDS_IMPORT_NOT_IMPORTED" numerus="yes">
+        <source>%n photo(s) could not be imported.</source>
+        <translation>
+            <numerusform>%n Foto konnte nicht importiert werden.</numerusform>
+            <numerusform>%n Fotos konnten nicht importiert werden.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_IMPORT_FAILED_REASON">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message id="IDS_IMPORT_FAILED_MORE" numerus="yes">
+        <source>%1 and %n more</source>
+        <translation>
+            <numerusform>%1 und %n weiteres</numerusform>
+            <numerusform>%1 und %n weitere</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_IMPORT_NOT_SAVED">
+        <source>No photo was stored in the vault: the catalogue could not be saved. The original files are left as they are.</source>
+        <translation>Kein Foto wurde im Tresor gespeichert: Der Katalog konnte nicht gesichert werden. Die Originaldateien bleiben, wie sie sind.</translation>
+    </message>
+    <message id="IDS_IMPORT_NO_CATALOGUE">
+        <source>The catalogue could not take the photo.</source>
+        <translation>Der Katalog konnte das Foto nicht aufnehmen.</translation>
+    </message>
+    <message id="IDS_IMPORT_NO_VAULT_FOLDER">
+        <source>The vault folder cannot be found.</source>
+        <translation>Der Tresorordner wurde nicht gefunden.</translation>
+    </message>
     <message id="IDS_MAIL_NO_COMPOSER">
         <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
         <translation>Es konnte kein E-Mail-Programm zum Senden der Fotos gestartet werden. Installieren oder richten Sie ein E-Mail-Programm ein (zum Beispiel über xdg-email) und versuchen Sie es erneut.</translation>

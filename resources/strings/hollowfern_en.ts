@@ -561,6 +561,36 @@
         <source>No photos were imported.</source>
         <translation>No photos were imported.</translation>
     </message>
+    <message id="IDS_IMPORT_NOT_IMPORTED" numerus="yes">
+        <source>%n photo(s) could not be imported.</source>
+        <translation>
+            <numerusform>%n photo could not be imported.</numerusform>
+            <numerusform>%n photos could not be imported.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_IMPORT_FAILED_REASON">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message id="IDS_IMPORT_FAILED_MORE" numerus="yes">
+        <source>%1 and %n more</source>
+        <translation>
+            <numerusform>%1 and %n more</numerusform>
+            <numerusform>%1 and %n more</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_IMPORT_NOT_SAVED">
+        <source>No photo was stored in the vault: the catalogue could not be saved. The original files are left as they are.</source>
+        <translation>No photo was stored in the vault: the catalogue could not be saved. The original files are left as they are.</translation>
+    </message>
+    <message id="IDS_IMPORT_NO_CATALOGUE">
+        <source>The catalogue could not take the photo.</source>
+        <translation>The catalogue could not take the photo.</translation>
+    </message>
+    <message id="IDS_IMPORT_NO_VAULT_FOLDER">
+        <source>The vault folder cannot be found.</source>
+        <translation>The vault folder cannot be found.</translation>
+    </message>
     <message id="IDS_MAIL_NO_COMPOSER">
         <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
         <translation>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</translation>
