@@ -7,8 +7,6 @@
 
 #include <QFile>
 
-#include <cerrno>
-
 namespace {
 // Large photos go through the cipher in pieces of this size.
 constexpr qint64 kChunkLength = qint64(1) << 20;
@@ -126,19 +124,21 @@ bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &p
     return false;
 }
 
-std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &payloadPath, int *readError)
+std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &payloadPath,
+                                                      QString *readError)
 {
-    if (readError)
-        *readError = 0;
+    QString reason;
     // The path comes from the catalogue: a FIFO there must not keep a reader waiting.
     QFile file(payloadPath);
-    if (!ISPrivateFiles::openRegularForReading(file, nullptr)) {
-        if (readError)
-            *readError = EIO;
-        return std::nullopt;
+    if (ISPrivateFiles::openRegularForReading(file, nullptr, &reason)) {
+        QByteArray buffer;
+        int errorNumber = 0;
+        if (!ISPrivateFiles::readAll(file, &buffer, &errorNumber))
+            reason = ISPrivateFiles::errorText(errorNumber);
+        else if (decipher(buffer))
+            return buffer;
     }
-    QByteArray buffer;
-    if (!ISPrivateFiles::readAll(file, &buffer, readError) || !decipher(buffer))
-        return std::nullopt;
-    return buffer;
+    if (readError)
+        *readError = reason;
+    return std::nullopt;
 }

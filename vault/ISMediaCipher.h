@@ -29,8 +29,8 @@ public:
                                    QString *reason = nullptr);
     // The plain bytes of an enciphered file; none when it cannot be read, is not a regular file
     // (never opened, so a FIFO cannot make it wait) or does not decipher. readError, when asked,
-    // tells a file that could not be read (the system's error number) from one that was read
-    // and does not decipher (0).
+    // tells a file that could not be read (the system's reason) from one that was read and does
+    // not decipher (empty).
     static std::optional<QByteArray> decipherFile(const QString &payloadPath,
-                                                  int *readError = nullptr);
+                                                  QString *readError = nullptr);
 };

@@ -305,6 +305,14 @@
         <source>Photo file damaged</source>
         <translation>Fotodatei beschädigt</translation>
     </message>
+    <message id="IDS_CHECK_PAYLOAD_UNREADABLE">
+        <source>Photo file unreadable</source>
+        <translation>Fotodatei nicht lesbar</translation>
+    </message>
+    <message id="IDS_CHECK_THUMBNAIL_UNREADABLE">
+        <source>Thumbnail unreadable</source>
+        <translation>Miniatur nicht lesbar</translation>
+    </message>
     <message id="IDS_CHECK_PAYLOAD_UNDECODABLE">
         <source>Photo does not decode</source>
         <translation>Foto lässt sich nicht dekodieren</translation>
@@ -376,6 +384,10 @@
     <message id="IDS_CHECK_DOES_NOT_DECIPHER">
         <source>does not decipher</source>
         <translation>lässt sich nicht entschlüsseln</translation>
+    </message>
+    <message id="IDS_CHECK_NOT_READ">
+        <source>could not be read: %1</source>
+        <translation>konnte nicht gelesen werden: %1</translation>
     </message>
     <message id="IDS_CHECK_DOES_NOT_DECODE">
         <source>does not decode</source>

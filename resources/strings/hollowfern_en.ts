@@ -401,6 +401,14 @@
         <source>Photo file damaged</source>
         <translation>Photo file damaged</translation>
     </message>
+    <message id="IDS_CHECK_PAYLOAD_UNREADABLE">
+        <source>Photo file unreadable</source>
+        <translation>Photo file unreadable</translation>
+    </message>
+    <message id="IDS_CHECK_THUMBNAIL_UNREADABLE">
+        <source>Thumbnail unreadable</source>
+        <translation>Thumbnail unreadable</translation>
+    </message>
     <message id="IDS_CHECK_PAYLOAD_UNDECODABLE">
         <source>Photo does not decode</source>
         <translation>Photo does not decode</translation>
@@ -472,6 +480,10 @@
     <message id="IDS_CHECK_DOES_NOT_DECIPHER">
         <source>does not decipher</source>
         <translation>does not decipher</translation>
+    </message>
+    <message id="IDS_CHECK_NOT_READ">
+        <source>could not be read: %1</source>
+        <translation>could not be read: %1</translation>
     </message>
     <message id="IDS_CHECK_DOES_NOT_DECODE">
         <source>does not decode</source>
