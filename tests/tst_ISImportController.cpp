@@ -694,18 +694,19 @@ void TestISImportController::failedSaveFailsTheImport()
 {
     const QStringList photos = makePhotos(u"p"_s, 5);
     QCOMPARE(photos.size(), 5);
-    // The catalogue refuses every new photo, as a store on a failing disk does.
-    QVERIFY(ISStoreTest::exec(m_vault->storeFilePath(),
-                              u"CREATE TRIGGER refuse BEFORE INSERT ON ISPhotoFile BEGIN "
-                              u"SELECT RAISE(ABORT, 'disk I/O error'); END;"_s));
+    // The catalogue's file does not sync: no save goes through.
+    ISPrivateFiles::injectFault(
+        {ISPrivateFiles::Call::Sync, 1, EIO, true, m_vault->storeFilePath()});
     Delegate delegate;
     ISImportController controller;
     controller.setDelegate(&delegate);
     controller.import(urls(photos), false);
+    ISPrivateFiles::clearFaults();
 
     QCOMPARE(delegate.callbacks, QStringList{u"failed"_s});
     QCOMPARE(delegate.failure.code, int(ISErrors::StoreSaveFailed));
-    QVERIFY(!delegate.failure.description.isEmpty());
+    QVERIFY2(delegate.failure.description.contains(ISPrivateFiles::errorText(EIO)),
+             qPrintable(delegate.failure.description));
     QCOMPARE(storedPhotoIDs(), QStringList());
     // The journal stays, so that the next start removes the files no record names.
     QStringList journals = entries(QDir(ISUserManager::databaseFilesDirectory())

@@ -933,6 +933,14 @@
         <source>The catalogue %1 could not be opened.</source>
         <translation>Der Katalog %1 konnte nicht geöffnet werden.</translation>
     </message>
+    <message id="IDS_DISK_FULL">
+        <source>The disk is full.</source>
+        <translation>Die Festplatte ist voll.</translation>
+    </message>
+    <message id="IDS_VAULT_FOLDER_NOT_WRITABLE">
+        <source>The vault folder cannot be written.</source>
+        <translation>In den Tresorordner kann nicht geschrieben werden.</translation>
+    </message>
     <message id="IDS_STORE_DAMAGED">
         <source>The catalogue %1 is damaged or is not a catalogue.</source>
         <translation>Der Katalog %1 ist beschädigt oder kein Katalog.</translation>

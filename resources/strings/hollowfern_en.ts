@@ -1077,6 +1077,14 @@
         <source>The catalogue %1 could not be opened.</source>
         <translation>The catalogue %1 could not be opened.</translation>
     </message>
+    <message id="IDS_DISK_FULL">
+        <source>The disk is full.</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message id="IDS_VAULT_FOLDER_NOT_WRITABLE">
+        <source>The vault folder cannot be written.</source>
+        <translation>The vault folder cannot be written.</translation>
+    </message>
     <message id="IDS_STORE_DAMAGED">
         <source>The catalogue %1 is damaged or is not a catalogue.</source>
         <translation>The catalogue %1 is damaged or is not a catalogue.</translation>

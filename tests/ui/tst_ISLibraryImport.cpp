@@ -540,17 +540,18 @@ void TestISLibraryImport::failedSaveOffersNoDeletion()
 {
     makeView();
     const QStringList sources = writeSources({u"a.jpg"_s, u"c.jpg"_s});
-    // The catalogue refuses the new photos, as one on a failing disk does.
-    QVERIFY(ISStoreTest::exec(m_vault->storeFilePath(),
-                              u"CREATE TRIGGER refuse BEFORE INSERT ON ISPhotoFile BEGIN "
-                              u"SELECT RAISE(ABORT, 'disk I/O error'); END;"_s));
+    // The catalogue is on a disk that has just filled up.
+    ISPrivateFiles::injectFault(
+        {ISPrivateFiles::Call::Write, 1, ENOSPC, true, m_vault->storeFilePath()});
     QVERIFY(m_view->import({QUrl::fromLocalFile(sources.at(0)), QUrl::fromLocalFile(sources.at(1))},
                            false, QString()));
+    ISPrivateFiles::clearFaults();
 
     QMessageBox *alert = m_view->finishAlert();
     QVERIFY(alert);
     QCOMPARE(alert->text(), text("IDS_IMPORT_NOT_SAVED"));
     QVERIFY(alert->informativeText().contains(text("IDS_STORE_SAVE_FAILED")));
+    QVERIFY(alert->informativeText().contains(text("IDS_DISK_FULL")));
     QCOMPARE(buttonTexts(alert), QStringList{text("IDS_OK")});
     QVERIFY(!alert->findChild<QPushButton *>(u"deleteOriginalsButn"_s));
     QVERIFY(m_view->importedResult().isEmpty());
