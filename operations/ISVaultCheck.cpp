@@ -173,6 +173,10 @@ QString ISVaultCheckFinding::kindText(Kind kind)
         return qtTrId("IDS_CHECK_PAYLOAD_UNREADABLE");
     case ThumbnailUnreadable:
         return qtTrId("IDS_CHECK_THUMBNAIL_UNREADABLE");
+    case VaultKeyDamaged:
+        return qtTrId("IDS_CHECK_VAULT_KEY_DAMAGED");
+    case KeyFileMissing:
+        return qtTrId("IDS_CHECK_KEY_FILE_MISSING");
     }
     return {};
 }
@@ -690,6 +694,8 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
         case Finding::CatalogueDamaged:
         case Finding::PayloadUnreadable:
         case Finding::ThumbnailUnreadable:
+        case Finding::VaultKeyDamaged: // written again by the next unlock
+        case Finding::KeyFileMissing:
             break; // nothing repair can do; the report says so
         }
         worker.progress(++done, total);

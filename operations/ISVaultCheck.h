@@ -34,8 +34,14 @@ struct ISVaultCheckFinding
         // damaged, so repair leaves it and its record alone.
         PayloadUnreadable,
         ThumbnailUnreadable,
+        // Found by the check from the terminal, which writes neither (the application's unlock
+        // does): a "vault.key" that is missing or cannot be used although the key file holds
+        // the vault key, and a key file that is missing or damaged (the vault opened with
+        // "vault.key").
+        VaultKeyDamaged,
+        KeyFileMissing,
     };
-    static constexpr int kKindCount = ThumbnailUnreadable + 1;
+    static constexpr int kKindCount = KeyFileMissing + 1;
 
     Kind kind = PayloadMissing;
     QString fileID;      // the photo's id (for an orphan, the id its file name carries)

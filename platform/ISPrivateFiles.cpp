@@ -181,17 +181,28 @@ bool ISPrivateFiles::AtomicFile::commit(int *errorNumber)
         cancel();
         return false;
     }
+    int injected = 0;
+    if (injectedFault(Call::Rename, m_path, &injected)) {
+        cancel();
+        return fail(errorNumber, injected);
+    }
+    const QString folder = QFileInfo(m_path).absolutePath();
     if (m_temporaryPath.isEmpty()) {
-        // The unnamed file gets a name beside the target for the moment of the rename.
-        for (int attempt = 0; attempt < 100 && m_temporaryPath.isEmpty(); ++attempt) {
+        const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(m_file.descriptor());
+        const auto link = [&procPath](const QString &name) {
+            return ::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD,
+                            QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) == 0;
+        };
+        // A new file gets its name in one step, so that not even a crash leaves a part behind.
+        if (link(m_path))
+            return m_file.close(errorNumber) && syncPath(folder, errorNumber);
+        // One that replaces another gets a name beside it for the moment of the rename.
+        for (int attempt = 0; errno == EEXIST && attempt < 100 && m_temporaryPath.isEmpty();
+             ++attempt) {
             const QString name =
                 m_path + u".%1"_s.arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-            const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(m_file.descriptor());
-            if (::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD,
-                         QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) == 0)
+            if (link(name))
                 m_temporaryPath = name;
-            else if (errno != EEXIST)
-                break;
         }
         if (m_temporaryPath.isEmpty()) {
             const int linkError = errno;
@@ -203,11 +214,6 @@ bool ISPrivateFiles::AtomicFile::commit(int *errorNumber)
         cancel();
         return false;
     }
-    int injected = 0;
-    if (injectedFault(Call::Rename, m_path, &injected)) {
-        cancel();
-        return fail(errorNumber, injected);
-    }
     if (::rename(QFile::encodeName(m_temporaryPath).constData(),
                  QFile::encodeName(m_path).constData()) != 0) {
         const int renameError = errno;
@@ -216,7 +222,7 @@ bool ISPrivateFiles::AtomicFile::commit(int *errorNumber)
     }
     m_temporaryPath.clear();
     // The new name is on the disk only once the folder is.
-    return syncPath(QFileInfo(m_path).absolutePath(), errorNumber);
+    return syncPath(folder, errorNumber);
 }
 
 void ISPrivateFiles::AtomicFile::cancel()

@@ -493,7 +493,8 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
     bool correct = task.isCorrect;
     if (correct && task.vaultKey) {
         if (ISMediaKey::install(*task.vaultKey)) {
-            repairVaultKeyFile();
+            if (m_repairsAtUnlock)
+                repairVaultKeyFile();
         } else {
             qWarning("ISUserManager: the vault key could not be installed");
             correct = false;
@@ -617,6 +618,26 @@ ISUserManager::OpenResult ISUserManager::openVault(const QString &userName, cons
     const std::shared_ptr<OpenTask> task = prepareOpen(userName, password);
     task->compute();
     return finishOpen(*task, error);
+}
+
+ISUserManager::OpenResult ISUserManager::unlockFromVaultKeyFile(const QString &password,
+                                                                QString *error)
+{
+    const std::shared_ptr<OpenTask> task = prepareOpen(QString(), password);
+    task->compute();
+    if (!task->refusal.isEmpty()) {
+        if (error)
+            *error = task->refusal;
+        return OpenResult::Failed;
+    }
+    if (!task->vaultKey)
+        return OpenResult::WrongPassword;
+    if (!ISMediaKey::install(*task->vaultKey)) {
+        if (error)
+            *error = qtTrId("IDS_VAULT_NOT_UNLOCKED");
+        return OpenResult::Failed;
+    }
+    return OpenResult::Opened;
 }
 
 void ISUserManager::openVaultInBackground(const QString &userName, const QString &password,

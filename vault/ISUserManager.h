@@ -104,8 +104,12 @@ public:
                                  StoreReply reply);
     // False when no key file could be read (isCorrect untouched); otherwise true, with isCorrect
     // telling whether the password matches the stored one exactly. A right password installs
-    // the vault key for the process.
+    // the vault key for the process, and mends "vault.key" unless that was turned off.
     bool verifyPassword(const QString &password, bool *isCorrect);
+    // Whether a right password also writes "vault.key" again when it is missing or damaged (a
+    // damaged one kept aside first); on by default. The vault check from the terminal, which
+    // changes nothing, turns it off.
+    void setRepairsAtUnlock(bool repairs) { m_repairsAtUnlock = repairs; }
     // The same off the main thread; the reply comes on the main thread, and only while context
     // lives.
     void verifyPasswordInBackground(const QString &password, QObject *context, VerifyReply reply);
@@ -113,6 +117,9 @@ public:
     // the key file is written again (login name, stored password, wrapped key) and the key is
     // installed.
     OpenResult openVault(const QString &userName, const QString &password, QString *error);
+    // Unlocks an orphaned vault with its password from "vault.key" alone, as openVault does, but
+    // writes nothing: the key is installed for this process only. For the vault check.
+    OpenResult unlockFromVaultKeyFile(const QString &password, QString *error);
     void openVaultInBackground(const QString &userName, const QString &password, QObject *context,
                                OpenReply reply);
 
@@ -177,4 +184,5 @@ private:
     std::optional<QVariantMap> m_userKeyInfo;
     QString m_keptDamagedKeyFile;
     QString m_damagedKeyFileError;
+    bool m_repairsAtUnlock = true;
 };

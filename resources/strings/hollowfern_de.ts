@@ -305,6 +305,14 @@
         <source>Photo file damaged</source>
         <translation>Fotodatei beschädigt</translation>
     </message>
+    <message id="IDS_CHECK_VAULT_KEY_DAMAGED">
+        <source>Copy of the vault key (vault.key) missing or damaged</source>
+        <translation>Kopie des Tresorschlüssels (vault.key) fehlt oder ist beschädigt</translation>
+    </message>
+    <message id="IDS_CHECK_KEY_FILE_MISSING">
+        <source>Key file missing or damaged</source>
+        <translation>Schlüsseldatei fehlt oder ist beschädigt</translation>
+    </message>
     <message id="IDS_CHECK_PAYLOAD_UNREADABLE">
         <source>Photo file unreadable</source>
         <translation>Fotodatei nicht lesbar</translation>
@@ -384,6 +392,14 @@
     <message id="IDS_CHECK_DOES_NOT_DECIPHER">
         <source>does not decipher</source>
         <translation>lässt sich nicht entschlüsseln</translation>
+    </message>
+    <message id="IDS_CHECK_WRITTEN_AT_UNLOCK">
+        <source>written again when the application next opens the vault</source>
+        <translation>wird neu geschrieben, wenn das Programm den Tresor das nächste Mal öffnet</translation>
+    </message>
+    <message id="IDS_CHECK_MISSING">
+        <source>missing</source>
+        <translation>fehlt</translation>
     </message>
     <message id="IDS_CHECK_NOT_READ">
         <source>could not be read: %1</source>

@@ -401,6 +401,14 @@
         <source>Photo file damaged</source>
         <translation>Photo file damaged</translation>
     </message>
+    <message id="IDS_CHECK_VAULT_KEY_DAMAGED">
+        <source>Copy of the vault key (vault.key) missing or damaged</source>
+        <translation>Copy of the vault key (vault.key) missing or damaged</translation>
+    </message>
+    <message id="IDS_CHECK_KEY_FILE_MISSING">
+        <source>Key file missing or damaged</source>
+        <translation>Key file missing or damaged</translation>
+    </message>
     <message id="IDS_CHECK_PAYLOAD_UNREADABLE">
         <source>Photo file unreadable</source>
         <translation>Photo file unreadable</translation>
@@ -480,6 +488,14 @@
     <message id="IDS_CHECK_DOES_NOT_DECIPHER">
         <source>does not decipher</source>
         <translation>does not decipher</translation>
+    </message>
+    <message id="IDS_CHECK_WRITTEN_AT_UNLOCK">
+        <source>written again when the application next opens the vault</source>
+        <translation>written again when the application next opens the vault</translation>
+    </message>
+    <message id="IDS_CHECK_MISSING">
+        <source>missing</source>
+        <translation>missing</translation>
     </message>
     <message id="IDS_CHECK_NOT_READ">
         <source>could not be read: %1</source>
