@@ -868,7 +868,9 @@ void ISWindow::offerOpenedFiles()
     // Locked: the unlock offers them.
     if (m_viewIndex != LibraryView || m_isWindowLocked || !m_libraryController)
         return;
-    if (hasAttachedSheet() || m_libraryController->libraryViewController()->isImporting()) {
+    // Wherever Import could not be chosen now (the preview, a sheet, an import), they wait.
+    if (hasAttachedSheet() || !validateMenuItem(menuItem(ISMenuAction::Import)) ||
+        m_libraryController->libraryViewController()->isImporting()) {
         m_openFilesRetry->start();
         return;
     }
