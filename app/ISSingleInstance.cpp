@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <memory>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -101,11 +102,10 @@ void ISSingleInstance::listen()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             // The files of this request; they are handed on at its end, all at once.
-            auto *files = new QStringList;
-            connect(socket, &QObject::destroyed, this, [files] { delete files; });
+            auto files = std::make_shared<QStringList>();
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this,
-                    [this, socket, files] { readRequest(socket, files); });
+                    [this, socket, files] { readRequest(socket, files.get()); });
         }
     });
     // Without the socket the lock still keeps a second process out; it only cannot bring
