@@ -3,6 +3,7 @@
 #include "app/ISAppDelegate.h"
 #include "app/ISDesktopLock.h"
 #include "app/ISPreferenceController.h"
+#include "app/ISRecoveryKeyCommand.h"
 #include "app/ISSingleInstance.h"
 #include "app/ISVaultCheckCommand.h"
 #include "app/ISWindow.h"
@@ -25,6 +26,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kCheckVaultOption = u"check-vault"_s;
+const QString kCreateRecoveryKeyOption = u"create-recovery-key"_s;
+const QString kRecoverOption = u"recover"_s;
 
 // The options; texts only once the string table is installed.
 void addOptions(QCommandLineParser &parser, bool withTexts)
@@ -35,6 +38,10 @@ void addOptions(QCommandLineParser &parser, bool withTexts)
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(kCheckVaultOption,
                                         withTexts ? qtTrId("IDS_CLI_CHECK_VAULT") : QString()));
+    parser.addOption(QCommandLineOption(
+        kCreateRecoveryKeyOption, withTexts ? qtTrId("IDS_CLI_CREATE_RECOVERY_KEY") : QString()));
+    parser.addOption(
+        QCommandLineOption(kRecoverOption, withTexts ? qtTrId("IDS_CLI_RECOVER") : QString()));
 }
 
 // Whether the command line asks for something that needs no window. Qt's own options (for
@@ -48,8 +55,9 @@ bool wantsTerminal(int argc, char *argv[])
     QCommandLineParser parser;
     addOptions(parser, false);
     parser.parse(arguments);
-    return parser.isSet(kCheckVaultOption) || parser.isSet(u"help"_s) ||
-           parser.isSet(u"version"_s) || parser.isSet(u"help-all"_s);
+    return parser.isSet(kCheckVaultOption) || parser.isSet(kCreateRecoveryKeyOption) ||
+           parser.isSet(kRecoverOption) || parser.isSet(u"help"_s) || parser.isSet(u"version"_s) ||
+           parser.isSet(u"help-all"_s);
 }
 
 } // namespace
@@ -83,6 +91,10 @@ int ISLaunch::main(int argc, char *argv[])
         ISTerminal::writeError(configError + u'\n');
         return ISVaultCheckCommand::NotChecked;
     }
+    if (parser.isSet(kCreateRecoveryKeyOption))
+        return ISRecoveryKeyCommand::create();
+    if (parser.isSet(kRecoverOption))
+        return ISRecoveryKeyCommand::recover();
     return ISVaultCheckCommand::run(application);
 }
 
