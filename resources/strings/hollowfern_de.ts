@@ -1299,6 +1299,10 @@
         <source>To confirm that you kept it, type its last group:</source>
         <translation>Geben Sie zur Bestätigung, dass Sie ihn aufbewahrt haben, seine letzte Gruppe ein:</translation>
     </message>
+    <message id="IDS_RECOVERY_KEY_CONFIRM_WRONG">
+        <source>That is not the key's last group.</source>
+        <translation>Das ist nicht die letzte Gruppe des Schlüssels.</translation>
+    </message>
     <message id="IDS_RECOVERY_KEY_DONE">
         <source>Done</source>
         <translation>Fertig</translation>

@@ -1307,6 +1307,10 @@
         <source>To confirm that you kept it, type its last group:</source>
         <translation>To confirm that you kept it, type its last group:</translation>
     </message>
+    <message id="IDS_RECOVERY_KEY_CONFIRM_WRONG">
+        <source>That is not the key's last group.</source>
+        <translation>That is not the key's last group.</translation>
+    </message>
     <message id="IDS_RECOVERY_KEY_DONE">
         <source>Done</source>
         <translation>Done</translation>
