@@ -93,8 +93,10 @@ int ISRecoveryKeyCommand::create()
     if (!manager.setRecoveryKey(*key, &error))
         return failed(qtTrId("IDS_RECOVERY_KEY_NOT_MADE").arg(error));
     // The one place the key is printed.
-    secrets.second = key->text() + u'\n';
-    ISTerminal::writeOutput(secrets.second);
+    secrets.second = key->text();
+    ISSecretBytes line = ISSecretBytes::fromText(secrets.second);
+    ISTerminal::writeOutputBytes(line.view());
+    ISTerminal::writeOutput(u"\n"_s);
     ISTerminal::writeError(qtTrId("IDS_RECOVERY_KEY_KEEP") + u'\n');
     if (replaces)
         ISTerminal::writeError(qtTrId("IDS_CLI_RECOVERY_KEY_REPLACED") + u'\n');
