@@ -1,3 +1,4 @@
+#include "ISFileModesBind.h"
 #include "ISImportTestHelpers.h"
 #include "ISTestSandbox.h"
 
@@ -16,6 +17,8 @@
 
 #include <QImage>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -51,6 +54,8 @@ private slots:
     void secondKeyInvalidatesTheFirst();
     void remove();
     void passwordChangeKeepsTheRecoveryKey();
+    void failedWriteKeepsTheOldPassword_data();
+    void failedWriteKeepsTheOldPassword();
     void oneCopyDamaged_data();
     void oneCopyDamaged();
     void vaultFolderAloneOpensWithTheRecoveryKey();
@@ -115,6 +120,9 @@ void TestISRecoveryKey::cleanup()
 {
     m_vault.reset();
     m_sources.reset();
+    for (const QString &folder :
+         {ISVaultFolders::vaultFolder(), ISUserManager::applicationFilesDirectory()})
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
 QString TestISRecoveryKey::vaultWithRecoveryKey(const QString &password)
@@ -334,6 +342,43 @@ void TestISRecoveryKey::passwordChangeKeepsTheRecoveryKey()
     restart();
     QVERIFY(!verifies(u"second password"_s));
     QVERIFY(verifies(u"third password"_s));
+}
+
+void TestISRecoveryKey::failedWriteKeepsTheOldPassword_data()
+{
+    QTest::addColumn<bool>("vaultFolder"); // read-only; else the support folder
+    QTest::newRow("read-only vault folder") << true;
+    QTest::newRow("read-only support folder") << false;
+}
+
+void TestISRecoveryKey::failedWriteKeepsTheOldPassword()
+{
+    QFETCH(bool, vaultFolder);
+    const QString key = vaultWithRecoveryKey(u"old password"_s);
+    QVERIFY(!key.isEmpty());
+    restart();
+    const QByteArray keyFileBefore = readBytes(keyFilePath());
+    const QByteArray vaultKeyBefore = readBytes(vaultKeyPath());
+
+    const QString folder =
+        vaultFolder ? ISVaultFolders::vaultFolder() : ISUserManager::applicationFilesDirectory();
+    {
+        ISFileModesBind modesBind;
+        QVERIFY(modesBind.isBinding());
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0500) == 0);
+        QString error;
+        QCOMPARE(manager().recover(key, u"someone"_s, u"new password"_s, &error), Result::Failed);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!ISMediaKey::isInstalled());
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    // Both copies as they were: the old password and the recovery key still open.
+    QCOMPARE(readBytes(keyFilePath()), keyFileBefore);
+    QCOMPARE(readBytes(vaultKeyPath()), vaultKeyBefore);
+    QVERIFY(!verifies(u"new password"_s));
+    QVERIFY(verifies(u"old password"_s));
+    restart();
+    QCOMPARE(manager().recover(key, u"someone"_s, u"new password"_s, nullptr), Result::Recovered);
 }
 
 void TestISRecoveryKey::oneCopyDamaged_data()

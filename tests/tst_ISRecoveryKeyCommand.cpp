@@ -70,6 +70,8 @@ private slots:
     void createRefused();
     void recoverRefused_data();
     void recoverRefused();
+    // Last: it leaves a vault of the older kind.
+    void oldVault();
 
 private:
     // Makes a recovery key with the command; its text, empty when that failed.
@@ -193,6 +195,23 @@ void TestISRecoveryKeyCommand::recoverRefused()
     QCOMPARE(readBytes(keyFilePath()), keyFileBefore);
     QCOMPARE(readBytes(vaultKeyPath()), vaultKeyBefore);
     QVERIFY(verifies(m_password));
+}
+
+void TestISRecoveryKeyCommand::oldVault()
+{
+    // A vault made before vault keys (tests/data/old-vault): refused, with the reason.
+    QVERIFY(QFile::remove(vaultKeyPath()));
+    QVERIFY(writeBytes(keyFilePath(), readBytes(QStringLiteral(HF_TEST_DATA_DIR) +
+                                                u"/old-vault/support/Hollowfern.USD"_s)));
+    const QByteArray before = readBytes(keyFilePath());
+    for (const QString &option : {u"--create-recovery-key"_s, u"--recover"_s}) {
+        const Outcome outcome = run(option, "old-fern-1\nnew-fern-3\n");
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY2(outcome.err.contains(qtTrId("IDS_RECOVERY_OLD_VAULT")), qPrintable(outcome.err));
+        QVERIFY(outcome.out.isEmpty());
+    }
+    QCOMPARE(readBytes(keyFilePath()), before);
+    QVERIFY(!QFile::exists(vaultKeyPath()));
 }
 
 HF_GUITEST_MAIN(TestISRecoveryKeyCommand)

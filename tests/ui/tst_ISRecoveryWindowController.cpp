@@ -46,6 +46,7 @@ private slots:
     void refused_data();
     void refused();
     void cancelTellsNothing();
+    void oldVaultSaysWhy();
 
 private:
     ISUserManager &manager() { return ISUserManager::sharedISUserManager(); }
@@ -181,6 +182,23 @@ void TestISRecoveryWindowController::cancelTellsNothing()
     QTRY_VERIFY(!lock.recoveryWindowController());
     QCOMPARE(delegate.correct, 0);
     QVERIFY(!ISMediaKey::isInstalled());
+}
+
+void TestISRecoveryWindowController::oldVaultSaysWhy()
+{
+    // A vault made before vault keys (tests/data/old-vault).
+    QFile::remove(ISVaultFolders::vaultFolder() + u"/vault.key"_s);
+    QFile::remove(keyFilePath());
+    QVERIFY(QFile::copy(QStringLiteral(HF_TEST_DATA_DIR) + u"/old-vault/support/Hollowfern.USD"_s,
+                        keyFilePath()));
+    manager().reload();
+    QVERIFY(!manager().hasVaultKey());
+    ISLockViewController lock;
+    ISRecoveryWindowController *sheet = openSheet(lock);
+    QVERIFY(sheet);
+    QVERIFY(sheet->errorField()->isVisible());
+    QCOMPARE(sheet->errorField()->text(), qtTrId("IDS_RECOVERY_OLD_VAULT"));
+    QVERIFY(!sheet->setPasswordButn()->isEnabled());
 }
 
 HF_WIDGETTEST_MAIN(TestISRecoveryWindowController)

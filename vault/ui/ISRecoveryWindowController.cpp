@@ -100,6 +100,14 @@ ISRecoveryWindowController::ISRecoveryWindowController(QWidget *parent) : ISModa
     buttons->addWidget(m_setPasswordButn);
     grid->addLayout(buttons, 6, 0, 1, 2);
 
+    // A vault of the older kind has no vault key to recover: said at once.
+    const ISUserManager &manager = ISUserManager::sharedISUserManager();
+    if (!manager.hasVaultKey() && !manager.hasOrphanedVault()) {
+        m_errorField->setText(qtTrId("IDS_RECOVERY_OLD_VAULT"));
+        m_errorField->setVisible(true);
+        m_setPasswordButn->setEnabled(false);
+    }
+
     setTabOrder(m_recoveryKeyField, m_passwordSecureField);
     setTabOrder(m_passwordSecureField, m_verifyPasswordSecureField);
     setTabOrder(m_verifyPasswordSecureField, m_cancelButn);
@@ -115,7 +123,7 @@ ISRecoveryWindowController::~ISRecoveryWindowController() = default;
 
 void ISRecoveryWindowController::ok()
 {
-    if (m_busy)
+    if (m_busy || !m_setPasswordButn->isEnabled())
         return;
     // Told before anything is tried: a key with a typo, then the new password's rules.
     QString key = m_recoveryKeyField->text();
