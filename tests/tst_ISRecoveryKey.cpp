@@ -385,11 +385,14 @@ void TestISRecoveryKey::oneCopyDamaged_data()
 {
     QTest::addColumn<bool>("inVaultKeyFile"); // else in the key file
     QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("changeFirst"); // the password is changed before the recovery
     for (const bool inVaultKeyFile : {true, false}) {
         const char *where = inVaultKeyFile ? "vault.key" : "key file";
-        QTest::addRow("%s: tag flipped", where) << inVaultKeyFile << u"tag"_s;
-        QTest::addRow("%s: nonce missing", where) << inVaultKeyFile << u"nonce"_s;
-        QTest::addRow("%s: version 2", where) << inVaultKeyFile << u"version"_s;
+        QTest::addRow("%s: tag flipped", where) << inVaultKeyFile << u"tag"_s << false;
+        QTest::addRow("%s: nonce missing", where) << inVaultKeyFile << u"nonce"_s << false;
+        QTest::addRow("%s: version 2", where) << inVaultKeyFile << u"version"_s << false;
+        QTest::addRow("%s: tag flipped, then a password change", where)
+            << inVaultKeyFile << u"tag"_s << true;
     }
 }
 
@@ -397,6 +400,7 @@ void TestISRecoveryKey::oneCopyDamaged()
 {
     QFETCH(bool, inVaultKeyFile);
     QFETCH(QString, damage);
+    QFETCH(bool, changeFirst);
 
     const QString key = vaultWithRecoveryKey(u"the password"_s);
     QVERIFY(!key.isEmpty());
@@ -418,9 +422,12 @@ void TestISRecoveryKey::oneCopyDamaged()
     else
         QVERIFY(writeKeyFileDictionary(dictionary));
 
-    // The password still opens; the other copy's wrap still recovers.
+    // The password still opens; the other copy's wrap still recovers, also after a password
+    // change, which carries the intact wrap over.
     restart();
     QVERIFY(verifies(u"the password"_s));
+    if (changeFirst)
+        QVERIFY(manager().setUsername(u"someone"_s, u"changed password"_s));
     restart();
     QString error;
     QCOMPARE(manager().recover(key, u"someone"_s, u"new password"_s, &error), Result::Recovered);

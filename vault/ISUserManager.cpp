@@ -248,6 +248,12 @@ struct ISUserManager::OpenTask
     }
 };
 
+struct ISUserManager::RecoveryWraps
+{
+    std::optional<ISRecoveryWrap> keyFile;
+    std::optional<ISRecoveryWrap> vaultKeyFile;
+};
+
 // Opening the vault with the recovery key and storing a new password for it.
 struct ISUserManager::RecoverTask
 {
@@ -454,12 +460,17 @@ bool ISUserManager::finishStore(StoreTask &task, QString *error)
         return keepIfWritten(previous, error);
     }
 
-    // The recovery key stays valid across a password change.
-    if (task.mode == StoreTask::Mode::Rewrap)
-        task.record->setRecovery(currentRecovery());
+    // The recovery key stays valid across a password change: each copy keeps its own wrap, since
+    // one of them may be damaged, and only the recovery key could tell which.
+    ISWrappedKey vaultKeyRecord = *task.record;
+    if (task.mode == StoreTask::Mode::Rewrap) {
+        const RecoveryWraps wraps = currentRecovery();
+        task.record->setRecovery(wraps.keyFile);
+        vaultKeyRecord.setRecovery(wraps.vaultKeyFile);
+    }
     info = ISWrappedKey::withoutRecord(std::move(info));
     info.insert(task.record->dictionary());
-    if (!writeBothCopies(*task.record, info, error))
+    if (!writeBothCopies(vaultKeyRecord, info, error))
         return false;
     if (task.mode == StoreTask::Mode::NewVault && !ISMediaKey::install(task.vaultKey))
         return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
@@ -699,20 +710,23 @@ bool ISUserManager::canCreateRecoveryKey(QString *why) const
     return true;
 }
 
-std::optional<ISRecoveryWrap> ISUserManager::currentRecovery() const
+ISUserManager::RecoveryWraps ISUserManager::currentRecovery() const
 {
+    RecoveryWraps wraps;
     if (!m_userKeyInfo)
-        return std::nullopt;
-    if (std::optional<ISRecoveryWrap> wrap =
-            ISRecoveryWrap::fromDictionary(*m_userKeyInfo, nullptr))
-        return wrap;
+        return wraps;
+    wraps.keyFile = ISRecoveryWrap::fromDictionary(*m_userKeyInfo, nullptr);
+    wraps.vaultKeyFile = wraps.keyFile;
     // Only a copy of this very record is trusted: another "vault.key" may be another vault's.
     const std::optional<ISWrappedKey> record =
         ISWrappedKey::fromDictionary(*m_userKeyInfo, nullptr);
     const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(nullptr, nullptr);
-    if (record && onDisk && onDisk->samePassword(*record))
-        return onDisk->recovery();
-    return std::nullopt;
+    if (record && onDisk && onDisk->samePassword(*record) && onDisk->recovery()) {
+        wraps.vaultKeyFile = onDisk->recovery();
+        if (!wraps.keyFile)
+            wraps.keyFile = wraps.vaultKeyFile;
+    }
+    return wraps;
 }
 
 bool ISUserManager::replaceRecovery(const std::optional<ISRecoveryWrap> &recovery, QString *error)

@@ -211,12 +211,14 @@ private:
                                                 const QString &userName,
                                                 const QString &password) const;
     RecoverResult finishRecover(RecoverTask &task, QString *error);
-    // The recovery wrap a new password record carries over: the key file's, else that of
-    // "vault.key" when it holds the same password record.
-    std::optional<ISRecoveryWrap> currentRecovery() const;
+    // The recovery wraps a new password record carries over into each copy: each copy's own
+    // (that of "vault.key" only when it holds the same password record), else the other's.
+    struct RecoveryWraps;
+    RecoveryWraps currentRecovery() const;
     // Writes the record to "vault.key", then the key file's new content; when the key file
     // cannot be written, "vault.key" is put back and nothing has changed.
-    bool writeBothCopies(const ISWrappedKey &record, const QVariantMap &info, QString *error);
+    bool writeBothCopies(const ISWrappedKey &vaultKeyRecord, const QVariantMap &info,
+                         QString *error);
     // Writes the key file's record again with another recovery wrap (none removes it).
     bool replaceRecovery(const std::optional<ISRecoveryWrap> &recovery, QString *error);
     // After an unlock: writes "vault.key" when it is missing, and sets a damaged one aside first.
