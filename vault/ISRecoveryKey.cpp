@@ -51,7 +51,8 @@ std::optional<quint32> checkValue(const ISSecretBytes &key)
 std::optional<ISRecoveryKey> ISRecoveryKey::generate()
 {
     ISSecretBytes bytes(kLength);
-    if (!ISCipher::randomBytes(bytes.data(), kLength))
+    // A key whose check group cannot be made could never be typed back.
+    if (!ISCipher::randomBytes(bytes.data(), kLength) || !checkValue(bytes))
         return std::nullopt;
     return ISRecoveryKey(std::move(bytes));
 }
