@@ -46,6 +46,7 @@ private slots:
     void refused_data();
     void refused();
     void cancelTellsNothing();
+    void endedWhileStoringEndsWithTheOutcome();
     void oldVaultSaysWhy();
 
 private:
@@ -182,6 +183,28 @@ void TestISRecoveryWindowController::cancelTellsNothing()
     QTRY_VERIFY(!lock.recoveryWindowController());
     QCOMPARE(delegate.correct, 0);
     QVERIFY(!ISMediaKey::isInstalled());
+}
+
+void TestISRecoveryWindowController::endedWhileStoringEndsWithTheOutcome()
+{
+    ISLockViewController lock;
+    RecordingDelegate delegate;
+    lock.setDelegate(&delegate);
+    ISRecoveryWindowController *sheet = openSheet(lock);
+    QVERIFY(sheet);
+    QSignalSpy finished(sheet, &QDialog::finished);
+    sheet->recoveryKeyField()->setText(m_key);
+    sheet->passwordSecureField()->setText(u"new password"_s);
+    sheet->verifyPasswordSecureField()->setText(u"new password"_s);
+    sheet->ok();
+    QVERIFY(sheet->isBusy());
+    // As every sheet is ended when the application quits.
+    sheet->done(0);
+    QVERIFY(sheet->isHidden());
+    QCOMPARE(finished.count(), 0);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 1);
+    QCOMPARE(delegate.correct, 1);
 }
 
 void TestISRecoveryWindowController::oldVaultSaysWhy()

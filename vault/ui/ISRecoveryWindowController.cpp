@@ -156,6 +156,12 @@ void ISRecoveryWindowController::ok()
 void ISRecoveryWindowController::recovered(int result, const QString &error)
 {
     setBusy(false);
+    if (m_endWhenDone) {
+        m_endWhenDone = false;
+        done(ISUserManager::RecoverResult(result) == ISUserManager::RecoverResult::Recovered ? 1
+                                                                                             : 0);
+        return;
+    }
     switch (ISUserManager::RecoverResult(result)) {
     case ISUserManager::RecoverResult::Recovered:
         m_recoveryKeyField->clear();
@@ -192,6 +198,16 @@ void ISRecoveryWindowController::cancel()
     if (m_busy)
         return;
     done(0);
+}
+
+void ISRecoveryWindowController::done(int result)
+{
+    if (m_busy) {
+        m_endWhenDone = true;
+        hide();
+        return;
+    }
+    ISModalWindow::done(result);
 }
 
 void ISRecoveryWindowController::setBusy(bool busy)

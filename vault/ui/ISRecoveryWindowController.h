@@ -13,7 +13,8 @@ class MMSpinnerView;
 // (ISUserManager::recover), while the spinner turns and the fields are read-only. The sheet
 // ends with 1 once the new password is stored and the vault key installed; a wrong key shakes
 // the dialog with no hint of what was wrong. Cancel and Escape end it with 0, except while the
-// new password is being stored: that outcome is always seen. Main thread only.
+// new password is being stored: that outcome is always seen, and a sheet ended from outside then
+// hides at once and ends with the outcome. Main thread only.
 class ISRecoveryWindowController : public ISModalWindow
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ public:
 public slots:
     void ok() override;
     void cancel() override;
+    void done(int result) override;
 
 private:
     void recovered(int result, const QString &error);
@@ -59,4 +61,5 @@ private:
     QPushButton *m_setPasswordButn = nullptr;
     MMSpinnerView *m_spinnerView = nullptr;
     bool m_busy = false;
+    bool m_endWhenDone = false;
 };
