@@ -192,7 +192,7 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
     if (!connection) {
         qWarning("ISPersistentStoreCoordinator: cannot open the store (%s)", sqlite3_errstr(rc));
         discardCreated();
-        return fail(ISErrors::storeCannotOpen(storePath, ISErrors::storeFailureCause(rc, 0)));
+        return fail(ISErrors::storeCannotOpen(storePath, ISSQLiteConnection::openFailureCause(rc)));
     }
     switch (checkStore(model, connection.get())) {
     case Check::Unreadable:
@@ -216,7 +216,8 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         if (!connection) {
             qWarning("ISPersistentStoreCoordinator: cannot open the store (%s)",
                      sqlite3_errstr(rc));
-            return fail(ISErrors::storeCannotOpen(storePath, ISErrors::storeFailureCause(rc, 0)));
+            return fail(
+                ISErrors::storeCannotOpen(storePath, ISSQLiteConnection::openFailureCause(rc)));
         }
     }
 
@@ -258,14 +259,25 @@ std::unique_ptr<ISSQLiteConnection> ISPersistentStoreCoordinator::openReadConnec
     return ISSQLiteConnection::open(m_storePath, SQLITE_OPEN_READONLY, &rc);
 }
 
-bool ISPersistentStoreCoordinator::checkIntegrity(const QString &storePath, QStringList *problems)
+bool ISPersistentStoreCoordinator::checkIntegrity(const QString &storePath, QStringList *problems,
+                                                  QString *readError)
 {
     QStringList found;
     int rc = SQLITE_OK;
     const auto connection = ISSQLiteConnection::open(storePath, SQLITE_OPEN_READONLY, &rc);
+    const auto unread = [readError](int code, const QString &cause) {
+        if (!readError || ISErrors::isStoreDamage(code))
+            return false;
+        *readError = cause;
+        return true;
+    };
     if (!connection) {
+        if (unread(rc, ISSQLiteConnection::openFailureCause(rc)))
+            return false;
         found.append(QString::fromUtf8(sqlite3_errstr(rc)));
     } else if (!queryTexts(connection.get(), u"PRAGMA integrity_check(20)"_s, &found)) {
+        if (unread(connection->errorCode(), connection->failureCause()))
+            return false;
         found.append(connection->errorMessage());
     } else if (found == QStringList{u"ok"_s}) {
         return true;

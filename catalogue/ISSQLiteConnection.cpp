@@ -74,6 +74,11 @@ int ISSQLiteConnection::systemErrorNumber() const
     return taken;
 }
 
+QString ISSQLiteConnection::openFailureCause(int resultCode)
+{
+    return ISErrors::storeFailureCause(resultCode, ISSQLiteFaultVfs::takeLastError());
+}
+
 QString ISSQLiteConnection::failureCause() const
 {
     return ISErrors::storeFailureCause(errorCode(), systemErrorNumber());

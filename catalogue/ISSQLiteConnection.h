@@ -36,6 +36,8 @@ public:
     // Why the last statement failed, in the user's words: a full disk, a folder that cannot be
     // written, or SQLite's or the system's own text.
     QString failureCause() const;
+    // The same for an open that failed with the result code.
+    static QString openFailureCause(int resultCode);
 
 private:
     explicit ISSQLiteConnection(sqlite3 *db) : m_db(db) {}

@@ -381,9 +381,16 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
     report.checkDate = QDate::currentDate();
 
     QStringList problems;
-    if (!ISPersistentStoreCoordinator::checkIntegrity(folders.storePath, &problems))
+    QString unreadable;
+    if (!ISPersistentStoreCoordinator::checkIntegrity(folders.storePath, &problems, &unreadable)) {
+        // A catalogue that cannot be read is not known to be damaged: the check cannot be made.
+        if (!unreadable.isEmpty()) {
+            report.error = qtTrId("IDS_CHECK_CATALOGUE_UNREADABLE").arg(unreadable);
+            return report;
+        }
         report.findings.append(
             {Finding::CatalogueDamaged, {}, {}, {}, folders.storePath, problems.join(u"; "_s)});
+    }
 
     const std::unique_ptr<ISManagedObjectContext> context =
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();

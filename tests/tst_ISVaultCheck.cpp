@@ -336,6 +336,16 @@ void TestISVaultCheck::readErrorsAreNoDamage()
     QVERIFY(!m_vault->main()->hasChanges());
     QVERIFY(everything() == before);
 
+    // The catalogue itself unreadable: no verdict, and no damage claimed.
+    ISPrivateFiles::clearFaults();
+    ISPrivateFiles::injectFault(
+        {ISPrivateFiles::Call::Read, 1, EIO, true, m_vault->storeFilePath()});
+    const ISVaultCheckReport unread = ISVaultCheck::check(folders(), {});
+    QVERIFY(!unread.isChecked());
+    QCOMPARE(unread.error,
+             qtTrId("IDS_CHECK_CATALOGUE_UNREADABLE").arg(ISPrivateFiles::errorText(EIO)));
+    QCOMPARE(unread.count(Finding::CatalogueDamaged), 0);
+
     // Once the disk reads again, the photo is sound.
     ISPrivateFiles::clearFaults();
     const ISVaultCheckReport again = ISVaultCheck::check(folders(), {});
