@@ -52,10 +52,12 @@ public:
         QString m_path;
     };
 
-    // A file written in place of another all at once: the data goes to a new temporary file
-    // (mode 0600) beside the target, and commit() syncs it, renames it over the target and syncs
-    // the folder, so that the target holds the old content or the new one, never a part. Going
-    // away uncommitted removes the temporary file. Move-only.
+    // A file written all at once: the data goes to a new file without a name (mode 0600) in the
+    // target's folder, and commit() syncs it, gives it the target's name (for a new target in one
+    // step, otherwise through a rename over the old file) and syncs the folder, so that the
+    // target holds the old content or the new one, never a part, and a crash leaves no partial
+    // file behind. Going away uncommitted leaves nothing. Where the file system has no unnamed
+    // files, a named temporary one beside the target stands in. Move-only.
     class AtomicFile
     {
     public:
