@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -166,9 +167,13 @@ int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch)
     desktopLock.start();
 
     window.show();
-    delegate.applicationDidFinishLaunching();
-    if (didLaunch)
-        didLaunch(delegate, window);
+    // Inside the event loop: an alert of the start (a damaged catalogue or key file) then ends
+    // with a SIGTERM or the session's end like everything else.
+    QTimer::singleShot(0, &delegate, [&delegate, &window, &didLaunch] {
+        delegate.applicationDidFinishLaunching();
+        if (didLaunch)
+            didLaunch(delegate, window);
+    });
     const int result = application.exec();
     window.setWindowDelegate(nullptr);
     delegate.setPreferenceController(nullptr);
