@@ -199,6 +199,9 @@ void TestISVaultKey::opening()
         else if (damage == u"N text")
             dictionary.insert(u"ISVaultKeyN"_s, u"131072"_s);
         QVERIFY(writeKeyFileDictionary(dictionary));
+        // The key file's record alone: a whole "vault.key" would open with the password and be
+        // written over the key file.
+        QVERIFY(QFile::remove(vaultKeyPath()));
         QString reason;
         const bool whole = ISWrappedKey::fromDictionary(dictionary, &reason).has_value();
         // Damaged bytes still make a record, which no password opens; values out of range or of
@@ -376,21 +379,20 @@ void TestISVaultKey::damagedVaultKeyFile()
     QCOMPARE(status, whole ? ISVaultKeyFile::Status::Read : ISVaultKeyFile::Status::Damaged);
 
     // With the key file, the vault opens as ever, and a damaged copy is kept aside and written
-    // again; a whole record that differs could be another vault's, and is left as it is.
+    // again; so is a whole record that the password does not open, a copy of it kept beside.
     manager().reload();
     QVERIFY(verifies(u"fern-2024"_s));
-    const QStringList kept =
+    const QStringList damagedKept =
         QDir(ISVaultFolders::vaultFolder()).entryList({u"vault.key.damaged-*"_s}, QDir::Files);
-    if (whole) {
-        QCOMPARE(kept, QStringList());
-        QCOMPARE(readBytes(vaultKeyPath()), bytes);
-    } else {
-        QCOMPARE(kept.size(), qsizetype(1));
-        QCOMPARE(readBytes(ISVaultFolders::vaultFolder() + u'/' + kept.constFirst()), bytes);
-        QCOMPARE(readBytes(vaultKeyPath()), good);
-        QVERIFY(writeBytes(vaultKeyPath(), bytes));
-        QVERIFY(QFile::remove(ISVaultFolders::vaultFolder() + u'/' + kept.constFirst()));
-    }
+    const QStringList replacedKept =
+        QDir(ISVaultFolders::vaultFolder()).entryList({u"vault.key.replaced-*"_s}, QDir::Files);
+    QCOMPARE(damagedKept.size(), qsizetype(whole ? 0 : 1));
+    QCOMPARE(replacedKept.size(), qsizetype(whole ? 1 : 0));
+    const QString kept = (whole ? replacedKept : damagedKept).constFirst();
+    QCOMPARE(readBytes(ISVaultFolders::vaultFolder() + u'/' + kept), bytes);
+    QCOMPARE(readBytes(vaultKeyPath()), good);
+    QVERIFY(writeBytes(vaultKeyPath(), bytes));
+    QVERIFY(QFile::remove(ISVaultFolders::vaultFolder() + u'/' + kept));
 
     // Without it, the damaged copy opens nothing, and nothing is written over anything.
     QVERIFY(QFile::remove(keyFilePath()));

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QtConcurrentRun>
 
+#include <atomic>
 #include <cerrno>
 
 using namespace Qt::StringLiterals;
@@ -92,6 +93,55 @@ QString keepDamagedFile(const QString &path, QString *error)
     }
     *error = ISPrivateFiles::writeError(stem, ISPrivateFiles::errorText(errorNumber));
     return QString();
+}
+
+// Keeps a copy of a file that is about to be written over, unchanged, as
+// "<name>.replaced-<date and time>" beside it (mode 0600): the file itself stays in place until
+// the new content replaces it atomically. The copy's path, or an empty text with the reason.
+QString keepCopy(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!ISPrivateFiles::openRegularForReading(file, error))
+        return QString();
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = ISPrivateFiles::readError(path, file.errorString());
+        wipe(bytes);
+        return QString();
+    }
+    const QString stem =
+        path + u".replaced-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmmss"_s);
+    int errorNumber = 0;
+    QString kept;
+    for (int number = 1; number <= 100 && kept.isEmpty(); ++number) {
+        const QString name = number == 1 ? stem : stem + u'-' + QString::number(number);
+        ISPrivateFiles::File out;
+        if (!ISPrivateFiles::createExclusive(name, 0600, &out, &errorNumber)) {
+            if (errorNumber != EEXIST)
+                break;
+            continue;
+        }
+        if (ISPrivateFiles::writeComplete(out, bytes, &errorNumber) &&
+            ISPrivateFiles::sync(out, &errorNumber) && out.close(&errorNumber) &&
+            ISPrivateFiles::syncPath(QFileInfo(name).absolutePath(), &errorNumber)) {
+            kept = name;
+        } else {
+            ISPrivateFiles::removeFile(name, nullptr);
+            break;
+        }
+    }
+    wipe(bytes);
+    if (kept.isEmpty())
+        *error = ISPrivateFiles::writeError(stem, ISPrivateFiles::errorText(errorNumber));
+    return kept;
+}
+
+std::atomic<ISUserManager::MilestoneHook> g_milestoneHook{nullptr};
+
+void reachMilestone(ISUserManager::Milestone milestone)
+{
+    if (const ISUserManager::MilestoneHook hook = g_milestoneHook.load())
+        hook(milestone);
 }
 
 // True when the vault folder holds thumbnails and the first few all decipher under the
@@ -194,8 +244,15 @@ struct ISUserManager::VerifyTask
     QString passwordKeyText;
     ISSecretBytes password;
 
+    // "vault.key" when it holds another record than the key file: tried when the key file's
+    // refuses the password.
+    std::optional<ISWrappedKey> folderRecord;
+
     bool isCorrect = false;
     std::optional<ISSecretBytes> vaultKey;
+    // The password opened folderRecord; the key file's stored password for it.
+    bool openedFolderRecord = false;
+    std::optional<QByteArray> folderStoredPassword;
 
     void compute()
     {
@@ -217,6 +274,17 @@ struct ISUserManager::VerifyTask
         isCorrect = plain && password.equals(*plain);
         if (plain)
             wipe(*plain);
+        if (!isCorrect && folderRecord) {
+            if (std::optional<ISWrappedKey::Keys> keys = folderRecord->open(password.view())) {
+                folderStoredPassword =
+                    ISCipher::encryptedDataUsingAESKey(password.bytes(), keys->passwordKey.bytes());
+                if (folderStoredPassword) {
+                    vaultKey = std::move(keys->vaultKey);
+                    openedFolderRecord = true;
+                    isCorrect = true;
+                }
+            }
+        }
         password = ISSecretBytes();
     }
 };
@@ -416,6 +484,7 @@ bool ISUserManager::finishStore(StoreTask &task, QString *error)
         m_userKeyInfo = previous;
         return false;
     }
+    reachMilestone(Milestone::VaultKeyFileWritten);
     if (!keepIfWritten(previous, error)) {
         QString restoreError;
         if (!ISVaultKeyFile::restore(earlier, &restoreError))
@@ -424,6 +493,7 @@ bool ISUserManager::finishStore(StoreTask &task, QString *error)
                      qPrintable(restoreError));
         return false;
     }
+    reachMilestone(Milestone::KeyFileWritten);
     if (task.mode == StoreTask::Mode::NewVault && !ISMediaKey::install(task.vaultKey))
         return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
     return true;
@@ -461,9 +531,13 @@ ISUserManager::prepareVerify(const QString &password) const
     if (entry.typeId() == QMetaType::QByteArray)
         task->storedPassword = entry.toByteArray();
     task->hasRecord = hasVaultKey();
-    if (task->hasRecord)
+    if (task->hasRecord) {
         task->record = ISWrappedKey::fromDictionary(*m_userKeyInfo, &task->recordProblem);
-    else
+        ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
+        std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(&status, nullptr);
+        if (task->record && onDisk && *onDisk != *task->record)
+            task->folderRecord = std::move(onDisk);
+    } else
         task->passwordKeyText = ISVaultConfig::passwordKeyText();
     return task;
 }
@@ -479,7 +553,10 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
     bool correct = task.isCorrect;
     if (correct && task.vaultKey) {
         if (ISMediaKey::install(*task.vaultKey)) {
-            repairVaultKeyFile();
+            if (task.openedFolderRecord)
+                adoptVaultKeyFile(task);
+            else
+                repairVaultKeyFile();
         } else {
             qWarning("ISUserManager: the vault key could not be installed");
             correct = false;
@@ -517,14 +594,23 @@ void ISUserManager::repairVaultKeyFile() const
     ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
     QString problem;
     const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(&status, &problem);
-    if (status == ISVaultKeyFile::Status::Read) {
-        // Another record may be another vault's, restored here: it is never written over.
-        if (*onDisk != *record)
-            qWarning("ISUserManager: \"vault.key\" differs from the key file; left as it is");
+    if (status == ISVaultKeyFile::Status::Read && *onDisk == *record)
         return;
-    }
     QString error;
-    if (status == ISVaultKeyFile::Status::Damaged) {
+    if (status == ISVaultKeyFile::Status::Read) {
+        // Another password's (a change cut off half-way, or another vault's restored here):
+        // kept, so that nothing is lost, and then in step with the key file that opened.
+        const QString kept = keepCopy(ISVaultKeyFile::path(), &error);
+        if (kept.isEmpty()) {
+            qWarning("ISUserManager: \"vault.key\" differs from the key file and could not be "
+                     "kept: %s; left as it is",
+                     qPrintable(error));
+            return;
+        }
+        qWarning("ISUserManager: \"vault.key\" differed from the key file; kept as %s and "
+                 "written again",
+                 qPrintable(kept));
+    } else if (status == ISVaultKeyFile::Status::Damaged) {
         // Only a file is set aside; whatever else is in its place is left for the user.
         ISPrivateFiles::Status found;
         if (!ISPrivateFiles::statNoFollow(ISVaultKeyFile::path(), &found, nullptr) ||
@@ -542,6 +628,28 @@ void ISUserManager::repairVaultKeyFile() const
                  qPrintable(problem), qPrintable(kept));
     }
     if (!ISVaultKeyFile::write(*record, &error))
+        qWarning("ISUserManager: %s", qPrintable(error));
+}
+
+void ISUserManager::adoptVaultKeyFile(const VerifyTask &task)
+{
+    const QString path = ISVaultFolders::userStorage(kKeyFileName);
+    QString error;
+    const QString kept = keepCopy(path, &error);
+    if (kept.isEmpty()) {
+        qWarning("ISUserManager: the key file differs from \"vault.key\" and could not be kept: "
+                 "%s; left as it is",
+                 qPrintable(error));
+        return;
+    }
+    const QVariantMap previous = *m_userKeyInfo;
+    m_userKeyInfo->insert(kKeyPassword, *task.folderStoredPassword);
+    m_userKeyInfo->insert(task.folderRecord->dictionary());
+    if (keepIfWritten(previous, &error))
+        qWarning("ISUserManager: the key file differed from \"vault.key\"; kept as %s and "
+                 "written again",
+                 qPrintable(kept));
+    else
         qWarning("ISUserManager: %s", qPrintable(error));
 }
 
@@ -629,6 +737,11 @@ QString ISUserManager::moveVaultAside(QString *error)
     if (!kept.isEmpty())
         ISMediaKey::setVaultKeyRequired(hasVaultKey());
     return kept;
+}
+
+void ISUserManager::setMilestoneHook(MilestoneHook hook)
+{
+    g_milestoneHook.store(hook);
 }
 
 bool ISUserManager::setSecurityLevel(qint64 level)
