@@ -409,6 +409,18 @@
         <source>Check the vault's photos, thumbnails and catalogue, print a report and exit: 0 when the vault is sound, 1 when problems were found, 2 when it could not be checked.</source>
         <translation>Prüft die Fotos, Miniaturen und den Katalog des Tresors, gibt einen Bericht aus und endet: mit 0, wenn der Tresor in Ordnung ist, mit 1, wenn Probleme gefunden wurden, mit 2, wenn er nicht geprüft werden konnte.</translation>
     </message>
+    <message id="IDS_CLI_FILES">
+        <source>Photos to import once the vault is unlocked.</source>
+        <translation>Fotos, die nach dem Entsperren des Tresors importiert werden.</translation>
+    </message>
+    <message id="IDS_CLI_NOT_A_FILE">
+        <source>Not imported: %1 is not one of your files.</source>
+        <translation>Nicht importiert: %1 ist keine Ihrer Dateien.</translation>
+    </message>
+    <message id="IDS_CLI_NEEDS_DISPLAY">
+        <source>Hollowfern needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set); hollowfern --check-vault works without one.</source>
+        <translation>Hollowfern braucht eine grafische Sitzung (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt); hollowfern --check-vault geht auch ohne.</translation>
+    </message>
     <message id="IDS_CLI_PASSWORD_PROMPT">
         <source>Password: </source>
         <translation>Passwort: </translation>
@@ -456,6 +468,17 @@
     <message id="IDS_FINISH_NOTIFICATION_2">
         <source>No photos were imported.</source>
         <translation>Es wurden keine Fotos importiert.</translation>
+    </message>
+    <message id="IDS_OPEN_FILES_OFFER" numerus="yes">
+        <source>Import %n photo(s) into the vault?</source>
+        <translation>
+            <numerusform>%n Foto in den Tresor importieren?</numerusform>
+            <numerusform>%n Fotos in den Tresor importieren?</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_OPEN_FILES_OFFER_DETAIL">
+        <source>They were opened with Hollowfern. The originals stay where they are until you choose to delete them.</source>
+        <translation>Sie wurden mit Hollowfern geöffnet. Die Originale bleiben, wo sie sind, bis Sie sie löschen.</translation>
     </message>
     <message id="IDS_MAIL_NO_COMPOSER">
         <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>

@@ -505,6 +505,18 @@
         <source>Check the vault's photos, thumbnails and catalogue, print a report and exit: 0 when the vault is sound, 1 when problems were found, 2 when it could not be checked.</source>
         <translation>Check the vault's photos, thumbnails and catalogue, print a report and exit: 0 when the vault is sound, 1 when problems were found, 2 when it could not be checked.</translation>
     </message>
+    <message id="IDS_CLI_FILES">
+        <source>Photos to import once the vault is unlocked.</source>
+        <translation>Photos to import once the vault is unlocked.</translation>
+    </message>
+    <message id="IDS_CLI_NOT_A_FILE">
+        <source>Not imported: %1 is not one of your files.</source>
+        <translation>Not imported: %1 is not one of your files.</translation>
+    </message>
+    <message id="IDS_CLI_NEEDS_DISPLAY">
+        <source>Hollowfern needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set); hollowfern --check-vault works without one.</source>
+        <translation>Hollowfern needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set); hollowfern --check-vault works without one.</translation>
+    </message>
     <message id="IDS_CLI_PASSWORD_PROMPT">
         <source>Password: </source>
         <translation>Password: </translation>
@@ -560,6 +572,17 @@
     <message id="IDS_FINISH_NOTIFICATION_2">
         <source>No photos were imported.</source>
         <translation>No photos were imported.</translation>
+    </message>
+    <message id="IDS_OPEN_FILES_OFFER" numerus="yes">
+        <source>Import %n photo(s) into the vault?</source>
+        <translation>
+            <numerusform>Import %n photo into the vault?</numerusform>
+            <numerusform>Import %n photos into the vault?</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_OPEN_FILES_OFFER_DETAIL">
+        <source>They were opened with Hollowfern. The originals stay where they are until you choose to delete them.</source>
+        <translation>They were opened with Hollowfern. The originals stay where they are until you choose to delete them.</translation>
     </message>
     <message id="IDS_MAIL_NO_COMPOSER">
         <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
