@@ -43,6 +43,7 @@ private slots:
     void changeFailureKeepsTheOldPassword();
     void damagedVaultKeyFile_data();
     void damagedVaultKeyFile();
+    void foreignVaultKeyFileOpensNothing();
     void lostKeyFileNeverMakesANewVault();
     void noConfiguredKeyOpensTheVault();
     void oldVault_data();
@@ -410,6 +411,43 @@ void TestISVaultKey::damagedVaultKeyFile()
     QVERIFY(!ISMediaKey::isInstalled());
     QVERIFY(!manager().setUsername(u"someone"_s, u"another one"_s));
     QCOMPARE(readBytes(vaultKeyPath()), bytes);
+}
+
+// A "vault.key" put into the vault folder with a key of its own differs from the key file, but
+// its key opens none of the photos here: its password opens nothing and changes nothing, and the
+// vault's own password puts the vault's record back, the other kept beside it.
+void TestISVaultKey::foreignVaultKeyFileOpensNothing()
+{
+    QVERIFY(manager().setUsername(u"someone"_s, u"fern-2024"_s));
+    QVERIFY(writeJpeg(m_sources->filePath(u"one.jpg"_s), 60, 40));
+    QCOMPARE(import({m_sources->filePath(u"one.jpg"_s)}).size(), qsizetype(1));
+    const QByteArray keyFile = readBytes(keyFilePath());
+    const QByteArray own = readBytes(vaultKeyPath());
+    ISSecretBytes otherKey(ISWrappedKey::kVaultKeyLength);
+    QVERIFY(ISCipher::randomBytes(otherKey.data(), int(otherKey.size())));
+    const std::optional<ISWrappedKey::Sealed> sealed =
+        ISWrappedKey::wrap(otherKey, "other vault", ISKeyDerivation::defaultParameters());
+    QVERIFY(sealed);
+    QString error;
+    QVERIFY2(ISVaultKeyFile::write(sealed->record, &error), qPrintable(error));
+    const QByteArray foreign = readBytes(vaultKeyPath());
+
+    manager().reload();
+    QVERIFY(!verifies(u"other vault"_s));
+    QVERIFY(!ISMediaKey::isInstalled());
+    QCOMPARE(readBytes(keyFilePath()), keyFile);
+    QCOMPARE(readBytes(vaultKeyPath()), foreign);
+    QCOMPARE(QDir(ISUserManager::applicationFilesDirectory())
+                 .entryList({u"Hollowfern.USD.*"_s}, QDir::Files),
+             QStringList());
+
+    QVERIFY(verifies(u"fern-2024"_s));
+    QCOMPARE(readBytes(keyFilePath()), keyFile);
+    QCOMPARE(readBytes(vaultKeyPath()), own);
+    const QStringList kept =
+        QDir(ISVaultFolders::vaultFolder()).entryList({u"vault.key.replaced-*"_s}, QDir::Files);
+    QCOMPARE(kept.size(), qsizetype(1));
+    QCOMPARE(readBytes(ISVaultFolders::vaultFolder() + u'/' + kept.constFirst()), foreign);
 }
 
 void TestISVaultKey::lostKeyFileNeverMakesANewVault()

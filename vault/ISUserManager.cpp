@@ -3,6 +3,7 @@
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISPropertyList.h"
 #include "vault/ISCipher.h"
+#include "vault/ISMediaCipher.h"
 #include "vault/ISMediaKey.h"
 #include "vault/ISSecretBytes.h"
 #include "vault/ISVaultConfig.h"
@@ -166,6 +167,21 @@ bool holdsPhotosUnderConfiguredKey()
             return false;
     }
     return true;
+}
+
+// False when the vault folder holds thumbnails and none of the first few deciphers under the
+// installed vault key: a record whose key opens none of the vault's photos is another vault's,
+// and no copy of the vault's own is written over with it.
+bool photosOpenWithInstalledKey()
+{
+    const QDir thumbnails(ISVaultFolders::vaultFolder() + u"/IST.package"_s);
+    const QStringList names = thumbnails.entryList({u"*.IST"_s}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        return true;
+    for (const QString &name : names.mid(0, 3))
+        if (ISMediaCipher::decipherFile(thumbnails.filePath(name)))
+            return true;
+    return false;
 }
 
 // Runs the task's derivation on a worker thread, then `finish` on the main thread, only while
@@ -552,13 +568,17 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
                  qPrintable(task.recordProblem));
     bool correct = task.isCorrect;
     if (correct && task.vaultKey) {
-        if (ISMediaKey::install(*task.vaultKey)) {
-            if (task.openedFolderRecord)
-                adoptVaultKeyFile(task);
-            else
-                repairVaultKeyFile();
-        } else {
+        if (!ISMediaKey::install(*task.vaultKey)) {
             qWarning("ISUserManager: the vault key could not be installed");
+            correct = false;
+        } else if (!task.openedFolderRecord) {
+            repairVaultKeyFile();
+        } else if (photosOpenWithInstalledKey()) {
+            adoptVaultKeyFile(task);
+        } else {
+            qWarning("ISUserManager: the password opens a \"vault.key\" whose key opens none of "
+                     "the vault's photos; refused");
+            ISMediaKey::clear();
             correct = false;
         }
     }
@@ -598,8 +618,14 @@ void ISUserManager::repairVaultKeyFile() const
         return;
     QString error;
     if (status == ISVaultKeyFile::Status::Read) {
-        // Another password's (a change cut off half-way, or another vault's restored here):
-        // kept, so that nothing is lost, and then in step with the key file that opened.
+        // Another vault's, restored here, is never written over.
+        if (!photosOpenWithInstalledKey()) {
+            qWarning("ISUserManager: \"vault.key\" differs from the key file, whose key opens "
+                     "none of the vault's photos; left as it is");
+            return;
+        }
+        // Another password's (a change cut off half-way): kept, so that nothing is lost, and
+        // then in step with the key file that opened.
         const QString kept = keepCopy(ISVaultKeyFile::path(), &error);
         if (kept.isEmpty()) {
             qWarning("ISUserManager: \"vault.key\" differs from the key file and could not be "
