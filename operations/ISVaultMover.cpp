@@ -65,15 +65,18 @@ QString markerName()
     return QString::fromUtf16(ISVaultMover::kMarkerName);
 }
 
-QString supportMarkerPath()
+// The support folder is made only to write the marker.
+QString supportMarkerPath(bool forWriting = false)
 {
-    return ISVaultFolders::userStorage(markerName());
+    return forWriting ? ISVaultFolders::userStorage(markerName())
+                      : ISVaultFolders::applicationFilesDirectory() + u'/' + markerName();
 }
 
 QByteArray markerContent(const QString &source, const QString &target)
 {
-    return ISPropertyList::binaryData(
-               {{kVersionKey, kVersion}, {kSourceKey, source}, {kTargetKey, target}})
+    return ISPropertyList::binaryData({{kVersionKey, kVersion},
+                                       {kSourceKey, QDir::cleanPath(source)},
+                                       {kTargetKey, QDir::cleanPath(target)}})
         .value_or(QByteArray());
 }
 
@@ -284,7 +287,7 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
     QString markerError;
     const QByteArray marker = markerContent(m_source, m_target);
     if (marker.isEmpty() ||
-        !ISPrivateFiles::writeAtomically(supportMarkerPath(), marker, &markerError))
+        !ISPrivateFiles::writeAtomically(supportMarkerPath(true), marker, &markerError))
         return refuse(markerError.isEmpty() ? qtTrId("IDS_SETTINGS_WRITE_FAILED") : markerError);
     m_running = true;
     reportProgress(0.0);
