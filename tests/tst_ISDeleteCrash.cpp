@@ -146,6 +146,8 @@ void TestISDeleteCrash::crashLeavesNoHalfDeletedPhoto()
     }
     if (filesLeft >= 0)
         QCOMPARE(fileCount(), filesLeft);
+    else
+        qInfo("left by the kill: %d files, %d journals", fileCount(), int(journals().size()));
 
     const int found = verifyVault();
     QVERIFY(!QTest::currentTestFailed());

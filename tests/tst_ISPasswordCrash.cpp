@@ -137,6 +137,11 @@ void TestISPasswordCrash::crashLeavesOnePassword()
             m_uninterruptedMs = clock.elapsed();
     }
 
+    if (killAt >= 0) {
+        ISVaultKeyFile::Status left = ISVaultKeyFile::Status::Missing;
+        qInfo("left by the kill: the copies %s",
+              ISVaultKeyFile::read(&left, nullptr) == keyFileRecord() ? "in step" : "differ");
+    }
     // The unlock with the password typed, or, after a random kill, with the one that opens.
     if (typed.isEmpty()) {
         typed = unlocks(kOld) ? kOld : kNew;

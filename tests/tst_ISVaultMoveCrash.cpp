@@ -152,6 +152,10 @@ void TestISVaultMoveCrash::crashLeavesOneVault()
             m_uninterruptedMs = clock.elapsed();
     }
     const QString copy = bundleFolder(m_chosen);
+    if (killAt >= 0)
+        qInfo("left by the kill: %s, the data location %s",
+              QFileInfo::exists(copy) ? "a copy" : "no copy",
+              ISUserManager::dataLocation() == m_chosen ? "moved" : "not moved");
     if (markerLost)
         QVERIFY(QFile::remove(
             ISUserManager::userStorage(QString::fromUtf16(ISVaultMover::kMarkerName))));
