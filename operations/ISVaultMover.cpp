@@ -174,7 +174,7 @@ bool ISVaultMover::finishInterruptedMove(QString *error)
         // The copy never became the vault: only what the move made goes.
         if (isRegularFile(target + u'/' + markerName())) {
             if (!QDir(target).removeRecursively()) {
-                *error = ISPrivateFiles::writeError(target, ISPrivateFiles::errorText(EACCES));
+                *error = u"the copy %1 could not be removed entirely"_s.arg(target);
                 return false;
             }
         } else {
@@ -394,7 +394,7 @@ ISVaultMover::Outcome ISVaultMover::copyVault(QString *error)
     bool created = false;
     // What an earlier move cut off (targetVaultFolder let only such a copy through).
     if (isRegularFile(m_target + u'/' + markerName()) && !QDir(m_target).removeRecursively()) {
-        *error = ISPrivateFiles::writeError(m_target, ISPrivateFiles::errorText(EACCES));
+        *error = qtTrId("IDS_FOLDER_CREATE_FAILED").arg(QDir::toNativeSeparators(m_target));
         return Outcome::Failed;
     }
     if (!ISPrivateFiles::makeFolder(m_target, &created) || !created) {
