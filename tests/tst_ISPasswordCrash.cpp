@@ -5,6 +5,8 @@
 #include "vault/ISCipher.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISMediaKey.h"
+#include "vault/ISRecoveryKey.h"
+#include "vault/ISRecoveryWrap.h"
 #include "vault/ISVaultConfig.h"
 #include "vault/ISVaultKeyFile.h"
 #include "vault/ISWrappedKey.h"
@@ -73,6 +75,7 @@ private slots:
 
 private:
     qint64 m_uninterruptedMs = 0;
+    std::optional<ISRecoveryKey> m_recoveryKey;
 };
 
 void TestISPasswordCrash::init()
@@ -83,6 +86,10 @@ void TestISPasswordCrash::init()
     QVERIFY(manager().setUsername(u"someone"_s, kOld));
     QString error;
     QVERIFY2(ISMediaCipher::encipherDataToFile(kPhoto, photoPath(), &error), qPrintable(error));
+    // Each copy carries the recovery key's wrap too, which the change and the repair keep.
+    m_recoveryKey = ISRecoveryKey::generate();
+    QVERIFY(m_recoveryKey);
+    QVERIFY2(manager().setRecoveryKey(*m_recoveryKey, &error), qPrintable(error));
 }
 
 void TestISPasswordCrash::crashLeavesOnePassword_data()
@@ -139,8 +146,10 @@ void TestISPasswordCrash::crashLeavesOnePassword()
 
     if (killAt >= 0) {
         ISVaultKeyFile::Status left = ISVaultKeyFile::Status::Missing;
+        const std::optional<ISWrappedKey> folder = ISVaultKeyFile::read(&left, nullptr);
+        const std::optional<ISWrappedKey> keyFile = keyFileRecord();
         qInfo("left by the kill: the copies %s",
-              ISVaultKeyFile::read(&left, nullptr) == keyFileRecord() ? "in step" : "differ");
+              folder && keyFile && folder->samePassword(*keyFile) ? "in step" : "differ");
     }
     // The unlock with the password typed, or, after a random kill, with the one that opens.
     if (typed.isEmpty()) {
@@ -162,7 +171,14 @@ void TestISPasswordCrash::crashLeavesOnePassword()
     ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
     const std::optional<ISWrappedKey> inFolder = ISVaultKeyFile::read(&status, nullptr);
     QVERIFY(inKeyFile && inFolder);
-    QVERIFY(*inKeyFile == *inFolder);
+    QVERIFY(inKeyFile->samePassword(*inFolder));
+    const std::optional<ISSecretBytes> installed = ISMediaKey::vaultKey();
+    QVERIFY(installed);
+    for (const std::optional<ISWrappedKey> &copy : {inKeyFile, inFolder}) {
+        QVERIFY(copy->recovery());
+        const std::optional<ISSecretBytes> opened = copy->recovery()->open(*m_recoveryKey);
+        QVERIFY(opened && opened->bytes() == installed->bytes());
+    }
     QVERIFY(unlocks(typed));
     QVERIFY(!unlocks(other));
     // A copy that was written over is kept beside it.
