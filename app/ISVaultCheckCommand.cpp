@@ -11,6 +11,7 @@
 #include "vault/ISSecretBytes.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultKeyFile.h"
+#include "vault/ISWrappedKey.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,11 +78,18 @@ QList<ISVaultCheckFinding> keyFindings(bool orphaned)
         return {}; // a vault of the older kind has no "vault.key"
     ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
     QString problem;
-    ISVaultKeyFile::read(&status, &problem);
-    if (status == ISVaultKeyFile::Status::Read)
-        return {};
+    const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(&status, &problem);
     if (status == ISVaultKeyFile::Status::Missing)
         problem = qtTrId("IDS_CHECK_MISSING");
+    if (onDisk) {
+        // Out of step with the key file (a password change cut off between its two writes).
+        const std::optional<QVariantMap> info = ISUserManager::sharedISUserManager().userKeyInfo();
+        const std::optional<ISWrappedKey> keyFile =
+            info ? ISWrappedKey::fromDictionary(*info, nullptr) : std::nullopt;
+        if (!keyFile || onDisk->samePassword(*keyFile))
+            return {};
+        problem = qtTrId("IDS_CHECK_OUT_OF_STEP");
+    }
     return {{ISVaultCheckFinding::VaultKeyDamaged,
              {},
              {},

@@ -64,6 +64,7 @@ private slots:
     void keyCopiesAreReportedNotWritten_data();
     void keyCopiesAreReportedNotWritten();
     void readOnlyVaultFolderIsNotChecked();
+    void copiesOutOfStepAreReportedNotWritten();
 
 private:
     // A catalogue of its own in the vault folder, with its vault files.
@@ -227,6 +228,36 @@ void TestISVaultCheckCommand::readOnlyVaultFolderIsNotChecked()
         qtTrId("IDS_CLI_CATALOGUE_FAILED").arg(qtTrId("IDS_VAULT_FOLDER_NOT_WRITABLE"));
     QVERIFY2(outcome.err.contains(expected), qPrintable(outcome.err));
     QVERIFY(outcome.out.isEmpty());
+}
+
+void TestISVaultCheckCommand::copiesOutOfStepAreReportedNotWritten()
+{
+    std::unique_ptr<ISCheckTestVault> vault = freshVault();
+    QCOMPARE(vault->importPhotos(1).size(), 1);
+    vault.reset();
+    // A password change cut off between its two writes: "vault.key" on the new password.
+    const QString keyFile = ISUserManager::userStorage(u"Hollowfern.USD"_s);
+    const QByteArray savedKeyFile = ISImportTest::readBytes(keyFile);
+    const QByteArray savedVaultKey = ISImportTest::readBytes(ISVaultKeyFile::path());
+    ISUserManager &users = ISUserManager::sharedISUserManager();
+    QString error;
+    QVERIFY2(users.setUsername(u"someone"_s, u"another-pass-2026"_s, &error), qPrintable(error));
+    const QByteArray newVaultKey = ISImportTest::readBytes(ISVaultKeyFile::path());
+    QVERIFY(QFile::remove(keyFile));
+    QVERIFY(ISImportTest::writeBytes(keyFile, savedKeyFile));
+
+    const Outcome outcome = runCheck(kPassword.toUtf8() + '\n');
+    const QByteArray vaultKeyAfter = ISImportTest::readBytes(ISVaultKeyFile::path());
+    const QByteArray keyFileAfter = ISImportTest::readBytes(keyFile);
+    QVERIFY(QFile::remove(ISVaultKeyFile::path()));
+    QVERIFY(ISImportTest::writeBytes(ISVaultKeyFile::path(), savedVaultKey));
+    QVERIFY(users.reload());
+
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.out.contains(qtTrId("IDS_CHECK_OUT_OF_STEP")), qPrintable(outcome.out));
+    // Neither copy was written over.
+    QCOMPARE(vaultKeyAfter, newVaultKey);
+    QCOMPARE(keyFileAfter, savedKeyFile);
 }
 
 HF_GUITEST_MAIN(TestISVaultCheckCommand)

@@ -393,6 +393,10 @@
         <source>does not decipher</source>
         <translation>lässt sich nicht entschlüsseln</translation>
     </message>
+    <message id="IDS_CHECK_OUT_OF_STEP">
+        <source>holds another password than the key file</source>
+        <translation>enthält ein anderes Passwort als die Schlüsseldatei</translation>
+    </message>
     <message id="IDS_CHECK_WRITTEN_AT_UNLOCK">
         <source>written again when the application next opens the vault</source>
         <translation>wird neu geschrieben, wenn das Programm den Tresor das nächste Mal öffnet</translation>
@@ -987,6 +991,10 @@
     <message id="IDS_MAIL_NO_PRIVATE_FOLDER">
         <source>The photos cannot be prepared for mail: there is no private folder in memory to hold them (XDG_RUNTIME_DIR is not set and /dev/shm is not a memory file system). Deciphered photos are never written to the disk.</source>
         <translation>Die Fotos können nicht für die E-Mail vorbereitet werden: Es gibt keinen privaten Ordner im Arbeitsspeicher, der sie aufnehmen kann (XDG_RUNTIME_DIR ist nicht gesetzt und /dev/shm ist kein Dateisystem im Arbeitsspeicher). Entschlüsselte Fotos werden nie auf die Festplatte geschrieben.</translation>
+    </message>
+    <message id="IDS_DELETE_PHOTOS_FAILED">
+        <source>The photos were not deleted.</source>
+        <translation>Die Fotos wurden nicht gelöscht.</translation>
     </message>
     <message id="IDS_DELETE_SOURCES_KEPT">
         <source>The original files were not deleted.</source>

@@ -489,6 +489,10 @@
         <source>does not decipher</source>
         <translation>does not decipher</translation>
     </message>
+    <message id="IDS_CHECK_OUT_OF_STEP">
+        <source>holds another password than the key file</source>
+        <translation>holds another password than the key file</translation>
+    </message>
     <message id="IDS_CHECK_WRITTEN_AT_UNLOCK">
         <source>written again when the application next opens the vault</source>
         <translation>written again when the application next opens the vault</translation>
@@ -1131,6 +1135,10 @@
     <message id="IDS_MAIL_NO_PRIVATE_FOLDER">
         <source>The photos cannot be prepared for mail: there is no private folder in memory to hold them (XDG_RUNTIME_DIR is not set and /dev/shm is not a memory file system). Deciphered photos are never written to the disk.</source>
         <translation>The photos cannot be prepared for mail: there is no private folder in memory to hold them (XDG_RUNTIME_DIR is not set and /dev/shm is not a memory file system). Deciphered photos are never written to the disk.</translation>
+    </message>
+    <message id="IDS_DELETE_PHOTOS_FAILED">
+        <source>The photos were not deleted.</source>
+        <translation>The photos were not deleted.</translation>
     </message>
     <message id="IDS_DELETE_SOURCES_KEPT">
         <source>The original files were not deleted.</source>
