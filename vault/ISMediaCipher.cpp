@@ -6,7 +6,6 @@
 #include "vault/ISMediaKey.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 // Large photos go through the cipher in pieces of this size.
@@ -54,77 +53,92 @@ bool ISMediaCipher::decipher(QByteArray &buffer)
 }
 
 bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloadPath,
-                                 QString *error)
+                                 QString *error, QString *reason)
 {
+    const auto failed = [&](const QString &message, const QString &cause) {
+        if (error)
+            *error = message;
+        if (reason)
+            *reason = cause;
+        return false;
+    };
     // Only a regular file: a FIFO would keep the import waiting for ever.
     QFile source(plainPath);
-    if (!ISPrivateFiles::openRegularForReading(source, error))
-        return false;
+    QString openError;
+    QString openReason;
+    if (!ISPrivateFiles::openRegularForReading(source, &openError, &openReason))
+        return failed(openError, openReason);
     std::optional<ISCipherStream> stream = mediaStream(ISCipher::Encrypt);
-    if (!stream) {
-        if (error)
-            *error = cipherError();
-        return false;
-    }
+    if (!stream)
+        return failed(cipherError(), cipherError());
     // Not committed on any early return: the destructor then removes the temporary file.
-    QSaveFile target(payloadPath);
-    if (!ISPrivateFiles::openAtomically(target, error))
-        return false;
+    ISPrivateFiles::AtomicFile target(payloadPath);
+    int errorNumber = 0;
+    const auto writeFailed = [&] {
+        const QString cause = ISPrivateFiles::errorText(errorNumber);
+        return failed(ISPrivateFiles::writeError(payloadPath, cause), cause);
+    };
+    if (!target.open(&errorNumber))
+        return writeFailed();
 
     QByteArray chunk(kChunkLength, Qt::Uninitialized);
     QByteArray output;
     for (;;) {
-        const qint64 length = source.read(chunk.data(), kChunkLength);
+        const qint64 length =
+            ISPrivateFiles::read(source, chunk.data(), kChunkLength, &errorNumber);
         if (length < 0) {
-            if (error)
-                *error = ISPrivateFiles::readError(plainPath, source.errorString());
-            return false;
+            const QString cause = ISPrivateFiles::errorText(errorNumber);
+            return failed(ISPrivateFiles::readError(plainPath, cause), cause);
         }
         output.clear();
         const bool atEnd = length == 0;
         const bool ciphered =
             atEnd ? stream->finish(output)
                   : stream->update(QByteArrayView(chunk.constData(), length), output);
-        if (!ciphered) {
-            if (error)
-                *error = qtTrId("IDS_MEDIA_CIPHER_FAILED");
-            return false;
-        }
-        if (target.write(output) != output.size()) {
-            if (error)
-                *error = ISPrivateFiles::writeError(payloadPath, target.errorString());
-            return false;
-        }
+        if (!ciphered)
+            return failed(qtTrId("IDS_MEDIA_CIPHER_FAILED"), qtTrId("IDS_MEDIA_CIPHER_FAILED"));
+        if (!target.write(output, &errorNumber))
+            return writeFailed();
         if (atEnd)
             break;
     }
-    if (!target.commit()) {
-        if (error)
-            *error = ISPrivateFiles::writeError(payloadPath, target.errorString());
-        return false;
-    }
-    return true;
+    return target.commit(&errorNumber) || writeFailed();
 }
 
-bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &path, QString *error)
+bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &path, QString *error,
+                                       QString *reason)
 {
     QByteArray buffer = plain;
     if (!encipher(buffer)) {
         if (error)
             *error = cipherError();
+        if (reason)
+            *reason = cipherError();
         return false;
     }
-    return ISPrivateFiles::writeAtomically(path, buffer, error);
+    int errorNumber = 0;
+    if (ISPrivateFiles::writeAtomically(path, buffer, error, &errorNumber))
+        return true;
+    if (reason)
+        *reason = ISPrivateFiles::errorText(errorNumber);
+    return false;
 }
 
-std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &payloadPath)
+std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &payloadPath,
+                                                      QString *readError)
 {
+    QString reason;
     // The path comes from the catalogue: a FIFO there must not keep a reader waiting.
     QFile file(payloadPath);
-    if (!ISPrivateFiles::openRegularForReading(file, nullptr))
-        return std::nullopt;
-    QByteArray buffer = file.readAll();
-    if (file.error() != QFileDevice::NoError || !decipher(buffer))
-        return std::nullopt;
-    return buffer;
+    if (ISPrivateFiles::openRegularForReading(file, nullptr, &reason)) {
+        QByteArray buffer;
+        int errorNumber = 0;
+        if (!ISPrivateFiles::readAll(file, &buffer, &errorNumber))
+            reason = ISPrivateFiles::errorText(errorNumber);
+        else if (decipher(buffer))
+            return buffer;
+    }
+    if (readError)
+        *readError = reason;
+    return std::nullopt;
 }

@@ -20,11 +20,17 @@ public:
 
     // Enciphers the plain file into the payload file, which is written completely (mode 0600)
     // or not at all. False with a message on any read, cipher or write failure, and for a plain
-    // file that is not a regular file (never opened, so a FIFO cannot make it wait).
-    static bool encipherFile(const QString &plainPath, const QString &payloadPath, QString *error);
+    // file that is not a regular file (never opened, so a FIFO cannot make it wait). reason, when
+    // asked, gets the cause alone ("No space left on device"), without the file's name.
+    static bool encipherFile(const QString &plainPath, const QString &payloadPath, QString *error,
+                             QString *reason = nullptr);
     // Enciphers the bytes into the file, completely or not at all.
-    static bool encipherDataToFile(const QByteArray &plain, const QString &path, QString *error);
+    static bool encipherDataToFile(const QByteArray &plain, const QString &path, QString *error,
+                                   QString *reason = nullptr);
     // The plain bytes of an enciphered file; none when it cannot be read, is not a regular file
-    // (never opened, so a FIFO cannot make it wait) or does not decipher.
-    static std::optional<QByteArray> decipherFile(const QString &payloadPath);
+    // (never opened, so a FIFO cannot make it wait) or does not decipher. readError, when asked,
+    // tells a file that could not be read (the system's reason) from one that was read and does
+    // not decipher (empty).
+    static std::optional<QByteArray> decipherFile(const QString &payloadPath,
+                                                  QString *readError = nullptr);
 };
