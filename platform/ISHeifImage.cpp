@@ -1,5 +1,6 @@
 #include "platform/ISHeifImage.h"
 
+#include "platform/ISDecodeBudget.h"
 #include "platform/ISImageDecoder.h"
 
 #include <libheif/heif.h>
@@ -7,6 +8,9 @@
 #include <memory>
 
 namespace {
+
+// What decoding takes per pixel: libheif's planes (YCbCr, then RGB), our copy and a scaled one.
+constexpr qint64 kBytesPerPixel = 12;
 
 using ContextPointer = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
 using HandlePointer = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
@@ -32,9 +36,12 @@ bool ISHeifImage::canRead(QByteArrayView head)
 {
     if (head.size() < 12)
         return false;
+    // libheif is sure only of a few main brands: the general one ("mif1") and brands whose
+    // images it may or may not decode come back as "maybe" or "unsupported", though it reads
+    // most of them. Anything it takes for a HEIF file is offered to it, and what it cannot
+    // decode comes back as its error.
     return heif_check_filetype(reinterpret_cast<const uint8_t *>(head.data()),
-                               int(qMin<qsizetype>(head.size(), 4096))) ==
-           heif_filetype_yes_supported;
+                               int(qMin<qsizetype>(head.size(), 4096))) != heif_filetype_no;
 }
 
 QImage ISHeifImage::read(const QByteArray &bytes, int maximumSide, QString *error)
@@ -60,6 +67,8 @@ QImage ISHeifImage::read(const QByteArray &bytes, int maximumSide, QString *erro
         return failed(error, qtTrId("IDS_PHOTO_DAMAGED"));
     if (qint64(width) * height > ISImageDecoder::kMaximumPixels)
         return failed(error, qtTrId("IDS_PHOTO_TOO_LARGE").arg(width).arg(height));
+    const ISDecodeBudget::Reservation reservation =
+        ISDecodeBudget::shared().reserve(qint64(width) * height * kBytesPerPixel);
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     const OptionsPointer options(heif_decoding_options_alloc(), &heif_decoding_options_free);
