@@ -1,3 +1,4 @@
+#include "ISHeaderBombs.h"
 #include "ISImportTestHelpers.h"
 #include "ISTestSandbox.h"
 
@@ -114,6 +115,8 @@ void TestISImportOperation::importsIntoTheVault_data()
     QTest::newRow("small, not enlarged") << u"jpeg"_s << 100 << 80 << QSize(100, 80);
     QTest::newRow("orientation tag") << u"rotated"_s << 640 << 480 << QSize(384, 512);
     QTest::newRow("undecodable") << u"garbage"_s << 0 << 0 << QSize();
+    // Stored with its type's icon, never decoded.
+    QTest::newRow("header claiming 49157x27397") << u"bomb"_s << 0 << 0 << QSize();
 }
 
 void TestISImportOperation::importsIntoTheVault()
@@ -129,6 +132,8 @@ void TestISImportOperation::importsIntoTheVault()
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 7919 + 13) % 251);
         QVERIFY(writeBytes(source, bytes));
+    } else if (kind == u"bomb") {
+        QVERIFY(writeBytes(source, ISHeaderBomb::jpeg(true)));
     } else {
         QVERIFY(writeJpeg(source, width, height, 3));
         if (kind == u"rotated")
