@@ -28,12 +28,16 @@ QImage readWithQt(QIODevice *device, int maximumSide, QString *error)
 {
     QImageReader reader(device);
     reader.setAutoTransform(true);
+    // Data that no plugin takes costs nothing to refuse.
+    if (!reader.canRead())
+        return failed(error, qtTrId("IDS_PHOTO_UNDECODABLE").arg(reader.errorString()));
     // The size comes from the header: a few bytes can claim a picture that would take gigabytes,
     // so it is refused before the plugin allocates anything for it.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > ISImageDecoder::kMaximumPixels)
         return failed(error, qtTrId("IDS_PHOTO_TOO_LARGE").arg(size.width()).arg(size.height()));
-    // A plugin that does not tell the size is held to the limit by what it may allocate.
+    // A plugin that does not tell the size is held to the limit by what it may allocate, and
+    // reserves as much as the largest picture allowed.
     reader.setAllocationLimit(int(ISImageDecoder::kMaximumPixels * 4 / (1024 * 1024)));
     const qint64 pixels =
         size.isValid() ? qint64(size.width()) * size.height() : ISImageDecoder::kMaximumPixels;
