@@ -36,12 +36,28 @@ bool ISHeifImage::canRead(QByteArrayView head)
 {
     if (head.size() < 12)
         return false;
-    // libheif is sure only of a few main brands: the general one ("mif1") and brands whose
-    // images it may or may not decode come back as "maybe" or "unsupported", though it reads
-    // most of them. Anything it takes for a HEIF file is offered to it, and what it cannot
-    // decode comes back as its error.
-    return heif_check_filetype(reinterpret_cast<const uint8_t *>(head.data()),
-                               int(qMin<qsizetype>(head.size(), 4096))) != heif_filetype_no;
+    const auto *data = reinterpret_cast<const uint8_t *>(head.data());
+    const int length = int(qMin<qsizetype>(head.size(), 4096));
+    switch (heif_check_filetype(data, length)) {
+    case heif_filetype_no:
+        return false;
+    case heif_filetype_yes_supported:
+        return true;
+    default:
+        break;
+    }
+    // libheif is sure of a few main brands only: for the format's general one ("mif1") and for
+    // others it says "maybe" or "unsupported", though it reads most of them. A HEIF file names
+    // its structure or its codec among its brands, whatever the main one; other files in the
+    // same box format (camera raw files, videos) do not, and stay with their own decoders.
+    // What libheif then cannot decode comes back as its error.
+    for (const char *brand :
+         {"mif1", "mif2", "msf1", "heic", "heix", "heim", "heis", "avif", "avis"}) {
+        if (head.sliced(8, 4) == QByteArrayView(brand, 4) ||
+            heif_has_compatible_brand(data, length, brand) == 1)
+            return true;
+    }
+    return false;
 }
 
 QImage ISHeifImage::read(const QByteArray &bytes, int maximumSide, QString *error)

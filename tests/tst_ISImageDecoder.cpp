@@ -3,6 +3,7 @@
 #include "ISTestSandbox.h"
 
 #include "platform/ISDecodeBudget.h"
+#include "platform/ISHeifImage.h"
 #include "platform/ISImageDecoder.h"
 #include "platform/ISRawImage.h"
 #include "platform/ISThumbnailService.h"
@@ -69,6 +70,8 @@ private slots:
     void heif();
     void heifOfAnyBrand_data();
     void heifOfAnyBrand();
+    void heifIsKnownByItsBrands_data();
+    void heifIsKnownByItsBrands();
     void damagedFilesGiveErrors_data();
     void damagedFilesGiveErrors();
     void otherFormatsStayWithQt_data();
@@ -311,6 +314,43 @@ void TestISImageDecoder::heifOfAnyBrand()
     QVERIFY2(!image.isNull(), qPrintable(error));
     QCOMPARE(image.size(), fittedSize(size, maximumSide));
     verifyScene(image, 1, u"r"_s, u"b"_s);
+}
+
+void TestISImageDecoder::heifIsKnownByItsBrands_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("heif");
+
+    // A file type box: its size, "ftyp", the main brand, a version, the compatible brands.
+    const auto ftyp = [](const char *main, const QList<QByteArray> &compatible) {
+        QByteArray box(4, '\0');
+        box += "ftyp";
+        box += QByteArray(main, 4);
+        box += QByteArray(4, '\0');
+        for (const QByteArray &brand : compatible)
+            box += brand;
+        box[3] = char(box.size());
+        return box + QByteArray(8, '\0');
+    };
+    QTest::newRow("HEIC") << ftyp("heic", {"mif1", "heic"}) << true;
+    QTest::newRow("general main brand, HEVC") << ftyp("mif1", {"mif1", "heic"}) << true;
+    QTest::newRow("general main brand, AV1") << ftyp("mif1", {"avif", "miaf"}) << true;
+    QTest::newRow("image sequence with a still image") << ftyp("msf1", {"msf1", "mif1"}) << true;
+    QTest::newRow("camera raw file in boxes") << ftyp("crx ", {"crx ", "isom"}) << false;
+    QTest::newRow("video") << ftyp("isom", {"isom", "iso2", "mp41"}) << false;
+    QTest::newRow("too short for a box") << QByteArray("\0\0\0\x18"
+                                                       "ftyp",
+                                                       8)
+                                         << false;
+                                                       "ftypmif1")
+                                         << false;
+}
+
+void TestISImageDecoder::heifIsKnownByItsBrands()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, heif);
+    QCOMPARE(ISHeifImage::canRead(head), heif);
 }
 
 void TestISImageDecoder::damagedFilesGiveErrors_data()
