@@ -338,12 +338,8 @@ void TestISImageDecoder::heifIsKnownByItsBrands_data()
     QTest::newRow("image sequence with a still image") << ftyp("msf1", {"msf1", "mif1"}) << true;
     QTest::newRow("camera raw file in boxes") << ftyp("crx ", {"crx ", "isom"}) << false;
     QTest::newRow("video") << ftyp("isom", {"isom", "iso2", "mp41"}) << false;
-    QTest::newRow("too short for a box") << QByteArray("\0\0\0\x18"
-                                                       "ftyp",
-                                                       8)
-                                         << false;
-                                                       "ftypmif1")
-                                         << false;
+    const QByteArray boxHeader("\0\0\0\030ftyp", 8);
+    QTest::newRow("too short for a box") << boxHeader << false;
 }
 
 void TestISImageDecoder::heifIsKnownByItsBrands()
