@@ -78,6 +78,7 @@ private slots:
     void otherFormatsStayWithQt();
     void decodesOnManyThreadsAtOnce();
     void decodesWaitForMemory();
+    void largePhotoOpensAtFullSize();
 
 private:
     QTemporaryDir m_dir;
@@ -532,6 +533,26 @@ void TestISImageDecoder::decodesWaitForMemory()
         QVERIFY(decoded.load());
         QCOMPARE(budget.inUse(), qint64(0));
     }
+}
+
+void TestISImageDecoder::largePhotoOpensAtFullSize()
+{
+    // 40 megapixels: beyond what Qt lets a plugin allocate by default (128 MB), well within the
+    // pixel limit.
+    const QSize size(8000, 5000);
+    QByteArray png;
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(picture.save(&buffer, "PNG"));
+    }
+    QString error;
+    const QImage image = ISImageDecoder::read(png, 0, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), size);
+    QCOMPARE(image.pixel(size.width() - 1, size.height() - 1), QColor(Qt::darkCyan).rgb());
 }
 
 HF_GUITEST_MAIN(TestISImageDecoder)
