@@ -1,3 +1,4 @@
+#include "ISCameraFixtures.h"
 #include "ISHeaderBombs.h"
 #include "ISImportTestHelpers.h"
 #include "ISTestSandbox.h"
@@ -117,6 +118,9 @@ void TestISImportOperation::importsIntoTheVault_data()
     QTest::newRow("undecodable") << u"garbage"_s << 0 << 0 << QSize();
     // Stored with its type's icon, never decoded.
     QTest::newRow("header claiming 49157x27397") << u"bomb"_s << 0 << 0 << QSize();
+    // A HEIF photo with "mif1" as its main brand, a thumbnail item and a second picture: the
+    // primary picture, whatever the file's name says.
+    QTest::newRow("HEIF of the general brand") << u"heif"_s << 640 << 480 << QSize(512, 384);
 }
 
 void TestISImportOperation::importsIntoTheVault()
@@ -134,6 +138,13 @@ void TestISImportOperation::importsIntoTheVault()
         QVERIFY(writeBytes(source, bytes));
     } else if (kind == u"bomb") {
         QVERIFY(writeBytes(source, ISHeaderBomb::jpeg(true)));
+    } else if (kind == u"heif") {
+        if (!ISCameraFixture::hasHeifEncoder(heif_compression_HEVC))
+            QSKIP("this libheif has no HEVC encoder");
+        const QByteArray heif = ISCameraFixture::heifCollectionBytes(
+            ISCameraFixture::scene({width, height}, Qt::red, Qt::blue),
+            ISCameraFixture::scene({100, 150}, Qt::green, Qt::white), heif_compression_HEVC, 64);
+        QVERIFY(writeBytes(source, heif));
     } else {
         QVERIFY(writeJpeg(source, width, height, 3));
         if (kind == u"rotated")
