@@ -48,6 +48,12 @@ qint64 ISDecodeBudget::inUse() const
     return m_inUse;
 }
 
+int ISDecodeBudget::waiting() const
+{
+    const std::lock_guard locker(m_lock);
+    return int(m_nextTicket - m_serving);
+}
+
 ISDecodeBudget::Reservation ISDecodeBudget::reserve(qint64 bytes)
 {
     bytes = std::clamp<qint64>(bytes, 0, m_capacity);

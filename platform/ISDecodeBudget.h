@@ -46,8 +46,9 @@ public:
     static ISDecodeBudget &shared();
 
     qint64 capacity() const { return m_capacity; }
-    // Bytes held by the reservations alive now.
+    // Bytes held by the reservations alive now, and the requests waiting for theirs.
     qint64 inUse() const;
+    int waiting() const;
 
     // Waits until `bytes` (at most the capacity) fit beside what is held, then holds them.
     Reservation reserve(qint64 bytes);

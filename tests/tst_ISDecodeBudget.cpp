@@ -82,12 +82,14 @@ void TestISDecodeBudget::largeRequestIsNotOvertaken()
         const ISDecodeBudget::Reservation r = budget.reserve(80);
         largeAt.store(++order);
     });
-    QTest::qWait(kWaitMs);
-    // Would fit beside the held 60, but comes after the waiting 80.
+    QTRY_COMPARE(budget.waiting(), 1);
+    // Would fit beside the held 60, but comes after the waiting 80 (and does not fit beside it,
+    // so the order of the two is plain).
     std::thread small([&] {
-        const ISDecodeBudget::Reservation r = budget.reserve(10);
+        const ISDecodeBudget::Reservation r = budget.reserve(30);
         smallAt.store(++order);
     });
+    QTRY_COMPARE(budget.waiting(), 2);
     QTest::qWait(kWaitMs);
     QCOMPARE(smallAt.load(), 0);
     QCOMPARE(largeAt.load(), 0);

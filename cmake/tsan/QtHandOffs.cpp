@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFutureInterfaceBase>
+#include <QFutureWatcherBase>
 #include <QMutex>
 #include <QRunnable>
 #include <QThread>
@@ -47,6 +48,24 @@ struct EngineAccess : QtConcurrent::ThreadEngineBase
         return engine->*(&EngineAccess::futureInterface);
     }
 };
+
+// The future a watcher follows: a private member function of QFutureWatcherBase, named in an
+// explicit instantiation, where access is not checked.
+struct WatcherFuture
+{
+    using Get = QFutureInterfaceBase &(QFutureWatcherBase::*)();
+    friend Get watcherFuture(WatcherFuture);
+};
+template <WatcherFuture::Get get> struct ExposeWatcherFuture
+{
+    friend WatcherFuture::Get watcherFuture(WatcherFuture) { return get; }
+};
+template struct ExposeWatcherFuture<&QFutureWatcherBase::futureInterface>;
+
+QFutureInterfaceBase &futureOf(QFutureWatcherBase *watcher)
+{
+    return (watcher->*watcherFuture(WatcherFuture()))();
+}
 
 // A posted call or event reaches its receiver on the receiver's thread through here.
 bool eventNotify(void **data)
@@ -224,6 +243,14 @@ bool __wrap__ZNK20QFutureInterfaceBase6derefTEv(const QFutureInterfaceBase *self
     const bool referenced = __real__ZNK20QFutureInterfaceBase6derefTEv(self);
     acquire(shared(self));
     return referenced;
+}
+
+// QFutureWatcherBase::waitForFinished() waits inside Qt.
+void __real__ZN18QFutureWatcherBase15waitForFinishedEv(QFutureWatcherBase *self);
+void __wrap__ZN18QFutureWatcherBase15waitForFinishedEv(QFutureWatcherBase *self)
+{
+    __real__ZN18QFutureWatcherBase15waitForFinishedEv(self);
+    acquire(shared(&futureOf(self)));
 }
 
 // QtConcurrent::ThreadEngineBase::isCanceled(): each worker asks before every block of items,
