@@ -11,6 +11,7 @@
 #include "operations/ISImportController.h"
 #include "operations/ISImportControllerDelegate.h"
 #include "platform/ISApplicationInfo.h"
+#include "platform/ISStringTable.h"
 #include "tests/ISHeaderBombs.h"
 #include "vault/ISUserManager.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char *argv[])
     BenchPhotographs::useHomeIn(sandbox.path());
     QGuiApplication app(argc, argv);
     ISApplicationInfo::applyToApplication();
+    ISStringTable::install();
 
     const QByteArray bomb = ISHeaderBomb::jpeg(true);
     const QString corpus = sandbox.filePath(u"corpus"_s);
