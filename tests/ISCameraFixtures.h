@@ -240,6 +240,60 @@ inline bool hasHeifEncoder(heif_compression_format format)
     return heif_context_get_encoder_descriptors(nullptr, format, nullptr, &descriptor, 1) > 0;
 }
 
+using HeifImagePointer = std::unique_ptr<heif_image, decltype(&heif_image_release)>;
+using HeifContextPointer = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
+using HeifEncoderPointer = std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)>;
+
+// libheif's copy of the picture, 8 bits per channel, alpha kept when it has it.
+inline HeifImagePointer heifImage(const QImage &picture)
+{
+    const bool alpha = picture.hasAlphaChannel();
+    const QImage pixels =
+        picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const int samples = alpha ? 4 : 3;
+    heif_image *rawImage = nullptr;
+    if (heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                          &rawImage)
+            .code != heif_error_Ok)
+        return HeifImagePointer(nullptr, &heif_image_release);
+    HeifImagePointer image(rawImage, &heif_image_release);
+    if (heif_image_add_plane(image.get(), heif_channel_interleaved, pixels.width(), pixels.height(),
+                             8)
+            .code != heif_error_Ok)
+        return HeifImagePointer(nullptr, &heif_image_release);
+    int stride = 0;
+    uint8_t *plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memcpy(plane + qsizetype(y) * stride, pixels.constScanLine(y),
+                    size_t(pixels.width()) * size_t(samples));
+    return image;
+}
+
+// The encoder for the format at a quality from 0 to 100; null when this libheif has none.
+inline HeifEncoderPointer heifEncoder(heif_context *context, heif_compression_format format,
+                                      int quality)
+{
+    heif_encoder *rawEncoder = nullptr;
+    if (heif_context_get_encoder_for_format(context, format, &rawEncoder).code != heif_error_Ok)
+        return HeifEncoderPointer(nullptr, &heif_encoder_release);
+    heif_encoder_set_lossy_quality(rawEncoder, quality);
+    return HeifEncoderPointer(rawEncoder, &heif_encoder_release);
+}
+
+inline QByteArray heifWritten(heif_context *context)
+{
+    QByteArray bytes;
+    heif_writer writer{1, [](heif_context *, const void *data, size_t size, void *target) {
+                           static_cast<QByteArray *>(target)->append(
+                               static_cast<const char *>(data), qsizetype(size));
+                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                       }};
+    if (heif_context_write(context, &writer, &bytes).code != heif_error_Ok)
+        return {};
+    return bytes;
+}
+
 // A HEIF file of the picture (HEVC: HEIC; AV1: AVIF), with the orientation an EXIF tag value
 // names written as the file's rotation and mirroring, at a quality from 0 to 100. Alpha is kept
 // when the picture has it.
@@ -247,49 +301,56 @@ inline bool hasHeifEncoder(heif_compression_format format)
 inline QByteArray heifBytes(const QImage &picture, heif_compression_format format,
                             int orientation = 1, int quality = 90)
 {
-    const bool alpha = picture.hasAlphaChannel();
-    const QImage pixels =
-        picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const int samples = alpha ? 4 : 3;
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                        &heif_context_free);
-    heif_encoder *rawEncoder = nullptr;
-    if (heif_context_get_encoder_for_format(context.get(), format, &rawEncoder).code !=
-        heif_error_Ok)
+    const HeifContextPointer context(heif_context_alloc(), &heif_context_free);
+    const HeifEncoderPointer encoder = heifEncoder(context.get(), format, quality);
+    const HeifImagePointer image = heifImage(picture);
+    if (!encoder || !image)
         return {};
-    std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(rawEncoder,
-                                                                           &heif_encoder_release);
-    heif_encoder_set_lossy_quality(encoder.get(), quality);
-    heif_image *rawImage = nullptr;
-    if (heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                          &rawImage)
-            .code != heif_error_Ok)
-        return {};
-    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
-    if (heif_image_add_plane(image.get(), heif_channel_interleaved, pixels.width(), pixels.height(),
-                             8)
-            .code != heif_error_Ok)
-        return {};
-    int stride = 0;
-    uint8_t *plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
-    for (int y = 0; y < pixels.height(); ++y)
-        std::memcpy(plane + qsizetype(y) * stride, pixels.constScanLine(y),
-                    size_t(pixels.width()) * size_t(samples));
     std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
         heif_encoding_options_alloc(), &heif_encoding_options_free);
     options->image_orientation = heif_orientation(orientation);
     if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr)
             .code != heif_error_Ok)
         return {};
-    QByteArray bytes;
-    heif_writer writer{1, [](heif_context *, const void *data, size_t size, void *target) {
-                           static_cast<QByteArray *>(target)->append(
-                               static_cast<const char *>(data), qsizetype(size));
-                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-                       }};
-    if (heif_context_write(context.get(), &writer, &bytes).code != heif_error_Ok)
+    return heifWritten(context.get());
+}
+
+// A HEIF file laid out as cameras write them: the main brand "mif1" (the format's general brand,
+// the codec's among the compatible ones), the primary picture with a thumbnail item that fits
+// within thumbnailSide, and a second picture after it that is not the primary one. Empty when
+// this libheif has no encoder for the format.
+inline QByteArray heifCollectionBytes(const QImage &primary, const QImage &second,
+                                      heif_compression_format format, int thumbnailSide)
+{
+    const HeifContextPointer context(heif_context_alloc(), &heif_context_free);
+    const HeifEncoderPointer encoder = heifEncoder(context.get(), format, 90);
+    const HeifImagePointer primaryImage = heifImage(primary);
+    const HeifImagePointer secondImage = heifImage(second);
+    if (!encoder || !primaryImage || !secondImage)
         return {};
+    heif_image_handle *primaryHandle = nullptr;
+    if (heif_context_encode_image(context.get(), primaryImage.get(), encoder.get(), nullptr,
+                                  &primaryHandle)
+            .code != heif_error_Ok)
+        return {};
+    const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
+        primaryHandle, &heif_image_handle_release);
+    heif_image_handle *thumbnailHandle = nullptr;
+    if (heif_context_encode_thumbnail(context.get(), primaryImage.get(), handle.get(),
+                                      encoder.get(), nullptr, thumbnailSide, &thumbnailHandle)
+                .code != heif_error_Ok ||
+        !thumbnailHandle)
+        return {};
+    heif_image_handle_release(thumbnailHandle);
+    if (heif_context_encode_image(context.get(), secondImage.get(), encoder.get(), nullptr, nullptr)
+                .code != heif_error_Ok ||
+        heif_context_set_primary_image(context.get(), handle.get()).code != heif_error_Ok)
+        return {};
+    QByteArray bytes = heifWritten(context.get());
+    // The major brand follows the box's size and type.
+    if (bytes.size() < 12 || bytes.mid(4, 4) != "ftyp")
+        return {};
+    bytes.replace(8, 4, "mif1");
     return bytes;
 }
 

@@ -1,3 +1,5 @@
+#include "ISCameraFixtures.h"
+#include "ISHeaderBombs.h"
 #include "ISImportTestHelpers.h"
 #include "ISTestSandbox.h"
 
@@ -114,6 +116,11 @@ void TestISImportOperation::importsIntoTheVault_data()
     QTest::newRow("small, not enlarged") << u"jpeg"_s << 100 << 80 << QSize(100, 80);
     QTest::newRow("orientation tag") << u"rotated"_s << 640 << 480 << QSize(384, 512);
     QTest::newRow("undecodable") << u"garbage"_s << 0 << 0 << QSize();
+    // Stored with its type's icon, never decoded.
+    QTest::newRow("header claiming 49157x27397") << u"bomb"_s << 0 << 0 << QSize();
+    // A HEIF photo with "mif1" as its main brand, a thumbnail item and a second picture: the
+    // primary picture, whatever the file's name says.
+    QTest::newRow("HEIF of the general brand") << u"heif"_s << 640 << 480 << QSize(512, 384);
 }
 
 void TestISImportOperation::importsIntoTheVault()
@@ -129,6 +136,15 @@ void TestISImportOperation::importsIntoTheVault()
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 7919 + 13) % 251);
         QVERIFY(writeBytes(source, bytes));
+    } else if (kind == u"bomb") {
+        QVERIFY(writeBytes(source, ISHeaderBomb::jpeg(true)));
+    } else if (kind == u"heif") {
+        if (!ISCameraFixture::hasHeifEncoder(heif_compression_HEVC))
+            QSKIP("this libheif has no HEVC encoder");
+        const QByteArray heif = ISCameraFixture::heifCollectionBytes(
+            ISCameraFixture::scene({width, height}, Qt::red, Qt::blue),
+            ISCameraFixture::scene({100, 150}, Qt::green, Qt::white), heif_compression_HEVC, 64);
+        QVERIFY(writeBytes(source, heif));
     } else {
         QVERIFY(writeJpeg(source, width, height, 3));
         if (kind == u"rotated")
