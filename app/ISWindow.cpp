@@ -11,6 +11,7 @@
 #include "platform/ui/ISModalSheets.h"
 #include "platform/ui/ISShakeAnimation.h"
 #include "platform/ui/MLColoredButton.h"
+#include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "viewer/ISSlideshowRunner.h"
@@ -466,10 +467,13 @@ void ISWindow::enter(bool locked)
         m_lockViewController->setDelegate(this);
     }
     showScreen(m_lockViewController, locked);
-    if (locked)
+    if (locked) {
         m_lockViewController->setFocus();
-    else
+        // Nothing of the vault is read before its password.
+        forgetLibrary();
+    } else {
         m_libraryController->setFocus();
+    }
 
     m_viewIndex = locked ? LockView : LibraryView;
     setLocked(locked);
@@ -489,6 +493,12 @@ void ISWindow::lockScreen(bool animate)
     if (m_vaultCheckController)
         m_vaultCheckController->abandon();
     ISModalSheets::endAll();
+    if (m_shortcutsDialog)
+        m_shortcutsDialog->close();
+    if (m_delegate)
+        m_delegate->closeWindows();
+    // Work that goes on while locked keeps the key until it ends.
+    ISMediaKey::wipeWhenUnheld();
     showHideViewController(m_lockViewController, m_libraryController, animate);
     // The keyboard leaves the library at once, not only when its fade-out ends.
     if (m_lockViewController)
@@ -498,7 +508,15 @@ void ISWindow::lockScreen(bool animate)
     setLocked(true);
     m_viewIndex = LockView;
     setTitleButtonsVisible(false);
+    if (!animate)
+        forgetLibrary();
     emit screenChanged();
+}
+
+void ISWindow::forgetLibrary()
+{
+    if (m_libraryController)
+        m_libraryController->forget();
 }
 
 void ISWindow::lock()
@@ -581,6 +599,7 @@ void ISWindow::animationDidStop()
             m_delegate->closePreferences();
         setLocked(true);
         setTitleButtonsVisible(false);
+        forgetLibrary();
         break;
     case LibraryView:
         showScreen(m_lockViewController, false);
@@ -607,6 +626,9 @@ void ISWindow::passwordCorrect(ISLockViewController *controller)
     if (m_viewIndex != LockView)
         return;
     ISUserManager::sharedISUserManager().openBookmark(ISUserManager::dataLocation(), nullptr);
+    // Loads while the screens cross-fade.
+    if (m_libraryController)
+        m_libraryController->recall();
     showHideViewController(m_libraryController, m_lockViewController, true);
     m_viewIndex = LibraryView;
     emit screenChanged();

@@ -1253,7 +1253,10 @@ void TestISLibraryViewController::lockEndsTheSheets()
                                 u"SELECT albumName FROM ISAlbum ORDER BY albumName"_s),
              (QStringList{u"Beach"_s, u"Trip"_s}));
     QCOMPARE(membershipCount(kTrip), u"3"_s);
-    QCOMPARE(view->mediaArrayController()->count(), 3);
+    // The locked library holds no items; they all come back with the unlock.
+    QCOMPARE(view->mediaArrayController()->count(), 0);
+    view->recall();
+    QTRY_COMPARE(view->mediaArrayController()->count(), 3);
     QVERIFY(ISUserSetting::isShowDeleteFileMessage());
     QVERIFY(ISUserSetting::isShowRemoveAlbumMessage());
     QVERIFY(window.findChildren<QFileDialog *>().isEmpty() ||
