@@ -8,6 +8,7 @@
 #include "operations/ui/ISVaultCheckController.h"
 #include "platform/ACURL.h"
 #include "platform/ISApplicationInfo.h"
+#include "platform/ISClipboard.h"
 #include "platform/ui/ISModalSheets.h"
 #include "platform/ui/ISShakeAnimation.h"
 #include "platform/ui/MLColoredButton.h"
@@ -499,6 +500,8 @@ void ISWindow::lockScreen(bool animate)
         m_delegate->closeWindows();
     // Work that goes on while locked keeps the key until it ends.
     ISMediaKey::wipeWhenUnheld();
+    // Names copied from the vault do not stay for the next paste.
+    ISClipboard::clearOwnText();
     showHideViewController(m_lockViewController, m_libraryController, animate);
     // The keyboard leaves the library at once, not only when its fade-out ends.
     if (m_lockViewController)

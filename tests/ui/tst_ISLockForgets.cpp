@@ -16,6 +16,7 @@
 #include "library/ui/MMListImageBrowserView.h"
 #include "operations/ISImportController.h"
 #include "operations/ISImportControllerDelegate.h"
+#include "platform/ISClipboard.h"
 #include "platform/ISFreedMemory.h"
 #include "platform/ISIdleWatcher.h"
 #include "platform/ISScreenSaver.h"
@@ -31,6 +32,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +40,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -168,10 +171,12 @@ bool widgetShowsColour(QRgb colour)
     return false;
 }
 
-// Where in the process's private writable memory (the heap and the other anonymous mappings,
-// not the main stack) the colour's pixels lie in a run of at least `minimumRun`: as 32-bit
-// pixels in either channel order, or as packed 24-bit ones. Empty when nowhere. Reads through
-// /proc/self/mem, so a mapping that goes meanwhile is skipped rather than faulted on.
+// Where in the process's heap (the main one, the other threads' arenas and the blocks mapped on
+// their own: every private anonymous writable mapping but the threads' stacks) the colour's
+// pixels lie in a run of at least `minimumRun`: as 32-bit pixels in either channel order, or as
+// packed 24-bit ones. Empty when nowhere. A thread's stack is a mapping of the default stack
+// size right above its guard page. Reads through /proc/self/mem, so a mapping that goes
+// meanwhile is skipped rather than faulted on.
 QString findPixels(QRgb colour, qsizetype minimumRun)
 {
     const quint32 argb = 0xff000000u | colour;
@@ -196,17 +201,30 @@ QString findPixels(QRgb colour, qsizetype minimumRun)
     }
     const auto *chunk = static_cast<const unsigned char *>(mapped);
     const quintptr own = quintptr(mapped);
+    size_t stackSize = 0;
+    pthread_attr_t attributes;
+    if (::pthread_getattr_default_np(&attributes) == 0) {
+        ::pthread_attr_getstacksize(&attributes, &stackSize);
+        ::pthread_attr_destroy(&attributes);
+    }
     QString found;
+    quintptr guardEnd = 0; // the end of the last mapping that was a guard
     for (const QByteArray &line : maps) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 5 || !fields.at(1).startsWith("rw"))
-            continue;
-        const QByteArray name = fields.size() > 5 ? fields.at(5) : QByteArray();
-        if (!name.isEmpty() && name != "[heap]")
+        if (fields.size() < 5)
             continue;
         const QList<QByteArray> range = fields.at(0).split('-');
         const quintptr start = range.at(0).toULongLong(nullptr, 16);
         const quintptr end = range.at(1).toULongLong(nullptr, 16);
+        const bool afterGuard = start == guardEnd;
+        guardEnd = fields.at(1).startsWith("---") ? end : 0;
+        if (!fields.at(1).startsWith("rw"))
+            continue;
+        const QByteArray name = fields.size() > 5 ? fields.at(5) : QByteArray();
+        if (!name.isEmpty() && name != "[heap]")
+            continue;
+        if (name.isEmpty() && afterGuard && end - start == stackSize)
+            continue;
         for (quintptr at = start; at < end && found.isEmpty(); at += kChunk) {
             if (at == own)
                 continue;
@@ -260,6 +278,8 @@ private slots:
     void lockForgetsThePhotos_data();
     void lockForgetsThePhotos();
     void lockClosesEveryWindow();
+    void lockClearsTheClipboard_data();
+    void lockClearsTheClipboard();
     void heapHoldsNoPixelsAfterALock();
 
 private:
@@ -440,6 +460,29 @@ void TestISLockForgets::lockClosesEveryWindow()
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (const QWidget *top : windows)
         QVERIFY2(top == &app.window || !top->isVisible(), qPrintable(top->objectName()));
+}
+
+void TestISLockForgets::lockClearsTheClipboard_data()
+{
+    QTest::addColumn<bool>("ours");
+    QTest::newRow("copied here") << true;
+    QTest::newRow("copied elsewhere") << false;
+}
+
+void TestISLockForgets::lockClearsTheClipboard()
+{
+    QFETCH(bool, ours);
+    App app;
+    QVERIFY(app.unlock());
+    ISClipboard::setText(u"a secret.png"_s);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"a secret.png"_s);
+    if (!ours && QGuiApplication::clipboard()->ownsClipboard())
+        QSKIP("Every text set in this process is this application's on this platform");
+    // Another application's text replaced ours; the lock leaves it.
+    if (!ours)
+        QGuiApplication::clipboard()->setText(u"a shopping list"_s);
+    app.window.menuItem(ISMenuAction::Lock)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), ours ? QString() : u"a shopping list"_s);
 }
 
 void TestISLockForgets::heapHoldsNoPixelsAfterALock()
