@@ -637,9 +637,20 @@ void ISWindow::passwordCorrect(ISLockViewController *controller)
     emit screenChanged();
 }
 
+void ISWindow::passwordCheckStarted(ISLockViewController *controller)
+{
+    (void)controller;
+    // The catalogue is read while the key is derived; the photos wait for the key.
+    if (m_libraryController && m_viewIndex == LockView)
+        m_libraryController->prefetch();
+}
+
 void ISWindow::passwordIncorrect(ISLockViewController *controller)
 {
     (void)controller;
+    // Nothing of the vault stays for a wrong password.
+    if (m_viewIndex == LockView)
+        forgetLibrary();
     ISShakeAnimation::shake(this);
 }
 

@@ -107,6 +107,7 @@ public:
     void wizardWillMoveVaultAside(ISWizardController *controller) override;
     void wizardDidMoveVaultAside(ISWizardController *controller,
                                  const QString &keptFolder) override;
+    void passwordCheckStarted(ISLockViewController *controller) override;
     void passwordCorrect(ISLockViewController *controller) override;
     void passwordIncorrect(ISLockViewController *controller) override;
     void lockLibraryController(ISLibraryController *controller) override;

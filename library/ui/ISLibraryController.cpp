@@ -17,30 +17,37 @@ ISLibraryController::ISLibraryController(QWidget *parent) : QWidget(parent)
     connect(m_libraryViewController, &ISLibraryViewController::menuValidationChanged, this,
             &ISLibraryController::menuValidationChanged);
     connect(m_libraryViewController, &ISLibraryViewController::recalled, this, [this] {
-        if (!m_previewActive || !m_previewViewController || m_keptPreviewIDs.isEmpty())
-            return;
-        const ISMediaContent &content = m_libraryViewController->mediaArrayController()->content();
-        QHash<QString, qsizetype> places;
-        places.reserve(content.size());
-        for (qsizetype i = 0; i < content.size(); ++i)
-            places.insert(content.at(i).mediaID(), i);
-        QList<ISMediaObject> items;
-        qint64 current = ISPreviewScreen::NotFound;
-        for (const QString &mediaID : std::as_const(m_keptPreviewIDs)) {
-            const auto place = places.constFind(mediaID);
-            if (place == places.cend())
-                continue; // deleted by work that ran on while locked
-            if (mediaID == m_keptPreviewCurrent)
-                current = items.size();
-            items.append(content.at(*place));
-        }
-        m_keptPreviewIDs.clear();
-        m_keptPreviewCurrent.clear();
-        if (items.isEmpty())
-            leavePreviewViewController(m_previewViewController);
-        else
-            m_previewViewController->setMedia(items, current);
+        if (m_recalled)
+            restorePreview();
     });
+}
+
+void ISLibraryController::restorePreview()
+{
+    if (!m_previewActive || !m_previewViewController || m_keptPreviewIDs.isEmpty() ||
+        m_libraryViewController->isLoading() || m_libraryViewController->isForgotten())
+        return;
+    const ISMediaContent &content = m_libraryViewController->mediaArrayController()->content();
+    QHash<QString, qsizetype> places;
+    places.reserve(content.size());
+    for (qsizetype i = 0; i < content.size(); ++i)
+        places.insert(content.at(i).mediaID(), i);
+    QList<ISMediaObject> items;
+    qint64 current = ISPreviewScreen::NotFound;
+    for (const QString &mediaID : std::as_const(m_keptPreviewIDs)) {
+        const auto place = places.constFind(mediaID);
+        if (place == places.cend())
+            continue; // deleted by work that ran on while locked
+        if (mediaID == m_keptPreviewCurrent)
+            current = items.size();
+        items.append(content.at(*place));
+    }
+    m_keptPreviewIDs.clear();
+    m_keptPreviewCurrent.clear();
+    if (items.isEmpty())
+        leavePreviewViewController(m_previewViewController);
+    else
+        m_previewViewController->setMedia(items, current);
 }
 
 ISLibraryController::~ISLibraryController() = default;
@@ -230,11 +237,21 @@ void ISLibraryController::forget()
     if (m_previewViewController)
         m_previewViewController->forget();
     m_libraryViewController->forget();
+    m_recalled = false;
+}
+
+void ISLibraryController::prefetch()
+{
+    m_libraryViewController->recall();
 }
 
 void ISLibraryController::recall()
 {
-    m_libraryViewController->recall();
+    m_recalled = true;
+    if (m_libraryViewController->isForgotten())
+        m_libraryViewController->recall();
+    else
+        restorePreview();
 }
 
 void ISLibraryController::previewLibraryViewController(ISLibraryViewController *controller,

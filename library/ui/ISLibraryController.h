@@ -90,8 +90,11 @@ public:
     // item, name and image they hold, keeping only where the user was (the preview's photos
     // by their identifiers).
     virtual void forget();
-    // The vault is open again: the library loads as it was, and the preview, when it was
-    // showing, shows the same photos at the same one again.
+    // A password is being checked: the library starts loading as it was, unseen, so that the
+    // screen is ready soon after the key is at hand. forget() drops it again.
+    virtual void prefetch();
+    // The vault is open again: the library loads as it was (unless prefetch() has begun it),
+    // and the preview, when it was showing, shows the same photos at the same one again.
     virtual void recall();
     // A key the main window received and nothing else took.
     virtual void keyDown(QKeyEvent *event);
@@ -133,4 +136,7 @@ private:
     // The preview's photos and the one it showed, kept over a lock.
     QStringList m_keptPreviewIDs;
     QString m_keptPreviewCurrent;
+    // recall() came: the preview's photos may be decoded.
+    bool m_recalled = true;
+    void restorePreview();
 };

@@ -278,6 +278,7 @@ private slots:
     void lockForgetsThePhotos_data();
     void lockForgetsThePhotos();
     void lockClosesEveryWindow();
+    void wrongPasswordLeavesNothing();
     void lockClearsTheClipboard_data();
     void lockClearsTheClipboard();
     void heapHoldsNoPixelsAfterALock();
@@ -288,12 +289,14 @@ private:
     static void lock(App &app, Trigger trigger);
 
     QString m_secretID;
+    bool m_wipesFreedMemory = false;
+    QString m_wipeError;
 };
 
 void TestISLockForgets::initTestCase()
 {
-    QString error;
-    QVERIFY2(ISFreedMemory::wipeOnFree(&error), qPrintable(error));
+    // As main() does; a sanitizer's allocator refuses.
+    m_wipesFreedMemory = ISFreedMemory::wipeOnFree(&m_wipeError);
     ISVaultConfig::reset();
     GuideWindowController::setShowGuide(false);
     QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
@@ -462,6 +465,32 @@ void TestISLockForgets::lockClosesEveryWindow()
         QVERIFY2(top == &app.window || !top->isVisible(), qPrintable(top->objectName()));
 }
 
+void TestISLockForgets::wrongPasswordLeavesNothing()
+{
+    App app;
+    ISLibraryViewController *library = app.library();
+    // At launch nothing of the vault is read.
+    QCoreApplication::processEvents();
+    QVERIFY(library->isForgotten());
+    QCOMPARE(library->mediaArrayController()->count(), 0);
+
+    // The catalogue is read while a password is checked, and dropped when it is wrong.
+    QLineEdit *field = app.window.lockViewController()->passwordField();
+    QTest::keyClicks(field, u"not the password"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(app.window.lockViewController()->isChecking());
+    QVERIFY(!library->isForgotten());
+    QTRY_VERIFY(!app.window.lockViewController()->isChecking());
+    QVERIFY(app.lockShowing());
+    QVERIFY(library->isForgotten());
+    QVERIFY(!library->isLoading());
+    QCOMPARE(library->mediaArrayController()->count(), 0);
+    QVERIFY(!ISMediaKey::isInstalled());
+
+    QVERIFY(app.unlock());
+    QTRY_COMPARE(library->mediaArrayController()->count(), 2);
+}
+
 void TestISLockForgets::lockClearsTheClipboard_data()
 {
     QTest::addColumn<bool>("ours");
@@ -490,6 +519,7 @@ void TestISLockForgets::heapHoldsNoPixelsAfterALock()
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("The sanitizer keeps freed memory for itself and reads of it are its findings");
 #endif
+    QVERIFY2(m_wipesFreedMemory, qPrintable(m_wipeError));
     {
         App app;
         QVERIFY(app.unlock());
