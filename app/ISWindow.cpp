@@ -520,6 +520,9 @@ void ISWindow::forgetLibrary()
 {
     if (m_libraryController)
         m_libraryController->forget();
+    // The album names the menu was last filled with; it is filled again as it opens.
+    if (QAction *addToAlbum = menuItem(ISMenuAction::AddToAlbum); addToAlbum && addToAlbum->menu())
+        addToAlbum->menu()->clear();
 }
 
 void ISWindow::lock()

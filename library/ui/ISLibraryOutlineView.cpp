@@ -176,6 +176,10 @@ void ISLibraryOutlineView::reloadAlbumNodes()
 
 void ISLibraryOutlineView::forgetAlbumNames()
 {
+    // A name being edited goes unsaved, as Escape would leave it.
+    if (state() == EditingState)
+        if (auto *editor = viewport()->findChild<QLineEdit *>())
+            closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     const QModelIndex section = m_model->sectionIndex(MMChildNode::AlbumsSection);
     QScopedValueRollback updating(m_updatingView, true);
     for (int row = 0; section.isValid() && row < m_model->rowCount(section); ++row)

@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -155,6 +156,16 @@ QStringList albumTitles(ISLibraryOutlineView *sidebar)
     for (int row = 0; row < model->rowCount(section); ++row)
         titles.append(model->index(row, 0, section).data().toString());
     return titles;
+}
+
+// The titles in the album menu's add-to-album submenu, as it was last filled.
+QStringList albumMenuNames(const ISWindow &window)
+{
+    QStringList names;
+    if (const QAction *addToAlbum = window.menuItem(ISMenuAction::AddToAlbum))
+        for (const QAction *item : addToAlbum->menu()->actions())
+            names.append(item->text());
+    return names;
 }
 
 // Whether any label or image view of the application holds the colour.
@@ -347,6 +358,8 @@ void TestISLockForgets::viewEverything(App &app)
     ISLibraryOutlineView *sidebar = library->libraryOutlineView();
     sidebar->expand(sidebar->sourceTreeController()->sectionIndex(MMChildNode::AlbumsSection));
     QCOMPARE(albumTitles(sidebar), QStringList{kAlbumName});
+    app.host()->menuNeedsUpdate(app.window.albumMenu());
+    QVERIFY(albumMenuNames(app.window).contains(kAlbumName));
 
     library->mediaArrayController()->setSelectionIndexes({1});
     library->cellWasDoubleClickedAtIndex(library->browserView(), 0);
@@ -429,6 +442,7 @@ void TestISLockForgets::lockForgetsThePhotos()
     QCOMPARE(strip->cacheCost(), qint64(0));
     QVERIFY(preview->nameField()->text().isEmpty());
     QVERIFY(!widgetShowsColour(kSecretColour));
+    QVERIFY(!albumMenuNames(app.window).contains(kAlbumName));
     QVERIFY(!ISMediaKey::isInstalled());
     QVERIFY(!ISMediaKey::current());
 
