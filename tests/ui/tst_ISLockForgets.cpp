@@ -530,8 +530,8 @@ void TestISLockForgets::lockClearsTheClipboard()
 
 void TestISLockForgets::heapHoldsNoPixelsAfterALock()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("The sanitizer keeps freed memory for itself and reads of it are its findings");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("A sanitizer's allocator keeps freed memory for itself and overwrites none of it");
 #endif
     QVERIFY2(m_wipesFreedMemory, qPrintable(m_wipeError));
     {
