@@ -321,11 +321,11 @@ void TestISLockForgets::initTestCase()
     QVERIFY(writeFile(camera + u"/a secret.png"_s, png(kSecretColour)));
     QVERIFY(writeFile(camera + u"/b other.png"_s, png(kOtherColour)));
     ImportDone done;
-    auto *import = new ISImportController;
-    import->setDelegate(&done);
-    import->import({QUrl::fromLocalFile(camera + u"/a secret.png"_s),
-                    QUrl::fromLocalFile(camera + u"/b other.png"_s)},
-                   false);
+    ISImportController import;
+    import.setDelegate(&done);
+    import.import({QUrl::fromLocalFile(camera + u"/a secret.png"_s),
+                   QUrl::fromLocalFile(camera + u"/b other.png"_s)},
+                  false);
     QTRY_VERIFY(done.finished);
     QVERIFY(QDir(camera).removeRecursively());
     ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
