@@ -564,6 +564,8 @@ void TestISDesktopLock::coverOverASlideshow()
         ISSlideshowWindow::runSlideshowWithDataSource(&slides, {}, &desktop.window);
     QVERIFY(slideshow);
     QTRY_VERIFY(slideshow->currentIndex() >= 0);
+    // Held, so that its end below reaches the screen saver before the next test.
+    QTRY_COMPARE(m_screenSaver->inhibitions.size(), 1);
     if (pausedBefore)
         slideshow->togglePause();
     const QRgb slide = slides.slideshowItemAtIndex(slideshow->currentIndex()).pixel(0, 0);

@@ -56,6 +56,10 @@ const QString kAlbumName = u"Secret Trip"_s;
 // Odd values no part of the interface draws: the photo's pixels are told apart from all else.
 constexpr QRgb kSecretColour = qRgb(0x3b, 0xa7, 0x5d);
 constexpr QRgb kOtherColour = qRgb(0x91, 0x1d, 0xc3);
+// The shortest run of the photo's pixels the heap scan reports: longer than the largest block
+// the C library keeps, unwiped, in its per-thread cache (1032 bytes), so that what it finds is
+// an image, or a part of one, that was kept or freed without being overwritten.
+constexpr qsizetype kPixelRun = 400;
 
 // A PNG of one colour, wide enough that no row of it fits the C library's smallest blocks. The
 // image made for it is wiped before it goes, so the test itself leaves no pixels behind.
@@ -539,13 +543,13 @@ void TestISLockForgets::heapHoldsNoPixelsAfterALock()
         QVERIFY(app.unlock());
         viewEverything(app);
         // The photo is in memory while it shows: the scan finds it.
-        QVERIFY(!findPixels(kSecretColour, 32).isEmpty());
+        QVERIFY(!findPixels(kSecretColour, kPixelRun).isEmpty());
         lock(app, Trigger::Command);
-        // Work in flight when the lock came has ended.
-        QTRY_VERIFY(QThreadPool::globalInstance()->waitForDone(0));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QString found = findPixels(kSecretColour, 32);
-        QVERIFY2(found.isEmpty(), qPrintable(found));
+        // A decode or scaling in flight when the lock came ends, and its image is dropped; what
+        // a cache kept would stay for good.
+        QString found;
+        QTRY_VERIFY2_WITH_TIMEOUT((found = findPixels(kSecretColour, kPixelRun)).isEmpty(),
+                                  qPrintable(found), 5000);
     }
 }
 
