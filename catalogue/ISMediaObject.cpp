@@ -9,6 +9,7 @@
 #include "platform/ISThumbnailService.h"
 #include "platform/ImageAdditions.h"
 #include "vault/ISMediaCipher.h"
+#include "vault/ISSecretBytes.h"
 #include "vault/ISUserManager.h"
 
 #include <QBuffer>
@@ -146,8 +147,9 @@ QImage ISMediaObject::thumbnailImage(const QSize &maxSize) const
         return {};
 
     if (!m_mediaThumbnail.isEmpty()) {
-        if (const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(m_mediaThumbnail)) {
+        if (std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(m_mediaThumbnail)) {
             QImage image = decodeForTurn(*bytes, maxSize, m_mediaAngel);
+            ISSecretBytes::wipe(*bytes);
             if (!image.isNull() && m_mediaAngel != 0)
                 image = ImageAdditions::imageRotatedByDegrees(image, m_mediaAngel);
             if (!image.isNull())
@@ -199,10 +201,12 @@ QImage ISMediaObject::mediaImage() const
         return {};
     QString error;
     ISUserManager::sharedISUserManager().openBookmark(m_mediaStorage, &error);
-    const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(m_mediaPath);
+    std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(m_mediaPath);
     if (!bytes)
         return {};
-    return decodeImage(*bytes);
+    QImage image = decodeImage(*bytes);
+    ISSecretBytes::wipe(*bytes);
+    return image;
 }
 
 QImage ISMediaObject::decodeImage(const QByteArray &bytes, QString *error)

@@ -9,12 +9,14 @@
 #include "platform/ISPrivateFiles.h"
 #include "platform/ImageAdditions.h"
 #include "vault/ISMediaCipher.h"
+#include "vault/ISSecretBytes.h"
 #include "vault/ISUserManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -146,11 +148,19 @@ bool isHeldByVault(const ISMediaObject &item)
     if (!sourceInfo.isFile() ||
         sourceInfo.absoluteFilePath() == QFileInfo(payload).absoluteFilePath())
         return false;
-    const std::optional<QByteArray> stored = ISMediaCipher::decipherFile(payload);
-    if (!stored || stored->size() != sourceInfo.size())
+    std::optional<QByteArray> stored = ISMediaCipher::decipherFile(payload);
+    if (!stored)
+        return false;
+    const auto wipe = qScopeGuard([&stored] { ISSecretBytes::wipe(*stored); });
+    if (stored->size() != sourceInfo.size())
         return false;
     QFile file(source);
-    return file.open(QIODevice::ReadOnly) && file.readAll() == *stored;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray original = file.readAll();
+    const bool same = original == *stored;
+    ISSecretBytes::wipe(original);
+    return same;
 }
 
 } // namespace
@@ -433,12 +443,12 @@ ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileI
         const ISPhotoFile *record = records.at(k);
         // Only the bytes as imported: a payload that does not decipher is not exported, rather
         // than exported as noise under the photo's name.
-        if (const std::optional<QByteArray> bytes =
-                ISMediaCipher::decipherFile(record->filePath())) {
+        if (std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(record->filePath())) {
             const QString name =
                 exportFileName(record->fileOriginalPath(), record->fileDisplayName());
             if (const std::optional<QString> written = writeNewFile(folderPath, name, *bytes))
                 processed.items.append(*written);
+            ISSecretBytes::wipe(*bytes);
         }
         if (worker.isCancelled())
             break;
@@ -460,9 +470,9 @@ ISBatchProcessed ISBatchProcessController::mailFiles(const QStringList &fileIDs,
             break;
         const ISPhotoFile *record = records.at(k);
         // Deciphered and decoded in memory only.
-        if (const std::optional<QByteArray> bytes =
-                ISMediaCipher::decipherFile(record->filePath())) {
+        if (std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(record->filePath())) {
             QImage image = ISMediaObject::decodeImage(*bytes);
+            ISSecretBytes::wipe(*bytes);
             if (!image.isNull() && record->fileAngel() != 0)
                 image = ImageAdditions::imageRotatedByDegrees(image, record->fileAngel());
             if (!image.isNull()) {

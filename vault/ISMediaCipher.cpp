@@ -4,8 +4,10 @@
 #include "vault/ISCipher.h"
 #include "vault/ISCipherStream.h"
 #include "vault/ISMediaKey.h"
+#include "vault/ISSecretBytes.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 namespace {
 // Large photos go through the cipher in pieces of this size.
@@ -36,7 +38,13 @@ bool run(QByteArray &buffer, int operation)
     QByteArray result;
     result.reserve(buffer.size() + 16);
     const bool ok = stream->update(buffer, result) && stream->finish(result);
+    // The plain side is wiped wherever it is not handed back: the input of an encipher, the
+    // output of a decipher that failed half-way.
+    if (operation == ISCipher::Encrypt)
+        ISSecretBytes::wipe(buffer);
     buffer = std::move(result);
+    if (!ok)
+        ISSecretBytes::wipe(buffer);
     return ok;
 }
 
@@ -82,6 +90,7 @@ bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloa
         return writeFailed();
 
     QByteArray chunk(kChunkLength, Qt::Uninitialized);
+    const auto wipeChunk = qScopeGuard([&chunk] { ISSecretBytes::wipe(chunk); });
     QByteArray output;
     for (;;) {
         const qint64 length =

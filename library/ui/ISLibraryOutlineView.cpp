@@ -174,6 +174,25 @@ void ISLibraryOutlineView::reloadAlbumNodes()
     reportSelection();
 }
 
+void ISLibraryOutlineView::forgetAlbumNames()
+{
+    // A name being edited goes unsaved, as Escape would leave it.
+    if (state() == EditingState)
+        if (auto *editor = viewport()->findChild<QLineEdit *>())
+            closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    const QModelIndex section = m_model->sectionIndex(MMChildNode::AlbumsSection);
+    QScopedValueRollback updating(m_updatingView, true);
+    for (int row = 0; section.isValid() && row < m_model->rowCount(section); ++row)
+        m_model->setNodeTitle(m_model->index(row, 0, section), QString());
+}
+
+void ISLibraryOutlineView::recallAlbumNames()
+{
+    const QModelIndex section = m_model->sectionIndex(MMChildNode::AlbumsSection);
+    if (section.isValid() && m_model->rowCount(section) > 0)
+        reloadAlbumNodes();
+}
+
 void ISLibraryOutlineView::newAlbum()
 {
     MMChildNode *section =

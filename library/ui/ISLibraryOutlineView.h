@@ -87,6 +87,10 @@ public:
     // Removes the selected album node, selects the next album, else the previous one, else the
     // albums section, and reports it. Does nothing unless an album is selected.
     void removeSelectedNode();
+    // The vault locked: the album rows stay, with their ids and the selection, but without their
+    // names; recallAlbumNames() reads them again.
+    void forgetAlbumNames();
+    void recallAlbumNames();
     // The add button: asks the delegate for a new album. The selection does not change.
     void newAlbum();
     // The remove button: asks the delegate to delete the selected album, and removes its node

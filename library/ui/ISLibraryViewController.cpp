@@ -5,6 +5,7 @@
 #include "catalogue/ISError.h"
 #include "catalogue/MMUtility.h"
 #include "library/ISLibraryConfirmation.h"
+#include "library/ISThumbnailLoader.h"
 #include "library/ui/ISEmptyStateView.h"
 #include "library/ui/ISImageBrowserView.h"
 #include "library/ui/ISImportPanel.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 
@@ -386,6 +388,9 @@ void ISLibraryViewController::setFocus()
 
 void ISLibraryViewController::reload(int sourceType, const QString &albumID)
 {
+    // Locked: the sidebar's selection is the source that recall() loads.
+    if (m_forgotten)
+        return;
     if (!m_loader.reload(sourceType, albumID))
         return;
     // Nothing may act on the old items while they are hidden.
@@ -411,7 +416,59 @@ void ISLibraryViewController::updateMedia(int sourceType, const ISMediaContent &
     m_ui->browserView->show();
     updateCount();
     updateEmptyState();
+    if (m_recalling) {
+        m_recalling = false;
+        QList<int> rows;
+        for (const QString &mediaID : std::as_const(m_keptSelection))
+            if (const int row = m_media.rowOfIdentifier(mediaID); row >= 0)
+                rows.append(row);
+        m_keptSelection.clear();
+        m_media.setSelectionIndexes(rows);
+        // Laid out now, so that the scroll bar has its range before the first paint.
+        m_ui->browserView->doItemsLayout();
+        m_ui->browserView->verticalScrollBar()->setValue(m_keptScroll);
+        emit recalled();
+    }
     emit menuValidationChanged();
+}
+
+void ISLibraryViewController::forget()
+{
+    if (m_forgotten)
+        return;
+    m_forgotten = true;
+    // A load asked for during a recall keeps what the recall kept.
+    if (!m_recalling) {
+        m_keptSelection = m_media.selectedIdentifiers();
+        m_keptScroll = m_ui->browserView->verticalScrollBar()->value();
+    }
+    m_recalling = false;
+    m_loader.cancel();
+    m_slideshow.stop();
+    m_importedResult.clear();
+    m_media.setContent(ISMediaContent());
+    m_ui->browserView->thumbnailLoader()->clear();
+    m_ui->libraryOutlineView->forgetAlbumNames();
+    m_ui->waitingIndicator->hide();
+    m_loadingTimer->stop();
+    updateCount();
+    updateEmptyState();
+    updateButtons();
+    emit menuValidationChanged();
+}
+
+void ISLibraryViewController::recall()
+{
+    if (!m_forgotten)
+        return;
+    m_forgotten = false;
+    m_ui->libraryOutlineView->recallAlbumNames();
+    const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
+    // Before the sidebar's first selection, its load is on its way.
+    if (!node)
+        return;
+    m_recalling = true;
+    reload(int(node->nodeType()), node->representedObject());
 }
 
 void ISLibraryViewController::updateEmptyState()
@@ -597,9 +654,11 @@ void ISLibraryViewController::importEnded(ISImportController *controller)
     ISLibraryOutlineView *sidebar = m_ui->libraryOutlineView;
     if (!sidebar->selectedNode())
         sidebar->selectNode(ISLibraryLoader::AllMediaSource); // its load brings the new photos
-    else if (selectedSourceType() == ISLibraryLoader::AllMediaSource && !result.isEmpty())
+    else if (!m_forgotten && // if forgotten, the load after the unlock brings them
+             selectedSourceType() == ISLibraryLoader::AllMediaSource && !result.isEmpty())
         m_media.addObjects(result); // in their sorted places, the search in force
-    if (controller->importType() == ISImportController::kImportFilesAndFolders) {
+    // Locked: the originals stay, and nothing of the import is kept for a question.
+    if (controller->importType() == ISImportController::kImportFilesAndFolders && !m_forgotten) {
         m_importedResult = result;
         m_importFailures = controller->failures();
         // The vault locked while the import ran: no question about the originals over the lock

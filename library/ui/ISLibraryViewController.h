@@ -191,6 +191,15 @@ public:
     // panel, alert and context menu end as cancelled. Batch work already running goes on.
     void endSheets();
 
+    // The vault locked and the screen is covered: every item, name and thumbnail of the library
+    // goes (the albums stay in the sidebar without their names), a running load is dropped and
+    // none starts until recall(). The source, the selection and the scroll position are kept.
+    void forget();
+    // The vault is open again: the albums' names and the kept source load again, and the
+    // selection and the scroll position come back as they were; recalled() then tells.
+    void recall();
+    bool isForgotten() const { return m_forgotten; }
+
     // What is open or running now, for the host and for tests.
     QMessageBox *confirmation() const;
     ISNewAlbumWindowController *albumWindowController() const;
@@ -239,6 +248,8 @@ public:
 signals:
     // The answers of validateMenuItem() may have changed (selection, source, loading).
     void menuValidationChanged();
+    // The source loaded after recall() shows as it was before the lock.
+    void recalled();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -312,4 +323,10 @@ private:
     QList<ISImportOperation::Failure> m_importFailures;
     QPointer<QMessageBox> m_finishAlert;
     QPointer<ISPopover> m_popover;
+
+    // Over a lock: no items, and where the user was.
+    bool m_forgotten = false;
+    bool m_recalling = false;
+    QStringList m_keptSelection;
+    int m_keptScroll = 0;
 };

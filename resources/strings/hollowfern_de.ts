@@ -171,6 +171,34 @@
         <source>The password must be at least 6 characters long.</source>
         <translation>Das Passwort muss mindestens 6 Zeichen lang sein.</translation>
     </message>
+    <message id="IDS_PASSWORD_STRENGTH_SECONDS">
+        <source>Very weak: can be guessed in seconds by someone with a copy of your disk.</source>
+        <translation>Sehr schwach: Wer eine Kopie Ihrer Festplatte hat, errät es in Sekunden.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_MINUTES">
+        <source>Very weak: can be guessed in minutes by someone with a copy of your disk.</source>
+        <translation>Sehr schwach: Wer eine Kopie Ihrer Festplatte hat, errät es in Minuten.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_HOURS">
+        <source>Weak: can be guessed in hours by someone with a copy of your disk.</source>
+        <translation>Schwach: Wer eine Kopie Ihrer Festplatte hat, errät es in Stunden.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_DAYS">
+        <source>Weak: can be guessed in days by someone with a copy of your disk.</source>
+        <translation>Schwach: Wer eine Kopie Ihrer Festplatte hat, errät es in Tagen.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_MONTHS">
+        <source>Fair: can be guessed in months by someone with a copy of your disk.</source>
+        <translation>Mittel: Wer eine Kopie Ihrer Festplatte hat, errät es in Monaten.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_YEARS">
+        <source>Strong: guessing it would take someone with a copy of your disk years.</source>
+        <translation>Stark: Wer eine Kopie Ihrer Festplatte hat, bräuchte Jahre, um es zu erraten.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_CENTURIES">
+        <source>Very strong: guessing it would take someone with a copy of your disk centuries.</source>
+        <translation>Sehr stark: Wer eine Kopie Ihrer Festplatte hat, bräuchte Jahrhunderte, um es zu erraten.</translation>
+    </message>
     <message id="IDS_FINISH">
         <source>Finish</source>
         <translation>Fertigstellen</translation>

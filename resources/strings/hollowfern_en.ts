@@ -267,6 +267,34 @@
         <source>The password must be at least 6 characters long.</source>
         <translation>The password must be at least 6 characters long.</translation>
     </message>
+    <message id="IDS_PASSWORD_STRENGTH_SECONDS">
+        <source>Very weak: can be guessed in seconds by someone with a copy of your disk.</source>
+        <translation>Very weak: can be guessed in seconds by someone with a copy of your disk.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_MINUTES">
+        <source>Very weak: can be guessed in minutes by someone with a copy of your disk.</source>
+        <translation>Very weak: can be guessed in minutes by someone with a copy of your disk.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_HOURS">
+        <source>Weak: can be guessed in hours by someone with a copy of your disk.</source>
+        <translation>Weak: can be guessed in hours by someone with a copy of your disk.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_DAYS">
+        <source>Weak: can be guessed in days by someone with a copy of your disk.</source>
+        <translation>Weak: can be guessed in days by someone with a copy of your disk.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_MONTHS">
+        <source>Fair: can be guessed in months by someone with a copy of your disk.</source>
+        <translation>Fair: can be guessed in months by someone with a copy of your disk.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_YEARS">
+        <source>Strong: guessing it would take someone with a copy of your disk years.</source>
+        <translation>Strong: guessing it would take someone with a copy of your disk years.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_CENTURIES">
+        <source>Very strong: guessing it would take someone with a copy of your disk centuries.</source>
+        <translation>Very strong: guessing it would take someone with a copy of your disk centuries.</translation>
+    </message>
     <message id="IDS_FINISH">
         <source>Finish</source>
         <translation>Finish</translation>

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -178,6 +179,7 @@ private slots:
     void exportWithPassword();
     void mailWithPassword();
     void refusedSourceDeletionIsShown();
+    void forgetKeepsThePlace();
     void lockEndsTheSheets_data();
     void lockEndsTheSheets();
     void walk();
@@ -1204,6 +1206,55 @@ void TestISLibraryViewController::refusedSourceDeletionIsShown()
     QTRY_VERIFY(m_host->findChildren<QMessageBox *>(u"libraryAlert"_s).isEmpty());
 }
 
+void TestISLibraryViewController::forgetKeepsThePlace()
+{
+    for (int i = 0; i < 300; ++i) {
+        ISVaultFixture::Photo photo;
+        photo.bytes = m_bytes;
+        photo.displayName = u"more %1.jpg"_s.arg(i, 3, 10, QChar(u'0'));
+        QVERIFY(!m_vault->addPhoto(photo).isEmpty());
+    }
+    QVERIFY(m_library.show());
+    m_view = m_library.view;
+    ISMediaArrayController *media = m_view->mediaArrayController();
+    QCOMPARE(media->count(), 303);
+    QScrollBar *bar = m_view->browserView()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    select({150, 152});
+    const QStringList selected = m_view->selectedMediaIDArray();
+
+    m_view->forget();
+    QCOMPARE(media->count(), 0);
+    QVERIFY(m_view->selectedMediaIDArray().isEmpty());
+    // Reloads asked for while forgotten load nothing.
+    m_view->reload(ISLibraryLoader::FavoritesSource);
+    QVERIFY(!m_view->isLoading());
+
+    QSignalSpy recalled(m_view, &ISLibraryViewController::recalled);
+    m_view->recall();
+    QTRY_COMPARE(recalled.count(), 1);
+    QCOMPARE(media->count(), 303);
+    QCOMPARE(m_view->selectedSourceType(), int(ISLibraryLoader::AllMediaSource));
+    QCOMPARE(m_view->selectedMediaIDArray(), selected);
+    QCOMPARE(bar->value(), scrolled);
+
+    // An album stays the source, with its name read again.
+    QVERIFY(m_library.showSource(ISLibraryLoader::AlbumSource, kTrip, 3));
+    m_view->forget();
+    const QModelIndex trip =
+        m_view->libraryOutlineView()->sourceTreeController()->albumIndex(kTrip);
+    QVERIFY(trip.data().toString().isEmpty());
+    m_view->recall();
+    QTRY_COMPARE(recalled.count(), 2);
+    QCOMPARE(m_view->selectedSourceType(), int(ISLibraryLoader::AlbumSource));
+    QCOMPARE(media->count(), 3);
+    QCOMPARE(
+        m_view->libraryOutlineView()->sourceTreeController()->albumIndex(kTrip).data().toString(),
+        u"Trip"_s);
+}
+
 void TestISLibraryViewController::lockEndsTheSheets_data()
 {
     QTest::addColumn<QString>("sheet");
@@ -1272,7 +1323,10 @@ void TestISLibraryViewController::lockEndsTheSheets()
                                 u"SELECT albumName FROM ISAlbum ORDER BY albumName"_s),
              (QStringList{u"Beach"_s, u"Trip"_s}));
     QCOMPARE(membershipCount(kTrip), u"3"_s);
-    QCOMPARE(view->mediaArrayController()->count(), 3);
+    // The locked library holds no items; they all come back with the unlock.
+    QCOMPARE(view->mediaArrayController()->count(), 0);
+    view->recall();
+    QTRY_COMPARE(view->mediaArrayController()->count(), 3);
     QVERIFY(ISUserSetting::isShowDeleteFileMessage());
     QVERIFY(ISUserSetting::isShowRemoveAlbumMessage());
     QVERIFY(window.findChildren<QFileDialog *>().isEmpty() ||

@@ -774,6 +774,9 @@ void TestISPreferenceController::lockStopsAMove()
     QCOMPARE(QDir(chosen.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
     QCOMPARE(ISDataCenter::sharedISDataCenter()->mainManagedObjectContext(), main);
+    // The lock wiped the key; the password brings it back, and the photo is whole.
+    QVERIFY(!ISMediaCipher::decipherFile(payload));
+    QVERIFY(verifies(kPassword));
     QCOMPARE(ISMediaCipher::decipherFile(payload), std::optional<QByteArray>("photo"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISError.h"
+#include "library/ISThumbnailLoader.h"
 #include "library/ui/MMListBackgroundView.h"
 #include "library/ui/MMListImageBrowserView.h"
 #include "operations/ui/ISBatchProcessSheet.h"
@@ -282,6 +283,12 @@ void ISPreviewViewController::setMedia(const QList<ISMediaObject> &items, qint64
     }
     // An index outside the list (a preview of a selection) starts at the first photo.
     viewMedia(index >= 0 && index < count ? int(index) : 0);
+}
+
+void ISPreviewViewController::forget()
+{
+    setMedia({}, NotFound);
+    m_imageBrowserView->thumbnailLoader()->clear();
 }
 
 QList<ISMediaObject> ISPreviewViewController::media() const
