@@ -37,13 +37,15 @@ public:
     // The album's row; invalid when no album node has the id.
     QModelIndex albumIndex(const QString &albumID) const;
 
-    // Replaces the album nodes with one per album of the store, in store order. False, with the
-    // nodes left as they were, while there is no main context.
+    // Replaces the album nodes with one per album of the store, in name order (ISNameOrder).
+    // False, with the nodes left as they were, while there is no main context.
     bool reloadAlbums();
-    // Appends an album node; false when the id is empty or already has a node.
+    // Inserts an album node in its place by name; false when the id is empty or already has a
+    // node.
     bool addAlbum(const QString &title, const QString &albumID);
     // Removes the album nodes whose ids are listed; how many were removed.
     int removeAlbums(const QStringList &albumIDs);
+    // An album node renamed moves to its place by name (persistent indexes follow it).
     void setNodeTitle(const QModelIndex &index, const QString &title);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -58,6 +60,9 @@ private:
     MMBaseNode *nodeOrRoot(const QModelIndex &index) const;
     MMChildNode *albumsSection() const;
     static std::unique_ptr<MMChildNode> makeAlbumNode(const QString &title, const QString &albumID);
+    // The row, among the section's album nodes other than `skip`, of an album by that title.
+    static int sortedAlbumRow(const MMBaseNode *section, const QString &title,
+                              const MMChildNode *skip);
 
     MMBaseNode m_root;
 };
