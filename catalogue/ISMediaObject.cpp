@@ -1,5 +1,7 @@
 #include "catalogue/ISMediaObject.h"
 
+#include "catalogue/ISRecentlyDeleted.h"
+
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISPhotoFile.h"
@@ -94,7 +96,11 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
     item.m_mediaStorage = record.fileStorage();
     item.m_mediaAngel = record.fileAngel();
     item.m_mediaThumbnail = record.fileThumbnail();
-    item.m_mediaDesc = ISDateFormatter::mediumDateString(item.m_mediaModificationDate);
+    item.m_mediaDeletionDate = record.fileDeletionDate();
+    // A deleted photo shows the days it has left instead of its date.
+    item.m_mediaDesc = item.m_mediaDeletionDate.isValid()
+                           ? ISRecentlyDeleted::daysLeftText(item.m_mediaDeletionDate)
+                           : ISDateFormatter::mediumDateString(item.m_mediaModificationDate);
     return item;
 }
 

@@ -23,6 +23,7 @@ public:
         FileStorage,
         FileOriginalPath,
         FileAngel,
+        FileDeletionDate,
         AttributeCount
     };
 
@@ -54,6 +55,9 @@ public:
     // Rotation in degrees; unset reads as 0.
     int fileAngel() const { return int(integerAt(FileAngel)); }
     void setFileAngel(int value) { setValueAt(FileAngel, value); }
+    // When the photo was moved to Recently Deleted; invalid for a photo in the library.
+    QDateTime fileDeletionDate() const { return valueAt(FileDeletionDate).toDateTime(); }
+    void setFileDeletionDate(const QDateTime &value);
 
     // Attributes by name, plus the derived, read-only "fileGroupType".
     QVariant value(const QString &key) const override;

@@ -54,6 +54,26 @@ void ISSourceTreeModel::buildSections()
     endInsertRows();
 }
 
+void ISSourceTreeModel::setRecentlyDeletedShown(bool shown)
+{
+    const QModelIndex section = sectionIndex(MMChildNode::RecentlyDeleted);
+    const QModelIndex favorites = sectionIndex(MMChildNode::Favorites);
+    if (section.isValid() == shown || !favorites.isValid())
+        return;
+    if (!shown) {
+        beginRemoveRows({}, section.row(), section.row());
+        m_root.removeChildren(section.row(), 1);
+        endRemoveRows();
+        return;
+    }
+    const int row = favorites.row() + 1;
+    beginInsertRows({}, row, row);
+    m_root.insertChild(row, std::make_unique<MMChildNode>(
+                                MMChildNode::RecentlyDeleted, 1, qtTrId("IDS_RECENTLY_DELETED"),
+                                QIcon::fromTheme(u"user-trash"_s, albumIcon()), true));
+    endInsertRows();
+}
+
 MMBaseNode *ISSourceTreeModel::nodeOrRoot(const QModelIndex &index) const
 {
     if (!index.isValid())

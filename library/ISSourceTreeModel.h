@@ -7,8 +7,9 @@
 
 #include <memory>
 
-// The sidebar's rows as a tree: three sections at the top (all photos, favorites, albums, in
-// that order; a section's row is its node type) and one node per album under the albums section.
+// The sidebar's rows as a tree: the sections at the top (all photos, favorites, Recently Deleted
+// while it is shown, albums, in that order; found by their node type) and one node per album
+// under the albums section.
 // Owns its nodes; a node pointer stays valid until its row is removed. The album rows are read
 // from the catalogue's main context through the data center. Main thread only.
 class ISSourceTreeModel : public QAbstractItemModel
@@ -32,10 +33,14 @@ public:
 
     MMChildNode *nodeFromIndex(const QModelIndex &index) const;
     QModelIndex indexFromNode(const MMChildNode *node) const;
-    // The row of a section by its node type (AllPhotos, Favorites, AlbumsSection).
+    // The row of a section by its node type (AllPhotos, Favorites, RecentlyDeleted,
+    // AlbumsSection); invalid for Recently Deleted while it is hidden.
     QModelIndex sectionIndex(MMChildNode::NodeType type) const;
     // The album's row; invalid when no album node has the id.
     QModelIndex albumIndex(const QString &albumID) const;
+
+    // Adds the Recently Deleted section below Favorites, or removes it.
+    void setRecentlyDeletedShown(bool shown);
 
     // Replaces the album nodes with one per album of the store, in name order (ISNameOrder).
     // False, with the nodes left as they were, while there is no main context.

@@ -299,7 +299,7 @@ void TestISLibraryLoader::otherNodeTypesChangeNothing()
     ISLibraryLoader loader;
     QCOMPARE(load(&loader, ISLibraryLoader::AllMediaSource).size(), 1);
     QSignalSpy loaded(&loader, &ISLibraryLoader::mediaLoaded);
-    QVERIFY(!loader.reload(4));
+    QVERIFY(!loader.reload(5));
     QVERIFY(!loader.reload(-1));
     QVERIFY(!loader.isLoading());
     QCOMPARE(loader.sourceType(), int(ISLibraryLoader::AllMediaSource));

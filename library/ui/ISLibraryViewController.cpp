@@ -3,6 +3,7 @@
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISError.h"
+#include "catalogue/ISRecentlyDeleted.h"
 #include "catalogue/MMUtility.h"
 #include "library/ISLibraryConfirmation.h"
 #include "library/ui/ISEmptyStateView.h"
@@ -61,6 +62,8 @@ constexpr LibraryCommand kLibraryCommands[] = {
     {ISMenuAction::Delete, "IDS_DELETE"},
     {ISMenuAction::DeleteFromFavorite, "IDS_DELETE"},
     {ISMenuAction::DeleteAlbum, "IDS_DELETE"},
+    {ISMenuAction::Restore, "IDS_RESTORE"},
+    {ISMenuAction::DeleteNow, "IDS_DELETE_NOW"},
     {ISMenuAction::Export, "IDS_EXPORT"},
     {ISMenuAction::Mail, "IDS_MAIL"},
 };
@@ -319,6 +322,12 @@ void ISLibraryViewController::performCommand(ISMenuAction command, QAction *send
         break;
     case ISMenuAction::DeleteAlbum:
         deleteAlbum(sender);
+        break;
+    case ISMenuAction::Restore:
+        restore(sender);
+        break;
+    case ISMenuAction::DeleteNow:
+        deleteNow(sender);
         break;
     case ISMenuAction::Export:
         exportMedia(sender);
@@ -701,6 +710,8 @@ bool ISLibraryViewController::canPerform(ISMenuAction command) const
 {
     const int type = selectedSourceType();
     const bool albums = type == ISLibraryLoader::AllAlbumsSource;
+    // Photos in Recently Deleted can only be restored or deleted for good.
+    const bool deleted = type == ISLibraryLoader::RecentlyDeletedSource;
     const bool selected = m_media.hasSelection();
     switch (command) {
     case ISMenuAction::AddToAlbum:
@@ -709,14 +720,17 @@ bool ISLibraryViewController::canPerform(ISMenuAction command) const
     case ISMenuAction::Export:
     case ISMenuAction::Mail:
         // In the albums section the selected identifiers are albums, never photos.
-        return selected && !albums;
+        return selected && !albums && !deleted;
     case ISMenuAction::OrderBy:
         return !albums;
     case ISMenuAction::Import:
         return !isImporting();
     case ISMenuAction::PlaySlideshow:
         // The items of a load still running are not the ones on screen.
-        return type >= 0 && !albums && m_media.count() > 0 && !isLoading();
+        return type >= 0 && !albums && !deleted && m_media.count() > 0 && !isLoading();
+    case ISMenuAction::Restore:
+    case ISMenuAction::DeleteNow:
+        return selected && deleted;
     case ISMenuAction::Delete:
         return selected;
     case ISMenuAction::DeleteFromFavorite:
@@ -755,7 +769,8 @@ void ISLibraryViewController::cellWasDoubleClickedAtIndex(ISImageBrowserView *im
                                                           int index)
 {
     (void)imageBrowser;
-    if (isLoading() || index < 0 || index >= m_media.count())
+    if (isLoading() || index < 0 || index >= m_media.count() ||
+        selectedSourceType() == ISLibraryLoader::RecentlyDeletedSource)
         return;
     const ISMediaObject &item = m_media.arrangedObject(index);
     if (item.mediaType() == ISMediaObject::AlbumMedia) {
@@ -804,6 +819,77 @@ void ISLibraryViewController::deleteAlbum(QAction *sender)
         deleteSelection(m_ui->libraryOutlineView->selectedNode(), false);
 }
 
+void ISLibraryViewController::restore(QAction *sender)
+{
+    (void)sender;
+    if (!canPerform(ISMenuAction::Restore))
+        return;
+    const QStringList ids = m_media.selectedIdentifiers();
+    ISError error;
+    // The record keeps its favorite mark and its albums; it only leaves Recently Deleted.
+    if (!ISDataCenter::sharedISDataCenter()->setDeletionDate(ids, QDateTime(), mainContext(),
+                                                             &error)) {
+        qWarning("ISLibraryViewController: photos not restored (%s)",
+                 qUtf8Printable(error.description));
+        showAlert(error.description, error.failureReason);
+        return;
+    }
+    m_media.removeObjects(ids);
+    updateRecentlyDeleted();
+}
+
+void ISLibraryViewController::deleteNow(QAction *sender)
+{
+    (void)sender;
+    if (canPerform(ISMenuAction::DeleteNow))
+        deleteSelection(m_ui->libraryOutlineView->selectedNode(), true);
+}
+
+void ISLibraryViewController::moveToRecentlyDeleted(const QStringList &mediaIDs)
+{
+    ISError error;
+    if (!ISDataCenter::sharedISDataCenter()->setDeletionDate(mediaIDs, ISRecentlyDeleted::now(),
+                                                             mainContext(), &error)) {
+        qWarning("ISLibraryViewController: photos not moved to Recently Deleted (%s)",
+                 qUtf8Printable(error.description));
+        showAlert(error.description, error.failureReason);
+        return;
+    }
+    m_media.removeObjects(mediaIDs);
+    updateRecentlyDeleted();
+}
+
+void ISLibraryViewController::updateRecentlyDeleted()
+{
+    ISError error;
+    const qint64 count = ISRecentlyDeleted::count(mainContext(), &error);
+    if (count < 0) {
+        qWarning("ISLibraryViewController: Recently Deleted not read (%s)",
+                 qUtf8Printable(error.description));
+        return;
+    }
+    m_ui->libraryOutlineView->setRecentlyDeletedShown(count > 0);
+}
+
+void ISLibraryViewController::vaultDidUnlock()
+{
+    updateRecentlyDeleted();
+    // Photos whose days are over leave the vault now, by the same deletion as Delete Now, with no
+    // sheet: the library stays usable meanwhile.
+    QStringList expired;
+    ISError error;
+    if (!ISRecentlyDeleted::expiredIDs(mainContext(), &expired, &error)) {
+        qWarning("ISLibraryViewController: Recently Deleted not read (%s)",
+                 qUtf8Printable(error.description));
+        return;
+    }
+    if (expired.isEmpty())
+        return;
+    auto *controller = new ISBatchProcessController(this, this);
+    m_batchProcessControllers.append(controller);
+    controller->batchProcess(expired, ISBatchProcessController::DeleteFiles, nullptr);
+}
+
 void ISLibraryViewController::deleteSelection(const MMChildNode *node, bool removeFiles)
 {
     if (!node)
@@ -814,6 +900,14 @@ void ISLibraryViewController::deleteSelection(const MMChildNode *node, bool remo
     // What the user is asked about is what is done, whatever happens to the selection meanwhile.
     deletion.mediaIDs = m_media.selectedIdentifiers();
     deletion.removeFiles = removeFiles && deletion.sourceType != ISLibraryLoader::AllAlbumsSource;
+    // Deleting from the library moves the photos to Recently Deleted, which can be undone: no
+    // question.
+    if (deletion.removeFiles && deletion.sourceType != ISLibraryLoader::RecentlyDeletedSource &&
+        ISUserSetting::keepDeletedPhotos()) {
+        if (!deletion.mediaIDs.isEmpty())
+            moveToRecentlyDeleted(deletion.mediaIDs);
+        return;
+    }
     const std::optional<ISLibraryConfirmation> confirmation = ISLibraryConfirmation::forDeletion(
         deletion.sourceType, deletion.removeFiles, deletion.mediaIDs.size());
     if (!confirmation || deletion.mediaIDs.isEmpty())
@@ -842,7 +936,10 @@ void ISLibraryViewController::confirm(const ISLibraryConfirmation &confirmation,
     QPushButton *confirmButton =
         box->addButton(qtTrId(confirmation.buttonKey), QMessageBox::AcceptRole);
     QPushButton *cancelButton = box->addButton(qtTrId("IDS_CANCEL"), QMessageBox::RejectRole);
-    box->setDefaultButton(confirmButton);
+    // What cannot be undone is not done by Return alone.
+    box->setDefaultButton(confirmation.setting == ISLibraryConfirmation::Setting::DeleteFiles
+                              ? cancelButton
+                              : confirmButton);
     box->setEscapeButton(cancelButton);
     box->setCheckBox(new QCheckBox(qtTrId("IDS_AC_DONTSHOWAGAIN"), box));
     box->setWindowModality(Qt::WindowModal);
@@ -875,6 +972,7 @@ void ISLibraryViewController::carryOut(const Deletion &deletion)
     ISError error;
     switch (deletion.sourceType) {
     case ISLibraryLoader::AllMediaSource:
+    case ISLibraryLoader::RecentlyDeletedSource:
         startBatch(deletion.mediaIDs, ISBatchProcessController::DeleteFiles);
         return;
     case ISLibraryLoader::FavoritesSource:
@@ -971,7 +1069,8 @@ void ISLibraryViewController::newAlbum(QAction *sender)
         return; // one is open already
     const int shown = selectedSourceType();
     const int sourceType = shown < 0 ? int(ISLibraryLoader::AllMediaSource) : shown;
-    const QStringList mediaIDs = sourceType == ISLibraryLoader::AllAlbumsSource
+    const QStringList mediaIDs = sourceType == ISLibraryLoader::AllAlbumsSource ||
+                                         sourceType == ISLibraryLoader::RecentlyDeletedSource
                                      ? QStringList()
                                      : m_media.selectedIdentifiers();
     auto *sheet = new ISNewAlbumWindowController(this);
@@ -1111,6 +1210,7 @@ void ISLibraryViewController::batchEnded(ISBatchProcessController *controller, i
     case ISBatchProcessController::DeleteFiles:
         // Exactly the photos deleted leave the grid, wherever the selection is now.
         m_media.removeObjects(processed.items);
+        updateRecentlyDeleted();
         break;
     case ISBatchProcessController::MailFiles:
         if (!cancelled && !processed.images.isEmpty())
@@ -1243,6 +1343,13 @@ QMenu *ISLibraryViewController::itemContextMenu(int sourceType, const QString &a
     case ISLibraryLoader::AllAlbumsSource:
         addCommand(menu, ISMenuAction::DeleteAlbum);
         break;
+    case ISLibraryLoader::RecentlyDeletedSource:
+        addCommand(menu, ISMenuAction::Restore);
+        menu->addSeparator();
+        addCommand(menu, ISMenuAction::DeleteNow);
+        menu->addSeparator();
+        addOrderSubmenu(menu);
+        break;
     case ISLibraryLoader::AlbumSource:
         addCommand(menu, ISMenuAction::OpenMediaObject);
         menu->addSeparator();
@@ -1269,6 +1376,7 @@ QMenu *ISLibraryViewController::backgroundContextMenu(int sourceType, QWidget *p
     case ISLibraryLoader::AllMediaSource:
     case ISLibraryLoader::FavoritesSource:
     case ISLibraryLoader::AlbumSource:
+    case ISLibraryLoader::RecentlyDeletedSource:
         addOrderSubmenu(menu);
         break;
     case ISLibraryLoader::AllAlbumsSource: {
@@ -1433,6 +1541,7 @@ bool ISLibraryViewController::keyDownEvent(ISImageBrowserView *imageBrowser, QKe
 void ISLibraryViewController::outlineViewLoaded(ISLibraryOutlineView *outlineView)
 {
     outlineView->selectNode(0);
+    updateRecentlyDeleted();
 }
 
 void ISLibraryViewController::outlineViewSelectionDidChange(ISLibraryOutlineView *outlineView,

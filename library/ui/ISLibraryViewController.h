@@ -155,6 +155,13 @@ public:
     void removeFromFavorite(QAction *sender = nullptr);
     void removeFromAlbum(QAction *sender = nullptr);
     void deleteAlbum(QAction *sender = nullptr);
+    // In Recently Deleted: back to the library, with their favorite marks and albums; or out of
+    // the vault, after a question whose default answer is Cancel.
+    void restore(QAction *sender = nullptr);
+    void deleteNow(QAction *sender = nullptr);
+    // The library shows after an unlock: Recently Deleted is read again, and the photos whose
+    // days are over are deleted in the background.
+    void vaultDidUnlock();
     void addToFavorite(QAction *sender = nullptr);
     // The sender's data is the album's identifier.
     void addToAlbum(QAction *sender);
@@ -165,6 +172,9 @@ public:
     // Asks before deleting (removeFiles) or removing the selected items of the node's source, as
     // the settings say, and then does it.
     void deleteSelection(const MMChildNode *node, bool removeFiles);
+    void moveToRecentlyDeleted(const QStringList &mediaIDs);
+    // Shows Recently Deleted in the sidebar while it holds photos.
+    void updateRecentlyDeleted();
     // The sidebar's request to remove an album: true when it is gone now, false when it stays or
     // a question decides later.
     bool deleteAlbum_2(const QString &albumID);

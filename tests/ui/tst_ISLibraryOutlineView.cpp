@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A node as the tests name it: "photos", "favorites", "albums" or "album:<albumID>".
+// A node as the tests name it: "photos", "favorites", "deleted", "albums" or "album:<albumID>".
 QString describe(const MMChildNode *node)
 {
     if (!node)
@@ -32,6 +32,8 @@ QString describe(const MMChildNode *node)
         return u"favorites"_s;
     case MMChildNode::AlbumsSection:
         return u"albums"_s;
+    case MMChildNode::RecentlyDeleted:
+        return u"deleted"_s;
     case MMChildNode::Album:
         return u"album:"_s + node->representedObject();
     }
