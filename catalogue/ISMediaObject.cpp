@@ -6,6 +6,7 @@
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/MMUtility.h"
+#include "platform/ISCaptureDate.h"
 #include "platform/ISDateFormatter.h"
 #include "platform/ISImageDecoder.h"
 #include "platform/ISThumbnailService.h"
@@ -87,7 +88,9 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
 {
     ISMediaObject item;
     item.m_mediaID = record.fileID();
-    item.m_mediaModificationDate = record.fileModificationDate();
+    // The date the photo was taken where its file records one, else the file's.
+    const QDateTime taken = ISCaptureDate::fromText(record.fileCaptureDate());
+    item.m_mediaModificationDate = taken.isValid() ? taken : record.fileModificationDate();
     item.m_mediaPath = record.filePath();
     item.m_mediaSize = quint64(std::max<qint64>(record.fileSize(), 0));
     item.m_mediaName = record.fileDisplayName();

@@ -22,7 +22,8 @@ const ISEntityDescription &ISPhotoFile::entityDescription()
          {u"fileStorage"_s, T::String, true},
          {u"fileOriginalPath"_s, T::String},
          {u"fileAngel"_s, T::Integer32},
-         {u"fileDeletionDate"_s, T::Date, false, 2}},
+         {u"fileDeletionDate"_s, T::Date, false, 2},
+         {u"fileCaptureDate"_s, T::String, false, 2}},
         []() -> std::unique_ptr<ISManagedObject> { return std::make_unique<ISPhotoFile>(); });
     return entity;
 }

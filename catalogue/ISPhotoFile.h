@@ -24,6 +24,7 @@ public:
         FileOriginalPath,
         FileAngel,
         FileDeletionDate,
+        FileCaptureDate,
         AttributeCount
     };
 
@@ -58,6 +59,10 @@ public:
     // When the photo was moved to Recently Deleted; invalid for a photo in the library.
     QDateTime fileDeletionDate() const { return valueAt(FileDeletionDate).toDateTime(); }
     void setFileDeletionDate(const QDateTime &value);
+    // When the photo was taken, as ISCaptureDate::toText wrote it: null when not looked for yet,
+    // empty when the file records none.
+    QString fileCaptureDate() const { return stringAt(FileCaptureDate); }
+    void setFileCaptureDate(const QString &value) { setValueAt(FileCaptureDate, value); }
 
     // Attributes by name, plus the derived, read-only "fileGroupType".
     QVariant value(const QString &key) const override;
