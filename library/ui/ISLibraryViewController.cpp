@@ -15,7 +15,9 @@
 #include "operations/ui/ISImportWaitingWindow.h"
 #include "operations/ui/ISLibraryInformationViewController.h"
 #include "operations/ui/ISProgressWindowController.h"
+#include "platform/ISCaptureDate.h"
 #include "platform/ISCommandCenter.h"
+#include "platform/ISDateFormatter.h"
 #include "platform/ui/MMSpinnerView.h"
 #include "ui_ISLibraryViewController.h"
 #include "vault/ISUserSetting.h"
@@ -188,6 +190,8 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
         emit menuValidationChanged();
     });
     connect(&m_loader, &ISLibraryLoader::mediaLoaded, this, &ISLibraryViewController::updateMedia);
+    connect(&m_captureDates, &ISCaptureDatePass::datesFound, this,
+            &ISLibraryViewController::updateCaptureDates);
 
     // On the viewport, so that drops and the background's context menu still reach the grid.
     m_emptyState = new ISEmptyStateView(m_ui->browserView->viewport());
@@ -871,9 +875,30 @@ void ISLibraryViewController::updateRecentlyDeleted()
     m_ui->libraryOutlineView->setRecentlyDeletedShown(count > 0);
 }
 
+void ISLibraryViewController::updateCaptureDates(const QHash<QString, QString> &dates)
+{
+    QList<ISMediaObject> changed;
+    const ISMediaContent &content = m_media.content();
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        const auto found = dates.constFind(content.at(i).mediaID());
+        if (found == dates.cend())
+            continue;
+        ISMediaObject item = content.at(i);
+        const QDateTime taken = ISCaptureDate::fromText(*found);
+        item.setMediaModificationDate(taken);
+        // Recently Deleted shows the days left instead.
+        if (!item.mediaDeletionDate().isValid())
+            item.setMediaDesc(ISDateFormatter::mediumDateString(taken));
+        changed.append(item);
+    }
+    for (const ISMediaObject &item : std::as_const(changed))
+        m_media.replaceObject(item);
+}
+
 void ISLibraryViewController::vaultDidUnlock()
 {
     updateRecentlyDeleted();
+    m_captureDates.start();
     // Photos whose days are over leave the vault now, by the same deletion as Delete Now, with no
     // sheet: the library stays usable meanwhile.
     QStringList expired;
@@ -1252,6 +1277,8 @@ void ISLibraryViewController::showAlert(const QString &message, const QString &i
 
 void ISLibraryViewController::endSheets()
 {
+    // It deciphers photos: not while the vault is locked.
+    m_captureDates.cancel();
     if (QMessageBox *box = m_confirmation)
         box->done(0); // no button clicked: nothing is done
     if (ISNewAlbumWindowController *sheet = m_albumWindowController)

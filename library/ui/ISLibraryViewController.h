@@ -6,6 +6,7 @@
 #include "library/ui/ISImageBrowserViewDelegate.h"
 #include "library/ui/ISLibraryOutlineView.h"
 #include "operations/ISBatchProcessController.h"
+#include "operations/ISCaptureDatePass.h"
 #include "operations/ISImportControllerDelegate.h"
 #include "platform/ISMenuAction.h"
 #include "platform/ui/ISPopover.h"
@@ -162,6 +163,7 @@ public:
     // The library shows after an unlock: Recently Deleted is read again, and the photos whose
     // days are over are deleted in the background.
     void vaultDidUnlock();
+    ISCaptureDatePass *captureDatePass() { return &m_captureDates; }
     void addToFavorite(QAction *sender = nullptr);
     // The sender's data is the album's identifier.
     void addToAlbum(QAction *sender);
@@ -175,6 +177,8 @@ public:
     void moveToRecentlyDeleted(const QStringList &mediaIDs);
     // Shows Recently Deleted in the sidebar while it holds photos.
     void updateRecentlyDeleted();
+    // The items shown take the dates the background pass read.
+    void updateCaptureDates(const QHash<QString, QString> &dates);
     // The sidebar's request to remove an album: true when it is gone now, false when it stays or
     // a question decides later.
     bool deleteAlbum_2(const QString &albumID);
@@ -300,6 +304,8 @@ private:
     ISCommandCenter *m_ownCommands = nullptr;
     ISMediaArrayController m_media;
     ISLibraryLoader m_loader;
+    // Dates of photos imported before they were read; stopped at lock.
+    ISCaptureDatePass m_captureDates;
     ISSlideshowRunner m_slideshow;
     QTimer *m_loadingTimer = nullptr;
     ISEmptyStateView *m_emptyState = nullptr;

@@ -1,3 +1,4 @@
+#include "ISCameraFixtures.h"
 #include "ISLibraryViewHost.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
@@ -17,6 +18,8 @@
 #include "operations/ui/ISBatchProcessSheet.h"
 #include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISCommandCenter.h"
+#include "platform/ISDateFormatter.h"
+#include "vault/ISMediaCipher.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISVaultConfig.h"
@@ -158,6 +161,7 @@ private slots:
     void deleteNowAsksWithCancelAsDefault();
     void expiredPhotosLeaveAtUnlock();
     void recentlyDeletedIsOutOfEverySource();
+    void oldPhotosGainTheirDatesAfterUnlock();
     void removingFromFavoritesKeepsThePhoto();
     void removingFromAnAlbum_data();
     void removingFromAnAlbum();
@@ -696,6 +700,39 @@ void TestISLibraryViewController::recentlyDeletedIsOutOfEverySource()
     m_view->searchMedia(QString());
     // The slideshow plays what the grid holds.
     QCOMPARE(m_view->mediaArrayController()->arrangedObjects().size(), 2);
+}
+
+void TestISLibraryViewController::oldPhotosGainTheirDatesAfterUnlock()
+{
+    // b.jpg's payload turns out to hold the date it was taken.
+    const QString payload =
+        ISStoreTest::query(
+            m_vault->storeFilePath(),
+            u"SELECT filePath FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(m_photos[1]))
+            .value(0);
+    QString error;
+    QVERIFY(ISMediaCipher::encipherDataToFile(
+        ISCameraFixture::jpegWithExif(QImage(8, 8, QImage::Format_RGB32),
+                                      ISCameraFixture::exifBlock("2019:05:06 14:03:00", "+09:00")),
+        payload, &error));
+    makeView();
+    ISMediaArrayController *media = m_view->mediaArrayController();
+    media->setSortMode(ISMediaArrayController::SortByDate);
+    m_view->vaultDidUnlock();
+    QVERIFY(m_view->captureDatePass()->isRunning());
+    // The library is usable meanwhile.
+    QVERIFY(m_view->isEnabled());
+    QTRY_VERIFY(!m_view->captureDatePass()->isRunning());
+    const QDateTime taken(QDate(2019, 5, 6), QTime(5, 3), Qt::UTC);
+    const int row = media->rowOfIdentifier(m_photos[1]);
+    QCOMPARE(media->arrangedObject(row).mediaModificationDate(), taken);
+    QCOMPARE(media->arrangedObject(row).mediaDesc(), ISDateFormatter::mediumDateString(taken));
+    // The others have no date at all: the one dated now comes first in date order.
+    QCOMPARE(row, 0);
+    QCOMPARE(
+        ISStoreTest::query(m_vault->storeFilePath(),
+                           u"SELECT count(*) FROM ISPhotoFile WHERE fileCaptureDate IS NULL"_s),
+        QStringList{u"0"_s});
 }
 
 void TestISLibraryViewController::removingFromFavoritesKeepsThePhoto()
