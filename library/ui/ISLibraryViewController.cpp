@@ -369,7 +369,8 @@ void ISLibraryViewController::dragOperation(const QStringList &paths)
 {
     if (!supportDragDrop())
         return;
-    import(dropURLs(paths), ISUserSetting::isIncludeSubfolders(), QString());
+    import(dropURLs(paths), ISUserSetting::isIncludeSubfolders(), QString(),
+           ISUserSetting::isAlbumForEachFolder());
 }
 
 QList<QUrl> ISLibraryViewController::dropURLs(const QStringList &paths)
@@ -538,16 +539,18 @@ void ISLibraryViewController::import(QAction *sender)
     connect(panel, &QDialog::accepted, this, [this, panel] {
         const QList<QUrl> urls = panel->urls();
         const bool subfolders = panel->isIncludeSubfolders();
+        const bool folderAlbums = panel->isAlbumForEachFolder();
         const QString albumID = panel->albumID();
         // Once the panel has gone: the import runs a modal loop of its own.
-        QTimer::singleShot(
-            0, this, [this, urls, subfolders, albumID] { import(urls, subfolders, albumID); });
+        QTimer::singleShot(0, this, [this, urls, subfolders, albumID, folderAlbums] {
+            import(urls, subfolders, albumID, folderAlbums);
+        });
     });
     panel->open();
 }
 
 bool ISLibraryViewController::import(const QList<QUrl> &urls, bool isIncludeSubfolders,
-                                     const QString &albumID)
+                                     const QString &albumID, bool albumForEachFolder)
 {
     // A second controller would replace the one whose modal loop is on the stack.
     if (isImporting())
@@ -557,6 +560,7 @@ bool ISLibraryViewController::import(const QList<QUrl> &urls, bool isIncludeSubf
     controller->setDelegate(this);
     controller->setImportType(ISImportController::kImportFilesAndFolders);
     controller->setImportAlbumID(albumID);
+    controller->setAlbumForEachFolder(albumForEachFolder);
     emit menuValidationChanged();
     ISImportWaitingWindow::import(controller, urls, isIncludeSubfolders, window());
     // The run and its callback are over only now; until here it counts as running.
@@ -588,6 +592,8 @@ void ISLibraryViewController::importEnded(ISImportController *controller)
 {
     const QList<ISMediaObject> &result = controller->result();
     ISLibraryOutlineView *sidebar = m_ui->libraryOutlineView;
+    for (const ISImportController::FolderAlbum &album : controller->folderAlbums())
+        sidebar->addAlbumNode(album.title, album.albumID);
     if (!sidebar->selectedNode())
         sidebar->selectNode(ISLibraryLoader::AllMediaSource); // its load brings the new photos
     else if (selectedSourceType() == ISLibraryLoader::AllMediaSource && !result.isEmpty())

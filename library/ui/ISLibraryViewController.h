@@ -134,7 +134,9 @@ public:
     // Imports the files and folders (file URLs) into the vault, and into the album when one is
     // given; returns once the import has ended and its end has been shown. Refused (false) while
     // another import runs: one import at a time.
-    bool import(const QList<QUrl> &urls, bool isIncludeSubfolders, const QString &albumID);
+    // With albumForEachFolder, each folder holding photos becomes an album (ISImportController).
+    bool import(const QList<QUrl> &urls, bool isIncludeSubfolders, const QString &albumID,
+                bool albumForEachFolder = false);
     bool isImporting() const { return m_imageImportController != nullptr; }
     // The photos of the last import, which the finish alert's delete answer works on.
     const QList<ISMediaObject> &importedResult() const { return m_importedResult; }
