@@ -125,6 +125,9 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     m_ui->infoButn->setToolTip(qtTrId("IDS_INFORMATION"));
     m_ui->deleteButn->setToolTip(qtTrId("IDS_DELETE"));
     m_ui->favoritesButn->setToolTip(qtTrId("IDS_ADD_TO_FAVORITES"));
+    m_ui->restoreButn->setToolTip(qtTrId("IDS_RESTORE"));
+    m_ui->restoreButn->setIcon(buttonIcon(this, "edit-undo", QStyle::SP_ArrowBack));
+    m_ui->restoreButn->hide();
     m_ui->mailButn->setToolTip(qtTrId("IDS_MAIL"));
     m_ui->exportButn->setToolTip(qtTrId("IDS_EXPORT"));
     m_ui->infoButn->setIcon(
@@ -135,8 +138,8 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     m_ui->deleteButn->setIcon(buttonIcon(this, "edit-delete", QStyle::SP_TrashIcon));
     m_ui->mailButn->setIcon(buttonIcon(this, "mail-send", QStyle::SP_ArrowForward));
     m_ui->exportButn->setIcon(buttonIcon(this, "document-save-as", QStyle::SP_DialogSaveButton));
-    for (QToolButton *button :
-         {m_ui->infoButn, m_ui->favoritesButn, m_ui->deleteButn, m_ui->mailButn, m_ui->exportButn})
+    for (QToolButton *button : {m_ui->infoButn, m_ui->favoritesButn, m_ui->restoreButn,
+                                m_ui->deleteButn, m_ui->mailButn, m_ui->exportButn})
         button->setAutoRaise(true);
 
     // The sidebar keeps its width when the window grows; the grid takes the rest.
@@ -212,6 +215,7 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     connect(m_ui->infoButn, &QToolButton::clicked, this, [this] { libraryInfo(); });
     connect(m_ui->deleteButn, &QToolButton::clicked, this, [this] { deleteMedia(); });
     connect(m_ui->favoritesButn, &QToolButton::clicked, this, [this] { addToFavorite(); });
+    connect(m_ui->restoreButn, &QToolButton::clicked, this, [this] { restore(); });
     connect(m_ui->mailButn, &QToolButton::clicked, this, [this] { mail(); });
     connect(m_ui->exportButn, &QToolButton::clicked, this, [this] { exportMedia(); });
     updateButtons();
@@ -404,6 +408,10 @@ void ISLibraryViewController::reload(int sourceType, const QString &albumID)
     const bool favorites =
         sourceType == ISLibraryLoader::AllMediaSource || sourceType == ISLibraryLoader::AlbumSource;
     m_ui->favoritesButn->setVisible(favorites);
+    // In Recently Deleted: Restore, and Delete is Delete Now.
+    const bool deleted = sourceType == ISLibraryLoader::RecentlyDeletedSource;
+    m_ui->restoreButn->setVisible(deleted);
+    m_ui->deleteButn->setToolTip(qtTrId(deleted ? "IDS_DELETE_NOW" : "IDS_DELETE"));
     m_ui->browserView->hide();
     m_ui->waitingIndicator->show();
     m_loadingTimer->start();
@@ -488,6 +496,7 @@ void ISLibraryViewController::updateButtons()
 {
     m_ui->deleteButn->setEnabled(canPerform(ISMenuAction::Delete));
     m_ui->favoritesButn->setEnabled(canPerform(ISMenuAction::AddToFavorite));
+    m_ui->restoreButn->setEnabled(canPerform(ISMenuAction::Restore));
     // In the albums section the selection holds albums, which cannot be exported or mailed.
     m_ui->mailButn->setEnabled(canPerform(ISMenuAction::Mail));
     m_ui->exportButn->setEnabled(canPerform(ISMenuAction::Export));

@@ -575,6 +575,14 @@ void TestISLibraryViewController::restoreKeepsFavoriteAndAlbums()
         QVERIFY2(!enabled(command), qPrintable(QString::number(int(command))));
     QVERIFY(enabled(ISMenuAction::Restore));
     QVERIFY(enabled(ISMenuAction::DeleteNow));
+    // The buttons say so too: Restore shows here only, Delete is Delete Now.
+    auto *restoreButn = m_view->findChild<QToolButton *>(u"restoreButn"_s);
+    auto *deleteButn = m_view->findChild<QToolButton *>(u"deleteButn"_s);
+    QVERIFY(restoreButn && deleteButn);
+    QVERIFY(restoreButn->isVisible());
+    QVERIFY(restoreButn->isEnabled());
+    QCOMPARE(deleteButn->toolTip(), qtTrId("IDS_DELETE_NOW"));
+    QVERIFY(!m_view->findChild<QToolButton *>(u"favoritesButn"_s)->isVisible());
 
     commands->action(ISMenuAction::Restore)->trigger();
     QCOMPARE(m_view->mediaArrayController()->count(), 0);
@@ -584,6 +592,8 @@ void TestISLibraryViewController::restoreKeepsFavoriteAndAlbums()
                  ->sectionIndex(MMChildNode::RecentlyDeleted)
                  .isValid());
     QVERIFY(showSource(ISLibraryLoader::AllMediaSource, QString(), 3));
+    QVERIFY(!restoreButn->isVisible());
+    QCOMPARE(deleteButn->toolTip(), qtTrId("IDS_DELETE"));
     QCOMPARE(
         ISStoreTest::query(
             m_vault->storeFilePath(),
