@@ -101,9 +101,11 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
     item.m_mediaThumbnail = record.fileThumbnail();
     item.m_mediaDeletionDate = record.fileDeletionDate();
     // A deleted photo shows the days it has left instead of its date.
-    item.m_mediaDesc = item.m_mediaDeletionDate.isValid()
-                           ? ISRecentlyDeleted::daysLeftText(item.m_mediaDeletionDate)
-                           : ISDateFormatter::mediumDateString(item.m_mediaModificationDate);
+    item.m_mediaDesc =
+        item.m_mediaDeletionDate.isValid()
+            ? ISRecentlyDeleted::daysLeftText(item.m_mediaDeletionDate)
+            : ISDateFormatter::mediumDateString(taken.isValid() ? ISCaptureDate::wallClock(taken)
+                                                                : item.m_mediaModificationDate);
     return item;
 }
 

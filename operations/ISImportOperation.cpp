@@ -136,7 +136,8 @@ ISImportOperation::writeVaultFiles(VaultFiles files) const
     files.captureDate = ISCaptureDate::toText(taken);
     if (taken.isValid()) {
         files.media.setMediaModificationDate(taken);
-        files.media.setMediaDesc(ISDateFormatter::mediumDateString(taken));
+        files.media.setMediaDesc(
+            ISDateFormatter::mediumDateString(ISCaptureDate::wallClock(taken)));
     }
     // The item now stands for the vault copy; mediaOriginalPath keeps the source.
     files.media.setMediaPath(files.payloadPath);

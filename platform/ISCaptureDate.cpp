@@ -187,6 +187,13 @@ QDateTime ISCaptureDate::readFile(const QString &path)
     return rawDate([&name](LibRaw *decoder) { return decoder->open_file(name.constData()); });
 }
 
+QDateTime ISCaptureDate::wallClock(const QDateTime &taken)
+{
+    if (taken.timeSpec() != Qt::OffsetFromUTC && taken.timeSpec() != Qt::UTC)
+        return taken;
+    return QDateTime(taken.date(), taken.time(), Qt::LocalTime);
+}
+
 QString ISCaptureDate::toText(const QDateTime &date)
 {
     if (!date.isValid())

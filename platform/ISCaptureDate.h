@@ -24,6 +24,10 @@ public:
     // Reads at most the size limit of the file at the path.
     static QDateTime readFile(const QString &path);
 
+    // The date as the camera's clock showed it, as a local time: what the photo's day is shown by
+    // (taken at 01:00 in Tokyo is that day, wherever it is looked at).
+    static QDateTime wallClock(const QDateTime &taken);
+
     static QString toText(const QDateTime &date);
     // Invalid for an empty or malformed text.
     static QDateTime fromText(const QString &text);

@@ -135,6 +135,9 @@ void TestISCaptureDate::texts()
     QCOMPARE(date.toMSecsSinceEpoch(), msecs);
     // Written back as it was read: the offset is kept.
     QCOMPARE(ISCaptureDate::toText(date), text);
+    // Its day is that of the camera's clock.
+    QCOMPARE(ISCaptureDate::wallClock(date).toString(u"yyyy-MM-dd HH:mm"_s), u"2019-05-06 14:03"_s);
+    QCOMPARE(ISCaptureDate::wallClock(date).timeSpec(), Qt::LocalTime);
 }
 
 HF_GUITEST_MAIN(TestISCaptureDate)

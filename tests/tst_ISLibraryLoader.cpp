@@ -305,7 +305,7 @@ void TestISLibraryLoader::takenDatesOrderByDate()
     const QString later = addRecord(u"taken in 2024"_s, 0, day.addDays(-30));
     ISDataCenter *center = ISDataCenter::sharedISDataCenter();
     center->queryPhotoFile(taken, m_vault->main())
-        ->setFileCaptureDate(u"2019-05-06T14:03:00+09:00"_s);
+        ->setFileCaptureDate(u"2019-05-06T01:00:00+09:00"_s);
     center->queryPhotoFile(later, m_vault->main())->setFileCaptureDate(u"2024-02-03T04:05:06"_s);
     center->queryPhotoFile(m_photoIDs.value(u"file date only"_s), m_vault->main())
         ->setFileCaptureDate(u""_s);
@@ -323,7 +323,9 @@ void TestISLibraryLoader::takenDatesOrderByDate()
                                  u"taken in 2019"_s}));
     const ISMediaObject first = media.arrangedObject(3);
     QCOMPARE(first.mediaDesc(),
-             ISDateFormatter::mediumDateString(QDateTime(QDate(2019, 5, 6), QTime(5, 3), Qt::UTC)));
+             ISDateFormatter::mediumDateString(QDateTime(QDate(2019, 5, 6), QTime(1, 0))));
+    // The day of the camera's clock, not that of the moment here (5 May, west of Tokyo).
+    QCOMPARE(first.mediaModificationDate(), QDateTime(QDate(2019, 5, 5), QTime(16, 0), Qt::UTC));
 }
 
 void TestISLibraryLoader::otherNodeTypesChangeNothing()

@@ -903,7 +903,7 @@ void ISLibraryViewController::updateCaptureDates(const QHash<QString, QString> &
         item.setMediaModificationDate(taken);
         // Recently Deleted shows the days left instead.
         if (!item.mediaDeletionDate().isValid())
-            item.setMediaDesc(ISDateFormatter::mediumDateString(taken));
+            item.setMediaDesc(ISDateFormatter::mediumDateString(ISCaptureDate::wallClock(taken)));
         changed.append(item);
     }
     for (const ISMediaObject &item : std::as_const(changed))

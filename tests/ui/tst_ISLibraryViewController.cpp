@@ -736,7 +736,8 @@ void TestISLibraryViewController::oldPhotosGainTheirDatesAfterUnlock()
     const QDateTime taken(QDate(2019, 5, 6), QTime(5, 3), Qt::UTC);
     const int row = media->rowOfIdentifier(m_photos[1]);
     QCOMPARE(media->arrangedObject(row).mediaModificationDate(), taken);
-    QCOMPARE(media->arrangedObject(row).mediaDesc(), ISDateFormatter::mediumDateString(taken));
+    QCOMPARE(media->arrangedObject(row).mediaDesc(),
+             ISDateFormatter::mediumDateString(QDateTime(QDate(2019, 5, 6), QTime(14, 3))));
     // The others have no date at all: the one dated now comes first in date order.
     QCOMPARE(row, 0);
     QCOMPARE(
