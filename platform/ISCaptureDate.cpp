@@ -55,10 +55,22 @@ std::string exifText(const Exiv2::ExifData &exif, const Exiv2::ExifKey &key)
     return found == exif.end() ? std::string() : found->toString();
 }
 
+// The XMP toolkit inside exiv2 keeps global state: parses on several threads take turns.
+std::mutex xmpMutex;
+
+void lockXmp(void *, bool lock)
+{
+    if (lock)
+        xmpMutex.lock();
+    else
+        xmpMutex.unlock();
+}
+
 void setUpExiv2()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        Exiv2::XmpParser::initialize(lockXmp, nullptr);
         Exiv2::enableBMFF(true);
         // Damaged files are common; exiv2 would write about each on stderr.
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
