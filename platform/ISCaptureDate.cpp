@@ -201,7 +201,8 @@ QDateTime ISCaptureDate::readFile(const QString &path)
 
 QDateTime ISCaptureDate::wallClock(const QDateTime &taken)
 {
-    if (taken.timeSpec() != Qt::OffsetFromUTC && taken.timeSpec() != Qt::UTC)
+    // Only an offset tells a camera's clock from a moment: the catalogue's file dates are in UTC.
+    if (taken.timeSpec() != Qt::OffsetFromUTC)
         return taken;
     return QDateTime(taken.date(), taken.time(), Qt::LocalTime);
 }

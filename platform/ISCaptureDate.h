@@ -24,8 +24,9 @@ public:
     // Reads at most the size limit of the file at the path.
     static QDateTime readFile(const QString &path);
 
-    // The date as the camera's clock showed it, as a local time: what the photo's day is shown by
-    // (taken at 01:00 in Tokyo is that day, wherever it is looked at).
+    // A date with an offset as the camera's clock showed it, as a local time: what the photo's
+    // day is shown by (taken at 01:00 in Tokyo is that day, wherever it is looked at). Any other
+    // date (a file's, or one without an offset) as it is.
     static QDateTime wallClock(const QDateTime &taken);
 
     static QString toText(const QDateTime &date);

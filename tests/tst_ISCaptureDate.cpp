@@ -137,7 +137,10 @@ void TestISCaptureDate::texts()
     QCOMPARE(ISCaptureDate::toText(date), text);
     // Its day is that of the camera's clock.
     QCOMPARE(ISCaptureDate::wallClock(date).toString(u"yyyy-MM-dd HH:mm"_s), u"2019-05-06 14:03"_s);
-    QCOMPARE(ISCaptureDate::wallClock(date).timeSpec(), Qt::LocalTime);
+    if (date.timeSpec() == Qt::OffsetFromUTC)
+        QCOMPARE(ISCaptureDate::wallClock(date).timeSpec(), Qt::LocalTime);
+    else
+        QCOMPARE(ISCaptureDate::wallClock(date), date);
 }
 
 HF_GUITEST_MAIN(TestISCaptureDate)
