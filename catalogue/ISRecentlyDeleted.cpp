@@ -5,7 +5,6 @@
 
 #include <QMutex>
 
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 

@@ -7,7 +7,6 @@
 #include "platform/ISCaptureDate.h"
 #include "vault/ISMediaCipher.h"
 
-#include <QSet>
 #include <QtDebug>
 
 using namespace Qt::StringLiterals;
