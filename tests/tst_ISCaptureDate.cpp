@@ -12,6 +12,74 @@ QImage picture()
     return ISCameraFixture::scene(QSize(64, 48), Qt::red, Qt::blue);
 }
 
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+void appendBigEndian(QByteArray *bytes, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes->append(char((value >> shift) & 0xFF));
+}
+
+void appendLittleEndian(QByteArray *bytes, quint32 value, int size = 4)
+{
+    for (int i = 0; i < size; ++i)
+        bytes->append(char((value >> (8 * i)) & 0xFF));
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A PNG with the EXIF block in an "eXIf" chunk before its end.
+QByteArray pngWithExif(const QByteArray &exif)
+{
+    QByteArray png = encoded(picture(), "PNG");
+    QByteArray chunk;
+    appendBigEndian(&chunk, quint32(exif.size()));
+    const QByteArray body = QByteArray("eXIf") + exif;
+    chunk.append(body);
+    appendBigEndian(&chunk, crc32(body));
+    return png.insert(png.size() - 12, chunk); // IEND is the last 12 bytes
+}
+
+// An extended WebP: a VP8X header that announces EXIF, the picture, and the EXIF chunk.
+QByteArray webpWithExif(const QByteArray &exif)
+{
+    const QByteArray simple = encoded(picture(), "WEBP");
+    if (simple.size() < 20 || !simple.startsWith("RIFF"))
+        return {};
+    QByteArray body("WEBP");
+    body.append("VP8X");
+    appendLittleEndian(&body, 10);
+    body.append(char(0x08)); // EXIF present
+    body.append(QByteArray(3, '\0'));
+    appendLittleEndian(&body, quint32(picture().width() - 1), 3);
+    appendLittleEndian(&body, quint32(picture().height() - 1), 3);
+    body.append(simple.mid(12)); // the picture's own chunk
+    body.append("EXIF");
+    appendLittleEndian(&body, quint32(exif.size()));
+    body.append(exif);
+    if (exif.size() % 2 != 0)
+        body.append('\0');
+    QByteArray riff("RIFF");
+    appendLittleEndian(&riff, quint32(body.size()));
+    return riff + body;
+}
+
 } // namespace
 
 class TestISCaptureDate : public QObject
@@ -44,6 +112,12 @@ void TestISCaptureDate::dates_data()
     QTest::newRow("JPEG, offset out of range: the wall clock")
         << jpegWithExif(picture(), exifBlock("2019:05:06 14:03:00", "+23:00"))
         << u"2019-05-06T14:03:00"_s;
+    QTest::newRow("PNG, taken") << pngWithExif(exifBlock("2017:02:03 04:05:06"))
+                                << u"2017-02-03T04:05:06"_s;
+    QTest::newRow("TIFF, taken") << exifBlock("2016:01:02 03:04:05", "+01:00")
+                                 << u"2016-01-02T03:04:05+01:00"_s;
+    QTest::newRow("WebP, taken") << webpWithExif(exifBlock("2015:06:07 08:09:10", "-07:00"))
+                                 << u"2015-06-07T08:09:10-07:00"_s;
     QTest::newRow("HEIC, taken with its offset")
         << heifBytes(picture(), heif_compression_HEVC, 1, 90,
                      exifBlock("2018:08:09 07:06:05", "+02:00"))
