@@ -405,6 +405,8 @@ bool ISWindow::validateMenuItem(const QAction *item) const
     case ISMenuAction::Delete:
     case ISMenuAction::DeleteFromFavorite:
     case ISMenuAction::DeleteAlbum:
+    case ISMenuAction::Restore:
+    case ISMenuAction::DeleteNow:
     case ISMenuAction::Export:
     case ISMenuAction::Mail:
         if (m_isWindowLocked)
@@ -634,6 +636,7 @@ void ISWindow::animationDidStop()
                 m_bookmarkChecked = true;
                 m_libraryController->checkBookmark();
             }
+            m_libraryController->vaultDidUnlock();
         }
         setTitleButtonsVisible(true);
         setLocked(false);

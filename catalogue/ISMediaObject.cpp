@@ -1,9 +1,12 @@
 #include "catalogue/ISMediaObject.h"
 
+#include "catalogue/ISRecentlyDeleted.h"
+
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/MMUtility.h"
+#include "platform/ISCaptureDate.h"
 #include "platform/ISDateFormatter.h"
 #include "platform/ISImageDecoder.h"
 #include "platform/ISThumbnailService.h"
@@ -86,7 +89,9 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
 {
     ISMediaObject item;
     item.m_mediaID = record.fileID();
-    item.m_mediaModificationDate = record.fileModificationDate();
+    // The date the photo was taken where its file records one, else the file's.
+    const QDateTime taken = ISCaptureDate::fromText(record.fileCaptureDate());
+    item.m_mediaModificationDate = taken.isValid() ? taken : record.fileModificationDate();
     item.m_mediaPath = record.filePath();
     item.m_mediaSize = quint64(std::max<qint64>(record.fileSize(), 0));
     item.m_mediaName = record.fileDisplayName();
@@ -95,7 +100,13 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
     item.m_mediaStorage = record.fileStorage();
     item.m_mediaAngel = record.fileAngel();
     item.m_mediaThumbnail = record.fileThumbnail();
-    item.m_mediaDesc = ISDateFormatter::mediumDateString(item.m_mediaModificationDate);
+    item.m_mediaDeletionDate = record.fileDeletionDate();
+    // A deleted photo shows the days it has left instead of its date.
+    item.m_mediaDesc =
+        item.m_mediaDeletionDate.isValid()
+            ? ISRecentlyDeleted::daysLeftText(item.m_mediaDeletionDate)
+            : ISDateFormatter::mediumDateString(taken.isValid() ? ISCaptureDate::wallClock(taken)
+                                                                : item.m_mediaModificationDate);
     return item;
 }
 

@@ -111,7 +111,7 @@ Check checkStore(const ISManagedObjectModel &model, ISSQLiteConnection *connecti
         if (!present.contains(QString::fromUtf16(kPrimaryKey)))
             return Check::Damaged;
         for (const ISAttributeDescription &attribute : entity->attributes()) {
-            if (!present.contains(attribute.name))
+            if (!present.contains(attribute.name) && attribute.sinceVersion <= version)
                 return Check::Damaged;
         }
     }
@@ -131,6 +131,42 @@ bool createSchema(const ISManagedObjectModel &model, ISSQLiteConnection *connect
     for (const ISEntityDescription *entity : model.entities())
         ok = ok && connection->exec(schemaSql(*entity).toUtf8().constData());
     ok = ok && connection->exec(kIndexSql);
+    ok = ok && connection->exec(QByteArray("PRAGMA user_version = " +
+                                           QByteArray::number(ISManagedObjectModel::kSchemaVersion))
+                                    .constData());
+    if (ok && connection->exec("COMMIT"))
+        return true;
+    connection->exec("ROLLBACK");
+    return false;
+}
+
+// Brings a store of an older schema version up to this one: the columns of later attributes are
+// added (unset in every record), in one transaction with the new version.
+bool upgradeSchema(const ISManagedObjectModel &model, ISSQLiteConnection *connection)
+{
+    qint64 version = 0;
+    if (!queryInt(connection, "PRAGMA user_version", &version))
+        return false;
+    if (version >= ISManagedObjectModel::kSchemaVersion)
+        return true;
+    if (!connection->exec("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = true;
+    for (const ISEntityDescription *entity : model.entities()) {
+        QStringList columns;
+        ok = ok && queryTexts(connection,
+                              u"SELECT name FROM pragma_table_info('"_s + entity->name() + u"')"_s,
+                              &columns);
+        for (const ISAttributeDescription &attribute : entity->attributes()) {
+            if (!ok || attribute.sinceVersion <= version || columns.contains(attribute.name))
+                continue;
+            const bool text = attribute.type == ISAttributeType::String;
+            ok = connection->exec((u"ALTER TABLE \""_s + entity->name() + u"\" ADD COLUMN \""_s +
+                                   attribute.name + (text ? u"\" TEXT"_s : u"\" INTEGER"_s))
+                                      .toUtf8()
+                                      .constData());
+        }
+    }
     ok = ok && connection->exec(QByteArray("PRAGMA user_version = " +
                                            QByteArray::number(ISManagedObjectModel::kSchemaVersion))
                                     .constData());
@@ -246,6 +282,11 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         connection.reset();
         discardCreated();
         return fail(ISErrors::storeCannotOpen(storePath, cause));
+    }
+    if (tableCount > 0 && !upgradeSchema(model, connection.get())) {
+        qWarning("ISPersistentStoreCoordinator: cannot upgrade the store (%s)",
+                 qPrintable(connection->errorMessage()));
+        return fail(ISErrors::storeCannotOpen(storePath));
     }
     if (created || (status.mode & 0077) != 0)
         QFile::setPermissions(storePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -21,7 +21,9 @@ const ISEntityDescription &ISPhotoFile::entityDescription()
          {u"fileUTI"_s, T::String, true},
          {u"fileStorage"_s, T::String, true},
          {u"fileOriginalPath"_s, T::String},
-         {u"fileAngel"_s, T::Integer32}},
+         {u"fileAngel"_s, T::Integer32},
+         {u"fileDeletionDate"_s, T::Date, false, 2},
+         {u"fileCaptureDate"_s, T::String, false, 2}},
         []() -> std::unique_ptr<ISManagedObject> { return std::make_unique<ISPhotoFile>(); });
     return entity;
 }
@@ -34,6 +36,11 @@ QString ISPhotoFile::entityName()
 void ISPhotoFile::setFileModificationDate(const QDateTime &value)
 {
     setValueAt(FileModificationDate, value.isValid() ? QVariant(value) : QVariant());
+}
+
+void ISPhotoFile::setFileDeletionDate(const QDateTime &value)
+{
+    setValueAt(FileDeletionDate, value.isValid() ? QVariant(value) : QVariant());
 }
 
 QVariant ISPhotoFile::value(const QString &key) const

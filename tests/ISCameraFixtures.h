@@ -105,6 +105,8 @@ struct Dng
     QColor previewGround = QColor(0, 160, 0);
     // When set, the JPEG preview stored as it is (its size is previewSize).
     QByteArray previewJpeg;
+    // When set, the TIFF DateTime tag, as EXIF writes it ("2021:07:04 10:20:30").
+    QByteArray dateTime;
 };
 
 inline double linear(double srgb)
@@ -134,6 +136,8 @@ inline bool writeDng(const QString &path, const Dng &dng)
     TIFFSetField(t, TIFFTAG_DNGVERSION, version);
     TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, backward);
     TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(dng.orientation));
+    if (!dng.dateTime.isEmpty())
+        TIFFSetField(t, TIFFTAG_DATETIME, dng.dateTime.constData());
     TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, colorMatrix);
     TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(21));
     TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
@@ -297,9 +301,11 @@ inline QByteArray heifWritten(heif_context *context)
 // A HEIF file of the picture (HEVC: HEIC; AV1: AVIF), with the orientation an EXIF tag value
 // names written as the file's rotation and mirroring, at a quality from 0 to 100. Alpha is kept
 // when the picture has it.
-// Empty when this libheif has no encoder for the format.
+// Empty when this libheif has no encoder for the format. `exif`, when given, is stored as the
+// image's EXIF block (a TIFF structure, as exifBlock() makes).
 inline QByteArray heifBytes(const QImage &picture, heif_compression_format format,
-                            int orientation = 1, int quality = 90)
+                            int orientation = 1, int quality = 90,
+                            const QByteArray &exif = QByteArray())
 {
     const HeifContextPointer context(heif_context_alloc(), &heif_context_free);
     const HeifEncoderPointer encoder = heifEncoder(context.get(), format, quality);
@@ -309,10 +315,73 @@ inline QByteArray heifBytes(const QImage &picture, heif_compression_format forma
     std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
         heif_encoding_options_alloc(), &heif_encoding_options_free);
     options->image_orientation = heif_orientation(orientation);
-    if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr)
+    heif_image_handle *rawHandle = nullptr;
+    if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(),
+                                  &rawHandle)
             .code != heif_error_Ok)
         return {};
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
+        rawHandle, &heif_image_handle_release);
+    if (!exif.isEmpty() && heif_context_add_exif_metadata(context.get(), handle.get(),
+                                                          exif.constData(), int(exif.size()))
+                                   .code != heif_error_Ok)
+        return {};
     return heifWritten(context.get());
+}
+
+// An EXIF block (a little-endian TIFF structure) that holds DateTimeOriginal and, when given,
+// OffsetTimeOriginal, as cameras write them: "2019:05:06 14:03:00", "+09:00".
+inline QByteArray exifBlock(const QByteArray &taken, const QByteArray &offset = QByteArray())
+{
+    QByteArray block;
+    const auto u16 = [&block](quint16 v) { block.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](quint32 v) {
+        u16(quint16(v & 0xFFFF));
+        u16(quint16(v >> 16));
+    };
+    const quint16 entries = offset.isEmpty() ? 1 : 2;
+    const quint32 exifIfd = 8 + 2 + 12 + 4;
+    const quint32 data = exifIfd + 2 + 12 * entries + 4;
+    block.append("II*\0", 4);
+    u32(8);
+    u16(1); // IFD0: the pointer to the EXIF directory
+    u16(0x8769);
+    u16(4);
+    u32(1);
+    u32(exifIfd);
+    u32(0);
+    u16(entries);
+    u16(0x9003); // DateTimeOriginal, ASCII, with its terminating zero
+    u16(2);
+    u32(quint32(taken.size() + 1));
+    u32(data);
+    if (!offset.isEmpty()) {
+        u16(0x9011); // OffsetTimeOriginal
+        u16(2);
+        u32(quint32(offset.size() + 1));
+        u32(data + quint32(taken.size() + 1));
+    }
+    u32(0);
+    block.append(taken).append('\0');
+    if (!offset.isEmpty())
+        block.append(offset).append('\0');
+    return block;
+}
+
+// A JPEG of the picture with the EXIF block in its APP1 segment.
+inline QByteArray jpegWithExif(const QImage &picture, const QByteArray &exif)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    if (exif.isEmpty())
+        return jpeg;
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + exif;
+    const int length = int(payload.size()) + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);
+    return jpeg.insert(2, segment);
 }
 
 // A HEIF file laid out as cameras write them: the main brand "mif1" (the format's general brand,

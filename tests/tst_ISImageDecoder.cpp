@@ -4,6 +4,7 @@
 
 #include "platform/ISDecodeBudget.h"
 #include "platform/ISHeifImage.h"
+#include "platform/ISCaptureDate.h"
 #include "platform/ISImageDecoder.h"
 #include "platform/ISRawImage.h"
 #include "platform/ISThumbnailService.h"
@@ -434,6 +435,9 @@ void TestISImageDecoder::damagedFilesGiveErrors()
     if (!error.isEmpty())
         QCOMPARE(thumbnailError, error);
     QCOMPARE(ISThumbnailService::thumbnail(path), ISThumbnailService::typeIcon(path));
+    // The date reader meets the same files at import: no date, and nothing thrown.
+    QVERIFY(!ISCaptureDate::read(bytes).isValid());
+    QVERIFY(!ISCaptureDate::readFile(path).isValid());
 }
 
 void TestISImageDecoder::otherFormatsStayWithQt_data()

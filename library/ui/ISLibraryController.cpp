@@ -196,6 +196,12 @@ void ISLibraryController::keyDown(QKeyEvent *event)
 
 void ISLibraryController::checkBookmark() {}
 
+void ISLibraryController::vaultDidUnlock()
+{
+    if (m_libraryViewController)
+        m_libraryViewController->vaultDidUnlock();
+}
+
 void ISLibraryController::requestLock()
 {
     if (m_delegate)

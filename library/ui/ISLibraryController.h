@@ -101,6 +101,9 @@ public:
     // Called the first time in a process that the library shows after unlocking; there is no
     // access to re-grant on this platform.
     virtual void checkBookmark();
+    // The library shows after an unlock (or the first run): the background work that is due then
+    // starts.
+    virtual void vaultDidUnlock();
 
     // Asks the delegate to lock the vault.
     void requestLock();

@@ -94,7 +94,21 @@ void ISLibraryOutlineView::selectAndReport(const QModelIndex &index)
 
 void ISLibraryOutlineView::selectNode(int position)
 {
-    selectAndReport(m_model->index(position, 0));
+    selectAndReport(m_model->sectionIndex(MMChildNode::NodeType(position)));
+}
+
+void ISLibraryOutlineView::setRecentlyDeletedShown(bool shown)
+{
+    const QModelIndex section = m_model->sectionIndex(MMChildNode::RecentlyDeleted);
+    const bool selected = section.isValid() && section == selectedIndex();
+    {
+        QScopedValueRollback updating(m_updatingView, true);
+        m_model->setRecentlyDeletedShown(shown);
+        if (!selected || shown)
+            return;
+        selectQuietly(m_model->sectionIndex(MMChildNode::AllPhotos));
+    }
+    reportSelection();
 }
 
 void ISLibraryOutlineView::selectAlbumNode(const QString &albumID)

@@ -73,9 +73,12 @@ public:
 
     // The node of the first selected row; null when none is selected.
     MMChildNode *selectedNode() const;
-    // Selects a section by its top-level position (0, 1 or 2) and reports it when that changed
-    // the selection.
+    // Selects a section by its node type (0 all photos, 1 favorites, 2 albums, 4 Recently
+    // Deleted) and reports it when that changed the selection.
     void selectNode(int position);
+    // Shows or hides Recently Deleted; hidden while selected, All Photos is selected and
+    // reported.
+    void setRecentlyDeletedShown(bool shown);
     // Expands the albums section and selects the album with the id, reporting it; with no such
     // album the selection stays as it is.
     void selectAlbumNode(const QString &albumID);

@@ -8,6 +8,7 @@
 #include "operations/ui/ISBatchProcessSheet.h"
 #include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISApplicationInfo.h"
+#include "platform/ISCaptureDate.h"
 #include "platform/ISDateFormatter.h"
 #include "platform/ui/MLColoredButton.h"
 #include "viewer/ISPreviewMediaModel.h"
@@ -258,7 +259,7 @@ QString ISPreviewViewController::imageDescription(const QImage &image,
         return QString();
     return u"%1 x %2, %3"_s.arg(image.width())
         .arg(image.height())
-        .arg(ISDateFormatter::mediumDateString(modificationDate));
+        .arg(ISDateFormatter::mediumDateString(ISCaptureDate::wallClock(modificationDate)));
 }
 
 void ISPreviewViewController::setPreviewDelegate(ISPreviewViewControllerDelegate *delegate)
