@@ -717,6 +717,8 @@ void TestISImportController::failedSaveFailsTheImport()
     QStringList journals = entries(QDir(ISUserManager::databaseFilesDirectory())
                                        .filePath(QString::fromUtf16(ISImportJournal::kFolderName)));
     QCOMPARE(journals.size(), 1);
+}
+
 void TestISImportController::albumForEachFolder_data()
 {
     QTest::addColumn<bool>("subfolders");
