@@ -307,12 +307,15 @@ void ISWindow::installCommandHandlers()
     route(ISMenuAction::PlaySlideshow, &ISLibraryController::slideshow);
     m_commands->setHandler(ISMenuAction::Lock, [this](QAction *) { lock(); });
     m_commands->setHandler(ISMenuAction::CheckVault, [this](QAction *) { checkVault(); });
-    m_commands->setHandler(ISMenuAction::MenuHelp,
-                           [](QAction *) { ACURL::openURL(QUrl(ACURL::helpURL())); });
-    m_commands->setHandler(ISMenuAction::MenuFAQ,
-                           [](QAction *) { ACURL::openURL(QUrl(ACURL::faqURL())); });
-    m_commands->setHandler(ISMenuAction::MenuCCS,
-                           [](QAction *) { ACURL::openURL(QUrl(ACURL::cssURL())); });
+    m_commands->setHandler(ISMenuAction::MenuHelp, [this](QAction *) {
+        GuideWindowController::openInBrowser(this, QUrl(ACURL::helpURL()));
+    });
+    m_commands->setHandler(ISMenuAction::MenuFAQ, [this](QAction *) {
+        GuideWindowController::openInBrowser(this, QUrl(ACURL::faqURL()));
+    });
+    m_commands->setHandler(ISMenuAction::MenuCCS, [this](QAction *) {
+        GuideWindowController::openInBrowser(this, QUrl(ACURL::cssURL()));
+    });
     m_commands->setHandler(ISMenuAction::KeyboardShortcuts, [this](QAction *) {
         if (!m_shortcutsDialog)
             m_shortcutsDialog = new ISShortcutsDialog(*m_commands, this);

@@ -426,7 +426,10 @@ std::optional<QString> ISBatchProcessController::writeNewFile(const QString &fol
     return std::nullopt;
 }
 
-bool ISBatchProcessController::composeMail(const ISBatchProcessed &processed, QString *error)
+bool ISBatchProcessController::composeMail(const ISBatchProcessed &processed, QString *error,
+                                           QObject *context,
+                                           std::function<void(const QString &)> failedLater)
 {
-    return ISMailComposer::compose(processed.images, processed.imageNames, error);
+    return ISMailComposer::compose(processed.images, processed.imageNames, error, context,
+                                   std::move(failedLater));
 }

@@ -147,8 +147,11 @@ public:
                                                const QByteArray &bytes);
 
     // Hands the images of a finished mail operation to the mail program; false with a text for
-    // the user when nothing can be sent or no mail program starts.
-    static bool composeMail(const ISBatchProcessed &processed, QString *error);
+    // the user when nothing can be sent or no mail program starts. A mail program that starts and
+    // then fails is told through failedLater (see ISMailComposer::compose).
+    [[nodiscard]] static bool composeMail(const ISBatchProcessed &processed, QString *error,
+                                          QObject *context = nullptr,
+                                          std::function<void(const QString &)> failedLater = {});
 
 private:
     void start(std::function<ISBatchProcessed(const Worker &)> body);

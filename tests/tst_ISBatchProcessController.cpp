@@ -1,3 +1,4 @@
+#include "ISFakeProgram.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 #include "ISVaultFixture.h"
@@ -457,6 +458,18 @@ void TestISBatchProcessController::mailYieldsTurnedImagesAndWritesNothing()
     error.clear();
     QVERIFY(!ISBatchProcessController::composeMail(record.processed, &error));
     QCOMPARE(error, qtTrId("IDS_MAIL_NO_COMPOSER"));
+
+    // xdg-email without a mail program starts, then exits 3: told later, its files removed.
+    ISFakeProgram failing(u"failing-composer"_s, 3);
+    ISMailComposer::setComposerProgram(failing.path());
+    QStringList later;
+    QVERIFY(ISBatchProcessController::composeMail(
+        record.processed, &error, nullptr, [&later](const QString &text) { later.append(text); }));
+    const QStringList attached = failing.arguments();
+    QCOMPARE(attached.size(), 4);
+    QTRY_COMPARE(later, QStringList{qtTrId("IDS_MAIL_NO_COMPOSER")});
+    QVERIFY(!QFileInfo::exists(attached.at(1)));
+    QVERIFY(!QFileInfo::exists(attached.at(3)));
     ISMailComposer::setComposerProgram(m_composer);
 }
 

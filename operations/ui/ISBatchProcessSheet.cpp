@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 ISBatchProcessSheet::ISBatchProcessSheet(QWidget *window) : m_window(window) {}
@@ -78,11 +79,9 @@ void ISBatchProcessSheet::endProgressSheet()
     progress->deleteLater();
 }
 
-bool ISBatchProcessSheet::composeMail(QWidget *window, const ISBatchProcessed &processed)
+namespace {
+void showMailAlert(QWidget *window, const QString &error)
 {
-    QString error;
-    if (ISBatchProcessController::composeMail(processed, &error))
-        return true;
     auto *alert = new QMessageBox(QMessageBox::Warning, QString(), error, QMessageBox::NoButton,
                                   window, Qt::Sheet);
     alert->setObjectName(QStringLiteral("mailAlert"));
@@ -90,5 +89,19 @@ bool ISBatchProcessSheet::composeMail(QWidget *window, const ISBatchProcessed &p
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     alert->open();
+}
+} // namespace
+
+bool ISBatchProcessSheet::composeMail(QWidget *window, const ISBatchProcessed &processed)
+{
+    QString error;
+    // The alert of a mail program that fails after its start comes later, on the same window.
+    const auto failedLater = [window = QPointer<QWidget>(window)](const QString &text) {
+        if (window)
+            showMailAlert(window, text);
+    };
+    if (ISBatchProcessController::composeMail(processed, &error, window, failedLater))
+        return true;
+    showMailAlert(window, error);
     return false;
 }

@@ -457,6 +457,10 @@
         <source>No photos were imported.</source>
         <translation>Es wurden keine Fotos importiert.</translation>
     </message>
+    <message id="IDS_HELP_PAGE_NOT_OPENED">
+        <source>The page could not be opened: no web browser is set up. Set up a web browser and try again.</source>
+        <translation>Die Seite konnte nicht geöffnet werden: Es ist kein Webbrowser eingerichtet. Richten Sie einen Webbrowser ein und versuchen Sie es erneut.</translation>
+    </message>
     <message id="IDS_MAIL_NO_COMPOSER">
         <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
         <translation>Es konnte kein E-Mail-Programm zum Senden der Fotos gestartet werden. Installieren oder richten Sie ein E-Mail-Programm ein (zum Beispiel über xdg-email) und versuchen Sie es erneut.</translation>

@@ -561,6 +561,10 @@
         <source>No photos were imported.</source>
         <translation>No photos were imported.</translation>
     </message>
+    <message id="IDS_HELP_PAGE_NOT_OPENED">
+        <source>The page could not be opened: no web browser is set up. Set up a web browser and try again.</source>
+        <translation>The page could not be opened: no web browser is set up. Set up a web browser and try again.</translation>
+    </message>
     <message id="IDS_MAIL_NO_COMPOSER">
         <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
         <translation>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</translation>

@@ -1,3 +1,4 @@
+#include "ISFakeProgram.h"
 #include "ISTestSandbox.h"
 #include "ISVaultFixture.h"
 
@@ -42,6 +43,7 @@ class TestISBatchProcessSheet : public QObject
 private slots:
     void exportAsksForTheFolder_data();
     void exportAsksForTheFolder();
+    void mailWithoutComposerAlerts_data();
     void mailWithoutComposerAlerts();
 };
 
@@ -124,9 +126,19 @@ void TestISBatchProcessSheet::exportAsksForTheFolder()
         QVERIFY(!progress->isVisible());
 }
 
+void TestISBatchProcessSheet::mailWithoutComposerAlerts_data()
+{
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("no mail program at all") << false;
+    QTest::newRow("xdg-email without a method (exit 3)") << true;
+}
+
 void TestISBatchProcessSheet::mailWithoutComposerAlerts()
 {
-    ISMailComposer::setComposerProgram(QDir::home().filePath(u"no-such-mailer"_s));
+    QFETCH(bool, starts);
+    ISFakeProgram failing(u"failing-composer"_s, 3);
+    ISMailComposer::setComposerProgram(starts ? failing.path()
+                                              : QDir::home().filePath(u"no-such-mailer"_s));
     QWidget window;
     window.show();
     ISBatchProcessed processed;
@@ -135,9 +147,10 @@ void TestISBatchProcessSheet::mailWithoutComposerAlerts()
     processed.images.append(image);
     processed.imageNames.append(u"a.jpg"_s);
 
-    QVERIFY(!ISBatchProcessSheet::composeMail(&window, processed));
-    auto *alert = window.findChild<QMessageBox *>(u"mailAlert"_s);
-    QVERIFY(alert);
+    // A composer that starts is told to have failed only by its exit status, later.
+    QCOMPARE(ISBatchProcessSheet::composeMail(&window, processed), starts);
+    QMessageBox *alert = nullptr;
+    QTRY_VERIFY((alert = window.findChild<QMessageBox *>(u"mailAlert"_s)));
     QVERIFY(alert->isVisible());
     QCOMPARE(alert->windowModality(), Qt::WindowModal);
     QCOMPARE(alert->text(), qtTrId("IDS_MAIL_NO_COMPOSER"));
@@ -145,7 +158,10 @@ void TestISBatchProcessSheet::mailWithoutComposerAlerts()
     QCOMPARE(alert->buttons().constFirst()->text(), qtTrId("IDS_OK"));
     // Nothing of the photo stays behind.
     QVERIFY(ISMailComposer::attachmentFolder().isEmpty() ||
-            QDir(ISMailComposer::attachmentFolder()).isEmpty());
+            QDir(ISMailComposer::attachmentFolder())
+                .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+                .isEmpty());
+    ISMailComposer::cleanup();
 }
 
 HF_WIDGETTEST_MAIN(TestISBatchProcessSheet)

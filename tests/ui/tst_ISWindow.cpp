@@ -1,3 +1,4 @@
+#include "ISFakeProgram.h"
 #include "ISImportTestHelpers.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
@@ -11,6 +12,7 @@
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISStoreStack.h"
 #include "operations/ui/ISVaultCheckController.h"
+#include "platform/ACURL.h"
 #include "platform/ui/ISModalWindow.h"
 #include "platform/ui/MLColoredButton.h"
 #include "vault/ISUserManager.h"
@@ -159,6 +161,8 @@ private slots:
     void lockDuringTheUnlockFade();
     void checkVaultEndsWithTheLock();
     void checkVaultWithoutCatalogueSaysWhy();
+    void helpPageWithoutBrowserSaysSo_data();
+    void helpPageWithoutBrowserSaysSo();
     void lockTakesTheKeyboardAtOnce_data();
     void lockTakesTheKeyboardAtOnce();
     void bookmarkCheckedOnFirstUnlockOnly();
@@ -391,6 +395,42 @@ void TestISWindow::checkVaultWithoutCatalogueSaysWhy()
     QVERIFY(alert->text().contains(qtTrId("IDS_CHECK_NO_CATALOGUE")));
     alert->done(0);
     QVERIFY(fixture.window.menuItem(ISMenuAction::CheckVault)->isEnabled());
+}
+
+void TestISWindow::helpPageWithoutBrowserSaysSo_data()
+{
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<bool>("alert");
+    QTest::newRow("opened") << 0 << false;
+    QTest::newRow("xdg-open without a browser (exit 3)") << 3 << true;
+}
+
+void TestISWindow::helpPageWithoutBrowserSaysSo()
+{
+    QFETCH(int, exitStatus);
+    QFETCH(bool, alert);
+    ISFakeProgram opener(u"fake-opener"_s, exitStatus);
+    ACURL::setOpenerProgram(opener.path());
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    for (const ISMenuAction action :
+         {ISMenuAction::MenuHelp, ISMenuAction::MenuFAQ, ISMenuAction::MenuCCS}) {
+        fixture.window.menuItem(action)->trigger();
+        QVERIFY(!opener.arguments().isEmpty());
+        if (alert)
+            QTRY_VERIFY(fixture.window.findChild<QMessageBox *>(u"browserAlert"_s));
+        else
+            QTest::qWait(300);
+        QMessageBox *shown = fixture.window.findChild<QMessageBox *>(u"browserAlert"_s);
+        QCOMPARE(shown != nullptr, alert);
+        if (shown) {
+            QVERIFY(shown->isVisible());
+            QCOMPARE(shown->text(), qtTrId("IDS_HELP_PAGE_NOT_OPENED"));
+            delete shown;
+        }
+        QFile::remove(opener.path() + u".arguments"_s);
+    }
+    ACURL::setOpenerProgram(u"xdg-open"_s);
 }
 
 void TestISWindow::lockDuringTheUnlockFade()
