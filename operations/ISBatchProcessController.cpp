@@ -299,6 +299,7 @@ ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileI
                                                         const Worker &worker)
 {
     ISBatchProcessed processed;
+    processed.exportFolder = folderPath;
     const std::unique_ptr<ISManagedObjectContext> context =
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
     const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
@@ -311,8 +312,11 @@ ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileI
                 ISMediaCipher::decipherFile(record->filePath())) {
             const QString name =
                 exportFileName(record->fileOriginalPath(), record->fileDisplayName());
-            if (const std::optional<QString> written = writeNewFile(folderPath, name, *bytes))
+            if (const std::optional<QString> written = writeNewFile(folderPath, name, *bytes)) {
                 processed.items.append(*written);
+                if (QFileInfo(*written).fileName() != name)
+                    processed.renamedFiles.append(QFileInfo(*written).fileName());
+            }
         }
         if (worker.isCancelled())
             break;

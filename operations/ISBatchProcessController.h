@@ -28,6 +28,10 @@ struct ISBatchProcessed
     QList<QImage> images;
     QStringList imageNames;
     ISError error;
+    // Export: the folder written into, and the files that got a new name there because theirs
+    // was taken ("beach (2).PNG").
+    QString exportFolder;
+    QStringList renamedFiles;
 };
 
 // Told on the main thread when an operation has ended. By then the progress sheet is closed and

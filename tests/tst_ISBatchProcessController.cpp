@@ -360,6 +360,13 @@ void TestISBatchProcessController::exportWritesStoredBytesUnderFreeNames()
     QCOMPARE(record.processed.items, expectedPaths);
     for (qsizetype i = 0; i < expectedPaths.size(); ++i)
         QCOMPARE(ISVaultFixture::readFile(expectedPaths.at(i)), photoBytes.at(i));
+    // The user is told where the photos went and which got another name than their own.
+    QCOMPARE(record.processed.exportFolder, folder);
+    QStringList renamed;
+    for (qsizetype i = 0; i < expectedNames.size(); ++i)
+        if (QFileInfo(originalPaths.at(i)).fileName() != expectedNames.at(i))
+            renamed.append(expectedNames.at(i));
+    QCOMPARE(record.processed.renamedFiles, renamed);
     for (const QString &name : filesAlreadyThere) {
         if (isLink(name))
             QVERIFY(!QFileInfo::exists(linkTarget(name))); // never written through

@@ -1116,6 +1116,10 @@ void ISLibraryViewController::batchEnded(ISBatchProcessController *controller, i
         if (!cancelled && !processed.images.isEmpty())
             ISBatchProcessSheet::composeMail(window(), processed);
         break;
+    case ISBatchProcessController::ExportFiles:
+        if (!cancelled)
+            ISBatchProcessSheet::showExportResult(window(), processed);
+        break;
     case ISBatchProcessController::DeleteSourceFiles:
         if (!processed.error.isNull())
             showAlert(processed.error.description, processed.error.failureReason);

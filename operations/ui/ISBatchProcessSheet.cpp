@@ -105,3 +105,22 @@ bool ISBatchProcessSheet::composeMail(QWidget *window, const ISBatchProcessed &p
     showMailAlert(window, error);
     return false;
 }
+
+void ISBatchProcessSheet::showExportResult(QWidget *window, const ISBatchProcessed &processed)
+{
+    const int count = int(processed.items.size());
+    const bool none = count == 0;
+    auto *alert = new QMessageBox(none ? QMessageBox::Warning : QMessageBox::Information, QString(),
+                                  none ? qtTrId("IDS_EXPORT_NONE_WRITTEN")
+                                       : qtTrId("IDS_EXPORT_WRITTEN", count)
+                                             .arg(QDir::toNativeSeparators(processed.exportFolder)),
+                                  QMessageBox::NoButton, window, Qt::Sheet);
+    alert->setObjectName(QStringLiteral("exportAlert"));
+    if (!processed.renamedFiles.isEmpty())
+        alert->setInformativeText(qtTrId("IDS_EXPORT_RENAMED", int(processed.renamedFiles.size()))
+                                      .arg(processed.renamedFiles.join(QStringLiteral(", "))));
+    alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    alert->open();
+}

@@ -461,6 +461,24 @@
         <source>The page could not be opened: no web browser is set up. Set up a web browser and try again.</source>
         <translation>Die Seite konnte nicht geöffnet werden: Es ist kein Webbrowser eingerichtet. Richten Sie einen Webbrowser ein und versuchen Sie es erneut.</translation>
     </message>
+    <message id="IDS_EXPORT_WRITTEN" numerus="yes">
+        <source>%n photo(s) exported to “%1”.</source>
+        <translation>
+            <numerusform>%n Foto nach „%1“ exportiert.</numerusform>
+            <numerusform>%n Fotos nach „%1“ exportiert.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_EXPORT_RENAMED" numerus="yes">
+        <source>A name was taken there, so %n photo(s) got a new name: %1</source>
+        <translation>
+            <numerusform>Ein Name war dort schon vergeben, deshalb erhielt %n Foto einen neuen Namen: %1</numerusform>
+            <numerusform>Namen waren dort schon vergeben, deshalb erhielten %n Fotos neue Namen: %1</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_EXPORT_NONE_WRITTEN">
+        <source>No photo could be exported.</source>
+        <translation>Es konnte kein Foto exportiert werden.</translation>
+    </message>
     <message id="IDS_MAIL_NO_COMPOSER">
         <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
         <translation>Es konnte kein E-Mail-Programm zum Senden der Fotos gestartet werden. Installieren oder richten Sie ein E-Mail-Programm ein (zum Beispiel über xdg-email) und versuchen Sie es erneut.</translation>

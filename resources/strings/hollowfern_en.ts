@@ -565,6 +565,24 @@
         <source>The page could not be opened: no web browser is set up. Set up a web browser and try again.</source>
         <translation>The page could not be opened: no web browser is set up. Set up a web browser and try again.</translation>
     </message>
+    <message id="IDS_EXPORT_WRITTEN" numerus="yes">
+        <source>%n photo(s) exported to “%1”.</source>
+        <translation>
+            <numerusform>%n photo exported to “%1”.</numerusform>
+            <numerusform>%n photos exported to “%1”.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_EXPORT_RENAMED" numerus="yes">
+        <source>A name was taken there, so %n photo(s) got a new name: %1</source>
+        <translation>
+            <numerusform>A name was taken there, so %n photo got a new name: %1</numerusform>
+            <numerusform>Names were taken there, so %n photos got new names: %1</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_EXPORT_NONE_WRITTEN">
+        <source>No photo could be exported.</source>
+        <translation>No photo could be exported.</translation>
+    </message>
     <message id="IDS_MAIL_NO_COMPOSER">
         <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
         <translation>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</translation>

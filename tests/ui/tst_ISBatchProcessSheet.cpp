@@ -43,6 +43,8 @@ class TestISBatchProcessSheet : public QObject
 private slots:
     void exportAsksForTheFolder_data();
     void exportAsksForTheFolder();
+    void exportResultSaysWhereAndWhichNames_data();
+    void exportResultSaysWhereAndWhichNames();
     void mailWithoutComposerAlerts_data();
     void mailWithoutComposerAlerts();
 };
@@ -124,6 +126,44 @@ void TestISBatchProcessSheet::exportAsksForTheFolder()
     QVERIFY(!sheet->progressWindowController());
     if (progress)
         QVERIFY(!progress->isVisible());
+}
+
+void TestISBatchProcessSheet::exportResultSaysWhereAndWhichNames_data()
+{
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("renamed");
+    QTest::newRow("two, own names") << QStringList{u"a.jpg"_s, u"b.jpg"_s} << QStringList{};
+    QTest::newRow("one name taken")
+        << QStringList{u"a.jpg"_s, u"beach (2).PNG"_s} << QStringList{u"beach (2).PNG"_s};
+    QTest::newRow("none written") << QStringList{} << QStringList{};
+}
+
+void TestISBatchProcessSheet::exportResultSaysWhereAndWhichNames()
+{
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, renamed);
+    QWidget window;
+    window.show();
+    ISBatchProcessed processed;
+    processed.exportFolder = u"/home/someone/Pictures/Out"_s;
+    for (const QString &name : written)
+        processed.items.append(processed.exportFolder + u'/' + name);
+    processed.renamedFiles = renamed;
+
+    ISBatchProcessSheet::showExportResult(&window, processed);
+    auto *alert = window.findChild<QMessageBox *>(u"exportAlert"_s);
+    QVERIFY(alert && alert->isVisible());
+    QCOMPARE(alert->windowModality(), Qt::WindowModal);
+    if (written.isEmpty()) {
+        QCOMPARE(alert->text(), qtTrId("IDS_EXPORT_NONE_WRITTEN"));
+    } else {
+        QVERIFY(alert->text().contains(processed.exportFolder));
+        QVERIFY(alert->text().contains(QString::number(written.size())));
+    }
+    QCOMPARE(alert->informativeText().isEmpty(), renamed.isEmpty());
+    for (const QString &name : renamed)
+        QVERIFY(alert->informativeText().contains(name));
+    alert->done(0);
 }
 
 void TestISBatchProcessSheet::mailWithoutComposerAlerts_data()

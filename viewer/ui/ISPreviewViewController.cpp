@@ -597,6 +597,8 @@ void ISPreviewViewController::processFinished(ISBatchProcessController *controll
     // A failure to hand over shows its alert on the window.
     if (operation == ISBatchProcessController::MailFiles && !processed.images.isEmpty())
         ISBatchProcessSheet::composeMail(window(), processed);
+    else if (operation == ISBatchProcessController::ExportFiles)
+        ISBatchProcessSheet::showExportResult(window(), processed);
 }
 
 void ISPreviewViewController::processCanceled(ISBatchProcessController *controller, int operation,
