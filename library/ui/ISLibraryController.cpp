@@ -139,7 +139,10 @@ bool ISLibraryController::validateMenuItem(const QAction *item) const
     case ISMenuAction::AddToAlbum:
         return !m_previewActive;
     case ISMenuAction::OrderBy:
-        return true;
+        // The preview sorts its own list; the library view says whether its source sorts.
+        if (m_previewActive)
+            return true;
+        break;
     default:
         break;
     }

@@ -676,6 +676,9 @@ void ISLibraryViewController::popoverDidClose(ISPopover *popover)
 
 void ISLibraryViewController::orderBy(QAction *sender)
 {
+    // The albums section keeps its albums in the store's order.
+    if (!canPerform(ISMenuAction::OrderBy))
+        return;
     m_media.setSortMode(sender ? sender->data().toInt() : 0);
     updateSortItems();
 }

@@ -69,8 +69,9 @@ void ISNewAlbumWindowController::textDidChange(const QString &text)
 
 void ISNewAlbumWindowController::ok()
 {
-    // Return while an alert is up belongs to the alert.
-    if (m_alert)
+    // Return while an alert is up belongs to the alert; Return without a name does what the
+    // greyed-out OK button does.
+    if (m_alert || !m_ui->okButn->isEnabled())
         return;
 
     // Spaces and letter case are the user's: "Holiday " is another name than "Holiday".

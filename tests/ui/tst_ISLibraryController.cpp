@@ -1,5 +1,11 @@
 #include "ISTestSandbox.h"
+#include "ISVaultFixture.h"
+#include "library/ISLibraryLoader.h"
+#include "library/ISMediaArrayController.h"
+#include "library/MMChildNode.h"
 #include "library/ui/ISLibraryController.h"
+#include "library/ui/ISLibraryOutlineView.h"
+#include "library/ui/ISLibraryViewController.h"
 #include "platform/ISCommandCenter.h"
 
 #include <QAction>
@@ -81,6 +87,7 @@ private slots:
     void previewIsMadeOnceAndReused();
     void menuItems_data();
     void menuItems();
+    void sortIsOffInTheAlbumsSection();
     void commandsReachThePreviewOnlyWhileItShows();
     void escapeLeavesOnlyThePreview();
     void locksReachTheWindow();
@@ -140,6 +147,31 @@ void TestISLibraryController::menuItems()
     QCOMPARE(fixture.host.validateMenuItem(item), inLibrary);
     fixture.openPreview({photo(u"A"_s)}, 0);
     QCOMPARE(fixture.host.validateMenuItem(item), inPreview);
+}
+
+// The albums section keeps its albums in the store's order: the main menu's sort items are
+// disabled there and do not re-sort.
+void TestISLibraryController::sortIsOffInTheAlbumsSection()
+{
+    ISVaultFixture vault;
+    Fixture fixture;
+    ISLibraryViewController *view = fixture.host.libraryViewController();
+    ISCommandCenter commands;
+    QAction *byDate = commands.addAction(ISMenuAction::OrderBy, u"date"_s, {}, 1);
+    QVERIFY(fixture.host.validateMenuItem(byDate));
+
+    view->libraryOutlineView()->selectNode(ISLibraryLoader::AllAlbumsSource);
+    QTRY_COMPARE(view->selectedSourceType(), int(ISLibraryLoader::AllAlbumsSource));
+    QVERIFY(!fixture.host.validateMenuItem(byDate));
+    const int before = view->mediaArrayController()->sortMode();
+    fixture.host.orderBy(byDate);
+    QCOMPARE(view->mediaArrayController()->sortMode(), before);
+
+    view->libraryOutlineView()->selectNode(ISLibraryLoader::AllMediaSource);
+    QTRY_COMPARE(view->selectedSourceType(), int(ISLibraryLoader::AllMediaSource));
+    QVERIFY(fixture.host.validateMenuItem(byDate));
+    fixture.host.orderBy(byDate);
+    QCOMPARE(view->mediaArrayController()->sortMode(), 1);
 }
 
 void TestISLibraryController::commandsReachThePreviewOnlyWhileItShows()
