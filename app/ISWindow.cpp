@@ -774,9 +774,21 @@ bool ISWindow::acceptsDrops() const
            m_libraryController && m_libraryController->supportDragDrop();
 }
 
+bool ISWindow::acceptsDropAt(const QPoint &point) const
+{
+    if (!acceptsDrops())
+        return false;
+    // The sidebar takes no drops: a file let go over an album is not imported by the window.
+    for (const QWidget *widget = childAt(point); widget && widget != this;
+         widget = widget->parentWidget())
+        if (qobject_cast<const ISLibraryOutlineView *>(widget))
+            return false;
+    return true;
+}
+
 void ISWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (acceptsDrops() && event->mimeData()->hasUrls()) {
+    if (acceptsDropAt(event->position().toPoint()) && event->mimeData()->hasUrls()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -786,7 +798,7 @@ void ISWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void ISWindow::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (acceptsDrops() && event->mimeData()->hasUrls()) {
+    if (acceptsDropAt(event->position().toPoint()) && event->mimeData()->hasUrls()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -796,7 +808,7 @@ void ISWindow::dragMoveEvent(QDragMoveEvent *event)
 
 void ISWindow::dropEvent(QDropEvent *event)
 {
-    if (!acceptsDrops() || !event->mimeData()->hasUrls()) {
+    if (!acceptsDropAt(event->position().toPoint()) || !event->mimeData()->hasUrls()) {
         event->ignore();
         return;
     }

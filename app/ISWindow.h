@@ -130,6 +130,8 @@ public:
     void processDragOperation(const QStringList &paths);
     // Whether a drop would be taken now: the library shows, takes drops, and no dialog is open.
     bool acceptsDrops() const;
+    // The same at a point of the window: never over the sidebar.
+    bool acceptsDropAt(const QPoint &point) const;
 
     QWidget *controllerView() const { return m_controllerView; }
     QWidget *accessoryView() const { return m_accessoryView; }

@@ -11,6 +11,8 @@
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISStoreStack.h"
+#include "library/ui/ISLibraryOutlineView.h"
+#include "library/ui/ISLibraryViewController.h"
 #include "operations/ui/ISVaultCheckController.h"
 #include "platform/ACURL.h"
 #include "platform/ui/ISModalWindow.h"
@@ -36,6 +38,7 @@
 #include <QTableWidget>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -126,9 +129,9 @@ QMimeData *urlData(const QList<QUrl> &urls)
 }
 
 // Drags the data over the window and drops it; answers whether the drag was taken.
-bool dropOnto(ISWindow &window, QMimeData *data)
+bool dropOnto(ISWindow &window, QMimeData *data, std::optional<QPoint> at = std::nullopt)
 {
-    const QPoint point = window.rect().center();
+    const QPoint point = at.value_or(window.rect().center());
     QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
                           Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
@@ -171,6 +174,7 @@ private slots:
     void drops_data();
     void drops();
     void dropsRefusedUnderASheet();
+    void dropsRefusedOnTheSidebar();
     void dropsRefusedWhileTheLibraryTakesNone();
     void frameKeptAcrossStarts();
     void frameOffEveryScreenNotRestored();
@@ -584,6 +588,23 @@ void TestISWindow::dropsRefusedUnderASheet()
         QVERIFY(!dropOnto(fixture.window, data.get()));
         sheet.cancel();
     }
+    QVERIFY(dropOnto(fixture.window, data.get()));
+    QTRY_COMPARE(fixture.library->drops.size(), 1);
+}
+
+void TestISWindow::dropsRefusedOnTheSidebar()
+{
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    QTRY_VERIFY(fixture.library->isVisible());
+    const std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(u"/p/a.jpg"_s)}));
+    QWidget *sidebar = fixture.library->libraryViewController()->libraryOutlineView();
+    QVERIFY(sidebar && sidebar->isVisible());
+    const QPoint overSidebar = sidebar->mapTo(&fixture.window, sidebar->rect().center());
+    QVERIFY(!dropOnto(fixture.window, data.get(), overSidebar));
+    QCoreApplication::processEvents();
+    QVERIFY(fixture.library->drops.isEmpty());
+    // Beside it, on the grid's side, the window takes it.
     QVERIFY(dropOnto(fixture.window, data.get()));
     QTRY_COMPARE(fixture.library->drops.size(), 1);
 }
