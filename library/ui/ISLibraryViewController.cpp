@@ -970,13 +970,19 @@ void ISLibraryViewController::addToAlbum(QAction *sender)
 void ISLibraryViewController::newAlbum(QAction *sender)
 {
     (void)sender;
+    beginNewAlbum(true);
+}
+
+void ISLibraryViewController::beginNewAlbum(bool withSelectedPhotos)
+{
     if (m_albumWindowController)
         return; // one is open already
     const int shown = selectedSourceType();
     const int sourceType = shown < 0 ? int(ISLibraryLoader::AllMediaSource) : shown;
-    const QStringList mediaIDs = sourceType == ISLibraryLoader::AllAlbumsSource
-                                     ? QStringList()
-                                     : m_media.selectedIdentifiers();
+    const QStringList mediaIDs =
+        sourceType == ISLibraryLoader::AllAlbumsSource || !withSelectedPhotos
+            ? QStringList()
+            : m_media.selectedIdentifiers();
     auto *sheet = new ISNewAlbumWindowController(this);
     m_albumWindowController = sheet;
     sheet->beginSheet([this, sheet, sourceType, mediaIDs](int returnCode, const QString &name) {
@@ -1459,7 +1465,9 @@ bool ISLibraryViewController::outlineView(ISLibraryOutlineView *outlineView, int
     (void)outlineView;
     switch (action) {
     case NewAlbumAction:
-        newAlbum(nullptr);
+        // The sidebar's add button makes an empty album; the photos chosen in the grid stay
+        // where they are.
+        beginNewAlbum(false);
         return false;
     case RemoveAlbumAction:
         return selectedNode && deleteAlbum_2(selectedNode->representedObject());

@@ -272,6 +272,8 @@ private:
     // The question, window-modal on the window; `confirmed` runs only when the user confirms.
     void confirm(const ISLibraryConfirmation &confirmation, std::function<void()> confirmed);
     void carryOut(const Deletion &deletion);
+    // The new album sheet; the album gets the selected photos when asked and the source has them.
+    void beginNewAlbum(bool withSelectedPhotos);
     void newAlbumSheetDidEnd(const QString &name, int sourceType, const QStringList &mediaIDs);
     void requestBatch(int operation);
     void startBatch(const QStringList &mediaIDs, int operation);

@@ -593,22 +593,26 @@ void TestISLibraryViewController::newAlbum_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("all photos, three selected") << 0 << false;
-    QTest::newRow("favorites, three selected") << 1 << false;
-    QTest::newRow("albums section") << 2 << false;
-    QTest::newRow("all photos, the store refuses") << 0 << true;
-    QTest::newRow("albums section, the store refuses") << 2 << true;
+    QTest::addColumn<bool>("fromSidebar"); // the albums row's add button
+    QTest::newRow("all photos, three selected") << 0 << false << false;
+    QTest::newRow("favorites, three selected") << 1 << false << false;
+    QTest::newRow("albums section") << 2 << false << false;
+    QTest::newRow("all photos, the store refuses") << 0 << true << false;
+    QTest::newRow("albums section, the store refuses") << 2 << true << false;
+    QTest::newRow("all photos, three selected, sidebar's add button") << 0 << false << true;
 }
 
 void TestISLibraryViewController::newAlbum()
 {
     QFETCH(int, type);
     QFETCH(bool, refused);
+    QFETCH(bool, fromSidebar);
     makeView();
     const int shown = type == ISLibraryLoader::AllAlbumsSource ? 2 : 3;
     QVERIFY(showSource(type, QString(), shown));
     if (type != ISLibraryLoader::AllAlbumsSource)
         select({0, 1, 2});
+    const QStringList chosen = m_view->mediaArrayController()->selectedIdentifiers();
     if (refused)
         QVERIFY(ISStoreTest::exec(m_vault->storeFilePath(),
                                   u"CREATE TRIGGER keep BEFORE INSERT ON ISAlbum BEGIN "
@@ -617,7 +621,10 @@ void TestISLibraryViewController::newAlbum()
     const QModelIndex section = model->sectionIndex(MMChildNode::AlbumsSection);
     const int nodes = model->rowCount(section);
 
-    m_view->newAlbum(nullptr);
+    if (fromSidebar)
+        m_view->libraryOutlineView()->newAlbum();
+    else
+        m_view->newAlbum(nullptr);
     ISNewAlbumWindowController *sheet = m_view->albumWindowController();
     QVERIFY(sheet);
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
@@ -649,8 +656,10 @@ void TestISLibraryViewController::newAlbum()
         QCOMPARE(item.mediaDesc(), ISMediaObject::photoCountText(0));
         QVERIFY(item.mediaModificationDate().isValid());
     } else {
-        QCOMPARE(membershipCount(albumID), u"3"_s);
+        // The add button makes an empty album and leaves the grid's choice as it was.
+        QCOMPARE(membershipCount(albumID), fromSidebar ? u"0"_s : u"3"_s);
         QCOMPARE(m_view->mediaArrayController()->count(), 3);
+        QCOMPARE(m_view->mediaArrayController()->selectedIdentifiers(), chosen);
     }
 }
 
