@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -40,6 +41,26 @@ namespace {
 
 // The zoom slider works in hundredths of the grid's zoom value.
 constexpr int kZoomScale = 100;
+
+// The icon with a clearly faded greyed-out state: the style's own disabled mode barely changes
+// grey outline icons such as the heart and the trash.
+QIcon withFadedDisabledState(const QIcon &icon, const QSize &size)
+{
+    QIcon result;
+    for (const qreal scale : {1.0, 2.0}) {
+        const QPixmap normal = icon.pixmap(size, scale);
+        result.addPixmap(normal, QIcon::Normal);
+        QPixmap faded(normal.size());
+        faded.setDevicePixelRatio(normal.devicePixelRatio());
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(0.3);
+        painter.drawPixmap(0, 0, normal);
+        painter.end();
+        result.addPixmap(faded, QIcon::Disabled);
+    }
+    return result;
+}
 
 QIcon buttonIcon(const QWidget *widget, const char *themeName, QStyle::StandardPixmap fallback)
 {
@@ -130,9 +151,11 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     m_ui->deleteButn->setIcon(buttonIcon(this, "edit-delete", QStyle::SP_TrashIcon));
     m_ui->mailButn->setIcon(buttonIcon(this, "mail-send", QStyle::SP_ArrowForward));
     m_ui->exportButn->setIcon(buttonIcon(this, "document-save-as", QStyle::SP_DialogSaveButton));
-    for (QToolButton *button :
-         {m_ui->infoButn, m_ui->favoritesButn, m_ui->deleteButn, m_ui->mailButn, m_ui->exportButn})
+    for (QToolButton *button : {m_ui->infoButn, m_ui->favoritesButn, m_ui->deleteButn,
+                                m_ui->mailButn, m_ui->exportButn}) {
         button->setAutoRaise(true);
+        button->setIcon(withFadedDisabledState(button->icon(), button->iconSize()));
+    }
 
     // The sidebar keeps its width when the window grows; the grid takes the rest.
     m_ui->splitter->setStretchFactor(0, 0);
@@ -251,6 +274,13 @@ void ISLibraryViewController::setCommandCenter(ISCommandCenter *commands)
         commands->setHandler(command.command, [this, which = command.command](QAction *sender) {
             performCommand(which, sender);
         });
+    }
+    // The empty library's Import button is the Import command: greyed out while it cannot run.
+    disconnect(m_importEnabling);
+    if (QAction *import = commands->action(ISMenuAction::Import)) {
+        m_emptyState->importButn()->setEnabled(import->isEnabled());
+        m_importEnabling = connect(import, &QAction::enabledChanged, m_emptyState->importButn(),
+                                   &QPushButton::setEnabled);
     }
     updateSortItems();
     updateEmptyState();
@@ -577,7 +607,8 @@ void ISLibraryViewController::importEnded(ISImportController *controller)
     ISLibraryOutlineView *sidebar = m_ui->libraryOutlineView;
     if (!sidebar->selectedNode())
         sidebar->selectNode(ISLibraryLoader::AllMediaSource); // its load brings the new photos
-    else if (selectedSourceType() == ISLibraryLoader::AllMediaSource && !result.isEmpty())
+    else if (!result.isEmpty() && (selectedSourceType() == ISLibraryLoader::AllMediaSource ||
+                                   isShowingAlbum(controller->importAlbumID())))
         m_media.addObjects(result); // in their sorted places, the search in force
     if (controller->importType() == ISImportController::kImportFilesAndFolders) {
         m_importedResult = result;
@@ -586,6 +617,13 @@ void ISLibraryViewController::importEnded(ISImportController *controller)
         if (!m_delegate || !m_delegate->isLibraryLocked(this))
             showFinishAlert();
     }
+}
+
+bool ISLibraryViewController::isShowingAlbum(const QString &albumID) const
+{
+    const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
+    return !albumID.isEmpty() && node && selectedSourceType() == ISLibraryLoader::AlbumSource &&
+           node->representedObject() == albumID;
 }
 
 void ISLibraryViewController::showFinishAlert()

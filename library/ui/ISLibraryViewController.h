@@ -283,6 +283,8 @@ private:
     void dropPasswordController(ISPasswordController *controller);
     void showAlert(const QString &message, const QString &informativeText);
     void importEnded(ISImportController *controller);
+    // Whether the grid shows that album now.
+    bool isShowingAlbum(const QString &albumID) const;
     void showFinishAlert();
     ISLibraryInformationViewController *popoverContent(ISPopover *popover) const;
 
@@ -294,6 +296,7 @@ private:
     ISLibraryLoader m_loader;
     ISSlideshowRunner m_slideshow;
     QTimer *m_loadingTimer = nullptr;
+    QMetaObject::Connection m_importEnabling;
     ISEmptyStateView *m_emptyState = nullptr;
 
     QPointer<QMessageBox> m_confirmation;
