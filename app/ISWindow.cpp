@@ -415,6 +415,12 @@ bool ISWindow::validateMenuItem(const QAction *item) const
 void ISWindow::updateMenuItems()
 {
     m_commands->revalidate();
+    // The preview has its own Lock button; the title bar's pair would be a second one.
+    if (m_viewIndex == LibraryView && !m_isWindowLocked) {
+        const bool wanted = !(m_libraryController && m_libraryController->isPreviewActive());
+        if (m_lockButn->isVisibleTo(this) != wanted)
+            setTitleButtonsVisible(wanted);
+    }
 }
 
 void ISWindow::addScreen(QWidget *screen)
@@ -476,7 +482,7 @@ void ISWindow::enter(bool locked)
 
     m_viewIndex = locked ? LockView : LibraryView;
     setLocked(locked);
-    setTitleButtonsVisible(!locked);
+    setTitleButtonsVisible(!locked && !m_libraryController->isPreviewActive());
     emit screenChanged();
 }
 
@@ -595,7 +601,7 @@ void ISWindow::animationDidStop()
                 m_libraryController->checkBookmark();
             }
         }
-        setTitleButtonsVisible(true);
+        setTitleButtonsVisible(!(m_libraryController && m_libraryController->isPreviewActive()));
         setLocked(false);
         break;
     default:

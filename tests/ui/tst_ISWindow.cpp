@@ -9,6 +9,7 @@
 #include "app/ISWindow.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISStoreStack.h"
 #include "library/ui/ISLibraryOutlineView.h"
@@ -526,6 +527,19 @@ void TestISWindow::titleButtons()
     }
     window.importButn()->click();
     QCOMPARE(fixture.library->imports, 1);
+
+    // The preview has a Lock button of its own: one Lock on screen, not two.
+    ISMediaObject photo;
+    photo.setMediaID(u"A"_s);
+    fixture.library->previewLibraryViewController(fixture.library->libraryViewController(), {photo},
+                                                  0);
+    QVERIFY(fixture.library->isPreviewActive());
+    QVERIFY(!window.lockButn()->isVisible());
+    QVERIFY(!window.importButn()->isVisible());
+    fixture.library->leavePreviewViewController(fixture.library->previewViewController());
+    QVERIFY(window.lockButn()->isVisible());
+    QVERIFY(window.importButn()->isVisible());
+
     window.lockButn()->click();
     QVERIFY(!window.lockButn()->isVisible());
     QVERIFY(!window.importButn()->isVisible());

@@ -172,7 +172,8 @@ void ISPreviewViewController::buildView()
     m_listView = new MMListBackgroundView(this);
     m_listView->setObjectName(u"listView"_s);
     auto *listLayout = new QVBoxLayout(m_listView);
-    listLayout->setContentsMargins(0, 4, 0, 0);
+    // Clear of the window's bottom edge, for the strip's scroll bar.
+    listLayout->setContentsMargins(0, 4, 0, 6);
     m_imageBrowserView = new MMListImageBrowserView(m_listView);
     m_imageBrowserView->setObjectName(u"imageBrowserView"_s);
     m_imageBrowserView->setModel(m_mediaArrayController);
@@ -271,7 +272,10 @@ void ISPreviewViewController::setMedia(const QList<ISMediaObject> &items, qint64
     m_currentIndex = -1;
     m_mediaArrayController->setItems(items);
     const qsizetype count = items.size();
+    // A single photo has no strip and nowhere to step to.
     m_listView->setVisible(count >= 2);
+    m_leftButn->setVisible(count >= 2);
+    m_rightButn->setVisible(count >= 2);
     if (count == 0) {
         m_imageView->setImage(QImage(), 0);
         m_failedField->hide();
