@@ -4,10 +4,12 @@
 #include "app/ISShortcutsDialog.h"
 #include "library/ISLibraryLoader.h"
 #include "library/ui/ISLibraryOutlineView.h"
+#include "library/ui/ISLibraryViewController.h"
 #include "operations/ISVaultActivity.h"
 #include "operations/ui/ISVaultCheckController.h"
 #include "platform/ACURL.h"
 #include "platform/ISApplicationInfo.h"
+#include "platform/ui/ISMnemonics.h"
 #include "platform/ui/ISModalSheets.h"
 #include "platform/ui/ISShakeAnimation.h"
 #include "platform/ui/MLColoredButton.h"
@@ -23,12 +25,14 @@
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyleFactory>
@@ -157,7 +161,8 @@ void ISWindow::buildAccessory()
         button->setTextColor(buttonTextColor());
         button->setDisableTextColor(buttonDisabledTextColor());
         button->setBackgroundColor(buttonBackgroundColor());
-        button->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab, but a click leaves the keyboard where it was.
+        button->setFocusPolicy(Qt::TabFocus);
         button->setVisible(false);
         layout->addWidget(button);
         return button;
@@ -279,6 +284,16 @@ void ISWindow::buildMenus()
     addMenuItem(helpMenu, qtTrId("IDS_KEYBOARD_SHORTCUTS"), ISMenuAction::KeyboardShortcuts);
     helpMenu->addSeparator();
     addMenuItem(helpMenu, qtTrId("IDS_MENU_ABOUT").arg(name), ISMenuAction::About);
+
+    // Alt and a letter, in any language; F10 opens the first menu, as on other desktops.
+    ISMnemonics::assign(bar);
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [bar] {
+        if (!bar->actions().isEmpty()) {
+            bar->setFocus(Qt::ShortcutFocusReason);
+            bar->setActiveAction(bar->actions().constFirst());
+        }
+    });
 
     // Enabling follows what it depends on: the screen and lock state here, the library's own
     // state through its menuValidationChanged().
@@ -466,6 +481,11 @@ void ISWindow::enter(bool locked)
         });
         connect(m_libraryController, &ISLibraryController::menuValidationChanged, this,
                 &ISWindow::updateMenuItems);
+        // Tab runs through the library, then the title bar's buttons.
+        if (QWidget *search = m_libraryController->libraryViewController()->searchField()) {
+            setTabOrder(search, m_importButn);
+            setTabOrder(m_importButn, m_lockButn);
+        }
     }
     showScreen(m_libraryController, !locked);
 

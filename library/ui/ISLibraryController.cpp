@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 ISLibraryController::ISLibraryController(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"ISLibraryController"_s);
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the keys it routes when given the focus, but is no stop of its own for Tab.
+    setFocusPolicy(Qt::ClickFocus);
     m_libraryViewController = new ISLibraryViewController(this);
     m_libraryViewController->setGeometry(rect());
     m_libraryViewController->setDelegate(this);

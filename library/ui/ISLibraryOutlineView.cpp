@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +46,21 @@ ISLibraryOutlineView::ISLibraryOutlineView(QWidget *parent)
 
     connect(this, &QTreeView::expanded, this, &ISLibraryOutlineView::sectionExpanded);
 
+    // The albums row's add button, as a real button over the drawn one: reached with Tab,
+    // pressed with Space, and named for screen readers.
+    m_addAlbumButn = new QToolButton(viewport());
+    m_addAlbumButn->setObjectName(u"addAlbumButn"_s);
+    m_addAlbumButn->setAutoRaise(true);
+    m_addAlbumButn->setFocusPolicy(Qt::TabFocus);
+    m_addAlbumButn->setToolTip(qtTrId("IDS_NEW_ALBUM"));
+    m_addAlbumButn->setAccessibleName(qtTrId("IDS_NEW_ALBUM"));
+    connect(m_addAlbumButn, &QToolButton::clicked, this, &ISLibraryOutlineView::newAlbum);
+    for (const auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, change, this, &ISLibraryOutlineView::placeAddAlbumButton,
+                Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            &ISLibraryOutlineView::placeAddAlbumButton, Qt::QueuedConnection);
+
     {
         QScopedValueRollback building(m_buildingView, true);
         m_model->buildSections();
@@ -57,6 +73,25 @@ ISLibraryOutlineView::ISLibraryOutlineView(QWidget *parent)
 }
 
 ISLibraryOutlineView::~ISLibraryOutlineView() = default;
+
+void ISLibraryOutlineView::placeAddAlbumButton()
+{
+    const QRect place = buttonRect(m_model->sectionIndex(MMChildNode::AlbumsSection));
+    m_addAlbumButn->setGeometry(place);
+    m_addAlbumButn->setVisible(!place.isEmpty());
+}
+
+void ISLibraryOutlineView::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    placeAddAlbumButton();
+}
+
+void ISLibraryOutlineView::scrollContentsBy(int dx, int dy)
+{
+    QTreeView::scrollContentsBy(dx, dy);
+    placeAddAlbumButton();
+}
 
 QModelIndex ISLibraryOutlineView::selectedIndex() const
 {

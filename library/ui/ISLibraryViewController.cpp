@@ -286,6 +286,11 @@ void ISLibraryViewController::setCommandCenter(ISCommandCenter *commands)
     updateEmptyState();
 }
 
+QLineEdit *ISLibraryViewController::searchField() const
+{
+    return m_ui->searchField;
+}
+
 ISCommandCenter *ISLibraryViewController::commandCenter() const
 {
     return m_commands;

@@ -22,6 +22,7 @@
 #include <memory>
 
 class QAction;
+class QLineEdit;
 class QMenu;
 class QMessageBox;
 class QTimer;
@@ -102,6 +103,7 @@ public:
     ISMediaArrayController *mediaArrayController() { return &m_media; }
     ISLibraryLoader *loader() { return &m_loader; }
     ISLibraryOutlineView *libraryOutlineView() const;
+    QLineEdit *searchField() const;
     ISImageBrowserView *browserView() const;
     // The source type of the sidebar's selected node; -1 when none is selected.
     int selectedSourceType() const;

@@ -106,9 +106,9 @@ void ISNewAlbumWindowController::showAlert(const QString &message)
         closeAlert();
         // The refused name is selected, so that the next one typed replaces it. Qt drops the
         // selection of a field whose window lost the keyboard, so it is made again when the
-        // dialog has it back.
+        // dialog has it back, also when the window system hands it back after this.
         m_ui->albumField->selectAll();
-        m_selectNameOnActivation = !isActiveWindow();
+        m_selectNameOnActivation = true;
     });
     m_alert->open();
 }

@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QtTest>
 
 #include <QScreen>
@@ -158,6 +159,7 @@ private slots:
     void menuEnabling_data();
     void menuEnabling();
     void menuTitles();
+    void everyMenuHasItsOwnMnemonics();
     void lockShortcut_data();
     void lockShortcut();
     void lockRequestsOutsideTheLibrary_data();
@@ -288,12 +290,16 @@ void TestISWindow::menuTitles()
     const ISWindow &window = fixture.window;
     const QString name = ISApplicationInfo::applicationName();
     QCOMPARE(window.windowTitle(), name);
-    QCOMPARE(window.menuItem(ISMenuAction::About)->text(), qtTrId("IDS_MENU_ABOUT").arg(name));
-    QCOMPARE(window.menuItem(ISMenuAction::Hide)->text(), qtTrId("IDS_MENU_HIDE").arg(name));
-    QCOMPARE(window.menuItem(ISMenuAction::Quit)->text(), qtTrId("IDS_MENU_QUIT").arg(name));
-    QVERIFY(window.menuItem(ISMenuAction::Quit)->text().contains(name));
-    QCOMPARE(window.menuItem(ISMenuAction::Import)->text(), qtTrId("IDS_ADD_PHOTOS"));
-    QCOMPARE(window.menuItem(ISMenuAction::MenuCCS)->text(), qtTrId("IDS_MENU_CCS"));
+    // The texts as shown, without their mnemonic markers.
+    const auto shown = [&window](ISMenuAction action) {
+        return window.menuItem(action)->text().remove(u'&');
+    };
+    QCOMPARE(shown(ISMenuAction::About), qtTrId("IDS_MENU_ABOUT").arg(name));
+    QCOMPARE(shown(ISMenuAction::Hide), qtTrId("IDS_MENU_HIDE").arg(name));
+    QCOMPARE(shown(ISMenuAction::Quit), qtTrId("IDS_MENU_QUIT").arg(name));
+    QVERIFY(shown(ISMenuAction::Quit).contains(name));
+    QCOMPARE(shown(ISMenuAction::Import), qtTrId("IDS_ADD_PHOTOS"));
+    QCOMPARE(shown(ISMenuAction::MenuCCS), qtTrId("IDS_MENU_CCS"));
     QCOMPARE(window.sortMenuItems().size(), 4);
     for (int order = 0; order < 4; ++order)
         QCOMPARE(window.sortMenuItems().at(order)->data().toInt(), order);
@@ -651,6 +657,50 @@ void TestISWindow::frameKeptAcrossStarts()
     QCOMPARE(ISWindow::defaultFrame(QRect(0, 0, 800, 600)), QRect(0, 0, 800, 600));
 }
 
+// Alt and a letter reach every menu and every item, each letter once per menu; F10 opens the
+// first menu.
+void TestISWindow::everyMenuHasItsOwnMnemonics()
+{
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    QMenuBar *bar = fixture.window.menuBar();
+    const auto letters = [](const QList<QAction *> &items, QString *fault) {
+        QSet<QChar> seen;
+        for (const QAction *item : items) {
+            if (item->isSeparator())
+                continue;
+            const QString text = item->text();
+            const qsizetype marker = text.indexOf(u'&');
+            if (marker < 0 || marker + 1 >= text.size()) {
+                *fault = text + u": no mnemonic"_s;
+                return;
+            }
+            const QChar letter = text.at(marker + 1).toLower();
+            if (seen.contains(letter)) {
+                *fault = text + u": letter taken"_s;
+                return;
+            }
+            seen.insert(letter);
+        }
+    };
+    QString fault;
+    letters(bar->actions(), &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    for (const QAction *title : bar->actions()) {
+        QVERIFY(title->menu());
+        letters(title->menu()->actions(), &fault);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    QVERIFY(!bar->activeAction());
+    QApplication::setActiveWindow(&fixture.window);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &fixture.window,
+                    Qt::Key_F10);
+    QTRY_COMPARE(bar->activeAction(), bar->actions().constFirst());
+    QTest::keyClick(bar, Qt::Key_Escape);
+}
+
 void TestISWindow::frameOffEveryScreenNotRestored()
 {
     ISUserSetting::setWindowFrame(QRect(9000, 9000, 500, 400), false);
@@ -668,7 +718,7 @@ void TestISWindow::shortcutsListTheRealKeys()
     const QAction *lock = window.menuItem(ISMenuAction::Lock);
     bool listed = false;
     for (int row = 0; row < table->rowCount(); ++row)
-        listed = listed || (table->item(row, 0)->text() == lock->text() &&
+        listed = listed || (table->item(row, 0)->text() == lock->text().remove(u'&') &&
                             table->item(row, 1)->text() ==
                                 lock->shortcut().toString(QKeySequence::NativeText));
     QVERIFY(listed);
