@@ -180,7 +180,28 @@ void ISWindow::buildAccessory()
     // In the window's own menu bar, so that the buttons show also where a desktop would take the
     // menus into a global bar.
     menuBar()->setNativeMenuBar(false);
-    menuBar()->setCornerWidget(m_accessoryView, Qt::TopRightCorner);
+    // The buttons lie over the menu bar's corner rather than in it: a menu bar tells screen
+    // readers of its menus only, so buttons inside it would not be found.
+    m_accessorySpace = new QWidget;
+    m_accessorySpace->setObjectName(u"accessorySpace"_s);
+    // The menu bar sizes its corners by their size hints, which a bare widget lacks.
+    auto *space = new QHBoxLayout(m_accessorySpace);
+    space->setContentsMargins(0, 0, 0, 0);
+    space->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    m_accessorySpace->installEventFilter(this);
+    menuBar()->setCornerWidget(m_accessorySpace, Qt::TopRightCorner);
+}
+
+bool ISWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_accessorySpace &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::Show)) {
+        m_accessoryView->setGeometry(
+            QRect(m_accessorySpace->mapTo(this, QPoint(0, 0)), m_accessorySpace->size()));
+        m_accessoryView->raise();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QAction *ISWindow::addMenuItem(QMenu *menu, const QString &title, ISMenuAction action,
@@ -676,7 +697,14 @@ void ISWindow::setTitleButtonsVisible(bool visible)
     m_importButn->setVisible(visible);
     // The menu bar sizes its corner widget only when it is set: set it again to fit the buttons.
     m_accessoryView->adjustSize();
-    menuBar()->setCornerWidget(m_accessoryView, Qt::TopRightCorner);
+    const QSize room = m_accessoryView->sizeHint();
+    if (QSpacerItem *space = m_accessorySpace->layout()->itemAt(0)->spacerItem()) {
+        space->changeSize(room.width(), room.height(), QSizePolicy::Fixed, QSizePolicy::Fixed);
+        m_accessorySpace->layout()->invalidate();
+    }
+    m_accessorySpace->setFixedSize(room);
+    menuBar()->setCornerWidget(m_accessorySpace, Qt::TopRightCorner);
+    m_accessoryView->setVisible(visible);
 }
 
 void ISWindow::setLocked(bool locked)

@@ -157,6 +157,7 @@ signals:
     void screenChanged();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -190,6 +191,8 @@ private:
 
     QWidget *m_controllerView = nullptr;
     QWidget *m_accessoryView = nullptr;
+    // The room the menu bar keeps for the accessory view, which lies over it.
+    QWidget *m_accessorySpace = nullptr;
     MLColoredButton *m_lockButn = nullptr;
     MLColoredButton *m_importButn = nullptr;
     ISWizardController *m_wizardController = nullptr;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 
@@ -48,7 +49,7 @@ ISLibraryOutlineView::ISLibraryOutlineView(QWidget *parent)
 
     // The albums row's add button, as a real button over the drawn one: reached with Tab,
     // pressed with Space, and named for screen readers.
-    m_addAlbumButn = new QToolButton(viewport());
+    m_addAlbumButn = new QToolButton(this);
     m_addAlbumButn->setObjectName(u"addAlbumButn"_s);
     m_addAlbumButn->setAutoRaise(true);
     m_addAlbumButn->setFocusPolicy(Qt::TabFocus);
@@ -76,9 +77,21 @@ ISLibraryOutlineView::~ISLibraryOutlineView() = default;
 
 void ISLibraryOutlineView::placeAddAlbumButton()
 {
+    // Beside the list rather than inside it: screen readers see a list's rows, not its children.
+    // Not in a splitter either, which would make it a pane of its own.
+    QWidget *host = parentWidget();
+    while (host && qobject_cast<QSplitter *>(host))
+        host = host->parentWidget();
+    if (!host)
+        return;
+    if (m_addAlbumButn->parentWidget() != host) {
+        m_addAlbumButn->setParent(host);
+        setTabOrder(this, m_addAlbumButn);
+    }
     const QRect place = buttonRect(m_model->sectionIndex(MMChildNode::AlbumsSection));
-    m_addAlbumButn->setGeometry(place);
-    m_addAlbumButn->setVisible(!place.isEmpty());
+    m_addAlbumButn->setGeometry(QRect(viewport()->mapTo(host, place.topLeft()), place.size()));
+    m_addAlbumButn->setVisible(!place.isEmpty() && isVisibleTo(host));
+    m_addAlbumButn->raise();
 }
 
 void ISLibraryOutlineView::updateGeometries()

@@ -180,6 +180,14 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     connect(m_ui->zoomSlider, &QSlider::valueChanged, this, &ISLibraryViewController::zoomValue);
 
     m_ui->searchField->setPlaceholderText(qtTrId("IDS_SEARCH"));
+    // Names for screen readers: the buttons by what their tool tips say.
+    m_ui->searchField->setAccessibleName(qtTrId("IDS_SEARCH"));
+    m_ui->zoomSlider->setAccessibleName(qtTrId("IDS_ACCESSIBLE_THUMBNAIL_SIZE"));
+    m_ui->browserView->setAccessibleName(qtTrId("IDS_ACCESSIBLE_PHOTO_GRID"));
+    m_ui->libraryOutlineView->setAccessibleName(qtTrId("IDS_ACCESSIBLE_SOURCES"));
+    for (QToolButton *button :
+         {m_ui->infoButn, m_ui->favoritesButn, m_ui->deleteButn, m_ui->mailButn, m_ui->exportButn})
+        button->setAccessibleName(button->toolTip());
     m_ui->searchField->installEventFilter(this);
     connect(m_ui->searchField, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (text.isEmpty())

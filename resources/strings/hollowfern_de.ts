@@ -537,6 +537,26 @@
         <source>Export</source>
         <translation>Exportieren</translation>
     </message>
+    <message id="IDS_ACCESSIBLE_THUMBNAIL_SIZE">
+        <source>Thumbnail size</source>
+        <translation>Miniaturgröße</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_PHOTO_GRID">
+        <source>Photos</source>
+        <translation>Fotos</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_SOURCES">
+        <source>Library</source>
+        <translation>Mediathek</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_PHOTO_STRIP">
+        <source>All photos of the preview</source>
+        <translation>Alle Fotos der Vorschau</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_PHOTO">
+        <source>Photo</source>
+        <translation>Foto</translation>
+    </message>
     <message id="IDS_SEARCH">
         <source>Search</source>
         <translation>Suchen</translation>

@@ -653,6 +653,26 @@
         <source>Next Photo</source>
         <translation>Next Photo</translation>
     </message>
+    <message id="IDS_ACCESSIBLE_THUMBNAIL_SIZE">
+        <source>Thumbnail size</source>
+        <translation>Thumbnail size</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_PHOTO_GRID">
+        <source>Photos</source>
+        <translation>Photos</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_SOURCES">
+        <source>Library</source>
+        <translation>Library</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_PHOTO_STRIP">
+        <source>All photos of the preview</source>
+        <translation>All photos of the preview</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_PHOTO">
+        <source>Photo</source>
+        <translation>Photo</translation>
+    </message>
     <message id="IDS_SEARCH">
         <source>Search</source>
         <translation>Search</translation>

@@ -1062,6 +1062,21 @@ void TestISLibraryViewController::buttons()
     QCOMPARE(deleteButn->isEnabled(), deleteEnabled);
     QCOMPARE(mailButn->isEnabled(), mailAndExportEnabled);
     QCOMPARE(exportButn->isEnabled(), mailAndExportEnabled);
+    // A greyed-out button's icon is drawn clearly fainter than an enabled one's.
+    const auto opacity = [](const QToolButton *button, QIcon::Mode mode) {
+        const QImage image = button->icon()
+                                 .pixmap(button->iconSize(), 1.0, mode)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    for (const QToolButton *button : {deleteButn, mailButn, exportButn})
+        QVERIFY2(opacity(button, QIcon::Disabled) * 2 < opacity(button, QIcon::Normal),
+                 qPrintable(button->objectName()));
 
     // A command the rules refuse asks nothing, not even the password.
     m_view->exportMedia();

@@ -514,7 +514,9 @@ void TestISWindow::titleButtons()
         QCOMPARE(button->disableTextColor(), ISWindow::buttonDisabledTextColor());
         QCOMPARE(button->backgroundColor(), ISWindow::buttonBackgroundColor());
     }
-    QCOMPARE(window.menuBar()->cornerWidget(Qt::TopRightCorner), window.accessoryView());
+    // Over the menu bar's corner, which keeps room for it.
+    QWidget *corner = window.menuBar()->cornerWidget(Qt::TopRightCorner);
+    QVERIFY(corner);
     QCOMPARE(window.lockButn()->text(), qtTrId("IDS_LOCK"));
     QCOMPARE(window.importButn()->text(), qtTrId("IDS_IMPORT_MEIDA"));
     QCOMPARE(ISWindow::buttonBackgroundColor().rgb(), qRgb(55, 123, 221));
@@ -526,10 +528,20 @@ void TestISWindow::titleButtons()
     QVERIFY(window.lockButn()->isVisible());
     // Shown buttons get their full size inside the menu bar, not a corner sized while hidden.
     QCoreApplication::processEvents();
+    // Once the menu bar has made room for them.
+    QTRY_VERIFY(window.menuBar()->geometry().contains(
+        QRect(corner->mapTo(&window, QPoint(0, 0)), corner->size())));
     for (MLColoredButton *button : {window.lockButn(), window.importButn()}) {
         QVERIFY(button->width() >= button->sizeHint().width());
-        const QRect inBar(button->mapTo(window.menuBar(), QPoint(0, 0)), button->size());
-        QVERIFY(window.menuBar()->rect().contains(inBar));
+        const QRect inWindow(button->mapTo(&window, QPoint(0, 0)), button->size());
+        QVERIFY(window.menuBar()->geometry().contains(inWindow));
+        QVERIFY(QRect(corner->mapTo(&window, QPoint(0, 0)), corner->size()).contains(inWindow));
+        // No menu title runs under them.
+        for (QAction *title : window.menuBar()->actions())
+            QVERIFY(!window.menuBar()
+                         ->actionGeometry(title)
+                         .translated(window.menuBar()->mapTo(&window, QPoint(0, 0)))
+                         .intersects(inWindow));
     }
     window.importButn()->click();
     QCOMPARE(fixture.library->imports, 1);

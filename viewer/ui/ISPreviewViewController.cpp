@@ -57,6 +57,7 @@ QToolButton *stepButton(QStyle::StandardPixmap icon, const char *toolTip, const 
     button->setIcon(parent->style()->standardIcon(icon));
     button->setIconSize(QSize(24, 24));
     button->setToolTip(qtTrId(toolTip));
+    button->setAccessibleName(qtTrId(toolTip));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -152,6 +153,7 @@ void ISPreviewViewController::buildView()
     connect(m_rightButn, &QToolButton::clicked, this, &ISPreviewViewController::right);
     m_imageClip = new MMImageClip(this);
     m_imageClip->setObjectName(u"imageClip"_s);
+    m_imageClip->setAccessibleName(qtTrId("IDS_ACCESSIBLE_PHOTO"));
     m_imageClip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_imageView = new MMImageView;
     m_imageView->setObjectName(u"imageView"_s);
@@ -176,6 +178,7 @@ void ISPreviewViewController::buildView()
     listLayout->setContentsMargins(0, 4, 0, 6);
     m_imageBrowserView = new MMListImageBrowserView(m_listView);
     m_imageBrowserView->setObjectName(u"imageBrowserView"_s);
+    m_imageBrowserView->setAccessibleName(qtTrId("IDS_ACCESSIBLE_PHOTO_STRIP"));
     m_imageBrowserView->setModel(m_mediaArrayController);
     listLayout->addWidget(m_imageBrowserView);
     m_listView->hide();
