@@ -233,6 +233,10 @@ void ISWindow::buildMenus()
 
     QMenu *editMenu = bar->addMenu(qtTrId("IDS_MENU_EDIT"));
     editMenu->setObjectName(u"editMenu"_s);
+    // The grid's; a text field with the keyboard keeps Ctrl+A for its own text.
+    addMenuItem(editMenu, qtTrId("IDS_MENU_SELECT_ALL"), ISMenuAction::SelectAll,
+                QKeySequence::SelectAll);
+    editMenu->addSeparator();
     // The desktop's key where it has one.
     addMenuItem(editMenu, qtTrId("IDS_PREFERENCES"), ISMenuAction::ShowPreference,
                 QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()
@@ -341,6 +345,7 @@ void ISWindow::installCommandHandlers()
     route(ISMenuAction::RotateLeft, &ISLibraryController::rotateLeft);
     route(ISMenuAction::RotateRight, &ISLibraryController::rotateRight);
     route(ISMenuAction::PlaySlideshow, &ISLibraryController::slideshow);
+    route(ISMenuAction::SelectAll, &ISLibraryController::selectAll);
     m_commands->setHandler(ISMenuAction::Lock, [this](QAction *) { lock(); });
     m_commands->setHandler(ISMenuAction::CheckVault, [this](QAction *) { checkVault(); });
     m_commands->setHandler(ISMenuAction::MenuHelp, [this](QAction *) {
@@ -425,6 +430,7 @@ bool ISWindow::validateMenuItem(const QAction *item) const
     case ISMenuAction::RotateLeft:
     case ISMenuAction::RotateRight:
     case ISMenuAction::PlaySlideshow:
+    case ISMenuAction::SelectAll:
     case ISMenuAction::OpenMediaObject:
     case ISMenuAction::AddToFavorite:
     case ISMenuAction::RemoveFromFavorite:

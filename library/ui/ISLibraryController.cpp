@@ -117,6 +117,12 @@ void ISLibraryController::slideshow(QAction *sender)
         m_libraryViewController->slideshow(sender);
 }
 
+void ISLibraryController::selectAll(QAction *sender)
+{
+    if (!m_previewActive)
+        m_libraryViewController->selectAll(sender);
+}
+
 void ISLibraryController::menuNeedsUpdate(QMenu *menu)
 {
     if (!m_previewActive)
@@ -139,6 +145,8 @@ bool ISLibraryController::validateMenuItem(const QAction *item) const
     case ISMenuAction::NewAlbum:
     case ISMenuAction::AddToAlbum:
         return !m_previewActive;
+    case ISMenuAction::SelectAll:
+        return !m_previewActive && m_libraryViewController->validateMenuItem(item);
     case ISMenuAction::OrderBy:
         // The preview sorts its own list; the library view says whether its source sorts.
         if (m_previewActive)

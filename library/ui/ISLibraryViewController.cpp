@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -742,6 +743,16 @@ void ISLibraryViewController::updateSortItems()
         item->setChecked(item->data().toInt() == m_media.sortMode());
 }
 
+void ISLibraryViewController::selectAll(QAction *sender)
+{
+    (void)sender;
+    if (!canPerform(ISMenuAction::SelectAll))
+        return;
+    QList<int> rows(m_media.count());
+    std::iota(rows.begin(), rows.end(), 0);
+    m_media.setSelectionIndexes(rows);
+}
+
 void ISLibraryViewController::slideshow(QAction *sender)
 {
     if (!validateMenuItem(sender))
@@ -766,6 +777,8 @@ bool ISLibraryViewController::canPerform(ISMenuAction command) const
         return selected && !albums;
     case ISMenuAction::OrderBy:
         return !albums;
+    case ISMenuAction::SelectAll:
+        return m_media.count() > 0 && !isLoading();
     case ISMenuAction::Import:
         return !isImporting();
     case ISMenuAction::PlaySlideshow:

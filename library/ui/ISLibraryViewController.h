@@ -149,6 +149,7 @@ public:
     // The sender's data is the sort mode.
     void orderBy(QAction *sender);
     void slideshow(QAction *sender);
+    void selectAll(QAction *sender = nullptr);
     // Opens the selected photos in the preview.
     void openMediaObject();
     // Deletes the selected photos from the vault; in the albums section, removes the albums.

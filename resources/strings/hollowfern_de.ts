@@ -965,6 +965,10 @@
         <source>Album</source>
         <translation>Album</translation>
     </message>
+    <message id="IDS_MENU_SELECT_ALL">
+        <source>Select All</source>
+        <translation>Alles auswählen</translation>
+    </message>
     <message id="IDS_MENU_SLIDESHOW">
         <source>Slideshow</source>
         <translation>Diashow</translation>

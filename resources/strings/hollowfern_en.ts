@@ -1117,6 +1117,10 @@
         <source>Album</source>
         <translation>Album</translation>
     </message>
+    <message id="IDS_MENU_SELECT_ALL">
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
     <message id="IDS_MENU_SLIDESHOW">
         <source>Slideshow</source>
         <translation>Slideshow</translation>

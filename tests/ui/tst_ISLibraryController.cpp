@@ -88,6 +88,7 @@ private slots:
     void menuItems_data();
     void menuItems();
     void sortIsOffInTheAlbumsSection();
+    void selectAllTakesTheWholeGrid();
     void commandsReachThePreviewOnlyWhileItShows();
     void escapeLeavesOnlyThePreview();
     void locksReachTheWindow();
@@ -172,6 +173,29 @@ void TestISLibraryController::sortIsOffInTheAlbumsSection()
     QVERIFY(fixture.host.validateMenuItem(byDate));
     fixture.host.orderBy(byDate);
     QCOMPARE(view->mediaArrayController()->sortMode(), 1);
+}
+
+void TestISLibraryController::selectAllTakesTheWholeGrid()
+{
+    ISVaultFixture vault;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(
+            !vault.addPhoto({ISVaultFixture::jpeg(8, 8), u"/p/%1.jpg"_s.arg(i), u"%1.jpg"_s.arg(i)})
+                 .isEmpty());
+    Fixture fixture;
+    ISLibraryViewController *view = fixture.host.libraryViewController();
+    ISCommandCenter commands;
+    QAction *selectAll = commands.addAction(ISMenuAction::SelectAll, u"all"_s);
+    view->libraryOutlineView()->selectNode(ISLibraryLoader::AllMediaSource);
+    QTRY_COMPARE(view->mediaArrayController()->count(), 3);
+    QTRY_VERIFY(!view->isLoading());
+    QVERIFY(fixture.host.validateMenuItem(selectAll));
+    fixture.host.selectAll(selectAll);
+    QCOMPARE(view->mediaArrayController()->selectedIdentifiers().size(), 3);
+
+    // Nothing to select in the preview.
+    fixture.openPreview({photo(u"A"_s)}, 0);
+    QVERIFY(!fixture.host.validateMenuItem(selectAll));
 }
 
 void TestISLibraryController::commandsReachThePreviewOnlyWhileItShows()
