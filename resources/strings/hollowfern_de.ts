@@ -212,10 +212,10 @@
         <translation>Stoppen</translation>
     </message>
     <message id="IDS_IMPORT_PROGRESS" numerus="yes">
-        <source>%1 of %n photo(s)</source>
+        <source>%L1 of %Ln photo(s)</source>
         <translation>
-            <numerusform>%1 von %n Foto</numerusform>
-            <numerusform>%1 von %n Fotos</numerusform>
+            <numerusform>%L1 von %Ln Foto</numerusform>
+            <numerusform>%L1 von %Ln Fotos</numerusform>
         </translation>
     </message>
     <message id="IDS_IMPORT_STOP_QUESTION">
@@ -462,10 +462,10 @@
         <translation>Die Seite konnte nicht geöffnet werden: Es ist kein Webbrowser eingerichtet. Richten Sie einen Webbrowser ein und versuchen Sie es erneut.</translation>
     </message>
     <message id="IDS_EXPORT_WRITTEN" numerus="yes">
-        <source>%n photo(s) exported to “%1”.</source>
+        <source>%Ln photo(s) exported to “%1”.</source>
         <translation>
-            <numerusform>%n Foto nach „%1“ exportiert.</numerusform>
-            <numerusform>%n Fotos nach „%1“ exportiert.</numerusform>
+            <numerusform>%Ln Foto nach „%1“ exportiert.</numerusform>
+            <numerusform>%Ln Fotos nach „%1“ exportiert.</numerusform>
         </translation>
     </message>
     <message id="IDS_EXPORT_RENAMED" numerus="yes">
@@ -504,17 +504,17 @@
         <translation>Alben</translation>
     </message>
     <message id="IDS_PHOTO_COUNT" numerus="yes">
-        <source>%n photo(s)</source>
+        <source>%Ln photo(s)</source>
         <translation>
-            <numerusform>%n Foto</numerusform>
-            <numerusform>%n Fotos</numerusform>
+            <numerusform>%Ln Foto</numerusform>
+            <numerusform>%Ln Fotos</numerusform>
         </translation>
     </message>
     <message id="IDS_ALBUM_COUNT" numerus="yes">
-        <source>%n album(s)</source>
+        <source>%Ln album(s)</source>
         <translation>
-            <numerusform>%n Album</numerusform>
-            <numerusform>%n Alben</numerusform>
+            <numerusform>%Ln Album</numerusform>
+            <numerusform>%Ln Alben</numerusform>
         </translation>
     </message>
     <message id="IDS_INFORMATION">

@@ -308,10 +308,10 @@
         <translation>Stop</translation>
     </message>
     <message id="IDS_IMPORT_PROGRESS" numerus="yes">
-        <source>%1 of %n photo(s)</source>
+        <source>%L1 of %Ln photo(s)</source>
         <translation>
-            <numerusform>%1 of %n photo</numerusform>
-            <numerusform>%1 of %n photos</numerusform>
+            <numerusform>%L1 of %Ln photo</numerusform>
+            <numerusform>%L1 of %Ln photos</numerusform>
         </translation>
     </message>
     <message id="IDS_IMPORT_STOP_QUESTION">
@@ -566,10 +566,10 @@
         <translation>The page could not be opened: no web browser is set up. Set up a web browser and try again.</translation>
     </message>
     <message id="IDS_EXPORT_WRITTEN" numerus="yes">
-        <source>%n photo(s) exported to “%1”.</source>
+        <source>%Ln photo(s) exported to “%1”.</source>
         <translation>
-            <numerusform>%n photo exported to “%1”.</numerusform>
-            <numerusform>%n photos exported to “%1”.</numerusform>
+            <numerusform>%Ln photo exported to “%1”.</numerusform>
+            <numerusform>%Ln photos exported to “%1”.</numerusform>
         </translation>
     </message>
     <message id="IDS_EXPORT_RENAMED" numerus="yes">
@@ -608,17 +608,17 @@
         <translation>albums</translation>
     </message>
     <message id="IDS_PHOTO_COUNT" numerus="yes">
-        <source>%n photo(s)</source>
+        <source>%Ln photo(s)</source>
         <translation>
-            <numerusform>%n photo</numerusform>
-            <numerusform>%n photos</numerusform>
+            <numerusform>%Ln photo</numerusform>
+            <numerusform>%Ln photos</numerusform>
         </translation>
     </message>
     <message id="IDS_ALBUM_COUNT" numerus="yes">
-        <source>%n album(s)</source>
+        <source>%Ln album(s)</source>
         <translation>
-            <numerusform>%n album</numerusform>
-            <numerusform>%n albums</numerusform>
+            <numerusform>%Ln album</numerusform>
+            <numerusform>%Ln albums</numerusform>
         </translation>
     </message>
     <message id="IDS_INFORMATION">
