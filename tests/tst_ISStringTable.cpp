@@ -163,9 +163,10 @@ void TestISStringTable::compiledGermanTableAnswersEveryKey()
     QStringList wrong;
     for (auto it = german.cbegin(); it != german.cend(); ++it) {
         const QByteArray id = it.key().toUtf8();
-        // The count back to "%n", leaving a "%1" beside it alone.
-        static const QRegularExpression one(u"(?<![%0-9])1(?![0-9])"_s);
-        const QString text = it.value().numerus ? qtTrId(id.constData(), 1).replace(one, u"%n"_s)
+        // The count back to "%n" (or "%Ln"), leaving a "%1" beside it alone.
+        static const QRegularExpression one(u"(?<![%0-9L])1(?![0-9])"_s);
+        const QString count = it.value().forms.value(0).contains(u"%Ln"_s) ? u"%Ln"_s : u"%n"_s;
+        const QString text = it.value().numerus ? qtTrId(id.constData(), 1).replace(one, count)
                                                 : qtTrId(id.constData());
         if (text != it.value().forms.value(0))
             wrong.append(it.key());
