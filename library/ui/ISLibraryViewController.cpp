@@ -152,6 +152,14 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     m_ui->deleteButn->setIcon(buttonIcon(this, "edit-delete", QStyle::SP_TrashIcon));
     m_ui->mailButn->setIcon(buttonIcon(this, "mail-send", QStyle::SP_ArrowForward));
     m_ui->exportButn->setIcon(buttonIcon(this, "document-save-as", QStyle::SP_DialogSaveButton));
+    // The heart comes and goes with the source; its place stays, so the count and the slider
+    // beside it do not move.
+    QSizePolicy heartPolicy = m_ui->favoritesButn->sizePolicy();
+    heartPolicy.setRetainSizeWhenHidden(true);
+    m_ui->favoritesButn->setSizePolicy(heartPolicy);
+    // Its width does not follow its text: a longer count does not push the slider.
+    m_ui->descField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_ui->descField->setAlignment(Qt::AlignCenter);
     for (QToolButton *button : {m_ui->infoButn, m_ui->favoritesButn, m_ui->deleteButn,
                                 m_ui->mailButn, m_ui->exportButn}) {
         button->setAutoRaise(true);

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QMessageBox>
+#include <QTimer>
 
 ISNewAlbumWindowController::ISNewAlbumWindowController(QWidget *parent)
     : ISModalWindow(parent ? parent->window() : nullptr),
@@ -118,7 +119,8 @@ void ISNewAlbumWindowController::changeEvent(QEvent *event)
     ISModalWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_selectNameOnActivation) {
         m_selectNameOnActivation = false;
-        m_ui->albumField->selectAll();
+        // After the field has the keyboard back, which may come after the activation.
+        QTimer::singleShot(0, m_ui->albumField, &QLineEdit::selectAll);
     }
 }
 

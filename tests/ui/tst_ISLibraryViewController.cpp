@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -174,6 +175,7 @@ private slots:
     void doubleClickOpensTheAlbumByIdentifier();
     void buttons_data();
     void buttons();
+    void bottomBarKeepsItsPlaces();
     void exportWithPassword_data();
     void exportWithPassword();
     void mailWithPassword();
@@ -1089,6 +1091,28 @@ void TestISLibraryViewController::buttons()
     if (deleteEnabled) {
         deleteButn->click();
         QVERIFY(m_view->confirmation());
+    }
+}
+
+// The count and the slider stay where they are whichever source shows.
+void TestISLibraryViewController::bottomBarKeepsItsPlaces()
+{
+    makeView();
+    auto *count = m_view->findChild<QLabel *>(u"descField"_s);
+    auto *slider = m_view->findChild<QSlider *>(u"zoomSlider"_s);
+    QVERIFY(count && slider);
+    QList<int> countCentres;
+    QList<int> sliderPlaces;
+    for (const int type : {0, 1, 2, 3, 0}) {
+        QVERIFY(showSource(type, kTrip, type == 2 ? 2 : 3));
+        QCoreApplication::processEvents();
+        countCentres.append(count->mapTo(m_view, count->rect().center()).x());
+        sliderPlaces.append(slider->mapTo(m_view, QPoint(0, 0)).x());
+    }
+    for (int i = 1; i < countCentres.size(); ++i) {
+        QVERIFY2(qAbs(countCentres.at(i) - countCentres.at(0)) <= 1,
+                 qPrintable(u"source %1"_s.arg(i)));
+        QCOMPARE(sliderPlaces.at(i), sliderPlaces.at(0));
     }
 }
 

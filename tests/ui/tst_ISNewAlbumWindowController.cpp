@@ -281,7 +281,7 @@ void TestISNewAlbumWindowController::refused()
     QApplication::setActiveWindow(dialog);
     QVERIFY(QTest::qWaitForWindowActive(dialog));
     QTRY_COMPARE(QApplication::focusWidget(), field);
-    QCOMPARE(field->selectedText(), shown);
+    QTRY_COMPARE(field->selectedText(), shown);
     QTest::keyClicks(field, u"Trip"_s);
     QCOMPARE(field->text(), u"Trip"_s);
     QTest::keyClick(field, Qt::Key_Return);
