@@ -143,6 +143,8 @@ public:
     QMessageBox *openFilesAlert() const { return m_openFilesAlert; }
     // Whether a drop would be taken now: the library shows, takes drops, and no dialog is open.
     bool acceptsDrops() const;
+    // The same at a point of the window: never over the sidebar.
+    bool acceptsDropAt(const QPoint &point) const;
 
     QWidget *controllerView() const { return m_controllerView; }
     QWidget *accessoryView() const { return m_accessoryView; }
@@ -168,6 +170,7 @@ signals:
     void screenChanged();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -206,6 +209,8 @@ private:
 
     QWidget *m_controllerView = nullptr;
     QWidget *m_accessoryView = nullptr;
+    // The room the menu bar keeps for the accessory view, which lies over it.
+    QWidget *m_accessorySpace = nullptr;
     MLColoredButton *m_lockButn = nullptr;
     MLColoredButton *m_importButn = nullptr;
     ISWizardController *m_wizardController = nullptr;

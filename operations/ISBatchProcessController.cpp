@@ -435,6 +435,7 @@ ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileI
                                                         const Worker &worker)
 {
     ISBatchProcessed processed;
+    processed.exportFolder = folderPath;
     const std::unique_ptr<ISManagedObjectContext> context =
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
     const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
@@ -446,8 +447,11 @@ ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileI
         if (std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(record->filePath())) {
             const QString name =
                 exportFileName(record->fileOriginalPath(), record->fileDisplayName());
-            if (const std::optional<QString> written = writeNewFile(folderPath, name, *bytes))
+            if (const std::optional<QString> written = writeNewFile(folderPath, name, *bytes)) {
                 processed.items.append(*written);
+                if (QFileInfo(*written).fileName() != name)
+                    processed.renamedFiles.append(QFileInfo(*written).fileName());
+            }
             ISSecretBytes::wipe(*bytes);
         }
         if (worker.isCancelled())
@@ -562,7 +566,10 @@ std::optional<QString> ISBatchProcessController::writeNewFile(const QString &fol
     return std::nullopt;
 }
 
-bool ISBatchProcessController::composeMail(const ISBatchProcessed &processed, QString *error)
+bool ISBatchProcessController::composeMail(const ISBatchProcessed &processed, QString *error,
+                                           QObject *context,
+                                           std::function<void(const QString &)> failedLater)
 {
-    return ISMailComposer::compose(processed.images, processed.imageNames, error);
+    return ISMailComposer::compose(processed.images, processed.imageNames, error, context,
+                                   std::move(failedLater));
 }

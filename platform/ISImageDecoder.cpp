@@ -44,13 +44,21 @@ QImage readWithQt(QIODevice *device, int maximumSide, QString *error)
     const ISDecodeBudget::Reservation reservation =
         ISDecodeBudget::shared().reserve(pixels * kQtBytesPerPixel);
     // A square box fits the picture the same way whether or not it is turned afterwards.
-    if (maximumSide > 0 && size.isValid() &&
+    // The PNG plugin's scaled read turns 1-bit pictures into noise: those are read whole and
+    // scaled below.
+    const QImage::Format format = reader.imageFormat();
+    const bool oneBit = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+    if (!oneBit && maximumSide > 0 && size.isValid() &&
         (size.width() > maximumSide || size.height() > maximumSide))
         reader.setScaledSize(
             size.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image = reader.read();
     if (image.isNull())
         return failed(error, qtTrId("IDS_PHOTO_UNDECODABLE").arg(reader.errorString()));
+    // Palette pictures are drawn and scaled as colours, not as indexes.
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB ||
+        image.format() == QImage::Format_Indexed8)
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (maximumSide > 0 && (image.width() > maximumSide || image.height() > maximumSide))
         image =
             image.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -77,6 +78,8 @@ private slots:
     void damagedFilesGiveErrors();
     void otherFormatsStayWithQt_data();
     void otherFormatsStayWithQt();
+    void paletteImagesKeepTheirColours_data();
+    void paletteImagesKeepTheirColours();
     void decodesOnManyThreadsAtOnce();
     void decodesWaitForMemory();
     void largePhotoOpensAtFullSize();
@@ -476,6 +479,64 @@ void TestISImageDecoder::otherFormatsStayWithQt()
     const QImage image = ISImageDecoder::read(bytes, 0, &error);
     QVERIFY2(!image.isNull(), qPrintable(error));
     QCOMPARE(image, expected);
+}
+
+void TestISImageDecoder::paletteImagesKeepTheirColours_data()
+{
+    QTest::addColumn<int>("bitsPerPixel");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("maximumSide");
+
+    for (const int side : {ISThumbnailService::kMaximumSide, 0}) {
+        const QByteArray box = side > 0 ? "thumbnail" : "whole";
+        QTest::newRow("1-bit 2000x1000 " + box) << 1 << QSize(2000, 1000) << side;
+        QTest::newRow("1-bit 1000x500 " + box) << 1 << QSize(1000, 500) << side;
+        QTest::newRow("4-colour palette 2000x1000 " + box) << 8 << QSize(2000, 1000) << side;
+        QTest::newRow("truecolour 2000x1000 " + box) << 24 << QSize(2000, 1000) << side;
+    }
+}
+
+// Vertical bands of the palette's colours: the decoded picture shows the same bands.
+void TestISImageDecoder::paletteImagesKeepTheirColours()
+{
+    QFETCH(int, bitsPerPixel);
+    QFETCH(QSize, size);
+    QFETCH(int, maximumSide);
+
+    const int colours = bitsPerPixel == 1 ? 2 : 4;
+    QList<QRgb> table;
+    for (int i = 0; i < colours; ++i)
+        table.append(qRgb(i * 255 / (colours - 1), 100, 255 - i * 255 / (colours - 1)));
+    QImage picture(size, bitsPerPixel == 1 ? QImage::Format_Mono : QImage::Format_Indexed8);
+    picture.setColorTable(table);
+    const int band = size.width() / 8;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, (x / band) % colours);
+    if (bitsPerPixel == 24)
+        picture.convertTo(QImage::Format_RGB888);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QImageWriter writer(&buffer, "png");
+    QVERIFY(writer.write(picture));
+    buffer.close();
+    if (bitsPerPixel < 24) { // The fixture really is a palette PNG of that depth.
+        QCOMPARE(quint8(bytes.at(24)), quint8(bitsPerPixel));
+        QCOMPARE(quint8(bytes.at(25)), quint8(3));
+    }
+
+    QString error;
+    const QImage image = ISImageDecoder::read(bytes, maximumSide, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), fittedSize(size, maximumSide));
+    const double scale = double(image.width()) / size.width();
+    for (int b = 0; b < 8; ++b) {
+        const int x = qRound((b * band + band / 2) * scale);
+        for (const int y : {image.height() / 4, image.height() / 2, image.height() * 3 / 4})
+            QCOMPARE(image.pixel(x, y), table.at(b % colours));
+    }
 }
 
 void TestISImageDecoder::decodesOnManyThreadsAtOnce()

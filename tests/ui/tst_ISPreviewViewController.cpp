@@ -474,6 +474,9 @@ void TestISPreviewViewController::navigationWraps()
     Fixture fixture;
     fixture.preview.setMedia(photos(count), start);
     QCOMPARE(fixture.preview.listView()->isVisibleTo(&fixture.preview), strip);
+    // No arrows where there is nowhere to step to.
+    QCOMPARE(fixture.preview.leftButn()->isVisibleTo(&fixture.preview), strip);
+    QCOMPARE(fixture.preview.rightButn()->isVisibleTo(&fixture.preview), strip);
     QList<qint64> seen;
     for (QChar move : moves) {
         if (move == u'R')

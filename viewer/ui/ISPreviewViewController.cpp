@@ -59,6 +59,7 @@ QToolButton *stepButton(QStyle::StandardPixmap icon, const char *toolTip, const 
     button->setIcon(parent->style()->standardIcon(icon));
     button->setIconSize(QSize(24, 24));
     button->setToolTip(qtTrId(toolTip));
+    button->setAccessibleName(qtTrId(toolTip));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -154,6 +155,7 @@ void ISPreviewViewController::buildView()
     connect(m_rightButn, &QToolButton::clicked, this, &ISPreviewViewController::right);
     m_imageClip = new MMImageClip(this);
     m_imageClip->setObjectName(u"imageClip"_s);
+    m_imageClip->setAccessibleName(qtTrId("IDS_ACCESSIBLE_PHOTO"));
     m_imageClip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_imageView = new MMImageView;
     m_imageView->setObjectName(u"imageView"_s);
@@ -174,9 +176,11 @@ void ISPreviewViewController::buildView()
     m_listView = new MMListBackgroundView(this);
     m_listView->setObjectName(u"listView"_s);
     auto *listLayout = new QVBoxLayout(m_listView);
-    listLayout->setContentsMargins(0, 4, 0, 0);
+    // Clear of the window's bottom edge, for the strip's scroll bar.
+    listLayout->setContentsMargins(0, 4, 0, 6);
     m_imageBrowserView = new MMListImageBrowserView(m_listView);
     m_imageBrowserView->setObjectName(u"imageBrowserView"_s);
+    m_imageBrowserView->setAccessibleName(qtTrId("IDS_ACCESSIBLE_PHOTO_STRIP"));
     m_imageBrowserView->setModel(m_mediaArrayController);
     listLayout->addWidget(m_imageBrowserView);
     m_listView->hide();
@@ -273,7 +277,10 @@ void ISPreviewViewController::setMedia(const QList<ISMediaObject> &items, qint64
     m_currentIndex = -1;
     m_mediaArrayController->setItems(items);
     const qsizetype count = items.size();
+    // A single photo has no strip and nowhere to step to.
     m_listView->setVisible(count >= 2);
+    m_leftButn->setVisible(count >= 2);
+    m_rightButn->setVisible(count >= 2);
     if (count == 0) {
         m_imageView->setImage(QImage(), 0);
         m_failedField->hide();
@@ -605,6 +612,8 @@ void ISPreviewViewController::processFinished(ISBatchProcessController *controll
     // A failure to hand over shows its alert on the window.
     if (operation == ISBatchProcessController::MailFiles && !processed.images.isEmpty())
         ISBatchProcessSheet::composeMail(window(), processed);
+    else if (operation == ISBatchProcessController::ExportFiles)
+        ISBatchProcessSheet::showExportResult(window(), processed);
 }
 
 void ISPreviewViewController::processCanceled(ISBatchProcessController *controller, int operation,
