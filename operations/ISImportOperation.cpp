@@ -62,12 +62,13 @@ void ISImportOperation::main()
         return;
     }
 
-    // The vault files of a batch are written a few at a time where the machine has the cores
-    // for it (decoding the thumbnail is most of the work); records follow in batch order.
-    QThreadPool pool;
-    pool.setMaxThreadCount(filesInFlight());
-    const QList<std::optional<VaultFiles>> written = QtConcurrent::blockingMapped(
-        &pool, planned, [this](const VaultFiles &files) { return writeVaultFiles(files); });
+    // The vault files of a batch are written on a pool that every batch shares (decoding the
+    // thumbnail is most of the work): a small import spreads over the machine, a large one keeps
+    // as many files in flight as before. Records follow in batch order.
+    const QList<std::optional<VaultFiles>> written =
+        QtConcurrent::blockingMapped(vaultFilePool(), planned, [this](const VaultFiles &files) {
+            return writeVaultFiles(files);
+        });
     for (const std::optional<VaultFiles> &files : written) {
         if (!files)
             continue;
@@ -95,10 +96,17 @@ void ISImportOperation::reachMilestone(Milestone milestone)
         hook(milestone);
 }
 
-int ISImportOperation::filesInFlight()
+QThreadPool *ISImportOperation::vaultFilePool()
 {
-    // At most four operations run at once; beyond them, one file in flight per four cores.
-    return std::clamp(QThread::idealThreadCount() / 4, 1, 2);
+    // As many files in flight as four operations with one per four cores (at most two) each had
+    // on pools of their own, which bounds the import's memory; each operation's own thread
+    // works on its batch too.
+    static QThreadPool *const pool = [] {
+        auto *shared = new QThreadPool;
+        shared->setMaxThreadCount(4 * std::clamp(QThread::idealThreadCount() / 4, 1, 2));
+        return shared;
+    }();
+    return pool;
 }
 
 std::optional<ISImportOperation::VaultFiles>

@@ -25,6 +25,8 @@
 //
 // Threads: set up by the controller, then main() runs once on a worker thread; cancel() may be
 // called from any thread; importedMediaArray() is read after main() has returned.
+class QThreadPool;
+
 class ISImportOperation
 {
 public:
@@ -78,7 +80,7 @@ private:
     std::optional<VaultFiles> writeVaultFiles(VaultFiles files) const;
     bool insertRecord(const VaultFiles &files, ISManagedObjectContext *context) const;
     static void removeVaultFiles(const VaultFiles &files);
-    static int filesInFlight();
+    static QThreadPool *vaultFilePool();
 
     QStringList m_importMediaArray;
     QString m_location;
