@@ -3,6 +3,7 @@
 #include "app/ISAppDelegate.h"
 #include "app/ISDesktopLock.h"
 #include "app/ISPreferenceController.h"
+#include "app/ISRecoveryKeyCommand.h"
 #include "app/ISSingleInstance.h"
 #include "app/ISVaultCheckCommand.h"
 #include "app/ISWindow.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +29,8 @@ namespace {
 
 const QString kCheckVaultOption = u"check-vault"_s;
 const QString kPlatformOption = u"platform"_s;
+const QString kCreateRecoveryKeyOption = u"create-recovery-key"_s;
+const QString kRecoverOption = u"recover"_s;
 
 // The options; texts only once the string table is installed. Qt's own options (those that
 // QApplication takes out of the command line) are known too, unlisted, so that the command
@@ -41,6 +45,10 @@ void addOptions(QCommandLineParser &parser, bool withTexts)
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(kCheckVaultOption,
                                         withTexts ? qtTrId("IDS_CLI_CHECK_VAULT") : QString()));
+    parser.addOption(QCommandLineOption(
+        kCreateRecoveryKeyOption, withTexts ? qtTrId("IDS_CLI_CREATE_RECOVERY_KEY") : QString()));
+    parser.addOption(
+        QCommandLineOption(kRecoverOption, withTexts ? qtTrId("IDS_CLI_RECOVER") : QString()));
     parser.addPositionalArgument(u"files"_s, withTexts ? qtTrId("IDS_CLI_FILES") : QString(),
                                  u"[files...]"_s);
     const auto addQtOption = [&parser](const QString &name, bool takesValue) {
@@ -64,8 +72,9 @@ void addOptions(QCommandLineParser &parser, bool withTexts)
 // Whether the command line asks for something that needs no window.
 bool wantsTerminal(const QCommandLineParser &parser)
 {
-    return parser.isSet(kCheckVaultOption) || parser.isSet(u"help"_s) ||
-           parser.isSet(u"version"_s) || parser.isSet(u"help-all"_s);
+    return parser.isSet(kCheckVaultOption) || parser.isSet(kCreateRecoveryKeyOption) ||
+           parser.isSet(kRecoverOption) || parser.isSet(u"help"_s) || parser.isSet(u"version"_s) ||
+           parser.isSet(u"help-all"_s);
 }
 
 // Whether a window can open: a display server to reach, or a platform chosen outright.
@@ -102,15 +111,18 @@ int runInTerminal(int argc, char *argv[])
     QCommandLineParser parser;
     addOptions(parser, true);
     // A wrong command line for the check is "could not check", not "problems found".
-    if (!parser.parse(QCoreApplication::arguments())) {
+    const bool parsed = parser.parse(QCoreApplication::arguments());
+    const bool command = parser.isSet(kCheckVaultOption) ||
+                         parser.isSet(kCreateRecoveryKeyOption) || parser.isSet(kRecoverOption);
+    if (!parsed) {
         ISTerminal::writeError(parser.errorText() + u'\n');
-        return parser.isSet(kCheckVaultOption) ? int(ISVaultCheckCommand::NotChecked) : 1;
+        return command ? int(ISVaultCheckCommand::NotChecked) : 1;
     }
     if (parser.isSet(u"help"_s) || parser.isSet(u"help-all"_s))
         parser.showHelp(0);
     if (parser.isSet(u"version"_s))
         parser.showVersion();
-    if (!parser.isSet(kCheckVaultOption)) {
+    if (!command) {
         ISTerminal::writeError(qtTrId("IDS_CLI_NEEDS_DISPLAY") + u'\n');
         return 1;
     }
@@ -119,6 +131,10 @@ int runInTerminal(int argc, char *argv[])
         ISTerminal::writeError(configError + u'\n');
         return ISVaultCheckCommand::NotChecked;
     }
+    if (parser.isSet(kCreateRecoveryKeyOption))
+        return ISRecoveryKeyCommand::create();
+    if (parser.isSet(kRecoverOption))
+        return ISRecoveryKeyCommand::recover();
     return ISVaultCheckCommand::run(application);
 }
 
@@ -218,10 +234,14 @@ int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch, const 
     desktopLock.start();
 
     window.show();
-    delegate.applicationDidFinishLaunching();
-    window.openFiles(importable);
-    if (didLaunch)
-        didLaunch(delegate, window);
+    // Inside the event loop: an alert of the start (a damaged catalogue or key file) then ends
+    // with a SIGTERM or the session's end like everything else.
+    QTimer::singleShot(0, &delegate, [&delegate, &window, &didLaunch, importable] {
+        delegate.applicationDidFinishLaunching();
+        window.openFiles(importable);
+        if (didLaunch)
+            didLaunch(delegate, window);
+    });
     const int result = application.exec();
     window.setWindowDelegate(nullptr);
     delegate.setPreferenceController(nullptr);

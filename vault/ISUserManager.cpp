@@ -3,7 +3,10 @@
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISPropertyList.h"
 #include "vault/ISCipher.h"
+#include "vault/ISMediaCipher.h"
 #include "vault/ISMediaKey.h"
+#include "vault/ISRecoveryKey.h"
+#include "vault/ISRecoveryWrap.h"
 #include "vault/ISSecretBytes.h"
 #include "vault/ISVaultConfig.h"
 #include "vault/ISVaultFolders.h"
@@ -19,6 +22,7 @@
 #include <QPointer>
 #include <QtConcurrentRun>
 
+#include <atomic>
 #include <cerrno>
 
 using namespace Qt::StringLiterals;
@@ -94,6 +98,55 @@ QString keepDamagedFile(const QString &path, QString *error)
     return QString();
 }
 
+// Keeps a copy of a file that is about to be written over, unchanged, as
+// "<name>.replaced-<date and time>" beside it (mode 0600): the file itself stays in place until
+// the new content replaces it atomically. The copy's path, or an empty text with the reason.
+QString keepCopy(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!ISPrivateFiles::openRegularForReading(file, error))
+        return QString();
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = ISPrivateFiles::readError(path, file.errorString());
+        wipe(bytes);
+        return QString();
+    }
+    const QString stem =
+        path + u".replaced-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmmss"_s);
+    int errorNumber = 0;
+    QString kept;
+    for (int number = 1; number <= 100 && kept.isEmpty(); ++number) {
+        const QString name = number == 1 ? stem : stem + u'-' + QString::number(number);
+        ISPrivateFiles::File out;
+        if (!ISPrivateFiles::createExclusive(name, 0600, &out, &errorNumber)) {
+            if (errorNumber != EEXIST)
+                break;
+            continue;
+        }
+        if (ISPrivateFiles::writeComplete(out, bytes, &errorNumber) &&
+            ISPrivateFiles::sync(out, &errorNumber) && out.close(&errorNumber) &&
+            ISPrivateFiles::syncPath(QFileInfo(name).absolutePath(), &errorNumber)) {
+            kept = name;
+        } else {
+            ISPrivateFiles::removeFile(name, nullptr);
+            break;
+        }
+    }
+    wipe(bytes);
+    if (kept.isEmpty())
+        *error = ISPrivateFiles::writeError(stem, ISPrivateFiles::errorText(errorNumber));
+    return kept;
+}
+
+std::atomic<ISUserManager::MilestoneHook> g_milestoneHook{nullptr};
+
+void reachMilestone(ISUserManager::Milestone milestone)
+{
+    if (const ISUserManager::MilestoneHook hook = g_milestoneHook.load())
+        hook(milestone);
+}
+
 // True when the vault folder holds thumbnails and the first few all decipher under the
 // configured media key: photos of a vault of the older kind, whose key file was lost. Such a
 // vault keeps its kind, or its photos could no longer be read.
@@ -116,6 +169,21 @@ bool holdsPhotosUnderConfiguredKey()
             return false;
     }
     return true;
+}
+
+// False when the vault folder holds thumbnails and none of the first few deciphers under the
+// installed vault key: a record whose key opens none of the vault's photos is another vault's,
+// and no copy of the vault's own is written over with it.
+bool photosOpenWithInstalledKey()
+{
+    const QDir thumbnails(ISVaultFolders::vaultFolder() + u"/IST.package"_s);
+    const QStringList names = thumbnails.entryList({u"*.IST"_s}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        return true;
+    for (const QString &name : names.mid(0, 3))
+        if (ISMediaCipher::decipherFile(thumbnails.filePath(name)))
+            return true;
+    return false;
 }
 
 // Runs the task's derivation on a worker thread, then `finish` on the main thread, only while
@@ -194,8 +262,15 @@ struct ISUserManager::VerifyTask
     QString passwordKeyText;
     ISSecretBytes password;
 
+    // "vault.key" when it holds another record than the key file: tried when the key file's
+    // refuses the password.
+    std::optional<ISWrappedKey> folderRecord;
+
     bool isCorrect = false;
     std::optional<ISSecretBytes> vaultKey;
+    // The password opened folderRecord; the key file's stored password for it.
+    bool openedFolderRecord = false;
+    std::optional<QByteArray> folderStoredPassword;
 
     void compute()
     {
@@ -217,6 +292,17 @@ struct ISUserManager::VerifyTask
         isCorrect = plain && password.equals(*plain);
         if (plain)
             wipe(*plain);
+        if (!isCorrect && folderRecord) {
+            if (std::optional<ISWrappedKey::Keys> keys = folderRecord->open(password.view())) {
+                folderStoredPassword =
+                    ISCipher::encryptedDataUsingAESKey(password.bytes(), keys->passwordKey.bytes());
+                if (folderStoredPassword) {
+                    vaultKey = std::move(keys->vaultKey);
+                    openedFolderRecord = true;
+                    isCorrect = true;
+                }
+            }
+        }
         password = ISSecretBytes();
     }
 };
@@ -242,6 +328,53 @@ struct ISUserManager::OpenTask
                     vaultKey = std::move(keys->vaultKey);
             }
         }
+        password = ISSecretBytes();
+    }
+};
+
+struct ISUserManager::RecoveryWraps
+{
+    std::optional<ISRecoveryWrap> keyFile;
+    std::optional<ISRecoveryWrap> vaultKeyFile;
+};
+
+// Opening the vault with the recovery key and storing a new password for it.
+struct ISUserManager::RecoverTask
+{
+    QString refusal;
+    bool mistyped = false;
+    QString userName;
+    std::optional<ISRecoveryKey> recoveryKey;
+    // The copies of the recovery wrap to try, the key file's first.
+    QList<ISRecoveryWrap> wraps;
+    ISSecretBytes password;
+    ISKeyDerivation::Parameters parameters;
+    std::optional<QVariantMap> before;
+
+    std::optional<ISSecretBytes> vaultKey;
+    std::optional<ISWrappedKey> record;
+    std::optional<QByteArray> storedPassword;
+
+    void compute()
+    {
+        if (recoveryKey) {
+            for (const ISRecoveryWrap &wrap : std::as_const(wraps)) {
+                vaultKey = wrap.open(*recoveryKey);
+                if (!vaultKey)
+                    continue;
+                std::optional<ISWrappedKey::Sealed> sealed =
+                    ISWrappedKey::wrap(*vaultKey, password.view(), parameters);
+                if (sealed) {
+                    storedPassword = ISCipher::encryptedDataUsingAESKey(
+                        password.bytes(), sealed->passwordKey.bytes());
+                    record = std::move(sealed->record);
+                    // The wrap that opened is the one both copies keep.
+                    record->setRecovery(wrap);
+                }
+                break;
+            }
+        }
+        recoveryKey.reset();
         password = ISSecretBytes();
     }
 };
@@ -401,31 +534,53 @@ bool ISUserManager::finishStore(StoreTask &task, QString *error)
     if (!task.storedPassword || (task.mode != StoreTask::Mode::ConfiguredKey && !task.record))
         return fail(qtTrId("IDS_RANDOM_SOURCE_FAILED"));
 
-    const QVariantMap previous = *m_userKeyInfo;
-    m_userKeyInfo->insert(kKeyUsername, task.userName);
-    m_userKeyInfo->insert(kKeyPassword, *task.storedPassword);
-    m_userKeyInfo->insert(kSecurityLevel, qint64(0));
-    if (task.mode == StoreTask::Mode::ConfiguredKey)
+    QVariantMap info = *m_userKeyInfo;
+    info.insert(kKeyUsername, task.userName);
+    info.insert(kKeyPassword, *task.storedPassword);
+    info.insert(kSecurityLevel, qint64(0));
+    if (task.mode == StoreTask::Mode::ConfiguredKey) {
+        const QVariantMap previous = *m_userKeyInfo;
+        m_userKeyInfo = std::move(info);
         return keepIfWritten(previous, error);
-
-    m_userKeyInfo->insert(task.record->dictionary());
-    // "vault.key" first: when it cannot be written, nothing has changed. When the key file then
-    // fails, the earlier "vault.key" is put back, so that both still hold the old password.
-    const std::optional<QByteArray> earlier = ISVaultKeyFile::readBytes();
-    if (!ISVaultKeyFile::write(*task.record, error)) {
-        m_userKeyInfo = previous;
-        return false;
     }
+
+    // The recovery key stays valid across a password change: each copy keeps its own wrap, since
+    // one of them may be damaged, and only the recovery key could tell which.
+    ISWrappedKey vaultKeyRecord = *task.record;
+    if (task.mode == StoreTask::Mode::Rewrap) {
+        const RecoveryWraps wraps = currentRecovery();
+        task.record->setRecovery(wraps.keyFile);
+        vaultKeyRecord.setRecovery(wraps.vaultKeyFile);
+    }
+    info = ISWrappedKey::withoutRecord(std::move(info));
+    info.insert(task.record->dictionary());
+    if (!writeBothCopies(vaultKeyRecord, info, error))
+        return false;
+    if (task.mode == StoreTask::Mode::NewVault && !ISMediaKey::install(task.vaultKey))
+        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    return true;
+}
+
+bool ISUserManager::writeBothCopies(const ISWrappedKey &record, const QVariantMap &info,
+                                    QString *error)
+{
+    // "vault.key" first: when it cannot be written, nothing has changed. When the key file then
+    // fails, the earlier "vault.key" is put back, so that both still hold what they held.
+    const std::optional<QByteArray> earlier = ISVaultKeyFile::readBytes();
+    if (!ISVaultKeyFile::write(record, error))
+        return false;
+    reachMilestone(Milestone::VaultKeyFileWritten);
+    const QVariantMap previous = *m_userKeyInfo;
+    m_userKeyInfo = info;
     if (!keepIfWritten(previous, error)) {
         QString restoreError;
         if (!ISVaultKeyFile::restore(earlier, &restoreError))
-            qWarning("ISUserManager: %s: the key file still opens with the old password, "
-                     "\"vault.key\" with the new one",
+            qWarning("ISUserManager: %s: the key file still holds the old record, "
+                     "\"vault.key\" the new one",
                      qPrintable(restoreError));
         return false;
     }
-    if (task.mode == StoreTask::Mode::NewVault && !ISMediaKey::install(task.vaultKey))
-        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    reachMilestone(Milestone::KeyFileWritten);
     return true;
 }
 
@@ -461,10 +616,16 @@ ISUserManager::prepareVerify(const QString &password) const
     if (entry.typeId() == QMetaType::QByteArray)
         task->storedPassword = entry.toByteArray();
     task->hasRecord = hasVaultKey();
-    if (task->hasRecord)
+    if (task->hasRecord) {
         task->record = ISWrappedKey::fromDictionary(*m_userKeyInfo, &task->recordProblem);
-    else
+        ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
+        std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(&status, nullptr);
+        // Each copy may keep a recovery wrap of its own: only the password records count.
+        if (onDisk && (!task->record || !onDisk->samePassword(*task->record)))
+            task->folderRecord = std::move(onDisk);
+    } else {
         task->passwordKeyText = ISVaultConfig::passwordKeyText();
+    }
     return task;
 }
 
@@ -478,10 +639,17 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
                  qPrintable(task.recordProblem));
     bool correct = task.isCorrect;
     if (correct && task.vaultKey) {
-        if (ISMediaKey::install(*task.vaultKey)) {
-            repairVaultKeyFile();
-        } else {
+        if (!ISMediaKey::install(*task.vaultKey)) {
             qWarning("ISUserManager: the vault key could not be installed");
+            correct = false;
+        } else if (!task.openedFolderRecord) {
+            repairVaultKeyFile();
+        } else if (photosOpenWithInstalledKey()) {
+            adoptVaultKeyFile(task);
+        } else {
+            qWarning("ISUserManager: the password opens a \"vault.key\" whose key opens none of "
+                     "the vault's photos; refused");
+            ISMediaKey::clear();
             correct = false;
         }
     }
@@ -517,14 +685,33 @@ void ISUserManager::repairVaultKeyFile() const
     ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
     QString problem;
     const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(&status, &problem);
-    if (status == ISVaultKeyFile::Status::Read) {
-        // Another record may be another vault's, restored here: it is never written over.
-        if (*onDisk != *record)
-            qWarning("ISUserManager: \"vault.key\" differs from the key file; left as it is");
+    // Each copy may keep a recovery wrap of its own: only the password records count.
+    if (status == ISVaultKeyFile::Status::Read && onDisk->samePassword(*record))
         return;
-    }
+    ISWrappedKey written = *record;
     QString error;
-    if (status == ISVaultKeyFile::Status::Damaged) {
+    if (status == ISVaultKeyFile::Status::Read) {
+        // Another vault's, restored here, is never written over.
+        if (!photosOpenWithInstalledKey()) {
+            qWarning("ISUserManager: \"vault.key\" differs from the key file, whose key opens "
+                     "none of the vault's photos; left as it is");
+            return;
+        }
+        // Another password's (a change cut off half-way): kept, so that nothing is lost, and
+        // then in step with the key file that opened.
+        const QString kept = keepCopy(ISVaultKeyFile::path(), &error);
+        if (kept.isEmpty()) {
+            qWarning("ISUserManager: \"vault.key\" differs from the key file and could not be "
+                     "kept: %s; left as it is",
+                     qPrintable(error));
+            return;
+        }
+        qWarning("ISUserManager: \"vault.key\" differed from the key file; kept as %s and "
+                 "written again",
+                 qPrintable(kept));
+        if (!written.recovery())
+            written.setRecovery(onDisk->recovery());
+    } else if (status == ISVaultKeyFile::Status::Damaged) {
         // Only a file is set aside; whatever else is in its place is left for the user.
         ISPrivateFiles::Status found;
         if (!ISPrivateFiles::statNoFollow(ISVaultKeyFile::path(), &found, nullptr) ||
@@ -541,7 +728,34 @@ void ISUserManager::repairVaultKeyFile() const
         qWarning("ISUserManager: a damaged \"vault.key\" (%s) was kept as %s and written again",
                  qPrintable(problem), qPrintable(kept));
     }
-    if (!ISVaultKeyFile::write(*record, &error))
+    if (!ISVaultKeyFile::write(written, &error))
+        qWarning("ISUserManager: %s", qPrintable(error));
+}
+
+void ISUserManager::adoptVaultKeyFile(const VerifyTask &task)
+{
+    const QString path = ISVaultFolders::userStorage(kKeyFileName);
+    QString error;
+    const QString kept = keepCopy(path, &error);
+    if (kept.isEmpty()) {
+        qWarning("ISUserManager: the key file differs from \"vault.key\" and could not be kept: "
+                 "%s; left as it is",
+                 qPrintable(error));
+        return;
+    }
+    // The key file keeps its own recovery wrap when it has one.
+    ISWrappedKey record = *task.folderRecord;
+    if (std::optional<ISRecoveryWrap> own = ISRecoveryWrap::fromDictionary(*m_userKeyInfo, nullptr))
+        record.setRecovery(std::move(own));
+    const QVariantMap previous = *m_userKeyInfo;
+    m_userKeyInfo = ISWrappedKey::withoutRecord(previous);
+    m_userKeyInfo->insert(record.dictionary());
+    m_userKeyInfo->insert(kKeyPassword, *task.folderStoredPassword);
+    if (keepIfWritten(previous, &error))
+        qWarning("ISUserManager: the key file differed from \"vault.key\"; kept as %s and "
+                 "written again",
+                 qPrintable(kept));
+    else
         qWarning("ISUserManager: %s", qPrintable(error));
 }
 
@@ -616,6 +830,191 @@ void ISUserManager::openVaultInBackground(const QString &userName, const QString
                     });
 }
 
+// --- Recovery key ---
+
+bool ISUserManager::hasRecoveryKey() const
+{
+    return m_userKeyInfo && ISRecoveryWrap::fromDictionary(*m_userKeyInfo, nullptr).has_value();
+}
+
+bool ISUserManager::canCreateRecoveryKey(QString *why) const
+{
+    auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (!m_userKeyInfo)
+        return refuse(qtTrId("IDS_KEY_FILE_NOT_LOADED"));
+    if (!hasVaultKey())
+        return refuse(qtTrId("IDS_RECOVERY_OLD_VAULT"));
+    if (!ISWrappedKey::fromDictionary(*m_userKeyInfo, nullptr))
+        return refuse(qtTrId("IDS_RECOVERY_RECORD_DAMAGED"));
+    if (!ISMediaKey::isInstalled())
+        return refuse(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    return true;
+}
+
+ISUserManager::RecoveryWraps ISUserManager::currentRecovery() const
+{
+    RecoveryWraps wraps;
+    if (!m_userKeyInfo)
+        return wraps;
+    wraps.keyFile = ISRecoveryWrap::fromDictionary(*m_userKeyInfo, nullptr);
+    wraps.vaultKeyFile = wraps.keyFile;
+    // Only a copy of this very record is trusted: another "vault.key" may be another vault's.
+    const std::optional<ISWrappedKey> record =
+        ISWrappedKey::fromDictionary(*m_userKeyInfo, nullptr);
+    const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(nullptr, nullptr);
+    if (record && onDisk && onDisk->samePassword(*record) && onDisk->recovery()) {
+        wraps.vaultKeyFile = onDisk->recovery();
+        if (!wraps.keyFile)
+            wraps.keyFile = wraps.vaultKeyFile;
+    }
+    return wraps;
+}
+
+bool ISUserManager::replaceRecovery(const std::optional<ISRecoveryWrap> &recovery, QString *error)
+{
+    if (!canCreateRecoveryKey(error))
+        return false;
+    std::optional<ISWrappedKey> record = ISWrappedKey::fromDictionary(*m_userKeyInfo, nullptr);
+    record->setRecovery(recovery);
+    QVariantMap info = ISWrappedKey::withoutRecord(*m_userKeyInfo);
+    info.insert(record->dictionary());
+    return writeBothCopies(*record, info, error);
+}
+
+bool ISUserManager::setRecoveryKey(const ISRecoveryKey &recoveryKey, QString *error)
+{
+    if (!canCreateRecoveryKey(error))
+        return false;
+    const std::optional<ISSecretBytes> vaultKey = ISMediaKey::vaultKey();
+    std::optional<ISRecoveryWrap> wrap;
+    if (vaultKey)
+        wrap = ISRecoveryWrap::wrap(*vaultKey, recoveryKey);
+    if (!wrap) {
+        if (error)
+            *error = qtTrId("IDS_RANDOM_SOURCE_FAILED");
+        return false;
+    }
+    return replaceRecovery(wrap, error);
+}
+
+bool ISUserManager::removeRecoveryKey(QString *error)
+{
+    return replaceRecovery(std::nullopt, error);
+}
+
+std::shared_ptr<ISUserManager::RecoverTask>
+ISUserManager::prepareRecover(const QString &recoveryKeyText, const QString &userName,
+                              const QString &password) const
+{
+    auto task = std::make_shared<RecoverTask>();
+    task->userName = userName;
+    task->before = m_userKeyInfo;
+    task->parameters = ISKeyDerivation::defaultParameters();
+    if (!m_userKeyInfo) {
+        task->refusal = qtTrId("IDS_KEY_FILE_NOT_LOADED");
+        return task;
+    }
+    if (hasVaultKey()) {
+        if (std::optional<ISRecoveryWrap> wrap =
+                ISRecoveryWrap::fromDictionary(*m_userKeyInfo, nullptr))
+            task->wraps.append(*wrap);
+        // The copy in "vault.key" of the same password record may hold an intact wrap where the
+        // key file's was damaged.
+        const std::optional<ISWrappedKey> record =
+            ISWrappedKey::fromDictionary(*m_userKeyInfo, nullptr);
+        const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(nullptr, nullptr);
+        if (record && onDisk && onDisk->samePassword(*record) && onDisk->recovery() &&
+            !task->wraps.contains(*onDisk->recovery()))
+            task->wraps.append(*onDisk->recovery());
+    } else if (hasOrphanedVault()) {
+        ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
+        QString problem;
+        const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(&status, &problem);
+        if (!onDisk) {
+            if (status == ISVaultKeyFile::Status::Damaged)
+                qWarning("ISUserManager: \"vault.key\" cannot be used: %s", qPrintable(problem));
+            task->refusal = qtTrId("IDS_VAULT_KEY_DAMAGED")
+                                .arg(QDir::toNativeSeparators(ISVaultKeyFile::path()));
+            return task;
+        }
+        if (onDisk->recovery())
+            task->wraps.append(*onDisk->recovery());
+    } else if (m_userKeyInfo->contains(kKeyPassword)) {
+        task->refusal = qtTrId("IDS_RECOVERY_OLD_VAULT");
+        return task;
+    } else {
+        task->refusal = qtTrId("IDS_RECOVERY_NO_VAULT");
+        return task;
+    }
+    if (task->wraps.isEmpty()) {
+        task->refusal = qtTrId("IDS_RECOVERY_NONE");
+        return task;
+    }
+    ISRecoveryKey::Problem problem = ISRecoveryKey::Problem::None;
+    task->recoveryKey = ISRecoveryKey::fromText(recoveryKeyText, &problem);
+    task->mistyped = !task->recoveryKey;
+    if (task->recoveryKey)
+        task->password = ISSecretBytes::fromText(password);
+    return task;
+}
+
+ISUserManager::RecoverResult ISUserManager::finishRecover(RecoverTask &task, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return RecoverResult::Failed;
+    };
+    if (!task.refusal.isEmpty())
+        return fail(task.refusal);
+    if (task.mistyped)
+        return RecoverResult::Mistyped;
+    if (!task.vaultKey)
+        return RecoverResult::WrongKey;
+    if (!m_userKeyInfo || m_userKeyInfo != task.before)
+        return fail(qtTrId("IDS_KEY_FILE_CHANGED"));
+    if (!task.record || !task.storedPassword)
+        return fail(qtTrId("IDS_RANDOM_SOURCE_FAILED"));
+    // A key already in use is never replaced by another: its photos would be read under it.
+    if (ISMediaKey::isInstalled() && !ISMediaKey::install(*task.vaultKey))
+        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    QVariantMap info = ISWrappedKey::withoutRecord(*m_userKeyInfo);
+    info.insert(kKeyUsername, task.userName);
+    info.insert(kKeyPassword, *task.storedPassword);
+    info.insert(kSecurityLevel, qint64(0));
+    info.insert(task.record->dictionary());
+    if (!writeBothCopies(*task.record, info, error))
+        return RecoverResult::Failed;
+    if (!ISMediaKey::install(*task.vaultKey))
+        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    return RecoverResult::Recovered;
+}
+
+ISUserManager::RecoverResult ISUserManager::recover(const QString &recoveryKeyText,
+                                                    const QString &userName,
+                                                    const QString &password, QString *error)
+{
+    const std::shared_ptr<RecoverTask> task = prepareRecover(recoveryKeyText, userName, password);
+    task->compute();
+    return finishRecover(*task, error);
+}
+
+void ISUserManager::recoverInBackground(const QString &recoveryKeyText, const QString &userName,
+                                        const QString &password, QObject *context,
+                                        RecoverReply reply)
+{
+    runInBackground(prepareRecover(recoveryKeyText, userName, password), context,
+                    [this, reply = std::move(reply)](RecoverTask &task) {
+                        QString error;
+                        const RecoverResult result = finishRecover(task, &error);
+                        reply(result, error);
+                    });
+}
+
 QString ISUserManager::moveVaultAside(QString *error)
 {
     if (!m_userKeyInfo || m_userKeyInfo->contains(kKeyPassword)) {
@@ -629,6 +1028,11 @@ QString ISUserManager::moveVaultAside(QString *error)
     if (!kept.isEmpty())
         ISMediaKey::setVaultKeyRequired(hasVaultKey());
     return kept;
+}
+
+void ISUserManager::setMilestoneHook(MilestoneHook hook)
+{
+    g_milestoneHook.store(hook);
 }
 
 bool ISUserManager::setSecurityLevel(qint64 level)
