@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -63,10 +64,13 @@ void ISImportOperation::main()
     }
 
     // The vault files of a batch are written on a pool that every batch shares (decoding the
-    // thumbnail is most of the work): a small import spreads over the machine, a large one keeps
-    // as many files in flight as before. Records follow in batch order.
+    // thumbnail is most of the work): a small import spreads over the machine, and however many
+    // batches run, no more files are in flight than the import's memory allows. Records follow in
+    // batch order.
     const QList<std::optional<VaultFiles>> written =
         QtConcurrent::blockingMapped(vaultFilePool(), planned, [this](const VaultFiles &files) {
+            filesInFlight().acquire();
+            const QSemaphoreReleaser release(filesInFlight());
             return writeVaultFiles(files);
         });
     for (const std::optional<VaultFiles> &files : written) {
@@ -96,19 +100,32 @@ void ISImportOperation::reachMilestone(Milestone milestone)
         hook(milestone);
 }
 
+namespace {
+
+// Each file in flight holds its decoded picture: the import's memory is bounded by as many as four
+// operations with one per four cores (at most two) each had, whatever the batches.
+int maximumFilesInFlight()
+{
+    return 4 * std::clamp(QThread::idealThreadCount() / 4, 1, 2);
+}
+
+} // namespace
+
 QThreadPool *ISImportOperation::vaultFilePool()
 {
-    // As many files in flight as four operations with one per four cores (at most two) each had
-    // on pools of their own, which bounds the import's memory; each operation's own thread
-    // works on its batch too.
     static QThreadPool *const pool = [] {
         auto *shared = new QThreadPool;
-        shared->setMaxThreadCount(4 * std::clamp(QThread::idealThreadCount() / 4, 1, 2));
+        shared->setMaxThreadCount(maximumFilesInFlight());
         return shared;
     }();
     return pool;
 }
 
+QSemaphore &ISImportOperation::filesInFlight()
+{
+    static QSemaphore files(maximumFilesInFlight());
+    return files;
+}
 std::optional<ISImportOperation::VaultFiles>
 ISImportOperation::writeVaultFiles(VaultFiles files) const
 {

@@ -25,6 +25,7 @@
 //
 // Threads: set up by the controller, then main() runs once on a worker thread; cancel() may be
 // called from any thread; importedMediaArray() is read after main() has returned.
+class QSemaphore;
 class QThreadPool;
 
 class ISImportOperation
@@ -81,6 +82,7 @@ private:
     bool insertRecord(const VaultFiles &files, ISManagedObjectContext *context) const;
     static void removeVaultFiles(const VaultFiles &files);
     static QThreadPool *vaultFilePool();
+    static QSemaphore &filesInFlight();
 
     QStringList m_importMediaArray;
     QString m_location;
