@@ -633,7 +633,7 @@ void ISWindow::stopFade()
     delete m_fade;
 }
 
-void ISWindow::showHideViewController(QWidget *show, QWidget *hide, bool animate)
+void ISWindow::showHideViewController(QWidget *show, QWidget *hide, bool animate, int durationMs)
 {
     stopFade();
     if (!animate) {
@@ -642,12 +642,12 @@ void ISWindow::showHideViewController(QWidget *show, QWidget *hide, bool animate
         return;
     }
     auto *group = new QParallelAnimationGroup(this);
-    const auto addFade = [group](QWidget *screen, qreal to) {
+    const auto addFade = [group, durationMs](QWidget *screen, qreal to) {
         if (!screen)
             return;
         QGraphicsOpacityEffect *effect = opacityEffect(screen);
         auto *animation = new QPropertyAnimation(effect, "opacity", group);
-        animation->setDuration(fadeDurationMs);
+        animation->setDuration(durationMs);
         animation->setStartValue(effect->opacity());
         animation->setEndValue(to);
         group->addAnimation(animation);
@@ -712,7 +712,7 @@ void ISWindow::passwordCorrect(ISLockViewController *controller)
     // Loads while the screens cross-fade.
     if (m_libraryController)
         m_libraryController->recall();
-    showHideViewController(m_libraryController, m_lockViewController, true);
+    showHideViewController(m_libraryController, m_lockViewController, true, unlockFadeDurationMs);
     m_viewIndex = LibraryView;
     emit screenChanged();
 }

@@ -80,6 +80,9 @@ public:
     };
     // Length of the cross-fade between the lock screen and the library.
     static constexpr int fadeDurationMs = 250;
+    // The unlock's fade is shorter: the library is ready as the password is taken, and the fade
+    // must not hold it back.
+    static constexpr int unlockFadeDurationMs = 100;
 
     explicit ISWindow(QWidget *parent = nullptr);
     ~ISWindow() override;
@@ -187,7 +190,8 @@ private:
     // The frame kept from the last run when it fits a screen, else the default one.
     void restoreFrame();
     void addScreen(QWidget *screen);
-    void showHideViewController(QWidget *show, QWidget *hide, bool animate);
+    void showHideViewController(QWidget *show, QWidget *hide, bool animate,
+                                int durationMs = fadeDurationMs);
     void animationDidStop();
     void stopFade();
     void setTitleButtonsVisible(bool visible);

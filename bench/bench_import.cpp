@@ -25,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -248,8 +249,11 @@ int main(int argc, char *argv[])
     } else {
         std::printf("Reference pipeline skipped: vipsthumbnail or openssl not installed\n");
     }
+    // Cores busy on average: the CPU time over the wall time.
     std::printf("RESULT import_vs_reference=%s files_per_s=%.2f peak_rss_mb=%.0f "
-                "heic_files_per_s=%.2f\n",
-                qPrintable(ratio), filesPerSecond, rss, heicFilesPerSecond);
+                "heic_files_per_s=%.2f heic_cores_busy=%.1f jpeg_cores_busy=%.1f cores=%d\n",
+                qPrintable(ratio), filesPerSecond, rss, heicFilesPerSecond,
+                heicRun.cpu / heicRun.seconds, jpegRun.cpu / jpegRun.seconds,
+                QThread::idealThreadCount());
     return jpegRun.imported == count && heicRun.imported == heicCount ? 0 : 1;
 }

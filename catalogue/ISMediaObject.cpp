@@ -220,6 +220,18 @@ QImage ISMediaObject::mediaImage() const
     return image;
 }
 
+QImage ISMediaObject::viewImage(const QSize &box) const
+{
+    if (m_mediaPath.isEmpty())
+        return {};
+    QString error;
+    ISUserManager::sharedISUserManager().openBookmark(m_mediaStorage, &error);
+    const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(m_mediaPath);
+    if (!bytes)
+        return {};
+    return ISImageDecoder::readForView(*bytes, box);
+}
+
 QImage ISMediaObject::decodeImage(const QByteArray &bytes, QString *error)
 {
     return ISImageDecoder::read(bytes, 0, error);

@@ -112,6 +112,10 @@ public:
     // applied (mediaAngel is not); null when there is no path, the file cannot be read or its
     // bytes do not decode. The plain bytes stay in memory only.
     QImage mediaImage() const;
+    // The photo for a view of `box` device pixels: as mediaImage, but a JPEG is read at the
+    // reduced scale that still covers it (ISImageDecoder::readForView; its whole size in
+    // ISImageDecoder::pictureSize).
+    QImage viewImage(const QSize &box) const;
 
     // The generic icon for files of the type (the desktop theme's, else a built-in one); any
     // thread (the theme is drawn on the main thread).

@@ -10,6 +10,7 @@
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISCaptureDate.h"
 #include "platform/ISDateFormatter.h"
+#include "platform/ISImageDecoder.h"
 #include "platform/ui/MLColoredButton.h"
 #include "viewer/ISPreviewMediaModel.h"
 #include "viewer/MMImageView.h"
@@ -23,6 +24,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -71,10 +73,31 @@ int normalized(int degrees)
     return ((degrees % 360) + 360) % 360;
 }
 
+quint64 packedSize(const QSize &size)
+{
+    return (quint64(quint32(std::max(0, size.width()))) << 32) |
+           quint32(std::max(0, size.height()));
+}
+
+QSize unpackedSize(quint64 packed)
+{
+    return QSize(int(packed >> 32), int(packed & 0xffffffffu));
+}
+
+// Reduced images come from the image area's size; a decoder given by the caller is used as is.
+MMImageCache::Decoder viewDecoder(MMImageCache::Decoder decoder,
+                                  const std::shared_ptr<std::atomic<quint64>> &box)
+{
+    if (decoder)
+        return decoder;
+    return [box](const ISMediaObject &item) { return item.viewImage(unpackedSize(box->load())); };
+}
+
 } // namespace
 
 ISPreviewViewController::ISPreviewViewController(QWidget *parent, MMImageCache::Decoder decoder)
-    : QWidget(parent), m_imageCache(std::make_unique<MMImageCache>(std::move(decoder)))
+    : QWidget(parent),
+      m_imageCache(std::make_unique<MMImageCache>(viewDecoder(std::move(decoder), m_viewBox)))
 {
     setObjectName(u"ISPreviewViewController"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -91,6 +114,8 @@ ISPreviewViewController::ISPreviewViewController(QWidget *parent, MMImageCache::
     addKey(Qt::Key_Minus, [this] { zoomOut(nullptr); });
     addKey(Qt::Key_0, [this] { zoomActual(nullptr); });
     addKey(Qt::Key_Escape, [this] { back(nullptr); });
+    connect(&m_wholeWatcher, &QFutureWatcherBase::finished, this,
+            &ISPreviewViewController::wholePictureLoaded);
 }
 
 ISPreviewViewController::~ISPreviewViewController()
@@ -261,8 +286,9 @@ QString ISPreviewViewController::imageDescription(const QImage &image,
 {
     if (image.isNull())
         return QString();
-    return u"%1 x %2, %3"_s.arg(image.width())
-        .arg(image.height())
+    const QSize size = ISImageDecoder::pictureSize(image);
+    return u"%1 x %2, %3"_s.arg(size.width())
+        .arg(size.height())
         .arg(ISDateFormatter::mediumDateString(ISCaptureDate::wallClock(modificationDate)));
 }
 
@@ -287,6 +313,7 @@ void ISPreviewViewController::setMedia(const QList<ISMediaObject> &items, qint64
         m_nameField->clear();
         setImageDesc(QString());
         m_imageCache->clearCache();
+        m_wholeFor.clear();
         return;
     }
     // An index outside the list (a preview of a selection) starts at the first photo.
@@ -321,9 +348,10 @@ void ISPreviewViewController::viewMedia(int index)
     const ISMediaObject item = m_mediaArrayController->item(index);
     m_currentIndex = index;
     m_zoomMode = ZoomFit;
+    m_wholeFor.clear();
 
     const QImage image = m_imageCache->imageForMediaObject(item);
-    m_imageView->setImage(image, normalized(item.mediaAngel()));
+    m_imageView->setImage(image, normalized(item.mediaAngel()), ISImageDecoder::pictureSize(image));
     updateZoom();
     m_failedField->setVisible(image.isNull());
     selectCurrent();
@@ -401,6 +429,30 @@ void ISPreviewViewController::updateZoom()
         m_imageClip->centerImage();
         break;
     }
+    loadWholePicture();
+}
+
+void ISPreviewViewController::loadWholePicture()
+{
+    if (!hasCurrent() || !m_imageView->needsWholePicture(m_imageClip->devicePixelRatioF()))
+        return;
+    const ISMediaObject item = m_mediaArrayController->item(int(m_currentIndex));
+    if (m_wholeFor == item.mediaPath())
+        return;
+    m_wholeFor = item.mediaPath();
+    m_wholeWatcher.setFuture(QtConcurrent::run([item] { return item.mediaImage(); }));
+}
+
+void ISPreviewViewController::wholePictureLoaded()
+{
+    if (!m_wholeWatcher.isFinished() || m_wholeWatcher.isCanceled() || !hasCurrent())
+        return;
+    // Only for the photo still shown, at the zoom and turn it has now.
+    if (m_mediaArrayController->item(int(m_currentIndex)).mediaPath() != m_wholeFor)
+        return;
+    const QImage image = m_wholeWatcher.result();
+    if (!image.isNull())
+        m_imageView->setImage(image, m_imageView->angle());
 }
 
 void ISPreviewViewController::zoomIn(QAction *sender)
@@ -532,6 +584,7 @@ void ISPreviewViewController::back(QAction *sender)
         return;
     m_imageCache->clearCache();
     m_currentIndex = -1;
+    m_wholeFor.clear();
     m_imageView->setImage(QImage(), 0);
     m_listView->hide();
     m_delegate->leavePreviewViewController(this);
@@ -673,7 +726,9 @@ void ISPreviewViewController::imageClipZoomSteps(MMImageClip *clip, int steps)
 
 void ISPreviewViewController::imageClipDidResize(MMImageClip *clip)
 {
-    (void)clip;
+    m_viewBox->store(packedSize(clip->size() * clip->devicePixelRatioF()));
     if (m_zoomMode == ZoomFit)
         updateZoom();
+    else
+        loadWholePicture();
 }
