@@ -144,13 +144,16 @@ void ISAppDelegate::closePreferences()
         m_preferenceController->closePreferencePanel();
 }
 
+QString ISAppDelegate::aboutText()
+{
+    // The build's own version: the application object may not have been told it.
+    return ISApplicationInfo::applicationName() + u' ' + QStringLiteral(HF_VERSION);
+}
+
 void ISAppDelegate::showAbout()
 {
-    const QString name = ISApplicationInfo::applicationName();
-    QString text = name;
-    if (!QCoreApplication::applicationVersion().isEmpty())
-        text += u' ' + QCoreApplication::applicationVersion();
-    QMessageBox::about(m_window, qtTrId("IDS_MENU_ABOUT").arg(name), text);
+    QMessageBox::about(m_window, qtTrId("IDS_MENU_ABOUT").arg(ISApplicationInfo::applicationName()),
+                       aboutText());
 }
 
 void ISAppDelegate::showPreference()

@@ -58,6 +58,7 @@ int ISLaunch::main(int argc, char *argv[])
 {
     if (!wantsTerminal(argc, argv)) {
         QApplication application(argc, argv);
+        QCoreApplication::setApplicationVersion(QStringLiteral(HF_VERSION));
         QCommandLineParser parser;
         addOptions(parser, false);
         parser.process(application);
@@ -89,6 +90,7 @@ int ISLaunch::main(int argc, char *argv[])
 int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch)
 {
     ISApplicationInfo::applyToApplication();
+    QCoreApplication::setApplicationVersion(QStringLiteral(HF_VERSION));
     // The desktop entry's name lets a Wayland compositor match the window to its entry and icon.
     QGuiApplication::setDesktopFileName(ISApplicationInfo::bundleIdentifier());
     QApplication::setWindowIcon(ISApplicationInfo::applicationIcon());
