@@ -147,10 +147,13 @@ void GuideWindowController::showOfflineText()
     view->setHtml(offlineHtml());
     // The short text needs no page-sized window: the view takes the text's size, the window
     // the view's, and it stays centred on the window it covers.
-    view->document()->setTextWidth(kOfflineTextWidth);
+    // Measured on a copy: a view not shown yet lays its own document out at another width.
+    view->ensurePolished();
+    const std::unique_ptr<QTextDocument> probe(view->document()->clone());
+    probe->setDefaultFont(view->font());
+    probe->setTextWidth(kOfflineTextWidth);
     const int frame = 2 * view->frameWidth();
-    view->setFixedSize(kOfflineTextWidth + frame,
-                       int(std::ceil(view->document()->size().height())) + frame);
+    view->setFixedSize(kOfflineTextWidth + frame, int(std::ceil(probe->size().height())) + frame);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMinimumSize(0, 0);

@@ -93,6 +93,7 @@ private slots:
     void pageIsShown();
     void failedLoadShowsOfflineTextOnce_data();
     void failedLoadShowsOfflineTextOnce();
+    void offlineTextFitsWhenOpenedLater();
     void linksOpenInBrowser_data();
     void linksOpenInBrowser();
     void pageLoadsNoResources_data();
@@ -207,6 +208,27 @@ void TestGuideWindowController::failedLoadShowsOfflineTextOnce()
     for (QWidget *widget : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<QMessageBox *>(widget) || !widget->isVisible());
     QVERIFY(guide->isVisible());
+}
+
+void TestGuideWindowController::offlineTextFitsWhenOpenedLater()
+{
+    // At start the load may fail before the sheet is shown.
+    QMainWindow window;
+    window.show();
+    auto *guide = new GuideWindowController(
+        &window, QUrl(u"http://127.0.0.1:%1/hollowfern/guide"_s.arg(closedPort())));
+    QSignalSpy finished(guide, &GuideWindowController::loadFinished);
+    QVERIFY(finished.wait());
+    QVERIFY(!guide->isVisible());
+    guide->open();
+    QVERIFY(QTest::qWaitForWindowExposed(guide));
+    auto *webView = guide->findChild<ISGuideBrowser *>(u"webView"_s);
+    const qreal content = webView->document()->size().height();
+    QVERIFY2(webView->viewport()->height() >= content &&
+                 webView->viewport()->height() <= content + 8,
+             qPrintable(u"%1 for %2"_s.arg(webView->viewport()->height()).arg(content)));
+    QVERIFY(guide->height() < 500);
+    delete guide;
 }
 
 void TestGuideWindowController::linksOpenInBrowser_data()
