@@ -19,6 +19,7 @@
 #include "platform/ISCaptureDate.h"
 #include "platform/ISCommandCenter.h"
 #include "platform/ISDateFormatter.h"
+#include "platform/ui/ISMnemonics.h"
 #include "platform/ui/MMSpinnerView.h"
 #include "ui_ISLibraryViewController.h"
 #include "vault/ISUserManager.h"
@@ -1720,6 +1721,8 @@ void ISLibraryViewController::popUpContextMenu(QMenu *menu, const QPoint &global
         return;
     }
     m_contextMenu = menu;
+    // Alt and a letter, as in the menu bar.
+    ISMnemonics::assign(menu);
     // Gone once closed; its items have run by then.
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
         if (m_contextMenu == menu)

@@ -1788,9 +1788,12 @@ void TestISLibraryViewController::walk()
     QVERIFY(menu);
     QAction *remove = nullptr;
     const QList<QAction *> items = menu->actions();
+    // Shown with a mnemonic, as every menu item is.
     for (QAction *item : items)
-        if (item->text() == qtTrId("IDS_REMOVE_FROM_ALBUM"))
+        if (item->text().remove(u'&') == qtTrId("IDS_REMOVE_FROM_ALBUM")) {
+            QVERIFY(item->text().contains(u'&'));
             remove = item;
+        }
     QVERIFY(remove && remove->isEnabled());
     remove->trigger();
     menu->close();
