@@ -72,6 +72,7 @@ bool queryTexts(ISSQLiteConnection *connection, const QString &sql, QStringList 
 enum class Check
 {
     Usable,
+    Older, // an earlier schema version, which lacks attributes added since
     Empty,
     Damaged,
     Incompatible
@@ -104,7 +105,8 @@ Check checkStore(const ISManagedObjectModel &model, ISSQLiteConnection *connecti
         if (!present.contains(QString::fromUtf16(kPrimaryKey)))
             return Check::Damaged;
         for (const ISAttributeDescription &attribute : entity->attributes()) {
-            if (!present.contains(attribute.name))
+            if (!present.contains(attribute.name) &&
+                version == ISManagedObjectModel::kSchemaVersion)
                 return Check::Damaged;
         }
     }
@@ -112,7 +114,38 @@ Check checkStore(const ISManagedObjectModel &model, ISSQLiteConnection *connecti
     if (!queryTexts(connection, u"PRAGMA quick_check"_s, &integrity) ||
         integrity != QStringList{u"ok"_s})
         return Check::Damaged;
-    return Check::Usable;
+    return version < ISManagedObjectModel::kSchemaVersion ? Check::Older : Check::Usable;
+}
+
+// Brings a store of an earlier schema version up to this one in one transaction: attributes
+// added since are new, empty columns (a record without a value reads as unset).
+bool upgradeSchema(const ISManagedObjectModel &model, ISSQLiteConnection *connection)
+{
+    if (!connection->exec("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = true;
+    for (const ISEntityDescription *entity : model.entities()) {
+        QStringList columns;
+        ok = ok && queryTexts(connection,
+                              u"SELECT name FROM pragma_table_info('"_s + entity->name() + u"')"_s,
+                              &columns);
+        for (const ISAttributeDescription &attribute : entity->attributes()) {
+            if (!ok || columns.contains(attribute.name))
+                continue;
+            const bool text = attribute.type == ISAttributeType::String;
+            ok = connection->exec((u"ALTER TABLE \""_s + entity->name() + u"\" ADD COLUMN \""_s +
+                                   attribute.name + (text ? u"\" TEXT"_s : u"\" INTEGER"_s))
+                                      .toUtf8()
+                                      .constData());
+        }
+    }
+    ok = ok && connection->exec(QByteArray("PRAGMA user_version = " +
+                                           QByteArray::number(ISManagedObjectModel::kSchemaVersion))
+                                    .constData());
+    if (ok && connection->exec("COMMIT"))
+        return true;
+    connection->exec("ROLLBACK");
+    return false;
 }
 
 bool createSchema(const ISManagedObjectModel &model, ISSQLiteConnection *connection)
@@ -184,6 +217,7 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         discardCreated();
         return fail(ISErrors::storeCannotOpen(storePath));
     }
+    bool older = false;
     switch (checkStore(model, connection.get())) {
     case Check::Damaged:
         qWarning("ISPersistentStoreCoordinator: the store is damaged or not a catalogue (%s)",
@@ -192,6 +226,9 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
     case Check::Incompatible:
         qWarning("ISPersistentStoreCoordinator: the store has a newer schema version");
         return fail(ISErrors::storeIncompatible(storePath));
+    case Check::Older:
+        older = true;
+        break;
     case Check::Empty:
     case Check::Usable:
         break;
@@ -228,6 +265,11 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
                  qPrintable(connection->errorMessage()));
         connection.reset();
         discardCreated();
+        return fail(ISErrors::storeCannotOpen(storePath));
+    }
+    if (older && !upgradeSchema(model, connection.get())) {
+        qWarning("ISPersistentStoreCoordinator: cannot bring the store up to date (%s)",
+                 qPrintable(connection->errorMessage()));
         return fail(ISErrors::storeCannotOpen(storePath));
     }
     if (created || (status.mode & 0077) != 0)

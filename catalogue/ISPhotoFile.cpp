@@ -21,7 +21,9 @@ const ISEntityDescription &ISPhotoFile::entityDescription()
          {u"fileUTI"_s, T::String, true},
          {u"fileStorage"_s, T::String, true},
          {u"fileOriginalPath"_s, T::String},
-         {u"fileAngel"_s, T::Integer32}},
+         {u"fileAngel"_s, T::Integer32},
+         {u"fileFormat"_s, T::Integer32},
+         {u"fileThumbnailFormat"_s, T::Integer32}},
         []() -> std::unique_ptr<ISManagedObject> { return std::make_unique<ISPhotoFile>(); });
     return entity;
 }

@@ -23,6 +23,8 @@ public:
         FileStorage,
         FileOriginalPath,
         FileAngel,
+        FileFormat,
+        FileThumbnailFormat,
         AttributeCount
     };
 
@@ -54,6 +56,13 @@ public:
     // Rotation in degrees; unset reads as 0.
     int fileAngel() const { return int(integerAt(FileAngel)); }
     void setFileAngel(int value) { setValueAt(FileAngel, value); }
+
+    // The format of the photo's payload file and of its thumbnail file (ISMediaCipher::Format);
+    // unset reads as 0, the vault's older format.
+    int fileFormat() const { return int(integerAt(FileFormat)); }
+    void setFileFormat(int value) { setValueAt(FileFormat, value); }
+    int fileThumbnailFormat() const { return int(integerAt(FileThumbnailFormat)); }
+    void setFileThumbnailFormat(int value) { setValueAt(FileThumbnailFormat, value); }
 
     // Attributes by name, plus the derived, read-only "fileGroupType".
     QVariant value(const QString &key) const override;

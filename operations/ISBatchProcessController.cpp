@@ -105,11 +105,19 @@ bool isHeldByVault(const ISMediaObject &item)
     if (!sourceInfo.isFile() ||
         sourceInfo.absoluteFilePath() == QFileInfo(payload).absoluteFilePath())
         return false;
-    const std::optional<QByteArray> stored = ISMediaCipher::decipherFile(payload);
+    const std::optional<QByteArray> stored = item.payloadData();
     if (!stored || stored->size() != sourceInfo.size())
         return false;
     QFile file(source);
     return file.open(QIODevice::ReadOnly) && file.readAll() == *stored;
+}
+
+// The error that names the photos refused as damaged: `key` is the plural text of the count.
+ISError damagedError(const char *key, const QStringList &names)
+{
+    if (names.isEmpty())
+        return {};
+    return {u"ISMediaErrorDomain"_s, 1, qtTrId(key, int(names.size())), names.join(u'\n')};
 }
 
 } // namespace
@@ -303,21 +311,26 @@ ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileI
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
     const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
     const qsizetype n = records.size();
+    QStringList damaged;
     for (qsizetype k = 0; k < n; ++k) {
         const ISPhotoFile *record = records.at(k);
-        // Only the bytes as imported: a payload that does not decipher is not exported, rather
+        // Only the bytes as imported: a payload that does not open is not exported, rather
         // than exported as noise under the photo's name.
+        ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
         if (const std::optional<QByteArray> bytes =
-                ISMediaCipher::decipherFile(record->filePath())) {
+                ISMediaObject::photoObject(*record).payloadData(&status)) {
             const QString name =
                 exportFileName(record->fileOriginalPath(), record->fileDisplayName());
             if (const std::optional<QString> written = writeNewFile(folderPath, name, *bytes))
                 processed.items.append(*written);
+        } else if (status == ISMediaCipher::Status::Damaged) {
+            damaged.append(record->fileDisplayName());
         }
         if (worker.isCancelled())
             break;
         worker.progress(double(k) / double(n));
     }
+    processed.error = damagedError("IDS_EXPORT_DAMAGED", damaged);
     return processed;
 }
 
@@ -329,13 +342,18 @@ ISBatchProcessed ISBatchProcessController::mailFiles(const QStringList &fileIDs,
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
     const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
     const qsizetype n = records.size();
+    QStringList damaged;
     for (qsizetype k = 0; k < n; ++k) {
         if (worker.isCancelled())
             break;
         const ISPhotoFile *record = records.at(k);
         // Deciphered and decoded in memory only.
-        if (const std::optional<QByteArray> bytes =
-                ISMediaCipher::decipherFile(record->filePath())) {
+        ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
+        const std::optional<QByteArray> bytes =
+            ISMediaObject::photoObject(*record).payloadData(&status);
+        if (status == ISMediaCipher::Status::Damaged)
+            damaged.append(record->fileDisplayName());
+        if (bytes) {
             QImage image = ISMediaObject::decodeImage(*bytes);
             if (!image.isNull() && record->fileAngel() != 0)
                 image = ImageAdditions::imageRotatedByDegrees(image, record->fileAngel());
@@ -348,6 +366,7 @@ ISBatchProcessed ISBatchProcessController::mailFiles(const QStringList &fileIDs,
             break;
         worker.progress(double(k) / double(n));
     }
+    processed.error = damagedError("IDS_MAIL_DAMAGED", damaged);
     return processed;
 }
 

@@ -116,16 +116,20 @@ ISImportOperation::writeVaultFiles(VaultFiles files) const
     // Never null: the decoded picture within 512 by 512, or the icon of the file's type.
     const QImage thumbnail = ISThumbnailService::thumbnail(sourcePath);
     const std::optional<QByteArray> tiff = ISThumbnailService::tiffData(thumbnail);
+    ISMediaCipher::File thumbnailFile = files.media.thumbnailFile();
     if (!tiff)
         files.thumbnailPath.clear();
-    else if (!ISMediaCipher::encipherDataToFile(*tiff, files.thumbnailPath, &error))
+    else if (!ISMediaCipher::encipherDataToFile(*tiff, files.thumbnailPath, thumbnailFile, &error))
         return std::nullopt;
     // Both writes are complete or leave nothing; a failed payload takes its thumbnail along.
-    if (!ISMediaCipher::encipherFile(sourcePath, files.payloadPath, &error)) {
+    ISMediaCipher::File payloadFile = files.media.payloadFile();
+    if (!ISMediaCipher::encipherFile(sourcePath, files.payloadPath, payloadFile, &error)) {
         if (!files.thumbnailPath.isEmpty())
             QFile::remove(files.thumbnailPath);
         return std::nullopt;
     }
+    files.media.setMediaFormat(payloadFile.format);
+    files.media.setMediaThumbnailFormat(thumbnailFile.format);
     reachMilestone(Milestone::PayloadWritten);
     // The item now stands for the vault copy; mediaOriginalPath keeps the source.
     files.media.setMediaPath(files.payloadPath);
@@ -150,6 +154,9 @@ bool ISImportOperation::insertRecord(const VaultFiles &files, ISManagedObjectCon
     if (!files.thumbnailPath.isEmpty())
         record->setFileThumbnail(files.thumbnailPath);
     record->setFilePath(media.mediaPath());
+    record->setFileFormat(media.mediaFormat());
+    if (!files.thumbnailPath.isEmpty())
+        record->setFileThumbnailFormat(media.mediaThumbnailFormat());
     return true;
 }
 

@@ -39,6 +39,8 @@ struct PhotoEntry
     QString displayName;
     QString uti;
     qint64 size = 0;
+    int format = ISMediaCipher::Older;
+    int thumbnailFormat = ISMediaCipher::Older;
 };
 
 // A file's place with its folder's links resolved, so that a record's path and a listed file
@@ -105,7 +107,7 @@ QString baseName(const QString &path)
 // The enciphered thumbnail of the picture in `bytes`, written (atomically) to `path`: the picture
 // decoded within 512 by 512, or the icon of its type, as the import makes it.
 bool writeThumbnail(const QByteArray &bytes, const QString &uti, const QString &path,
-                    QString *error)
+                    ISMediaCipher::File &file, QString *error)
 {
     QImage image = ISImageDecoder::read(bytes, ISThumbnailService::kMaximumSide);
     if (image.isNull()) {
@@ -121,7 +123,32 @@ bool writeThumbnail(const QByteArray &bytes, const QString &uti, const QString &
             *error = qtTrId("IDS_CHECK_THUMBNAIL_NOT_MADE");
         return false;
     }
-    return ISMediaCipher::encipherDataToFile(*tiff, path, error);
+    return ISMediaCipher::encipherDataToFile(*tiff, path, file, error);
+}
+
+// Why a file that was read whole gave no bytes: a sealed file failed its authentication, an
+// older one did not decipher.
+QString damageText(int format)
+{
+    return format == ISMediaCipher::Sealed ? qtTrId("IDS_CHECK_NOT_AUTHENTIC")
+                                           : qtTrId("IDS_CHECK_DOES_NOT_DECIPHER");
+}
+
+// An orphan payload's bytes: sealed under the fileID its name carries, or of the older format.
+std::optional<QByteArray> orphanBytes(const QString &path, int *format)
+{
+    ISMediaCipher::File file{uuidText(baseName(path)), ISMediaCipher::Purpose::Payload,
+                             ISMediaCipher::Sealed};
+    std::optional<QByteArray> bytes;
+    if (!file.fileID.isEmpty())
+        bytes = ISMediaCipher::decipherFile(path, file);
+    if (!bytes) {
+        file.format = ISMediaCipher::Older;
+        bytes = ISMediaCipher::decipherFile(path, file);
+    }
+    if (format)
+        *format = file.format;
+    return bytes;
 }
 
 // Only a regular file right inside `folder` (links and ".." resolved) is the vault's to touch.
@@ -385,7 +412,8 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
         context->enumerate<ISPhotoFile>(
             [&photos](const ISPhotoFile &record) {
                 photos.append({record.fileID(), record.filePath(), record.fileThumbnail(),
-                               record.fileDisplayName(), record.fileUTI(), record.fileSize()});
+                               record.fileDisplayName(), record.fileUTI(), record.fileSize(),
+                               record.fileFormat(), record.fileThumbnailFormat()});
                 return true;
             },
             {}, &readError) &&
@@ -450,10 +478,11 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
             !ISPrivateFiles::statNoFollow(photo.filePath, &status, nullptr) || !status.exists ||
             !status.isRegular) {
             found(Finding::PayloadMissing, photo.filePath, {});
-        } else if (const std::optional<QByteArray> bytes =
-                       ISMediaCipher::decipherFile(photo.filePath);
+        } else if (const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(
+                       photo.filePath,
+                       {photo.fileID, ISMediaCipher::Purpose::Payload, photo.format});
                    !bytes) {
-            found(Finding::PayloadDamaged, photo.filePath, qtTrId("IDS_CHECK_DOES_NOT_DECIPHER"));
+            found(Finding::PayloadDamaged, photo.filePath, damageText(photo.format));
         } else if (bytes->size() != photo.size) {
             found(Finding::PayloadDamaged, photo.filePath,
                   qtTrId("IDS_CHECK_WRONG_SIZE").arg(bytes->size()).arg(photo.size));
@@ -468,11 +497,12 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
             !ISPrivateFiles::statNoFollow(photo.fileThumbnail, &status, nullptr) ||
             !status.exists || !status.isRegular) {
             found(Finding::ThumbnailMissing, photo.fileThumbnail, {});
-        } else if (const std::optional<QByteArray> tiff =
-                       ISMediaCipher::decipherFile(photo.fileThumbnail);
+        } else if (const std::optional<QByteArray> tiff = ISMediaCipher::decipherFile(
+                       photo.fileThumbnail,
+                       {photo.fileID, ISMediaCipher::Purpose::Thumbnail, photo.thumbnailFormat});
                    !tiff) {
             found(Finding::ThumbnailDamaged, photo.fileThumbnail,
-                  qtTrId("IDS_CHECK_DOES_NOT_DECIPHER"));
+                  damageText(photo.thumbnailFormat));
         } else if (ISThumbnailService::imageFromTiffData(*tiff).isNull()) {
             found(Finding::ThumbnailDamaged, photo.fileThumbnail,
                   qtTrId("IDS_CHECK_DOES_NOT_DECODE"));
@@ -486,7 +516,7 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
             return report;
         }
         // Whether it can come back: only bytes that decipher make a photo.
-        const bool readable = ISMediaCipher::decipherFile(path).has_value();
+        const bool readable = orphanBytes(path, nullptr).has_value();
         report.findings.append({Finding::OrphanPayload,
                                 uuidText(baseName(path)),
                                 {},
@@ -554,7 +584,9 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
                 fail(finding, qtTrId("IDS_CHECK_RECORD_GONE"));
                 break;
             }
-            const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(record->filePath());
+            const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(
+                record->filePath(),
+                {record->fileID(), ISMediaCipher::Purpose::Payload, record->fileFormat()});
             if (!bytes) {
                 fail(finding, qtTrId("IDS_CHECK_DOES_NOT_DECIPHER"));
                 break;
@@ -563,16 +595,19 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
                 isPlainName(finding.fileID) ? finding.fileID : MMUtility::createUUID();
             const QString path = QDir(folders.thumbnailFolder).filePath(name + u".IST"_s);
             QString error;
-            if (!writeThumbnail(*bytes, record->fileUTI(), path, &error)) {
+            ISMediaCipher::File file{record->fileID(), ISMediaCipher::Purpose::Thumbnail};
+            if (!writeThumbnail(*bytes, record->fileUTI(), path, file, &error)) {
                 fail(finding, error);
                 break;
             }
             record->setFileThumbnail(path);
+            record->setFileThumbnailFormat(file.format);
             ++result.thumbnailsRebuilt;
             break;
         }
         case Finding::OrphanPayload: {
-            const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(finding.path);
+            int format = ISMediaCipher::Older;
+            const std::optional<QByteArray> bytes = orphanBytes(finding.path, &format);
             if (!bytes) {
                 fail(finding, qtTrId("IDS_CHECK_DOES_NOT_DECIPHER"));
                 break;
@@ -581,11 +616,27 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
             QString id = uuidText(baseName(finding.path));
             if (id.isEmpty() || dataCenter->queryPhotoFile(id, context.get()))
                 id = MMUtility::createUUID();
+            // A sealed payload is bound to its id: under another one it is sealed again, and the
+            // orphan goes only once its copy is whole.
+            QString payload = QFileInfo(finding.path).absoluteFilePath();
+            if (format == ISMediaCipher::Sealed && id != uuidText(baseName(finding.path))) {
+                ISMediaCipher::File copy{id, ISMediaCipher::Purpose::Payload};
+                const QString copyPath = QDir(folders.payloadFolder).filePath(id + u".ISF"_s);
+                QString copyError;
+                if (!ISMediaCipher::encipherDataToFile(*bytes, copyPath, copy, &copyError)) {
+                    fail(finding, copyError);
+                    break;
+                }
+                ISPrivateFiles::removeFile(payload, nullptr);
+                payload = copyPath;
+                format = copy.format;
+            }
             const QMimeType mime = QMimeDatabase().mimeTypeForData(*bytes);
             const QString uti = ISTypeDatabase::typeIdentifierForMimeType(mime);
             const QString thumbnail = QDir(folders.thumbnailFolder).filePath(id + u".IST"_s);
             QString error;
-            const bool hasThumbnail = writeThumbnail(*bytes, uti, thumbnail, &error);
+            ISMediaCipher::File thumbnailFile{id, ISMediaCipher::Purpose::Thumbnail};
+            const bool hasThumbnail = writeThumbnail(*bytes, uti, thumbnail, thumbnailFile, &error);
             if (!hasThumbnail)
                 fail(finding, error);
             auto *record = context->insertNewObject<ISPhotoFile>();
@@ -601,9 +652,12 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
             record->setFileUTI(uti);
             record->setFileRating(0);
             record->setFileStorage(ISUserManager::dataLocation());
-            if (hasThumbnail)
+            if (hasThumbnail) {
                 record->setFileThumbnail(thumbnail);
-            record->setFilePath(QFileInfo(finding.path).absoluteFilePath());
+                record->setFileThumbnailFormat(thumbnailFile.format);
+            }
+            record->setFilePath(payload);
+            record->setFileFormat(format);
             result.restoredFileIDs.append(id);
             break;
         }

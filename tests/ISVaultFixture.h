@@ -67,8 +67,9 @@ public:
         const QString payload = payloadFolder() + u'/' + id + QStringLiteral(".ISF");
         const QString thumbnail = thumbnailFolder() + u'/' + id + QStringLiteral(".IST");
         QString error;
-        if (!ISMediaCipher::encipherDataToFile(photo.bytes, payload, &error) ||
-            !ISMediaCipher::encipherDataToFile(QByteArrayLiteral("thumbnail"), thumbnail, &error))
+        if (!ISMediaCipher::encipherOlderDataToFile(photo.bytes, payload, &error) ||
+            !ISMediaCipher::encipherOlderDataToFile(QByteArrayLiteral("thumbnail"), thumbnail,
+                                                    &error))
             return {};
         ISPhotoFile *record = m_main->insertNewObject<ISPhotoFile>();
         record->setFileID(id);

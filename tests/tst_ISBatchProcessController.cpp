@@ -190,7 +190,7 @@ QList<ISMediaObject> TestISBatchProcessController::importedItems(ISVaultFixture 
         const QString payload = vault.payloadFolder() + u'/' + item.mediaID() + u".ISF"_s;
         QString error;
         if (!ISVaultFixture::writeFile(source, bytes) ||
-            !ISMediaCipher::encipherDataToFile(bytes, payload, &error))
+            !ISMediaCipher::encipherOlderDataToFile(bytes, payload, &error))
             return {};
         item.setMediaPath(payload);
         items.append(item);

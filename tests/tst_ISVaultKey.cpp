@@ -256,8 +256,9 @@ void TestISVaultKey::passwordChangeKeepsThePhotos()
     QVERIFY(verifies(u"second password"_s));
     for (const ISPhotoFile *photo : photos) {
         const QString source = photo->fileOriginalPath();
-        QCOMPARE(ISMediaCipher::decipherFile(photo->filePath()), std::optional(readBytes(source)));
-        QVERIFY(!QImage::fromData(*ISMediaCipher::decipherFile(photo->fileThumbnail())).isNull());
+        QCOMPARE(ISMediaObject::photoObject(*photo).payloadData(),
+                 std::optional(readBytes(source)));
+        QVERIFY(!QImage::fromData(*ISMediaObject::photoObject(*photo).thumbnailData()).isNull());
     }
 }
 
@@ -321,7 +322,7 @@ void TestISVaultKey::changeFailureKeepsTheOldPassword()
     manager().reload();
     QVERIFY(!verifies(u"new password"_s));
     QVERIFY(verifies(u"old password"_s));
-    QCOMPARE(ISMediaCipher::decipherFile(photos.constFirst()->filePath()),
+    QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData(),
              std::optional(readBytes(m_sources->filePath(u"one.jpg"_s))));
     QVERIFY(QFile::remove(keyFilePath()));
     manager().reload();
@@ -424,9 +425,9 @@ void TestISVaultKey::lostKeyFileNeverMakesANewVault()
     QVERIFY(manager().hasOrphanedVault());
     // Nothing reads or writes photos under another key meanwhile.
     QVERIFY(ISMediaKey::isVaultKeyRequired());
-    QVERIFY(!ISMediaCipher::decipherFile(photos.constFirst()->filePath()));
+    QVERIFY(!ISMediaObject::photoObject(*photos.constFirst()).payloadData());
     QString error;
-    QVERIFY(!ISMediaCipher::encipherDataToFile("bytes", m_sources->filePath(u"x"_s), &error));
+    QVERIFY(!ISMediaCipher::encipherOlderDataToFile("bytes", m_sources->filePath(u"x"_s), &error));
     QCOMPARE(error, qtTrId("IDS_MEDIA_KEY_MISSING"));
     QVERIFY(!manager().setUsername(u"someone"_s, u"new password"_s, &error));
     QCOMPARE(
@@ -437,7 +438,7 @@ void TestISVaultKey::lostKeyFileNeverMakesANewVault()
     QCOMPARE(manager().openVault(u"someone"_s, u"fern-2024"_s, nullptr),
              ISUserManager::OpenResult::Opened);
     QVERIFY(ISUserManager::isRegisted());
-    QCOMPARE(ISMediaCipher::decipherFile(photos.constFirst()->filePath()),
+    QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData(),
              std::optional(readBytes(m_sources->filePath(u"one.jpg"_s))));
     // The key file holds the same record as "vault.key" again, and the password.
     const QVariantMap dictionary = keyFileDictionary();
@@ -477,7 +478,7 @@ void TestISVaultKey::noConfiguredKeyOpensTheVault()
     QMap<QString, QByteArray> thumbnails;
     for (const ISPhotoFile *photo : photos)
         thumbnails.insert(photo->fileThumbnail(),
-                          ISMediaCipher::decipherFile(photo->fileThumbnail()).value_or(""));
+                          ISMediaObject::photoObject(*photo).thumbnailData().value_or(""));
 
     // Someone with the vault folder and the key file, and every configured default, but not the
     // password.
@@ -506,14 +507,14 @@ void TestISVaultKey::noConfiguredKeyOpensTheVault()
     }
     // Nor does the media cipher, before the password is given.
     for (const ISPhotoFile *photo : photos)
-        QVERIFY(!ISMediaCipher::decipherFile(photo->filePath()));
+        QVERIFY(!ISMediaObject::photoObject(*photo).payloadData());
 
     // With the password, both decipher byte for byte.
     QVERIFY(verifies(password));
     for (const ISPhotoFile *photo : photos) {
-        QCOMPARE(ISMediaCipher::decipherFile(photo->filePath()),
+        QCOMPARE(ISMediaObject::photoObject(*photo).payloadData(),
                  std::optional(readBytes(photo->fileOriginalPath())));
-        QCOMPARE(ISMediaCipher::decipherFile(photo->fileThumbnail()),
+        QCOMPARE(ISMediaObject::photoObject(*photo).thumbnailData(),
                  std::optional(thumbnails.value(photo->fileThumbnail())));
     }
     const QImage thumbnail = QImage::fromData(thumbnails.first());
@@ -551,8 +552,8 @@ void TestISVaultKey::oldVault()
         QVERIFY(verifies(u"old-fern-1"_s));
         QVERIFY(!ISMediaKey::isInstalled());
     }
-    QCOMPARE(ISMediaCipher::decipherFile(payload), std::optional("old photo bytes"_ba));
-    QCOMPARE(ISMediaCipher::decipherFile(thumbnail), std::optional("old thumbnail"_ba));
+    QCOMPARE(ISMediaCipher::decipherOlderFile(payload), std::optional("old photo bytes"_ba));
+    QCOMPARE(ISMediaCipher::decipherOlderFile(thumbnail), std::optional("old thumbnail"_ba));
 
     // A new password (a change, or the wizard's after the key file was lost) keeps the kind.
     QVERIFY(manager().setUsername(u"someone"_s, u"new-fern-2"_s));
@@ -565,7 +566,7 @@ void TestISVaultKey::oldVault()
     manager().reload();
     QVERIFY(!verifies(u"old-fern-1"_s));
     QVERIFY(verifies(u"new-fern-2"_s));
-    QCOMPARE(ISMediaCipher::decipherFile(payload), std::optional("old photo bytes"_ba));
+    QCOMPARE(ISMediaCipher::decipherOlderFile(payload), std::optional("old photo bytes"_ba));
 
     // New photos go in as before, under the configured media key.
     QVERIFY(writeJpeg(m_sources->filePath(u"new.jpg"_s), 40, 30));
@@ -612,7 +613,7 @@ void TestISVaultKey::mediaKeyReadFromManyThreads()
     QVERIFY(writeJpeg(m_sources->filePath(u"one.jpg"_s), 60, 40));
     const QList<ISPhotoFile *> photos = import({m_sources->filePath(u"one.jpg"_s)});
     QCOMPARE(photos.size(), qsizetype(1));
-    const QString payload = photos.constFirst()->filePath();
+    const ISMediaObject item = ISMediaObject::photoObject(*photos.constFirst());
     const QByteArray source = readBytes(m_sources->filePath(u"one.jpg"_s));
 
     // As the thumbnail loader and the image cache do: many threads at once, one key.
@@ -621,7 +622,7 @@ void TestISVaultKey::mediaKeyReadFromManyThreads()
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 25; ++i)
-                if (ISMediaCipher::decipherFile(payload) == std::optional(source))
+                if (item.payloadData() == std::optional(source))
                     ++good;
         });
     for (std::thread &thread : threads)

@@ -3,22 +3,26 @@
 #include "platform/ISPrivateFiles.h"
 #include "vault/ISCipher.h"
 #include "vault/ISCipherStream.h"
-#include "vault/ISMediaKey.h"
+#include "vault/ISSealedStream.h"
+#include "vault/ISVaultConfig.h"
 
 #include <QFile>
 #include <QSaveFile>
 
-namespace {
-// Large photos go through the cipher in pieces of this size.
-constexpr qint64 kChunkLength = qint64(1) << 20;
+#include <cstring>
 
-// A stream under the media key of the moment; none while the vault key is not at hand.
-std::optional<ISCipherStream> mediaStream(int operation)
+namespace {
+
+// The key of the in-place cipher for a format that uses it.
+std::optional<ISSecretBytes> cbcKey(int format)
 {
-    const std::optional<ISSecretBytes> key = ISMediaKey::current();
-    if (!key)
-        return std::nullopt;
-    return ISCipherStream::createWithKey(key->view(), operation);
+    if (format == ISMediaCipher::ConfiguredKey) {
+        QByteArray configured = ISCipherStream::keyBytes(ISVaultConfig::mediaKeyText());
+        ISSecretBytes key(configured);
+        ISSecretBytes::wipe(configured);
+        return key;
+    }
+    return ISMediaKey::current();
 }
 
 // Why the cipher did not work: no key yet, or the cipher itself.
@@ -28,10 +32,13 @@ QString cipherError()
                                  : qtTrId("IDS_MEDIA_KEY_MISSING");
 }
 
-// The in-place cipher over the whole buffer under the media key.
-bool run(QByteArray &buffer, int operation)
+// The in-place cipher over the whole buffer.
+bool runCbc(QByteArray &buffer, int format, int operation)
 {
-    std::optional<ISCipherStream> stream = mediaStream(operation);
+    const std::optional<ISSecretBytes> key = cbcKey(format);
+    if (!key)
+        return false;
+    std::optional<ISCipherStream> stream = ISCipherStream::createWithKey(key->view(), operation);
     if (!stream)
         return false;
     QByteArray result;
@@ -41,50 +48,54 @@ bool run(QByteArray &buffer, int operation)
     return ok;
 }
 
-} // namespace
-
-bool ISMediaCipher::encipher(QByteArray &buffer)
+// Writes the plain bytes that `read` hands out, piece by piece, sealed or in the in-place
+// cipher, into a file that is committed only whole.
+template <typename Read>
+bool writeFile(const QString &path, ISMediaCipher::File &file, QString *error, Read read)
 {
-    return run(buffer, ISCipher::Encrypt);
-}
-
-bool ISMediaCipher::decipher(QByteArray &buffer)
-{
-    return run(buffer, ISCipher::Decrypt);
-}
-
-bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloadPath,
-                                 QString *error)
-{
-    // Only a regular file: a FIFO would keep the import waiting for ever.
-    QFile source(plainPath);
-    if (!ISPrivateFiles::openRegularForReading(source, error))
-        return false;
-    std::optional<ISCipherStream> stream = mediaStream(ISCipher::Encrypt);
-    if (!stream) {
+    const std::optional<int> format = ISMediaCipher::writerFormat();
+    const std::optional<ISSecretBytes> key = !format ? std::nullopt
+                                             : *format == ISMediaCipher::Sealed
+                                                 ? ISMediaKey::subkey(file.purpose)
+                                                 : cbcKey(*format);
+    if (!key) {
         if (error)
             *error = cipherError();
         return false;
     }
+    QByteArray output;
+    std::optional<ISSealedStream> sealed;
+    std::optional<ISCipherStream> cbc;
+    if (*format == ISMediaCipher::Sealed)
+        sealed = ISSealedStream::create(key->view(), ISMediaCipher::binding(file), output);
+    else
+        cbc = ISCipherStream::createWithKey(key->view(), ISCipher::Encrypt);
+    if (!sealed && !cbc) {
+        if (error)
+            *error = qtTrId("IDS_MEDIA_CIPHER_FAILED");
+        return false;
+    }
     // Not committed on any early return: the destructor then removes the temporary file.
-    QSaveFile target(payloadPath);
+    QSaveFile target(path);
     if (!ISPrivateFiles::openAtomically(target, error))
         return false;
 
-    QByteArray chunk(kChunkLength, Qt::Uninitialized);
-    QByteArray output;
+    // One chunk ahead, so the last one is known when it is sealed.
+    QByteArray chunk(ISSealedStream::kChunkLength, Qt::Uninitialized);
+    QByteArray next(ISSealedStream::kChunkLength, Qt::Uninitialized);
+    qint64 length = read(chunk.data(), ISSealedStream::kChunkLength);
     for (;;) {
-        const qint64 length = source.read(chunk.data(), kChunkLength);
-        if (length < 0) {
-            if (error)
-                *error = ISPrivateFiles::readError(plainPath, source.errorString());
+        if (length < 0)
             return false;
-        }
-        output.clear();
-        const bool atEnd = length == 0;
-        const bool ciphered =
-            atEnd ? stream->finish(output)
-                  : stream->update(QByteArrayView(chunk.constData(), length), output);
+        const qint64 nextLength = length == ISSealedStream::kChunkLength
+                                      ? read(next.data(), ISSealedStream::kChunkLength)
+                                      : 0;
+        if (nextLength < 0)
+            return false;
+        const bool last = nextLength == 0;
+        const QByteArrayView piece(chunk.constData(), length);
+        const bool ciphered = sealed ? sealed->push(piece, last, output)
+                                     : cbc->update(piece, output) && (!last || cbc->finish(output));
         if (!ciphered) {
             if (error)
                 *error = qtTrId("IDS_MEDIA_CIPHER_FAILED");
@@ -92,24 +103,139 @@ bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &payloa
         }
         if (target.write(output) != output.size()) {
             if (error)
-                *error = ISPrivateFiles::writeError(payloadPath, target.errorString());
+                *error = ISPrivateFiles::writeError(path, target.errorString());
             return false;
         }
-        if (atEnd)
+        output.clear();
+        if (last)
             break;
+        std::swap(chunk, next);
+        length = nextLength;
     }
     if (!target.commit()) {
         if (error)
-            *error = ISPrivateFiles::writeError(payloadPath, target.errorString());
+            *error = ISPrivateFiles::writeError(path, target.errorString());
         return false;
     }
+    file.format = *format;
     return true;
 }
 
-bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &path, QString *error)
+} // namespace
+
+std::optional<int> ISMediaCipher::writerFormat()
+{
+    if (ISMediaKey::isInstalled())
+        return Sealed;
+    if (ISMediaKey::isVaultKeyRequired())
+        return std::nullopt;
+    return ConfiguredKey;
+}
+
+QByteArray ISMediaCipher::binding(const File &file)
+{
+    QByteArray binding = file.purpose == Purpose::Thumbnail ? "thumbnail" : "payload";
+    binding.append('\0');
+    binding.append(file.fileID.toUtf8());
+    return binding;
+}
+
+bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &path, File &file,
+                                 QString *error)
+{
+    // Only a regular file: a FIFO would keep the import waiting for ever.
+    QFile source(plainPath);
+    if (!ISPrivateFiles::openRegularForReading(source, error))
+        return false;
+    return writeFile(path, file, error, [&](char *data, qint64 length) {
+        qint64 done = 0;
+        while (done < length) {
+            const qint64 read = source.read(data + done, length - done);
+            if (read < 0) {
+                if (error)
+                    *error = ISPrivateFiles::readError(plainPath, source.errorString());
+                return qint64(-1);
+            }
+            if (read == 0)
+                break;
+            done += read;
+        }
+        return done;
+    });
+}
+
+bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &path, File &file,
+                                       QString *error)
+{
+    qint64 offset = 0;
+    return writeFile(path, file, error, [&](char *data, qint64 length) {
+        const qint64 count = std::min<qint64>(length, plain.size() - offset);
+        std::memcpy(data, plain.constData() + offset, size_t(count));
+        offset += count;
+        return count;
+    });
+}
+
+std::optional<QByteArray> ISMediaCipher::decipher(const QByteArray &bytes, const File &file)
+{
+    if (file.format == Sealed) {
+        const std::optional<ISSecretBytes> key = ISMediaKey::subkey(file.purpose);
+        if (!key)
+            return std::nullopt;
+        return ISSealedStream::open(bytes, key->view(), binding(file));
+    }
+    if (file.format != Older && file.format != ConfiguredKey)
+        return std::nullopt;
+    QByteArray buffer = bytes;
+    if (!runCbc(buffer, file.format, ISCipher::Decrypt))
+        return std::nullopt;
+    return buffer;
+}
+
+std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &path, const File &file,
+                                                      Status *status)
+{
+    const auto failed = [status](Status why) {
+        if (status)
+            *status = why;
+        return std::nullopt;
+    };
+    // The path comes from the catalogue: a FIFO there must not keep a reader waiting.
+    QFile source(path);
+    if (!ISPrivateFiles::openRegularForReading(source, nullptr))
+        return failed(Status::Unreadable);
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return failed(Status::Unreadable);
+    // Without the key nothing can be said about the bytes.
+    const bool keyAtHand = file.format == Sealed
+                               ? ISMediaKey::isInstalled()
+                               : file.format == ConfiguredKey || ISMediaKey::current().has_value();
+    if (!keyAtHand)
+        return failed(Status::Unreadable);
+    std::optional<QByteArray> plain = decipher(bytes, file);
+    if (!plain)
+        return failed(Status::Damaged);
+    if (status)
+        *status = Status::Ok;
+    return plain;
+}
+
+bool ISMediaCipher::encipherOlder(QByteArray &buffer)
+{
+    return runCbc(buffer, Older, ISCipher::Encrypt);
+}
+
+bool ISMediaCipher::decipherOlder(QByteArray &buffer)
+{
+    return runCbc(buffer, Older, ISCipher::Decrypt);
+}
+
+bool ISMediaCipher::encipherOlderDataToFile(const QByteArray &plain, const QString &path,
+                                            QString *error)
 {
     QByteArray buffer = plain;
-    if (!encipher(buffer)) {
+    if (!encipherOlder(buffer)) {
         if (error)
             *error = cipherError();
         return false;
@@ -117,14 +243,7 @@ bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &p
     return ISPrivateFiles::writeAtomically(path, buffer, error);
 }
 
-std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &payloadPath)
+std::optional<QByteArray> ISMediaCipher::decipherOlderFile(const QString &path)
 {
-    // The path comes from the catalogue: a FIFO there must not keep a reader waiting.
-    QFile file(payloadPath);
-    if (!ISPrivateFiles::openRegularForReading(file, nullptr))
-        return std::nullopt;
-    QByteArray buffer = file.readAll();
-    if (file.error() != QFileDevice::NoError || !decipher(buffer))
-        return std::nullopt;
-    return buffer;
+    return decipherFile(path, File{});
 }

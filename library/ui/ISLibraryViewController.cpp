@@ -1113,8 +1113,15 @@ void ISLibraryViewController::batchEnded(ISBatchProcessController *controller, i
         m_media.removeObjects(processed.items);
         break;
     case ISBatchProcessController::MailFiles:
+        // Damaged photos are named; the others still go.
+        if (!processed.error.isNull())
+            showAlert(processed.error.description, processed.error.failureReason);
         if (!cancelled && !processed.images.isEmpty())
             ISBatchProcessSheet::composeMail(window(), processed);
+        break;
+    case ISBatchProcessController::ExportFiles:
+        if (!processed.error.isNull())
+            showAlert(processed.error.description, processed.error.failureReason);
         break;
     case ISBatchProcessController::DeleteSourceFiles:
         if (!processed.error.isNull())

@@ -685,7 +685,7 @@ void TestISPreferenceController::vaultMovesThroughTheAccountPane()
         const QString id = MMUtility::createUUID();
         const QString payload = ISUserManager::encrypedFileDirectory() + u'/' + id + u".ISF"_s;
         QString error;
-        QVERIFY(ISMediaCipher::encipherDataToFile("photo " + id.toUtf8(), payload, &error));
+        QVERIFY(ISMediaCipher::encipherOlderDataToFile("photo " + id.toUtf8(), payload, &error));
         ISPhotoFile *record = main->insertNewObject<ISPhotoFile>();
         record->setFileID(id);
         record->setFilePath(payload);
@@ -730,7 +730,7 @@ void TestISPreferenceController::vaultMovesThroughTheAccountPane()
     QCOMPARE(records.size(), ids.size());
     for (const ISPhotoFile *record : records) {
         QCOMPARE(record->filePath(), newVault + u"/ISF.package/"_s + record->fileID() + u".ISF"_s);
-        QCOMPARE(ISMediaCipher::decipherFile(record->filePath()),
+        QCOMPARE(ISMediaObject::photoObject(*record).payloadData(),
                  std::optional<QByteArray>("photo " + record->fileID().toUtf8()));
     }
     // So do imports from now on.
@@ -752,7 +752,7 @@ void TestISPreferenceController::lockStopsAMove()
     const QString payload =
         ISUserManager::encrypedFileDirectory() + u'/' + record->fileID() + u".ISF"_s;
     QString error;
-    QVERIFY(ISMediaCipher::encipherDataToFile("photo", payload, &error));
+    QVERIFY(ISMediaCipher::encipherOlderDataToFile("photo", payload, &error));
     record->setFilePath(payload);
     QVERIFY(main->save());
     app.unlock();
@@ -774,7 +774,7 @@ void TestISPreferenceController::lockStopsAMove()
     QCOMPARE(QDir(chosen.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
     QCOMPARE(ISDataCenter::sharedISDataCenter()->mainManagedObjectContext(), main);
-    QCOMPARE(ISMediaCipher::decipherFile(payload), std::optional<QByteArray>("photo"));
+    QCOMPARE(ISMediaCipher::decipherOlderFile(payload), std::optional<QByteArray>("photo"));
 }
 
 void TestISPreferenceController::locksEndTheChangeDialog_data()

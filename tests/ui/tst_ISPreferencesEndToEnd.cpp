@@ -51,9 +51,9 @@ bool fillVault()
             ISUserManager::encrypedThumbnailDirectory() + u'/' + id + u".IST"_s;
         const QByteArray bytes = ISVaultFixture::jpeg(320, 200, colours.at(index));
         QString error;
-        if (!ISMediaCipher::encipherDataToFile(bytes, payload, &error) ||
-            !ISMediaCipher::encipherDataToFile(ISVaultFixture::jpeg(64, 40, colours.at(index)),
-                                               thumbnail, &error))
+        if (!ISMediaCipher::encipherOlderDataToFile(bytes, payload, &error) ||
+            !ISMediaCipher::encipherOlderDataToFile(ISVaultFixture::jpeg(64, 40, colours.at(index)),
+                                                    thumbnail, &error))
             return false;
         ISPhotoFile *record = main->insertNewObject<ISPhotoFile>();
         record->setFileID(id);

@@ -52,7 +52,7 @@ public:
         item.setMediaStorage(m_dir.path());
         item.setMediaAngel(angle);
         QString error;
-        if (!ISMediaCipher::encipherDataToFile(bytes, item.mediaPath(), &error))
+        if (!ISMediaCipher::encipherOlderDataToFile(bytes, item.mediaPath(), &error))
             qWarning("%s", qPrintable(error));
         return item;
     }
