@@ -609,6 +609,8 @@ void ISWindow::passwordCorrect(ISLockViewController *controller)
     ISUserManager::sharedISUserManager().openBookmark(ISUserManager::dataLocation(), nullptr);
     showHideViewController(m_libraryController, m_lockViewController, true);
     m_viewIndex = LibraryView;
+    if (m_libraryController)
+        m_libraryController->vaultUnlocked();
     emit screenChanged();
 }
 

@@ -97,10 +97,12 @@ QString uuidText(const QString &text)
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// The name up to its first dot: the fileID of "<fileID>.ISF" and of a sealed copy's
+// "<fileID>.sealed.ISF".
 QString baseName(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype dot = name.indexOf(u'.');
     return dot > 0 ? name.left(dot) : name;
 }
 

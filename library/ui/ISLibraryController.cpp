@@ -1,5 +1,7 @@
 #include "library/ui/ISLibraryController.h"
 
+#include "library/ui/ISSealingBar.h"
+#include "operations/ISVaultSealer.h"
 #include "platform/ISMenuAction.h"
 
 #include <QKeyEvent>
@@ -15,6 +17,10 @@ ISLibraryController::ISLibraryController(QWidget *parent) : QWidget(parent)
     m_libraryViewController->setDelegate(this);
     connect(m_libraryViewController, &ISLibraryViewController::menuValidationChanged, this,
             &ISLibraryController::menuValidationChanged);
+    m_sealer = new ISVaultSealer(this);
+    m_sealingBar = new ISSealingBar(m_sealer, this);
+    connect(m_sealingBar, &ISSealingBar::visibilityChanged, this,
+            &ISLibraryController::layoutScreens);
 }
 
 ISLibraryController::~ISLibraryController() = default;
@@ -149,6 +155,15 @@ bool ISLibraryController::validateMenuItem(const QAction *item) const
 void ISLibraryController::endSheets()
 {
     m_libraryViewController->endSheets();
+    // Sealing needs the vault key: it ends with the unlocked session and resumes at the next.
+    m_sealer->stop();
+    m_sealingBar->hide();
+    layoutScreens();
+}
+
+void ISLibraryController::vaultUnlocked()
+{
+    m_sealer->start();
 }
 
 void ISLibraryController::keyDown(QKeyEvent *event)
@@ -200,8 +215,8 @@ void ISLibraryController::previewLibraryViewController(ISLibraryViewController *
             return;
         QWidget *view = m_previewViewController->view();
         view->setParent(this);
-        view->setGeometry(rect());
         view->hide();
+        layoutScreens();
         m_previewViewController->setPreviewDelegate(this);
     }
     showHideViewController(m_previewViewController->view(), m_libraryViewController);
@@ -240,7 +255,20 @@ void ISLibraryController::showHideViewController(QWidget *show, QWidget *hide)
 void ISLibraryController::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_libraryViewController->setGeometry(rect());
+    layoutScreens();
+}
+
+void ISLibraryController::layoutScreens()
+{
+    // The sealing line, while it shows, takes a strip at the bottom.
+    QRect screens = rect();
+    if (m_sealingBar->isVisibleTo(this)) {
+        const int height = m_sealingBar->sizeHint().height();
+        screens.setBottom(screens.bottom() - height);
+        m_sealingBar->setGeometry(0, screens.bottom() + 1, width(), height);
+        m_sealingBar->raise();
+    }
+    m_libraryViewController->setGeometry(screens);
     if (m_previewViewController)
-        m_previewViewController->view()->setGeometry(rect());
+        m_previewViewController->view()->setGeometry(screens);
 }

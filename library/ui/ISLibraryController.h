@@ -13,6 +13,8 @@ class QKeyEvent;
 class QMenu;
 class ISCommandCenter;
 class ISLibraryController;
+class ISSealingBar;
+class ISVaultSealer;
 
 // What the library screen asks of its owner (the main window). Optional.
 class ISLibraryControllerDelegate
@@ -91,6 +93,9 @@ public:
     // Called the first time in a process that the library shows after unlocking; there is no
     // access to re-grant on this platform.
     virtual void checkBookmark();
+    // The vault was just unlocked: older photos are sealed in the background from now on.
+    virtual void vaultUnlocked();
+    ISSealingBar *sealingBar() const { return m_sealingBar; }
 
     // Asks the delegate to lock the vault.
     void requestLock();
@@ -117,10 +122,14 @@ private:
     void showHideViewController(QWidget *show, QWidget *hide);
     ISViewController *activeViewController() const;
 
+    void layoutScreens();
+
     ISLibraryControllerDelegate *m_delegate = nullptr;
     ISCommandCenter *m_commandCenter = nullptr;
     PreviewFactory m_previewFactory;
     ISLibraryViewController *m_libraryViewController = nullptr;
     ISPreviewScreen *m_previewViewController = nullptr;
     bool m_previewActive = false;
+    ISVaultSealer *m_sealer = nullptr;
+    ISSealingBar *m_sealingBar = nullptr;
 };

@@ -218,6 +218,21 @@
             <numerusform>%1 von %n Fotos</numerusform>
         </translation>
     </message>
+    <message id="IDS_SEALING_PROGRESS" numerus="yes">
+        <source>Sealing photos: %1 of %n</source>
+        <translation>
+            <numerusform>Fotos werden versiegelt: %1 von %n</numerusform>
+            <numerusform>Fotos werden versiegelt: %1 von %n</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_SEALING_PAUSE">
+        <source>Pause</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message id="IDS_SEALING_RESUME">
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
     <message id="IDS_IMPORT_STOP_QUESTION">
         <source>Stop importing?</source>
         <translation>Import stoppen?</translation>

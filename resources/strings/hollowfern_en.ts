@@ -314,6 +314,21 @@
             <numerusform>%1 of %n photos</numerusform>
         </translation>
     </message>
+    <message id="IDS_SEALING_PROGRESS" numerus="yes">
+        <source>Sealing photos: %1 of %n</source>
+        <translation>
+            <numerusform>Sealing photos: %1 of %n</numerusform>
+            <numerusform>Sealing photos: %1 of %n</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_SEALING_PAUSE">
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message id="IDS_SEALING_RESUME">
+        <source>Resume</source>
+        <translation>Resume</translation>
+    </message>
     <message id="IDS_IMPORT_STOP_QUESTION">
         <source>Stop importing?</source>
         <translation>Stop importing?</translation>
