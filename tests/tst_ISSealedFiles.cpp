@@ -1,10 +1,12 @@
 #include "ISTestSandbox.h"
 
+#include "catalogue/ISMediaObject.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISMediaKey.h"
 #include "vault/ISSealedStream.h"
 #include "vault/ISVaultConfig.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -32,6 +34,7 @@ private slots:
     void readErrorIsNotDamage();
     void subkeysDifferByPurpose();
     void writerNeedsTheKeyOfAVaultKeyVault();
+    void gridShowsTheDamagedMarker();
 
 private:
     using Purpose = ISMediaCipher::Purpose;
@@ -295,6 +298,40 @@ void TestISSealedFiles::writerNeedsTheKeyOfAVaultKeyVault()
     // A vault of the older kind writes the configured key's format until it has a vault key.
     ISMediaKey::clear();
     QCOMPARE(ISMediaCipher::writerFormat(), std::optional(int(ISMediaCipher::ConfiguredKey)));
+}
+
+void TestISSealedFiles::gridShowsTheDamagedMarker()
+{
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    const QString path = m_dir.filePath(u"grid.IST"_s);
+    ISMediaCipher::File file{u"GRID"_s, Purpose::Thumbnail};
+    QString error;
+    QVERIFY(ISMediaCipher::encipherDataToFile(png, path, file, &error));
+    ISMediaObject item;
+    item.setMediaID(u"GRID"_s);
+    item.setMediaUTI(u"public.png"_s);
+    item.setMediaThumbnail(path);
+    item.setMediaThumbnailFormat(file.format);
+    QCOMPARE(item.thumbnailImage().size(), QSize(32, 24));
+
+    // Another photo's sound thumbnail is no picture of this one.
+    ISMediaObject other = item;
+    other.setMediaID(u"OTHER"_s);
+    QCOMPARE(other.thumbnailImage(), ISMediaObject::damagedImage());
+    QVERIFY(ISMediaObject::damagedImage() != ISMediaObject::genericIcon(u"public.png"_s));
+    QByteArray bytes = readFile(path);
+    bytes[bytes.size() - 3] = char(bytes[bytes.size() - 3] ^ 1);
+    QVERIFY(writeFile(path, bytes));
+    const QImage marker = item.thumbnailImage(QSize(16, 16));
+    QCOMPARE(marker, ISMediaObject::damagedImage(QSize(16, 16)));
+    QVERIFY(marker.width() <= 16 && marker.height() <= 16);
+    // Gone is not damaged: the type's icon, as before.
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(item.thumbnailImage(), ISMediaObject::genericIcon(u"public.png"_s));
 }
 
 HF_GUITEST_MAIN(TestISSealedFiles)

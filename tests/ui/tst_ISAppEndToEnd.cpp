@@ -400,6 +400,10 @@ void TestISAppEndToEnd::userPath()
         storedBefore.append(payload);
         QVERIFY(!ISCipher::decryptWithKey(payload, ISVaultConfig::defaultMediaKeyText()) ||
                 (payload != red && payload != blue));
+        // Sealed, both files, and so recorded.
+        QVERIFY(storedBefore.constLast().startsWith("HFSEALED"));
+        QCOMPARE(record->fileFormat(), int(ISMediaCipher::Sealed));
+        QCOMPARE(record->fileThumbnailFormat(), int(ISMediaCipher::Sealed));
     }
     QCOMPARE(*ISMediaObject::photoObject(*records.at(0)).payloadData(), red);
     // Exported, deciphered, byte for byte.
