@@ -148,6 +148,35 @@ bool ISVaultSealer::recover(const QString &vaultFolder, ISManagedObjectContext *
     return true;
 }
 
+bool ISVaultSealer::markConfiguredKeyFiles(ISManagedObjectContext *context)
+{
+    if (!context)
+        return false;
+    ISError fetchError;
+    const std::optional<QList<ISManagedObject *>> records = context->executeFetchRequest(
+        {ISPhotoFile::entityName(), ISPredicate::equal(u"fileFormat"_s, QVariant())}, &fetchError);
+    const std::optional<QList<ISManagedObject *>> thumbnails = context->executeFetchRequest(
+        {ISPhotoFile::entityName(), ISPredicate::equal(u"fileThumbnailFormat"_s, QVariant())},
+        &fetchError);
+    if (!records || !thumbnails) {
+        qWarning("ISVaultSealer: %s", qPrintable(fetchError.description));
+        return false;
+    }
+    for (ISManagedObject *object : *records)
+        static_cast<ISPhotoFile *>(object)->setFileFormat(ISMediaCipher::ConfiguredKey);
+    for (ISManagedObject *object : *thumbnails) {
+        auto *record = static_cast<ISPhotoFile *>(object);
+        if (!record->fileThumbnail().isEmpty())
+            record->setFileThumbnailFormat(ISMediaCipher::ConfiguredKey);
+    }
+    ISError saveError;
+    if (context->hasChanges() && !context->save(&saveError)) {
+        qWarning("ISVaultSealer: %s", qPrintable(saveError.description));
+        return false;
+    }
+    return true;
+}
+
 void ISVaultSealer::start()
 {
     if (m_running) {

@@ -53,6 +53,10 @@ public:
     static bool recover(const QString &vaultFolder, ISManagedObjectContext *context,
                         QString *error);
     static QString journalPath(const QString &vaultFolder);
+    // Before a vault of the older kind gets its vault key, after which a record without a format
+    // would be read under that key: every such record names the configured media key's format
+    // instead, in one save of the context. False when there is no context or it cannot save.
+    static bool markConfiguredKeyFiles(ISManagedObjectContext *context);
 
     // Points a test may stop the process at (the crash test kills its child there).
     enum class Step

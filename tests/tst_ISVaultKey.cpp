@@ -2,8 +2,10 @@
 #include "ISImportTestHelpers.h"
 #include "ISTestSandbox.h"
 
+#include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPhotoFile.h"
 #include "operations/ISImportOperation.h"
+#include "operations/ISVaultSealer.h"
 #include "platform/ISPropertyList.h"
 #include "vault/ISCipher.h"
 #include "vault/ISCipherStream.h"
@@ -18,6 +20,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <sys/stat.h>
 
@@ -47,6 +50,8 @@ private slots:
     void noConfiguredKeyOpensTheVault();
     void oldVault_data();
     void oldVault();
+    void oldVaultGetsItsVaultKeyAtUnlock_data();
+    void oldVaultGetsItsVaultKeyAtUnlock();
     void mediaKeyIsSetOnce();
     void mediaKeyReadFromManyThreads();
     void realParameters();
@@ -575,6 +580,71 @@ void TestISVaultKey::oldVault()
     QByteArray stored = readBytes(photos.constFirst()->filePath());
     QVERIFY(ISCipher::decryptWithKey(stored, ISVaultConfig::defaultMediaKeyText()));
     QCOMPARE(stored, readBytes(m_sources->filePath(u"new.jpg"_s)));
+}
+
+void TestISVaultKey::oldVaultGetsItsVaultKeyAtUnlock_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("catalogue marked") << true;
+    QTest::newRow("catalogue could not be marked") << false;
+}
+
+void TestISVaultKey::oldVaultGetsItsVaultKeyAtUnlock()
+{
+    QFETCH(bool, prepared);
+    const QString fixture = QStringLiteral(HF_TEST_DATA_DIR) + u"/old-vault"_s;
+    const QString id = u"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"_s;
+    const QString payload = Vault::payloadFolder() + u'/' + id + u".ISF"_s;
+    const QString thumbnail = Vault::thumbnailFolder() + u'/' + id + u".IST"_s;
+    QVERIFY(writeBytes(payload, readBytes(fixture + u"/vault/ISF.package/"_s + id + u".ISF"_s)));
+    QVERIFY(writeBytes(thumbnail, readBytes(fixture + u"/vault/IST.package/"_s + id + u".IST"_s)));
+    QVERIFY(writeBytes(keyFilePath(), readBytes(fixture + u"/support/Hollowfern.USD"_s)));
+    auto *record = m_vault->main()->insertNewObject<ISPhotoFile>();
+    record->setFileID(id);
+    record->setFilePath(payload);
+    record->setFileThumbnail(thumbnail);
+    QVERIFY(m_vault->main()->save());
+    manager().reload();
+    QVERIFY(!manager().hasVaultKey());
+
+    // The catalogue is marked while the vault is still of the older kind.
+    bool keyWhenPrepared = true;
+    ISUserManager::setVaultKeyPreparer([&] {
+        keyWhenPrepared = manager().hasVaultKey() || ISMediaKey::isInstalled();
+        return prepared && ISVaultSealer::markConfiguredKeyFiles(m_vault->main());
+    });
+    const auto forget = qScopeGuard([] { ISUserManager::setVaultKeyPreparer({}); });
+    QVERIFY(!verifies(u"old-fern-2"_s));
+    QVERIFY(!manager().hasVaultKey());
+    QVERIFY(verifies(u"old-fern-1"_s));
+    QVERIFY(!keyWhenPrepared);
+    QCOMPARE(manager().hasVaultKey(), prepared);
+    QCOMPARE(ISMediaKey::isInstalled(), prepared);
+    QCOMPARE(QFileInfo::exists(vaultKeyPath()), prepared);
+    QCOMPARE(record->fileFormat(), prepared ? int(ISMediaCipher::ConfiguredKey) : 0);
+    // Read as before, whichever way it went.
+    QCOMPARE(ISMediaObject::photoObject(*record).payloadData(),
+             std::optional("old photo bytes"_ba));
+    if (!prepared)
+        return;
+
+    // Sealed after the unlock; the next start opens the vault with its vault key.
+    {
+        ISVaultSealer sealer;
+        QSignalSpy finished(&sealer, &ISVaultSealer::finished);
+        sealer.start();
+        QVERIFY(finished.wait(10000));
+    }
+    QCOMPARE(record->fileFormat(), int(ISMediaCipher::Sealed));
+    QVERIFY(!QFileInfo::exists(payload));
+    manager().reload();
+    QVERIFY(ISMediaKey::isVaultKeyRequired());
+    QVERIFY(!verifies(u"old-fern-2"_s));
+    QVERIFY(verifies(u"old-fern-1"_s));
+    QCOMPARE(ISMediaObject::photoObject(*record).payloadData(),
+             std::optional("old photo bytes"_ba));
+    QCOMPARE(ISMediaObject::photoObject(*record).thumbnailData(),
+             std::optional("old thumbnail"_ba));
 }
 
 void TestISVaultKey::mediaKeyIsSetOnce()

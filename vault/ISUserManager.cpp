@@ -196,6 +196,12 @@ struct ISUserManager::VerifyTask
 
     bool isCorrect = false;
     std::optional<ISSecretBytes> vaultKey;
+    // A vault of the older kind gets a vault key, made and wrapped as the wizard does.
+    bool makeVaultKey = false;
+    ISKeyDerivation::Parameters parameters;
+    ISSecretBytes newVaultKey;
+    std::optional<ISWrappedKey> newRecord;
+    std::optional<QByteArray> newStoredPassword;
 
     void compute()
     {
@@ -217,9 +223,35 @@ struct ISUserManager::VerifyTask
         isCorrect = plain && password.equals(*plain);
         if (plain)
             wipe(*plain);
+        if (isCorrect && makeVaultKey) {
+            ISSecretBytes key(ISWrappedKey::kVaultKeyLength);
+            std::optional<ISWrappedKey::Sealed> sealed;
+            if (ISCipher::randomBytes(key.data(), int(key.size())))
+                sealed = ISWrappedKey::wrap(key, password.view(), parameters);
+            if (sealed)
+                newStoredPassword = ISCipher::encryptedDataUsingAESKey(password.bytes(),
+                                                                       sealed->passwordKey.bytes());
+            if (newStoredPassword) {
+                newRecord = std::move(sealed->record);
+                newVaultKey = std::move(key);
+            }
+        }
         password = ISSecretBytes();
     }
 };
+
+namespace {
+ISUserManager::VaultKeyPreparer &vaultKeyPreparer()
+{
+    static ISUserManager::VaultKeyPreparer preparer;
+    return preparer;
+}
+} // namespace
+
+void ISUserManager::setVaultKeyPreparer(VaultKeyPreparer preparer)
+{
+    vaultKeyPreparer() = std::move(preparer);
+}
 
 // Opening a vault from its "vault.key" when the key file has lost it.
 struct ISUserManager::OpenTask
@@ -465,6 +497,10 @@ ISUserManager::prepareVerify(const QString &password) const
         task->record = ISWrappedKey::fromDictionary(*m_userKeyInfo, &task->recordProblem);
     else
         task->passwordKeyText = ISVaultConfig::passwordKeyText();
+    // Never over a "vault.key" of its own: that vault is reconciled, not given a new key.
+    task->makeVaultKey = !task->hasRecord && vaultKeyPreparer() && !ISMediaKey::isInstalled() &&
+                         !ISVaultKeyFile::exists();
+    task->parameters = ISKeyDerivation::defaultParameters();
     return task;
 }
 
@@ -477,6 +513,25 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
                  "opens it",
                  qPrintable(task.recordProblem));
     bool correct = task.isCorrect;
+    if (correct && task.newRecord && !hasVaultKey() && vaultKeyPreparer() && vaultKeyPreparer()()) {
+        // As a new vault stores its key: "vault.key" first, then the key file; a failure of
+        // either leaves the vault of the older kind, which the password still opens.
+        const QVariantMap previous = *m_userKeyInfo;
+        m_userKeyInfo->insert(kKeyPassword, *task.newStoredPassword);
+        m_userKeyInfo->insert(task.newRecord->dictionary());
+        QString error;
+        if (!ISVaultKeyFile::write(*task.newRecord, &error)) {
+            m_userKeyInfo = previous;
+        } else if (!keepIfWritten(previous, &error)) {
+            QString removeError;
+            if (!ISVaultKeyFile::restore(std::nullopt, &removeError))
+                qWarning("ISUserManager: %s", qPrintable(removeError));
+        } else if (!ISMediaKey::install(task.newVaultKey)) {
+            error = qtTrId("IDS_VAULT_NOT_UNLOCKED");
+        }
+        if (!error.isEmpty())
+            qWarning("ISUserManager: the vault keeps its older kind: %s", qPrintable(error));
+    }
     if (correct && task.vaultKey) {
         if (ISMediaKey::install(*task.vaultKey)) {
             repairVaultKeyFile();
