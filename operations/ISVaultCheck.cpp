@@ -7,6 +7,7 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/MMUtility.h"
+#include "operations/ISVaultActivity.h"
 #include "platform/ISImageDecoder.h"
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISThumbnailService.h"
@@ -392,6 +393,7 @@ void ISVaultCheck::cancel()
 
 ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &worker)
 {
+    const ISVaultActivity::Exclusive exclusive;
     ISVaultCheckReport report;
     report.checkDate = QDate::currentDate();
 
@@ -549,6 +551,7 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
 ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCheckReport &report,
                                          const RepairRequest &request, const Worker &worker)
 {
+    const ISVaultActivity::Exclusive exclusive;
     ISVaultRepairResult result;
     const std::unique_ptr<ISManagedObjectContext> context =
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();

@@ -146,6 +146,7 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
     m_lastPermille = -1;
     m_cancelled.store(false);
     m_running = true;
+    m_exclusive.emplace();
     reportProgress(0.0);
     m_thread = std::thread([this] { runCopy(); });
     return true;
@@ -501,5 +502,6 @@ void ISVaultMover::oldFolderRemoved(bool removed)
 void ISVaultMover::end(bool moved, bool stopped, const QString &message)
 {
     m_running = false;
+    m_exclusive.reset();
     emit finished(moved, stopped, message);
 }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -23,6 +24,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 std::atomic<ISVaultSealer::StepHook> g_stepHook{nullptr};
+constexpr int kRetryMs = 500;
 
 void reach(ISVaultSealer::Step step)
 {
@@ -248,6 +250,11 @@ void ISVaultSealer::nextBatch()
 {
     if (!m_running || m_paused || m_watcher.isRunning())
         return;
+    // The vault moves or is being checked: its files hold still until that ends.
+    if (ISVaultActivity::isExclusive()) {
+        QTimer::singleShot(kRetryMs, this, &ISVaultSealer::nextBatch);
+        return;
+    }
     if (m_pending.isEmpty()) {
         end();
         return;

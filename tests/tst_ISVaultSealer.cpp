@@ -6,6 +6,7 @@
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISStoreStack.h"
 #include "catalogue/MMUtility.h"
+#include "operations/ISVaultActivity.h"
 #include "operations/ISVaultSealer.h"
 #include "vault/ISMediaKey.h"
 
@@ -62,6 +63,7 @@ private slots:
     void sealsEveryOlderPhoto();
     void pauseHoldsAndResumeFinishes();
     void photoThatDoesNotOpenStaysAsItIs();
+    void waitsWhileTheVaultMustHoldStill();
     void crashLeavesOldOrNew_data();
     void crashLeavesOldOrNew();
 
@@ -245,6 +247,31 @@ void TestISVaultSealer::photoThatDoesNotOpenStaysAsItIs()
     QCOMPARE(readBytes(payload), "not enciphered at all"_ba);
     QCOMPARE(main->fetch<ISPhotoFile>().at(0)->fileFormat(), int(ISMediaCipher::Sealed));
     QVERIFY(!QFileInfo::exists(ISVaultSealer::journalPath(vaultFolder())));
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
+}
+
+void TestISVaultSealer::waitsWhileTheVaultMustHoldStill()
+{
+    ISStoreStack stack(vaultFolder(), ISUserManager::applicationFilesDirectory());
+    ISManagedObjectContext *main = stack.managedObjectContext();
+    QVERIFY(main);
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(main);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!addOlderPhoto(main, i, 0).isEmpty());
+    QVERIFY(main->save());
+
+    ISVaultSealer sealer;
+    QSignalSpy finished(&sealer, &ISVaultSealer::finished);
+    auto check = std::make_unique<ISVaultActivity::Exclusive>();
+    sealer.start();
+    QTest::qWait(800);
+    // Not a file written while a check or a move runs.
+    QVERIFY(finished.isEmpty());
+    QCOMPARE(sealer.sealedCount(), qint64(0));
+    QCOMPARE(verifyVault(main), 0);
+    check.reset();
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(verifyVault(main), 3);
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
 }
 
