@@ -5,6 +5,7 @@
 #include "library/ISLibraryLoader.h"
 #include "library/ui/ISLibraryOutlineView.h"
 #include "operations/ISVaultActivity.h"
+#include "operations/ISVaultSealer.h"
 #include "operations/ui/ISVaultCheckController.h"
 #include "platform/ACURL.h"
 #include "platform/ISApplicationInfo.h"
@@ -457,6 +458,11 @@ void ISWindow::enter(bool locked)
         });
         connect(m_libraryController, &ISLibraryController::menuValidationChanged, this,
                 &ISWindow::updateMenuItems);
+        // Nor while a slideshow shows photos from the files sealing would replace.
+        m_libraryController->vaultSealer()->setWaitCondition([this] {
+            return (m_libraryController && m_libraryController->isPreviewActive()) ||
+                   ISSlideshowWindow::runningSlideshow();
+        });
     }
     showScreen(m_libraryController, !locked);
 

@@ -250,8 +250,8 @@ void ISVaultSealer::nextBatch()
 {
     if (!m_running || m_paused || m_watcher.isRunning())
         return;
-    // The vault moves or is being checked: its files hold still until that ends.
-    if (ISVaultActivity::isExclusive()) {
+    // The vault moves or is being checked, or a photo is on screen: its files hold still.
+    if (ISVaultActivity::isExclusive() || (m_wait && m_wait())) {
         QTimer::singleShot(kRetryMs, this, &ISVaultSealer::nextBatch);
         return;
     }
@@ -358,6 +358,10 @@ void ISVaultSealer::batchDone()
         return;
     }
     reach(Step::RecordsSwitched);
+    QList<ISMediaObject> sealed;
+    for (const ISPhotoFile *record : std::as_const(switched))
+        sealed.append(ISMediaObject::photoObject(*record));
+    emit photosSealed(sealed);
     // The journal removes whichever file of each pair no record names.
     QString error;
     if (!recover(m_vaultFolder, main, &error))

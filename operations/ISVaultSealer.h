@@ -1,11 +1,14 @@
 #pragma once
 
+#include "catalogue/ISMediaObject.h"
 #include "vault/ISMediaCipher.h"
 
 #include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class ISManagedObjectContext;
 
@@ -41,6 +44,9 @@ public:
     void resume();
     // At lock and quit: waits for the batch in flight, discards it, and forgets the run.
     void stop();
+    // While this answers true (a photo is on screen from files a batch would replace), no batch
+    // starts; it is asked again shortly.
+    void setWaitCondition(std::function<bool()> wait) { m_wait = std::move(wait); }
 
     bool isRunning() const { return m_running; }
     bool isPaused() const { return m_paused; }
@@ -85,6 +91,9 @@ public:
 signals:
     // After every batch, and once at the start (done 0).
     void progressChanged(qint64 done, qint64 total);
+    // The photos a batch switched to sealed files, as the library shows them: items loaded
+    // before still name the old files, which are gone.
+    void photosSealed(const QList<ISMediaObject> &items);
     // Every photo is sealed (or none needed it); `failures` counts photos left as they were.
     void finished(qint64 failures);
 
@@ -102,6 +111,7 @@ private:
     QList<Photo> m_pending;
     QFutureWatcher<Batch> m_watcher;
     QString m_vaultFolder;
+    std::function<bool()> m_wait;
     qint64 m_done = 0;
     qint64 m_total = 0;
     qint64 m_failures = 0;

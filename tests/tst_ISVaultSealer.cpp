@@ -262,16 +262,30 @@ void TestISVaultSealer::waitsWhileTheVaultMustHoldStill()
 
     ISVaultSealer sealer;
     QSignalSpy finished(&sealer, &ISVaultSealer::finished);
+    QSignalSpy sealed(&sealer, &ISVaultSealer::photosSealed);
+    bool previewShown = true;
+    sealer.setWaitCondition([&previewShown] { return previewShown; });
     auto check = std::make_unique<ISVaultActivity::Exclusive>();
     sealer.start();
-    QTest::qWait(800);
-    // Not a file written while a check or a move runs.
+    QTest::qWait(700);
+    // Not a file written while a check or a move runs, or a photo is on screen.
+    check.reset();
+    QTest::qWait(700);
     QVERIFY(finished.isEmpty());
     QCOMPARE(sealer.sealedCount(), qint64(0));
     QCOMPARE(verifyVault(main), 0);
-    check.reset();
+    previewShown = false;
     QVERIFY(finished.wait(30000));
     QCOMPARE(verifyVault(main), 3);
+    // The library learns where its items' files went.
+    QCOMPARE(sealed.size(), 1);
+    const QList<ISMediaObject> items = sealed.at(0).at(0).value<QList<ISMediaObject>>();
+    QCOMPARE(items.size(), 3);
+    for (const ISMediaObject &item : items) {
+        QVERIFY(item.mediaPath().endsWith(u".sealed.ISF"_s));
+        QCOMPARE(item.mediaFormat(), int(ISMediaCipher::Sealed));
+        QVERIFY(item.payloadData());
+    }
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
 }
 

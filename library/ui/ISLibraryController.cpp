@@ -21,6 +21,11 @@ ISLibraryController::ISLibraryController(QWidget *parent) : QWidget(parent)
     m_sealingBar = new ISSealingBar(m_sealer, this);
     connect(m_sealingBar, &ISSealingBar::visibilityChanged, this,
             &ISLibraryController::layoutScreens);
+    // The grid's items follow their records to the sealed files; the preview holds the files
+    // it shows still.
+    connect(m_sealer, &ISVaultSealer::photosSealed, m_libraryViewController,
+            &ISLibraryViewController::updateItems);
+    m_sealer->setWaitCondition([this] { return m_previewActive; });
 }
 
 ISLibraryController::~ISLibraryController() = default;

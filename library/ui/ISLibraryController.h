@@ -96,6 +96,7 @@ public:
     // The vault was just unlocked: older photos are sealed in the background from now on.
     virtual void vaultUnlocked();
     ISSealingBar *sealingBar() const { return m_sealingBar; }
+    ISVaultSealer *vaultSealer() const { return m_sealer; }
 
     // Asks the delegate to lock the vault.
     void requestLock();
