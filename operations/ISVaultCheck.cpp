@@ -598,7 +598,11 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
             }
             const QString name =
                 isPlainName(finding.fileID) ? finding.fileID : MMUtility::createUUID();
-            const QString path = QDir(folders.thumbnailFolder).filePath(name + u".IST"_s);
+            // A damaged thumbnail of the vault is replaced where it is (a sealed copy's name
+            // differs from the fileID's), so none is left behind without a record.
+            const QString path = isInside(record->fileThumbnail(), folders.thumbnailFolder)
+                                     ? record->fileThumbnail()
+                                     : QDir(folders.thumbnailFolder).filePath(name + u".IST"_s);
             QString error;
             ISMediaCipher::File file{record->fileID(), ISMediaCipher::Purpose::Thumbnail};
             if (!writeThumbnail(*bytes, record->fileUTI(), path, file, &error)) {

@@ -7,6 +7,7 @@
 #include "catalogue/ISStoreStack.h"
 #include "catalogue/MMUtility.h"
 #include "operations/ISVaultActivity.h"
+#include "operations/ISVaultCheck.h"
 #include "operations/ISVaultSealer.h"
 #include "vault/ISMediaKey.h"
 
@@ -64,6 +65,7 @@ private slots:
     void pauseHoldsAndResumeFinishes();
     void photoThatDoesNotOpenStaysAsItIs();
     void waitsWhileTheVaultMustHoldStill();
+    void checkFindsAndRepairsSealedCopies();
     void crashLeavesOldOrNew_data();
     void crashLeavesOldOrNew();
 
@@ -286,6 +288,41 @@ void TestISVaultSealer::waitsWhileTheVaultMustHoldStill()
         QCOMPARE(item.mediaFormat(), int(ISMediaCipher::Sealed));
         QVERIFY(item.payloadData());
     }
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
+}
+
+void TestISVaultSealer::checkFindsAndRepairsSealedCopies()
+{
+    ISStoreStack stack(vaultFolder(), ISUserManager::applicationFilesDirectory());
+    ISManagedObjectContext *main = stack.managedObjectContext();
+    QVERIFY(main);
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(main);
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(!addOlderPhoto(main, i, 0).isEmpty());
+    QVERIFY(main->save());
+    QCOMPARE(runSealer(), 0);
+    const ISVaultCheck::Folders folders{stack.storeFilePath(), Vault::payloadFolder(),
+                                        Vault::thumbnailFolder(), vaultFolder()};
+
+    // A thumbnail that fails its authentication is made again in its place.
+    ISPhotoFile *record = main->fetch<ISPhotoFile>().at(0);
+    QFile thumbnail(record->fileThumbnail());
+    QVERIFY(thumbnail.open(QIODevice::ReadWrite) && thumbnail.resize(thumbnail.size() - 1));
+    thumbnail.close();
+    const ISVaultCheckReport report = ISVaultCheck::check(folders, {});
+    // The other one's test thumbnail is no picture: made again as well.
+    QCOMPARE(report.count(ISVaultCheckFinding::ThumbnailDamaged), 2);
+    QCOMPARE(report.findings.size(), 2);
+    QVERIFY(std::any_of(report.findings.cbegin(), report.findings.cend(),
+                        [](const ISVaultCheckFinding &finding) {
+                            return finding.detail == qtTrId("IDS_CHECK_NOT_AUTHENTIC");
+                        }));
+    const ISVaultRepairResult repaired = ISVaultCheck::repair(folders, report, {}, {});
+    QCOMPARE(repaired.thumbnailsRebuilt, 2);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(main->save());
+    QCOMPARE(entries(Vault::thumbnailFolder()).size(), 2);
+    QVERIFY(ISVaultCheck::check(folders, {}).isSound());
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
 }
 
