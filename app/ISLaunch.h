@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 
 class QApplication;
@@ -11,13 +13,16 @@ class ISWindow;
 // and the endings (Quit, closing the window, SIGTERM and SIGINT, the end of the desktop session),
 // each of which runs the quit-time save. `didLaunch` runs once the window shows (tests use it).
 //
-// `main` reads the command line first (QCommandLineParser): `--help` and `--version` print and
-// exit, `--check-vault` runs the vault check without a window (ISVaultCheckCommand); anything
-// else starts the application.
+// `main` reads the command line first (QCommandLineParser), before anything needs a display:
+// errors, `--help` and `--version` print and exit, `--check-vault` runs the vault check without
+// a window (ISVaultCheckCommand), and without a graphical session one line says so (exit 1);
+// anything else starts the application, with the files of the command line to offer for
+// import once the vault is unlocked (`files`: those that are the user's regular files).
 class ISLaunch
 {
 public:
     using LaunchHook = std::function<void(ISAppDelegate &delegate, ISWindow &window)>;
     static int main(int argc, char *argv[]);
-    static int run(QApplication &application, const LaunchHook &didLaunch = {});
+    static int run(QApplication &application, const LaunchHook &didLaunch = {},
+                   const QStringList &files = {});
 };

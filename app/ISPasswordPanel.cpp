@@ -3,8 +3,10 @@
 #include "operations/ISVaultActivity.h"
 #include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISVolumeInfo.h"
+#include "vault/ISRecoveryKey.h"
 #include "vault/ISUserManager.h"
 #include "vault/ui/ISChangePasswordWindowController.h"
+#include "vault/ui/ISRecoveryKeyWindowController.h"
 #include "viewer/ui/ISSlideshowWindow.h"
 
 #include "ui_ISPasswordPanel.h"
@@ -27,9 +29,17 @@ ISPasswordPanel::ISPasswordPanel(QWidget *parent)
     m_ui->databasePathField->setText(QDir::toNativeSeparators(ISUserManager::dataLocation()));
     m_ui->databaseIntroField->setText(qtTrId("IDS_STORAGE_TIPS"));
     m_ui->selectFolderButn->setText(qtTrId("IDS_CHOOSE_FOLDER"));
+    m_ui->createRecoveryKeyButn->setText(qtTrId("IDS_CREATE_RECOVERY_KEY"));
+    m_ui->removeRecoveryKeyButn->setText(qtTrId("IDS_REMOVE_RECOVERY_KEY"));
+    m_ui->recoveryWarningField->setText(qtTrId("IDS_NO_RECOVERY_KEY_WARNING"));
+    updateRecoveryKey();
 
     connect(m_ui->resetPasswordButn, &QPushButton::clicked, this, &ISPasswordPanel::changePassword);
     connect(m_ui->selectFolderButn, &QPushButton::clicked, this, &ISPasswordPanel::selectFolder);
+    connect(m_ui->createRecoveryKeyButn, &QPushButton::clicked, this,
+            &ISPasswordPanel::createRecoveryKey);
+    connect(m_ui->removeRecoveryKeyButn, &QPushButton::clicked, this,
+            &ISPasswordPanel::removeRecoveryKey);
     connect(m_mover, &ISVaultMover::progressChanged, this, [this](double fraction) {
         if (m_progressSheet)
             m_progressSheet->setProgress(fraction);
@@ -87,6 +97,26 @@ QLabel *ISPasswordPanel::databaseIntroField() const
 QPushButton *ISPasswordPanel::selectFolderButn() const
 {
     return m_ui->selectFolderButn;
+}
+
+QPushButton *ISPasswordPanel::createRecoveryKeyButn() const
+{
+    return m_ui->createRecoveryKeyButn;
+}
+
+QPushButton *ISPasswordPanel::removeRecoveryKeyButn() const
+{
+    return m_ui->removeRecoveryKeyButn;
+}
+
+QLabel *ISPasswordPanel::recoveryWarningField() const
+{
+    return m_ui->recoveryWarningField;
+}
+
+ISRecoveryKeyWindowController *ISPasswordPanel::recoveryKeyWindowController() const
+{
+    return m_recoveryKeyWindowController;
 }
 
 ISChangePasswordWindowController *ISPasswordPanel::changePasswordWindowController() const
@@ -231,4 +261,106 @@ void ISPasswordPanel::showAlert(const QString &message)
     alert->setWindowModality(Qt::WindowModal);
     m_alert = alert;
     alert->open();
+}
+
+void ISPasswordPanel::showEvent(QShowEvent *event)
+{
+    updateRecoveryKey();
+    QWidget::showEvent(event);
+}
+
+void ISPasswordPanel::updateRecoveryKey()
+{
+    const ISUserManager &manager = ISUserManager::sharedISUserManager();
+    const bool exists = manager.hasRecoveryKey();
+    m_ui->recoveryWarningField->setVisible(manager.hasVaultKey() && !exists);
+    m_ui->removeRecoveryKeyButn->setVisible(exists);
+}
+
+void ISPasswordPanel::ask(const QString &question, const QString &action,
+                          std::function<void()> accepted)
+{
+    auto *alert =
+        new QMessageBox(QMessageBox::Warning, QString(), question, QMessageBox::NoButton, window());
+    alert->setObjectName(u"recoveryKeyQuestion"_s);
+    QPushButton *actionButton = alert->addButton(action, QMessageBox::AcceptRole);
+    QPushButton *cancelButton = alert->addButton(qtTrId("IDS_CANCEL"), QMessageBox::RejectRole);
+    alert->setDefaultButton(cancelButton);
+    alert->setEscapeButton(cancelButton);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    connect(alert, &QMessageBox::finished, this,
+            [alert, actionButton, accepted = std::move(accepted)] {
+                if (alert->clickedButton() == actionButton)
+                    accepted();
+            });
+    m_alert = alert;
+    alert->open();
+}
+
+void ISPasswordPanel::createRecoveryKey()
+{
+    if (m_recoveryKeyWindowController || m_passwordController)
+        return;
+    QString why;
+    if (!ISUserManager::sharedISUserManager().canCreateRecoveryKey(&why)) {
+        showAlert(why);
+        return;
+    }
+    if (!ISUserManager::sharedISUserManager().hasRecoveryKey()) {
+        askPasswordForRecoveryKey();
+        return;
+    }
+    ask(qtTrId("IDS_RECOVERY_KEY_REPLACE_QUESTION"), qtTrId("IDS_RECOVERY_KEY_REPLACE"),
+        [this] { askPasswordForRecoveryKey(); });
+}
+
+void ISPasswordPanel::askPasswordForRecoveryKey()
+{
+    // Always asked, whatever the security level: the key opens the whole vault.
+    m_passwordController = new ISPasswordController(this);
+    m_passwordController->setDelegate(this);
+    m_passwordController->inputPassword(window());
+}
+
+void ISPasswordPanel::passwordCorrect(ISPasswordController *controller)
+{
+    controller->deleteLater();
+    std::optional<ISRecoveryKey> key = ISRecoveryKey::generate();
+    if (!key) {
+        showAlert(qtTrId("IDS_RECOVERY_KEY_NOT_MADE").arg(qtTrId("IDS_RANDOM_SOURCE_FAILED")));
+        return;
+    }
+    m_recoveryKeyWindowController = new ISRecoveryKeyWindowController(std::move(*key), window());
+    connect(m_recoveryKeyWindowController, &QDialog::finished, this,
+            &ISPasswordPanel::recoveryKeySheetDidEnd);
+    m_recoveryKeyWindowController->beginSheet();
+}
+
+void ISPasswordPanel::passwordCancel(ISPasswordController *controller)
+{
+    controller->deleteLater();
+}
+
+void ISPasswordPanel::recoveryKeySheetDidEnd(int returnCode)
+{
+    (void)returnCode;
+    ISRecoveryKeyWindowController *sheet = m_recoveryKeyWindowController;
+    m_recoveryKeyWindowController = nullptr;
+    if (sheet) {
+        sheet->disconnect(this);
+        sheet->hide();
+        sheet->deleteLater();
+    }
+    updateRecoveryKey();
+}
+
+void ISPasswordPanel::removeRecoveryKey()
+{
+    ask(qtTrId("IDS_RECOVERY_KEY_REMOVE_QUESTION"), qtTrId("IDS_RECOVERY_KEY_REMOVE"), [this] {
+        QString error;
+        if (!ISUserManager::sharedISUserManager().removeRecoveryKey(&error))
+            showAlert(qtTrId("IDS_RECOVERY_KEY_NOT_REMOVED").arg(error));
+        updateRecoveryKey();
+    });
 }

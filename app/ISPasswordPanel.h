@@ -2,10 +2,12 @@
 
 #include "app/ISPreferencePane.h"
 #include "operations/ISVaultMover.h"
+#include "vault/ui/ISPasswordController.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QFileDialog;
@@ -15,18 +17,22 @@ class QMessageBox;
 class QPushButton;
 class ISChangePasswordWindowController;
 class ISProgressWindowController;
+class ISRecoveryKeyWindowController;
 
 namespace Ui {
 class ISPasswordPanel;
 }
 
-// The Account pane: changes the vault password through the change dialog, and shows where the
+// The Account pane: changes the vault password through the change dialog; makes a recovery key
+// (after the password, and after a warning when it replaces one) on the recovery key sheet, or
+// removes it, and says in one line while there is none what a forgotten password then costs;
+// and shows where the
 // vault is with a button to choose another folder, into which the vault then moves (under a
 // progress sheet with Stop; ISVaultMover). Folders on volumes the user can detach or on file
 // systems the vault cannot live on are refused with an alert. The dialog, the folder panel, the
 // progress sheet and the alerts are window-modal on the pane's window. Owns the mover; main
 // thread only.
-class ISPasswordPanel : public QWidget, public ISPreferencePane
+class ISPasswordPanel : public QWidget, public ISPreferencePane, public ISPasswordControllerDelegate
 {
     Q_OBJECT
 
@@ -48,6 +54,12 @@ public:
     QLineEdit *databasePathField() const;
     QLabel *databaseIntroField() const;
     QPushButton *selectFolderButn() const;
+    QPushButton *createRecoveryKeyButn() const;
+    QPushButton *removeRecoveryKeyButn() const;
+    QLabel *recoveryWarningField() const;
+    // Each while it is open, else null.
+    ISPasswordController *passwordController() const { return m_passwordController; }
+    ISRecoveryKeyWindowController *recoveryKeyWindowController() const;
     // Each while it is open, else null.
     ISChangePasswordWindowController *changePasswordWindowController() const;
     QFileDialog *folderPanel() const;
@@ -61,6 +73,18 @@ public:
     void selectFolder();
     // A folder was chosen: checks its volume, then moves the vault there.
     void chooseDataLocation(const QString &folderPath);
+    // Create Recovery Key…: warns when a key would be replaced, asks for the password, then
+    // shows the new key.
+    void createRecoveryKey();
+    // Remove Recovery Key: asks, then removes it.
+    void removeRecoveryKey();
+
+    // ISPasswordControllerDelegate
+    void passwordCorrect(ISPasswordController *controller) override;
+    void passwordCancel(ISPasswordController *controller) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void passwordSheetDidEnd(int returnCode);
@@ -68,6 +92,12 @@ private:
     void showAlert(const QString &message);
     // Nothing may move the vault while it is in use; true (with the alert) when it is.
     bool refuseWhileBusy();
+    void askPasswordForRecoveryKey();
+    void recoveryKeySheetDidEnd(int returnCode);
+    // Shows a question; `accepted` runs only for its action button.
+    void ask(const QString &question, const QString &action, std::function<void()> accepted);
+    // The recovery key's buttons and warning as the key file stands.
+    void updateRecoveryKey();
 
     std::unique_ptr<Ui::ISPasswordPanel> m_ui;
     ISVaultMover *m_mover = nullptr;
@@ -75,4 +105,6 @@ private:
     QPointer<QFileDialog> m_folderPanel;
     QPointer<ISProgressWindowController> m_progressSheet;
     QPointer<QMessageBox> m_alert;
+    QPointer<ISPasswordController> m_passwordController;
+    QPointer<ISRecoveryKeyWindowController> m_recoveryKeyWindowController;
 };

@@ -1,21 +1,36 @@
 #include "app/ISSingleInstance.h"
 
+#include "platform/ISApplicationInfo.h"
+#include "platform/ISCurrentUser.h"
+#include "platform/ISPrivateFiles.h"
+#include "vault/ISUserManager.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kConnectTimeoutMs = 2000;
-constexpr QByteArrayView kActivate = "activate\n";
+constexpr QByteArrayView kActivate = "activate";
+constexpr QByteArrayView kOpen = "open ";
+constexpr QByteArrayView kEnd = "end";
+// A percent-encoded path of PATH_MAX bytes fits; a longer line is no request of ours.
+constexpr qint64 kMaximumLineBytes = 16 * 1024;
+// More than any file manager hands over at once; the rest of a longer list is refused.
+constexpr qsizetype kMaximumFiles = 10000;
 
 } // namespace
 
 ISSingleInstance::ISSingleInstance(const QString &folder, QObject *parent)
-    : QObject(parent), m_folder(folder)
+    : QObject(parent), m_folder(folder), m_fileOwner(ISCurrentUser::userID())
 {
 }
 
@@ -23,6 +38,19 @@ ISSingleInstance::~ISSingleInstance()
 {
     if (m_server)
         m_server->close();
+}
+
+QString ISSingleInstance::runtimeFolder()
+{
+    // Sockets need a local file system, which the runtime folder is and a network home may
+    // not be. A relative XDG_RUNTIME_DIR is to be ignored.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime))
+        return QFileInfo(ISUserManager::userStorage(u"Hollowfern.lock"_s)).absolutePath();
+    const QString folder = QDir(runtime).filePath(ISApplicationInfo::bundleIdentifier());
+    // A folder that cannot be made shows as a lock that cannot be taken.
+    ISPrivateFiles::makeFolder(folder);
+    return folder;
 }
 
 QString ISSingleInstance::lockFilePath() const
@@ -35,7 +63,15 @@ QString ISSingleInstance::serverPath() const
     return QDir(m_folder).filePath(u"Hollowfern.socket"_s);
 }
 
-ISSingleInstance::Result ISSingleInstance::acquire()
+bool ISSingleInstance::isAcceptableFile(const QString &path, uint owner)
+{
+    ISPrivateFiles::Status status;
+    return QDir::isAbsolutePath(path) &&
+           ISPrivateFiles::statFollowingLinks(path, &status, nullptr) && status.exists &&
+           status.isRegular && status.owner == owner;
+}
+
+ISSingleInstance::Result ISSingleInstance::acquire(const QStringList &filesToHand)
 {
     if (m_primary)
         return Result::Primary;
@@ -52,7 +88,8 @@ ISSingleInstance::Result ISSingleInstance::acquire()
     m_lockFile.reset();
     if (error != QLockFile::LockFailedError)
         return Result::Failed;
-    notifyRunning();
+    if (!notifyRunning(filesToHand) && !filesToHand.isEmpty())
+        qWarning("Hollowfern: cannot hand the files to the running Hollowfern");
     return Result::AnotherRunning;
 }
 
@@ -64,12 +101,11 @@ void ISSingleInstance::listen()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            // The files of this request; they are handed on at its end, all at once.
+            auto files = std::make_shared<QStringList>();
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().contains(kActivate))
-                    emit activationRequested();
-                socket->disconnectFromServer();
-            });
+            connect(socket, &QLocalSocket::readyRead, this,
+                    [this, socket, files] { readRequest(socket, files.get()); });
         }
     });
     // Without the socket the lock still keeps a second process out; it only cannot bring
@@ -79,14 +115,54 @@ void ISSingleInstance::listen()
                  qPrintable(m_server->errorString()));
 }
 
-bool ISSingleInstance::notifyRunning() const
+void ISSingleInstance::readRequest(QLocalSocket *socket, QStringList *files)
 {
+    while (socket->canReadLine()) {
+        QByteArray line = socket->readLine(kMaximumLineBytes);
+        if (!line.endsWith('\n')) {
+            qWarning("Hollowfern: a later start sent a line that is too long");
+            socket->abort();
+            return;
+        }
+        line.chop(1);
+        if (line == kActivate) {
+            emit activationRequested();
+        } else if (line.startsWith(kOpen)) {
+            const QString path =
+                QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(kOpen.size())));
+            if (files->size() < kMaximumFiles && isAcceptableFile(path, m_fileOwner))
+                files->append(path);
+            else
+                qWarning("Hollowfern: a later start handed a path that is not a file of this "
+                         "user; it is not imported");
+        } else if (line == kEnd) {
+            const QStringList handed = std::exchange(*files, {});
+            socket->disconnectFromServer();
+            if (!handed.isEmpty())
+                emit filesHanded(handed);
+            return;
+        }
+    }
+    // A line that never ends is no request of ours either.
+    if (socket->bytesAvailable() >= kMaximumLineBytes)
+        socket->abort();
+}
+
+bool ISSingleInstance::notifyRunning(const QStringList &files) const
+{
+    QByteArray request = kActivate.toByteArray() + '\n';
+    for (const QString &file : files)
+        request += kOpen.toByteArray() +
+                   QFileInfo(file).absoluteFilePath().toUtf8().toPercentEncoding() + '\n';
+    request += kEnd.toByteArray() + '\n';
     QLocalSocket socket;
     socket.connectToServer(serverPath());
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
-    socket.write(kActivate.data(), kActivate.size());
-    const bool written = socket.waitForBytesWritten(kConnectTimeoutMs);
+    socket.write(request);
+    bool written = true;
+    while (written && socket.bytesToWrite() > 0)
+        written = socket.waitForBytesWritten(kConnectTimeoutMs);
     socket.disconnectFromServer();
     return written;
 }

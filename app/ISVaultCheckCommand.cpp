@@ -72,9 +72,7 @@ int ISVaultCheckCommand::run(QCoreApplication &application)
         return notChecked(qtTrId("IDS_CLI_NO_VAULT"));
 
     // No running Hollowfern may write the vault while it is read.
-    const QString supportFolder =
-        QFileInfo(ISUserManager::userStorage(u"Hollowfern.lock"_s)).absolutePath();
-    ISSingleInstance instance(supportFolder);
+    ISSingleInstance instance(ISSingleInstance::runtimeFolder());
     switch (instance.acquire()) {
     case ISSingleInstance::Result::Primary:
         break;

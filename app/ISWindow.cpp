@@ -4,6 +4,7 @@
 #include "app/ISShortcutsDialog.h"
 #include "library/ISLibraryLoader.h"
 #include "library/ui/ISLibraryOutlineView.h"
+#include "library/ui/ISLibraryViewController.h"
 #include "operations/ISVaultActivity.h"
 #include "operations/ISVaultSealer.h"
 #include "operations/ui/ISVaultCheckController.h"
@@ -29,11 +30,14 @@
 #include <QMimeData>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -137,6 +141,12 @@ ISWindow::ISWindow(QWidget *parent) : QMainWindow(parent)
 
     m_guideWindowController = GuideWindowController::scheduleAtStart(this);
     ISSlideshowWindow::install(this);
+
+    // Opened files wait while a sheet or an import is in the way.
+    m_openFilesRetry = new QTimer(this);
+    m_openFilesRetry->setSingleShot(true);
+    m_openFilesRetry->setInterval(300);
+    connect(m_openFilesRetry, &QTimer::timeout, this, &ISWindow::offerOpenedFiles);
 }
 
 ISWindow::~ISWindow()
@@ -481,6 +491,8 @@ void ISWindow::enter(bool locked)
     setLocked(locked);
     setTitleButtonsVisible(!locked);
     emit screenChanged();
+    if (!locked)
+        offerOpenedFiles();
 }
 
 void ISWindow::lockScreen(bool animate)
@@ -494,6 +506,12 @@ void ISWindow::lockScreen(bool animate)
         m_libraryController->endSheets();
     if (m_vaultCheckController)
         m_vaultCheckController->abandon();
+    // The offer of opened files comes again after the next unlock.
+    if (m_openFilesAlert) {
+        m_openedFiles = std::exchange(m_offeredFiles, {}) + m_openedFiles;
+        m_openFilesAlert->disconnect(this);
+        m_openFilesAlert->done(0);
+    }
     ISModalSheets::endAll();
     showHideViewController(m_lockViewController, m_libraryController, animate);
     // The keyboard leaves the library at once, not only when its fade-out ends.
@@ -600,6 +618,7 @@ void ISWindow::animationDidStop()
         }
         setTitleButtonsVisible(true);
         setLocked(false);
+        offerOpenedFiles();
         break;
     default:
         return;
@@ -837,6 +856,69 @@ void ISWindow::vaultDidMove()
     ISLibraryViewController *library = m_libraryController->libraryViewController();
     if (const MMChildNode *node = library->libraryOutlineView()->selectedNode())
         library->reload(int(node->nodeType()), node->representedObject());
+}
+
+void ISWindow::openFiles(const QStringList &paths)
+{
+    // Only what an import takes: photos of the types it reads.
+    const QList<QUrl> urls = ISLibraryViewController::dropURLs(paths);
+    for (const QUrl &url : urls)
+        if (const QString path = url.toLocalFile();
+            !m_openedFiles.contains(path) && !m_offeredFiles.contains(path))
+            m_openedFiles.append(path);
+    offerOpenedFiles();
+}
+
+void ISWindow::offerOpenedFiles()
+{
+    if (m_openedFiles.isEmpty() || m_openFilesAlert)
+        return;
+    // Locked: the unlock offers them.
+    if (m_viewIndex != LibraryView || m_isWindowLocked || !m_libraryController)
+        return;
+    // Wherever Import could not be chosen now (the preview, a sheet, an import), they wait.
+    if (hasAttachedSheet() || !validateMenuItem(menuItem(ISMenuAction::Import)) ||
+        m_libraryController->libraryViewController()->isImporting()) {
+        m_openFilesRetry->start();
+        return;
+    }
+    m_offeredFiles = std::exchange(m_openedFiles, {});
+    auto *alert = new QMessageBox(QMessageBox::Question, QString(),
+                                  qtTrId("IDS_OPEN_FILES_OFFER", int(m_offeredFiles.size())),
+                                  QMessageBox::NoButton, this, Qt::Sheet);
+    alert->setObjectName(u"openFilesAlert"_s);
+    alert->setInformativeText(qtTrId("IDS_OPEN_FILES_OFFER_DETAIL"));
+    QPushButton *importButton =
+        alert->addButton(qtTrId("IDS_IMPORT_MEIDA"), QMessageBox::AcceptRole);
+    alert->addButton(qtTrId("IDS_CANCEL"), QMessageBox::RejectRole);
+    alert->setDefaultButton(importButton);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    connect(alert, &QMessageBox::finished, this, [this, alert, importButton] {
+        const QStringList offered = std::exchange(m_offeredFiles, {});
+        m_openFilesAlert.clear();
+        if (alert->clickedButton() == importButton)
+            // After the sheet has gone: the import runs a modal loop of its own.
+            QTimer::singleShot(0, this, [this, offered] { importOpenedFiles(offered); });
+        else
+            m_openFilesRetry->start(); // files that came meanwhile
+    });
+    m_openFilesAlert = alert;
+    alert->open();
+}
+
+void ISWindow::importOpenedFiles(const QStringList &paths)
+{
+    ISLibraryViewController *library =
+        m_libraryController ? m_libraryController->libraryViewController() : nullptr;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    // The vault may have locked since the answer: the files wait for the next unlock.
+    if (m_viewIndex != LibraryView || m_isWindowLocked || !library ||
+        !library->import(urls, false, QString()))
+        m_openedFiles = paths + m_openedFiles;
+    offerOpenedFiles();
 }
 
 void ISWindow::processDragOperation(const QStringList &paths)

@@ -15,6 +15,8 @@
 #include <functional>
 
 class QMenu;
+class QMessageBox;
+class QTimer;
 class QParallelAnimationGroup;
 class QPropertyAnimation;
 class ISWindow;
@@ -128,6 +130,13 @@ public:
 
     // Hands dropped paths to the library (deferred after a drop).
     void processDragOperation(const QStringList &paths);
+    // Files handed to Hollowfern (its command line, a later start): kept until the library
+    // shows unlocked with nothing else open, then offered for import, all in one import. Never
+    // imported while the vault is locked; a lock closes the offer and keeps the files for the
+    // next unlock.
+    void openFiles(const QStringList &paths);
+    // The offer while it shows; null otherwise.
+    QMessageBox *openFilesAlert() const { return m_openFilesAlert; }
     // Whether a drop would be taken now: the library shows, takes drops, and no dialog is open.
     bool acceptsDrops() const;
 
@@ -179,6 +188,9 @@ private:
     bool hasAttachedSheet() const;
     // The Check Vault command: the check under its progress sheet, then its report.
     void checkVault();
+    // Offers the opened files when the library can take them now, else tries again later.
+    void offerOpenedFiles();
+    void importOpenedFiles(const QStringList &paths);
 
     ISWindowDelegate *m_delegate = nullptr;
     LibraryFactory m_libraryFactory;
@@ -200,4 +212,8 @@ private:
     QPointer<ISShortcutsDialog> m_shortcutsDialog;
     QPointer<ISVaultCheckController> m_vaultCheckController;
     QMenu *m_albumMenu = nullptr;
+    QStringList m_openedFiles;  // waiting for an offer
+    QStringList m_offeredFiles; // those of the offer that shows
+    QPointer<QMessageBox> m_openFilesAlert;
+    QTimer *m_openFilesRetry = nullptr;
 };

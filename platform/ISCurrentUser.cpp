@@ -10,6 +10,11 @@
 
 using namespace Qt::StringLiterals;
 
+uint ISCurrentUser::userID()
+{
+    return uint(getuid());
+}
+
 QString ISCurrentUser::loginName()
 {
     // getpwuid_r: the non-reentrant form shares a static buffer between threads.

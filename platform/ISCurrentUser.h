@@ -9,6 +9,9 @@ class ISCurrentUser
 public:
     ISCurrentUser() = delete;
 
+    // The real user id.
+    static uint userID();
+
     // Login name from the password database entry of the real user id; empty when there is none.
     static QString loginName();
     // Path of the user's account picture: the account service's icon for the login name, else

@@ -34,6 +34,7 @@ bool describe(const QString &path, bool followLinks, ISPrivateFiles::Status *res
     result->isRegular = S_ISREG(info.st_mode);
     result->isFolder = S_ISDIR(info.st_mode);
     result->mode = int(info.st_mode & 07777);
+    result->owner = uint(info.st_uid);
     result->size = qint64(info.st_size);
     return true;
 }

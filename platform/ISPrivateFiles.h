@@ -51,6 +51,8 @@ public:
         bool isFolder = false;
         // The permission bits (07777).
         int mode = 0;
+        // The owner's user id.
+        uint owner = 0;
         // Bytes, for a regular file.
         qint64 size = 0;
     };

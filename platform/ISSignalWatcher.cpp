@@ -11,6 +11,9 @@
 
 namespace {
 
+// A closed terminal (SIGHUP) ends the application like a logout.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 int s_pipe[2] = {-1, -1};
 
 void onSignal(int signalNumber)
@@ -36,8 +39,8 @@ ISSignalWatcher::~ISSignalWatcher()
 {
     if (s_pipe[0] < 0)
         return;
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (const int number : kSignals)
+        std::signal(number, SIG_DFL);
     delete m_notifier;
     ::close(s_pipe[0]);
     ::close(s_pipe[1]);
@@ -64,7 +67,7 @@ bool ISSignalWatcher::install(QString *error)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int number : {SIGTERM, SIGINT})
+    for (const int number : kSignals)
         if (::sigaction(number, &action, nullptr) != 0) {
             if (error)
                 *error = systemError("sigaction");

@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a signal on the main thread, so a logout or `kill` ends the
+// Turns SIGTERM, SIGINT and SIGHUP into a signal on the main thread, so a logout or `kill` ends the
 // application like Quit instead of cutting it off. The handler only writes the signal's number
 // to a pipe; a socket notifier reads it in the event loop. One watcher per process; it restores
 // the default handlers when it goes.

@@ -9,7 +9,7 @@
 
 namespace {
 
-void writeAll(int fd, const QByteArray &bytes)
+void writeAll(int fd, QByteArrayView bytes)
 {
     qsizetype written = 0;
     while (written < bytes.size()) {
@@ -81,6 +81,11 @@ bool ISTerminal::readSecretLine(const QString &prompt, QByteArray *line)
 void ISTerminal::writeOutput(const QString &text)
 {
     writeAll(STDOUT_FILENO, text.toUtf8());
+}
+
+void ISTerminal::writeOutputBytes(QByteArrayView bytes)
+{
+    writeAll(STDOUT_FILENO, bytes);
 }
 
 void ISTerminal::writeError(const QString &text)

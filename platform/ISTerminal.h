@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The terminal of a command run from a shell: reading a password without showing it, and
@@ -24,5 +25,7 @@ public:
     static bool readSecretLine(const QString &prompt, QByteArray *line);
     // Writes the text to standard output or standard error, as UTF-8.
     static void writeOutput(const QString &text);
+    // Writes the bytes to standard output as they are, making no copy (for a secret).
+    static void writeOutputBytes(QByteArrayView bytes);
     static void writeError(const QString &text);
 };

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian 12), then configures and builds into ./build.
+# With --configure-only it stops after configuring.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,7 @@ packages=(
   libssl-dev libsodium-dev libplist-dev libicu-dev libsqlite3-dev libtiff-dev
   libraw-dev libraw20 libheif-dev libheif1
   shared-mime-info xdg-utils xvfb xauth dbus-daemon
-  qt6-translations-l10n desktop-file-utils appstream dpkg-dev file
+  qt6-translations-l10n desktop-file-utils appstream dpkg-dev file lintian
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -24,4 +25,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHF_WERROR=ON
+[ "${1:-}" = "--configure-only" ] && exit 0
 cmake --build build -j"$(nproc)"

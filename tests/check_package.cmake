@@ -1,6 +1,7 @@
 # Makes the Debian package from the existing build tree with cpack and checks it with dpkg-deb:
-# its control fields (library dependencies computed, not only the listed ones) and that it
-# holds exactly the installed files under /usr.
+# its control fields (library dependencies computed, not only the listed ones), that it holds
+# exactly the installed files under /usr, its copyright file, changelog and manual page, and
+# what lintian says of it when lintian is installed.
 # Arguments: BUILD_DIR, CPACK, WORK_DIR (emptied first).
 cmake_minimum_required(VERSION 3.25)
 include(${BUILD_DIR}/hf_install_manifest.cmake)
@@ -69,9 +70,11 @@ foreach(library IN ITEMS libqt6core6 libqt6gui6 libqt6widgets6 libssl3 libsqlite
   endif()
 endforeach()
 field(Recommends recommends)
-if(NOT recommends MATCHES "qt6-translations-l10n")
-  fail("Recommends lacks qt6-translations-l10n: ${recommends}")
-endif()
+foreach(package IN ITEMS qt6-wayland qt6-translations-l10n)
+  if(NOT recommends MATCHES "(^|, )${package}(,|$)")
+    fail("Recommends lacks ${package}: ${recommends}")
+  endif()
+endforeach()
 
 # The files: exactly those of the install, under /usr, owned by root; the executable stripped.
 execute_process(COMMAND dpkg-deb --contents ${deb} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
@@ -105,6 +108,65 @@ execute_process(COMMAND dpkg-deb --extract ${deb} ${WORK_DIR}/root)
 execute_process(COMMAND file -b ${WORK_DIR}/root/usr/bin/hollowfern OUTPUT_VARIABLE kind)
 if(NOT kind MATCHES "ELF" OR NOT kind MATCHES ", stripped")
   fail("the packaged executable is not a stripped ELF file: ${kind}")
+endif()
+
+# The copyright file in the machine-readable format, under the project's licence.
+set(copyright ${WORK_DIR}/root/usr/${HF_DOC_DIR}/copyright)
+if(EXISTS ${copyright})
+  file(READ ${copyright} text)
+  if(NOT text MATCHES "^Format: https://www\\.debian\\.org/doc/packaging-manuals/copyright-format/1\\.0/\n"
+     OR NOT text MATCHES "\nFiles: \\*\n" OR NOT text MATCHES "\nLicense: GPL-3\\+\n")
+    fail("the copyright file is not a machine-readable one naming GPL-3+ for all files")
+  endif()
+endif()
+
+# The changelog and the manual page, compressed; the changelog's newest entry is this version.
+function(gunzipped file out)
+  execute_process(COMMAND gzip -dc ${file} RESULT_VARIABLE rc OUTPUT_VARIABLE text)
+  if(NOT rc EQUAL 0)
+    set(text "")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+set(changelog ${WORK_DIR}/root/usr/${HF_DOC_DIR}/changelog.Debian.gz)
+if(EXISTS ${changelog})
+  gunzipped(${changelog} text)
+  if(NOT text MATCHES "^hollowfern \\(${HF_VERSION}-1\\) ")
+    fail("the changelog's newest entry is not hollowfern (${HF_VERSION}-1)")
+  endif()
+endif()
+set(manual ${WORK_DIR}/root/usr/${HF_MAN_PAGE})
+if(EXISTS ${manual})
+  gunzipped(${manual} text)
+  if(NOT text MATCHES "^\\.TH HOLLOWFERN 1 [^\n]*Hollowfern ${HF_VERSION}")
+    fail("the manual page is not hollowfern(1) of version ${HF_VERSION}")
+  endif()
+  foreach(word IN ITEMS "check\\\\-vault" "EXIT STATUS" "FILES" "ENVIRONMENT" "XDG_RUNTIME_DIR"
+                        "HOLLOWFERN_ALLOW_CORE_DUMPS" "HOLLOWFERN_LOGIN_BUS_ADDRESS")
+    if(NOT text MATCHES "${word}")
+      fail("the manual page does not mention ${word}")
+    endif()
+  endforeach()
+endif()
+
+# lintian: no error and no warning; of its informational tags, no missing hardening. The one
+# warning without a fix: a first upload to Debian would close its "intent to package" bug,
+# which a package built outside the archive has not.
+find_program(LINTIAN lintian)
+if(LINTIAN)
+  execute_process(COMMAND ${LINTIAN} --info --tag-display-limit 0 ${deb}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE "\n" ";" lines "${out}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES " initial-upload-closes-no-bugs ")
+      continue()
+    endif()
+    if(line MATCHES "^[EW]: " OR line MATCHES "^I: [^ ]+ hardening-")
+      fail("lintian: ${line}")
+    endif()
+  endforeach()
+else()
+  message(STATUS "lintian is not installed; the package was not linted")
 endif()
 
 if(failures)

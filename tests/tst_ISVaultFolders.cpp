@@ -42,7 +42,7 @@ private:
     {
         QFile marker(folder + u"/.directory"_s);
         return marker.open(QIODevice::ReadOnly) &&
-               marker.readAll() == "[Desktop Entry]\nIcon=hollowfern\n";
+               marker.readAll() == "[Desktop Entry]\nIcon=org.hollowfern.Hollowfern\n";
     }
     static int modeOf(const QString &path)
     {

@@ -4,6 +4,8 @@
 #include "platform/ISPropertyList.h"
 #include "vault/ISCipher.h"
 #include "vault/ISMediaKey.h"
+#include "vault/ISRecoveryKey.h"
+#include "vault/ISRecoveryWrap.h"
 #include "vault/ISSecretBytes.h"
 #include "vault/ISVaultConfig.h"
 #include "vault/ISVaultFolders.h"
@@ -278,6 +280,53 @@ struct ISUserManager::OpenTask
     }
 };
 
+struct ISUserManager::RecoveryWraps
+{
+    std::optional<ISRecoveryWrap> keyFile;
+    std::optional<ISRecoveryWrap> vaultKeyFile;
+};
+
+// Opening the vault with the recovery key and storing a new password for it.
+struct ISUserManager::RecoverTask
+{
+    QString refusal;
+    bool mistyped = false;
+    QString userName;
+    std::optional<ISRecoveryKey> recoveryKey;
+    // The copies of the recovery wrap to try, the key file's first.
+    QList<ISRecoveryWrap> wraps;
+    ISSecretBytes password;
+    ISKeyDerivation::Parameters parameters;
+    std::optional<QVariantMap> before;
+
+    std::optional<ISSecretBytes> vaultKey;
+    std::optional<ISWrappedKey> record;
+    std::optional<QByteArray> storedPassword;
+
+    void compute()
+    {
+        if (recoveryKey) {
+            for (const ISRecoveryWrap &wrap : std::as_const(wraps)) {
+                vaultKey = wrap.open(*recoveryKey);
+                if (!vaultKey)
+                    continue;
+                std::optional<ISWrappedKey::Sealed> sealed =
+                    ISWrappedKey::wrap(*vaultKey, password.view(), parameters);
+                if (sealed) {
+                    storedPassword = ISCipher::encryptedDataUsingAESKey(
+                        password.bytes(), sealed->passwordKey.bytes());
+                    record = std::move(sealed->record);
+                    // The wrap that opened is the one both copies keep.
+                    record->setRecovery(wrap);
+                }
+                break;
+            }
+        }
+        recoveryKey.reset();
+        password = ISSecretBytes();
+    }
+};
+
 ISUserManager &ISUserManager::sharedISUserManager()
 {
     static ISUserManager instance;
@@ -433,31 +482,51 @@ bool ISUserManager::finishStore(StoreTask &task, QString *error)
     if (!task.storedPassword || (task.mode != StoreTask::Mode::ConfiguredKey && !task.record))
         return fail(qtTrId("IDS_RANDOM_SOURCE_FAILED"));
 
-    const QVariantMap previous = *m_userKeyInfo;
-    m_userKeyInfo->insert(kKeyUsername, task.userName);
-    m_userKeyInfo->insert(kKeyPassword, *task.storedPassword);
-    m_userKeyInfo->insert(kSecurityLevel, qint64(0));
-    if (task.mode == StoreTask::Mode::ConfiguredKey)
+    QVariantMap info = *m_userKeyInfo;
+    info.insert(kKeyUsername, task.userName);
+    info.insert(kKeyPassword, *task.storedPassword);
+    info.insert(kSecurityLevel, qint64(0));
+    if (task.mode == StoreTask::Mode::ConfiguredKey) {
+        const QVariantMap previous = *m_userKeyInfo;
+        m_userKeyInfo = std::move(info);
         return keepIfWritten(previous, error);
-
-    m_userKeyInfo->insert(task.record->dictionary());
-    // "vault.key" first: when it cannot be written, nothing has changed. When the key file then
-    // fails, the earlier "vault.key" is put back, so that both still hold the old password.
-    const std::optional<QByteArray> earlier = ISVaultKeyFile::readBytes();
-    if (!ISVaultKeyFile::write(*task.record, error)) {
-        m_userKeyInfo = previous;
-        return false;
     }
+
+    // The recovery key stays valid across a password change: each copy keeps its own wrap, since
+    // one of them may be damaged, and only the recovery key could tell which.
+    ISWrappedKey vaultKeyRecord = *task.record;
+    if (task.mode == StoreTask::Mode::Rewrap) {
+        const RecoveryWraps wraps = currentRecovery();
+        task.record->setRecovery(wraps.keyFile);
+        vaultKeyRecord.setRecovery(wraps.vaultKeyFile);
+    }
+    info = ISWrappedKey::withoutRecord(std::move(info));
+    info.insert(task.record->dictionary());
+    if (!writeBothCopies(vaultKeyRecord, info, error))
+        return false;
+    if (task.mode == StoreTask::Mode::NewVault && !ISMediaKey::install(task.vaultKey))
+        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    return true;
+}
+
+bool ISUserManager::writeBothCopies(const ISWrappedKey &record, const QVariantMap &info,
+                                    QString *error)
+{
+    // "vault.key" first: when it cannot be written, nothing has changed. When the key file then
+    // fails, the earlier "vault.key" is put back, so that both still hold what they held.
+    const std::optional<QByteArray> earlier = ISVaultKeyFile::readBytes();
+    if (!ISVaultKeyFile::write(record, error))
+        return false;
+    const QVariantMap previous = *m_userKeyInfo;
+    m_userKeyInfo = info;
     if (!keepIfWritten(previous, error)) {
         QString restoreError;
         if (!ISVaultKeyFile::restore(earlier, &restoreError))
-            qWarning("ISUserManager: %s: the key file still opens with the old password, "
-                     "\"vault.key\" with the new one",
+            qWarning("ISUserManager: %s: the key file still holds the old record, "
+                     "\"vault.key\" the new one",
                      qPrintable(restoreError));
         return false;
     }
-    if (task.mode == StoreTask::Mode::NewVault && !ISMediaKey::install(task.vaultKey))
-        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
     return true;
 }
 
@@ -667,6 +736,191 @@ void ISUserManager::openVaultInBackground(const QString &userName, const QString
                     [this, reply = std::move(reply)](OpenTask &task) {
                         QString error;
                         const OpenResult result = finishOpen(task, &error);
+                        reply(result, error);
+                    });
+}
+
+// --- Recovery key ---
+
+bool ISUserManager::hasRecoveryKey() const
+{
+    return m_userKeyInfo && ISRecoveryWrap::fromDictionary(*m_userKeyInfo, nullptr).has_value();
+}
+
+bool ISUserManager::canCreateRecoveryKey(QString *why) const
+{
+    auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (!m_userKeyInfo)
+        return refuse(qtTrId("IDS_KEY_FILE_NOT_LOADED"));
+    if (!hasVaultKey())
+        return refuse(qtTrId("IDS_RECOVERY_OLD_VAULT"));
+    if (!ISWrappedKey::fromDictionary(*m_userKeyInfo, nullptr))
+        return refuse(qtTrId("IDS_RECOVERY_RECORD_DAMAGED"));
+    if (!ISMediaKey::isInstalled())
+        return refuse(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    return true;
+}
+
+ISUserManager::RecoveryWraps ISUserManager::currentRecovery() const
+{
+    RecoveryWraps wraps;
+    if (!m_userKeyInfo)
+        return wraps;
+    wraps.keyFile = ISRecoveryWrap::fromDictionary(*m_userKeyInfo, nullptr);
+    wraps.vaultKeyFile = wraps.keyFile;
+    // Only a copy of this very record is trusted: another "vault.key" may be another vault's.
+    const std::optional<ISWrappedKey> record =
+        ISWrappedKey::fromDictionary(*m_userKeyInfo, nullptr);
+    const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(nullptr, nullptr);
+    if (record && onDisk && onDisk->samePassword(*record) && onDisk->recovery()) {
+        wraps.vaultKeyFile = onDisk->recovery();
+        if (!wraps.keyFile)
+            wraps.keyFile = wraps.vaultKeyFile;
+    }
+    return wraps;
+}
+
+bool ISUserManager::replaceRecovery(const std::optional<ISRecoveryWrap> &recovery, QString *error)
+{
+    if (!canCreateRecoveryKey(error))
+        return false;
+    std::optional<ISWrappedKey> record = ISWrappedKey::fromDictionary(*m_userKeyInfo, nullptr);
+    record->setRecovery(recovery);
+    QVariantMap info = ISWrappedKey::withoutRecord(*m_userKeyInfo);
+    info.insert(record->dictionary());
+    return writeBothCopies(*record, info, error);
+}
+
+bool ISUserManager::setRecoveryKey(const ISRecoveryKey &recoveryKey, QString *error)
+{
+    if (!canCreateRecoveryKey(error))
+        return false;
+    const std::optional<ISSecretBytes> vaultKey = ISMediaKey::vaultKey();
+    std::optional<ISRecoveryWrap> wrap;
+    if (vaultKey)
+        wrap = ISRecoveryWrap::wrap(*vaultKey, recoveryKey);
+    if (!wrap) {
+        if (error)
+            *error = qtTrId("IDS_RANDOM_SOURCE_FAILED");
+        return false;
+    }
+    return replaceRecovery(wrap, error);
+}
+
+bool ISUserManager::removeRecoveryKey(QString *error)
+{
+    return replaceRecovery(std::nullopt, error);
+}
+
+std::shared_ptr<ISUserManager::RecoverTask>
+ISUserManager::prepareRecover(const QString &recoveryKeyText, const QString &userName,
+                              const QString &password) const
+{
+    auto task = std::make_shared<RecoverTask>();
+    task->userName = userName;
+    task->before = m_userKeyInfo;
+    task->parameters = ISKeyDerivation::defaultParameters();
+    if (!m_userKeyInfo) {
+        task->refusal = qtTrId("IDS_KEY_FILE_NOT_LOADED");
+        return task;
+    }
+    if (hasVaultKey()) {
+        if (std::optional<ISRecoveryWrap> wrap =
+                ISRecoveryWrap::fromDictionary(*m_userKeyInfo, nullptr))
+            task->wraps.append(*wrap);
+        // The copy in "vault.key" of the same password record may hold an intact wrap where the
+        // key file's was damaged.
+        const std::optional<ISWrappedKey> record =
+            ISWrappedKey::fromDictionary(*m_userKeyInfo, nullptr);
+        const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(nullptr, nullptr);
+        if (record && onDisk && onDisk->samePassword(*record) && onDisk->recovery() &&
+            !task->wraps.contains(*onDisk->recovery()))
+            task->wraps.append(*onDisk->recovery());
+    } else if (hasOrphanedVault()) {
+        ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
+        QString problem;
+        const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(&status, &problem);
+        if (!onDisk) {
+            if (status == ISVaultKeyFile::Status::Damaged)
+                qWarning("ISUserManager: \"vault.key\" cannot be used: %s", qPrintable(problem));
+            task->refusal = qtTrId("IDS_VAULT_KEY_DAMAGED")
+                                .arg(QDir::toNativeSeparators(ISVaultKeyFile::path()));
+            return task;
+        }
+        if (onDisk->recovery())
+            task->wraps.append(*onDisk->recovery());
+    } else if (m_userKeyInfo->contains(kKeyPassword)) {
+        task->refusal = qtTrId("IDS_RECOVERY_OLD_VAULT");
+        return task;
+    } else {
+        task->refusal = qtTrId("IDS_RECOVERY_NO_VAULT");
+        return task;
+    }
+    if (task->wraps.isEmpty()) {
+        task->refusal = qtTrId("IDS_RECOVERY_NONE");
+        return task;
+    }
+    ISRecoveryKey::Problem problem = ISRecoveryKey::Problem::None;
+    task->recoveryKey = ISRecoveryKey::fromText(recoveryKeyText, &problem);
+    task->mistyped = !task->recoveryKey;
+    if (task->recoveryKey)
+        task->password = ISSecretBytes::fromText(password);
+    return task;
+}
+
+ISUserManager::RecoverResult ISUserManager::finishRecover(RecoverTask &task, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return RecoverResult::Failed;
+    };
+    if (!task.refusal.isEmpty())
+        return fail(task.refusal);
+    if (task.mistyped)
+        return RecoverResult::Mistyped;
+    if (!task.vaultKey)
+        return RecoverResult::WrongKey;
+    if (!m_userKeyInfo || m_userKeyInfo != task.before)
+        return fail(qtTrId("IDS_KEY_FILE_CHANGED"));
+    if (!task.record || !task.storedPassword)
+        return fail(qtTrId("IDS_RANDOM_SOURCE_FAILED"));
+    // A key already in use is never replaced by another: its photos would be read under it.
+    if (ISMediaKey::isInstalled() && !ISMediaKey::install(*task.vaultKey))
+        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    QVariantMap info = ISWrappedKey::withoutRecord(*m_userKeyInfo);
+    info.insert(kKeyUsername, task.userName);
+    info.insert(kKeyPassword, *task.storedPassword);
+    info.insert(kSecurityLevel, qint64(0));
+    info.insert(task.record->dictionary());
+    if (!writeBothCopies(*task.record, info, error))
+        return RecoverResult::Failed;
+    if (!ISMediaKey::install(*task.vaultKey))
+        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    return RecoverResult::Recovered;
+}
+
+ISUserManager::RecoverResult ISUserManager::recover(const QString &recoveryKeyText,
+                                                    const QString &userName,
+                                                    const QString &password, QString *error)
+{
+    const std::shared_ptr<RecoverTask> task = prepareRecover(recoveryKeyText, userName, password);
+    task->compute();
+    return finishRecover(*task, error);
+}
+
+void ISUserManager::recoverInBackground(const QString &recoveryKeyText, const QString &userName,
+                                        const QString &password, QObject *context,
+                                        RecoverReply reply)
+{
+    runInBackground(prepareRecover(recoveryKeyText, userName, password), context,
+                    [this, reply = std::move(reply)](RecoverTask &task) {
+                        QString error;
+                        const RecoverResult result = finishRecover(task, &error);
                         reply(result, error);
                     });
 }

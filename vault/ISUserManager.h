@@ -11,6 +11,9 @@
 #include <optional>
 
 class QObject;
+class ISRecoveryKey;
+class ISRecoveryWrap;
+class ISWrappedKey;
 
 // The vault's user and its folders.
 //
@@ -46,6 +49,15 @@ public:
     };
     // How opening a vault from "vault.key" ends; error says why it failed.
     using OpenReply = std::function<void(OpenResult result, const QString &error)>;
+    enum class RecoverResult
+    {
+        Recovered,
+        Mistyped, // the text is no recovery key: nothing was tried
+        WrongKey,
+        Failed,
+    };
+    // How a recovery ends; error says why it failed.
+    using RecoverReply = std::function<void(RecoverResult result, const QString &error)>;
 
     // The shared instance, made (and the key file loaded) on first use; thread-safe.
     static ISUserManager &sharedISUserManager();
@@ -122,6 +134,29 @@ public:
     void openVaultInBackground(const QString &userName, const QString &password, QObject *context,
                                OpenReply reply);
 
+    // --- Recovery key ---
+
+    // True when the key file holds a recovery wrap.
+    bool hasRecoveryKey() const;
+    // Whether a recovery key can be made for this vault now: false with the reason for a vault
+    // of the older kind (no vault key) or one not unlocked.
+    bool canCreateRecoveryKey(QString *why) const;
+    // Wraps the unlocked vault key under the recovery key and writes the wrap into both copies
+    // ("vault.key" first, as a password change does), in place of an earlier one, which then
+    // opens nothing. False with a message when nothing changed.
+    bool setRecoveryKey(const ISRecoveryKey &recoveryKey, QString *error);
+    // Takes the recovery wrap out of both copies. False with a message when nothing changed.
+    bool removeRecoveryKey(QString *error);
+    // Opens the vault with a recovery key typed as text and stores a new password for it: the
+    // vault key is unwrapped by the recovery key, wrapped again under the new password and
+    // written to both copies as a password change writes them; the recovery key stays valid
+    // and the vault key is installed. Also opens an orphaned vault from its "vault.key".
+    // Nothing is written unless the key opens the vault.
+    RecoverResult recover(const QString &recoveryKeyText, const QString &userName,
+                          const QString &password, QString *error);
+    void recoverInBackground(const QString &recoveryKeyText, const QString &userName,
+                             const QString &password, QObject *context, RecoverReply reply);
+
     // Renames the vault folder of an orphaned vault aside (ISVaultFolders::moveVaultFolderAside),
     // so that a new vault can start; its photos are kept, never deleted. The new name; empty with
     // a message when it could not be renamed, or when a vault user exists (nothing is moved).
@@ -164,6 +199,7 @@ private:
     struct StoreTask;
     struct VerifyTask;
     struct OpenTask;
+    struct RecoverTask;
 
     ISUserManager();
     // Writes the changed userKeyInfo; when that fails, puts the previous content back.
@@ -177,6 +213,20 @@ private:
     bool finishVerify(VerifyTask &task, bool *isCorrect);
     std::shared_ptr<OpenTask> prepareOpen(const QString &userName, const QString &password) const;
     OpenResult finishOpen(OpenTask &task, QString *error);
+    std::shared_ptr<RecoverTask> prepareRecover(const QString &recoveryKeyText,
+                                                const QString &userName,
+                                                const QString &password) const;
+    RecoverResult finishRecover(RecoverTask &task, QString *error);
+    // The recovery wraps a new password record carries over into each copy: each copy's own
+    // (that of "vault.key" only when it holds the same password record), else the other's.
+    struct RecoveryWraps;
+    RecoveryWraps currentRecovery() const;
+    // Writes the record to "vault.key", then the key file's new content; when the key file
+    // cannot be written, "vault.key" is put back and nothing has changed.
+    bool writeBothCopies(const ISWrappedKey &vaultKeyRecord, const QVariantMap &info,
+                         QString *error);
+    // Writes the key file's record again with another recovery wrap (none removes it).
+    bool replaceRecovery(const std::optional<ISRecoveryWrap> &recovery, QString *error);
     // After an unlock: writes "vault.key" when it is missing, and sets a damaged one aside first.
     void repairVaultKeyFile() const;
 

@@ -151,11 +151,12 @@ void ISVaultFolders::setBundleBit(bool flag, const QString &path)
     }
     if (!flag)
         return;
+    // The icon by the name it is installed under.
+    const QByteArray entry =
+        "[Desktop Entry]\nIcon=" + ISApplicationInfo::bundleIdentifier().toUtf8() + '\n';
     ISPrivateFiles::File file;
     if (!ISPrivateFiles::createExclusive(marker, 0600, &file, &errorNumber) ||
-        !ISPrivateFiles::writeComplete(file, "[Desktop Entry]\nIcon=hollowfern\n"_ba,
-                                       &errorNumber) ||
-        !file.close(&errorNumber))
+        !ISPrivateFiles::writeComplete(file, entry, &errorNumber) || !file.close(&errorNumber))
         logOSError(errorNumber);
 }
 

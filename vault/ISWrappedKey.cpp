@@ -61,8 +61,9 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_f
 
 // AES-256-GCM over the 32 key bytes; on encryption `tag` receives the tag, on decryption it is
 // checked. False on any failure, a mismatching tag included.
-bool runGcm(bool encrypt, const unsigned char *key, const QByteArray &nonce,
-            const unsigned char *input, unsigned char *output, unsigned char *tag)
+bool runGcm(bool encrypt, const unsigned char *key, QByteArrayView associatedData,
+            const QByteArray &nonce, const unsigned char *input, unsigned char *output,
+            unsigned char *tag)
 {
     const CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!context ||
@@ -76,8 +77,8 @@ bool runGcm(bool encrypt, const unsigned char *key, const QByteArray &nonce,
         return false;
     int length = 0;
     if (EVP_CipherUpdate(context.get(), nullptr, &length,
-                         reinterpret_cast<const unsigned char *>(kAssociatedData),
-                         int(sizeof(kAssociatedData) - 1)) != 1 ||
+                         reinterpret_cast<const unsigned char *>(associatedData.data()),
+                         int(associatedData.size())) != 1 ||
         EVP_CipherUpdate(context.get(), output, &length, input, ISWrappedKey::kVaultKeyLength) !=
             1 ||
         length != ISWrappedKey::kVaultKeyLength)
@@ -92,6 +93,11 @@ bool runGcm(bool encrypt, const unsigned char *key, const QByteArray &nonce,
                                            ISWrappedKey::kTagLength, tag) == 1;
 }
 
+QByteArrayView passwordAssociatedData()
+{
+    return QByteArrayView(kAssociatedData, qsizetype(sizeof(kAssociatedData) - 1));
+}
+
 } // namespace
 
 bool ISWrappedKey::isPresent(const QVariantMap &dictionary)
@@ -100,7 +106,7 @@ bool ISWrappedKey::isPresent(const QVariantMap &dictionary)
         if (dictionary.contains(key))
             return true;
     }
-    return false;
+    return ISRecoveryWrap::isPresent(dictionary);
 }
 
 std::optional<ISWrappedKey> ISWrappedKey::fromDictionary(const QVariantMap &dictionary,
@@ -134,24 +140,69 @@ std::optional<ISWrappedKey> ISWrappedKey::fromDictionary(const QVariantMap &dict
     record.m_salt = *salt;
     record.m_nonce = *nonce;
     record.m_wrapped = *wrapped;
+    // A damaged recovery wrap takes nothing from the password's: the record is read without it.
+    QString recoveryProblem;
+    record.m_recovery = ISRecoveryWrap::fromDictionary(dictionary, &recoveryProblem);
+    if (!record.m_recovery && ISRecoveryWrap::isPresent(dictionary))
+        qWarning("ISWrappedKey: the recovery wrap cannot be used (%s)",
+                 qPrintable(recoveryProblem));
     return record;
 }
 
 QVariantMap ISWrappedKey::dictionary() const
 {
-    return {
+    QVariantMap entries = {
         {kVersionKey, kVersion},         {kSaltKey, m_salt},
         {kNKey, qint64(m_parameters.n)}, {kRKey, qint64(m_parameters.r)},
         {kPKey, qint64(m_parameters.p)}, {kNonceKey, m_nonce},
         {kWrappedKey, m_wrapped},
     };
+    if (m_recovery)
+        entries.insert(m_recovery->dictionary());
+    return entries;
 }
 
 QVariantMap ISWrappedKey::withoutRecord(QVariantMap dictionary)
 {
     for (const QString &key : recordKeys())
         dictionary.remove(key);
-    return dictionary;
+    return ISRecoveryWrap::withoutWrap(std::move(dictionary));
+}
+
+bool ISWrappedKey::seal(const ISSecretBytes &wrappingKey, QByteArrayView associatedData,
+                        const ISSecretBytes &vaultKey, QByteArray *nonce, QByteArray *wrapped)
+{
+    if (wrappingKey.size() != kWrappingKeyLength || vaultKey.size() != kVaultKeyLength)
+        return false;
+    QByteArray freshNonce(kNonceLength, '\0');
+    if (!ISCipher::randomBytes(reinterpret_cast<unsigned char *>(freshNonce.data()),
+                               int(freshNonce.size())))
+        return false;
+    QByteArray sealed(kVaultKeyLength + kTagLength, '\0');
+    auto *out = reinterpret_cast<unsigned char *>(sealed.data());
+    if (!runGcm(true, wrappingKey.constData(), associatedData, freshNonce, vaultKey.constData(),
+                out, out + kVaultKeyLength))
+        return false;
+    *nonce = freshNonce;
+    *wrapped = sealed;
+    return true;
+}
+
+std::optional<ISSecretBytes> ISWrappedKey::unseal(const ISSecretBytes &wrappingKey,
+                                                  QByteArrayView associatedData,
+                                                  const QByteArray &nonce,
+                                                  const QByteArray &wrapped)
+{
+    if (wrappingKey.size() < kWrappingKeyLength || wrapped.size() != kVaultKeyLength + kTagLength ||
+        nonce.size() != kNonceLength)
+        return std::nullopt;
+    ISSecretBytes vaultKey(kVaultKeyLength);
+    unsigned char tag[kTagLength];
+    std::memcpy(tag, wrapped.constData() + kVaultKeyLength, kTagLength);
+    if (!runGcm(false, wrappingKey.constData(), associatedData, nonce,
+                reinterpret_cast<const unsigned char *>(wrapped.constData()), vaultKey.data(), tag))
+        return std::nullopt;
+    return vaultKey;
 }
 
 std::optional<ISWrappedKey::Sealed>
@@ -163,20 +214,15 @@ ISWrappedKey::wrap(const ISSecretBytes &vaultKey, QByteArrayView password,
     ISWrappedKey record;
     record.m_parameters = parameters;
     record.m_salt = QByteArray(ISKeyDerivation::kSaltLength, '\0');
-    record.m_nonce = QByteArray(kNonceLength, '\0');
     if (!ISCipher::randomBytes(reinterpret_cast<unsigned char *>(record.m_salt.data()),
-                               int(record.m_salt.size())) ||
-        !ISCipher::randomBytes(reinterpret_cast<unsigned char *>(record.m_nonce.data()),
-                               int(record.m_nonce.size())))
+                               int(record.m_salt.size())))
         return std::nullopt;
     std::optional<ISSecretBytes> derived =
         ISKeyDerivation::derive(password, record.m_salt, parameters, kDerivedLength);
     if (!derived)
         return std::nullopt;
-    record.m_wrapped = QByteArray(kVaultKeyLength + kTagLength, '\0');
-    auto *out = reinterpret_cast<unsigned char *>(record.m_wrapped.data());
-    if (!runGcm(true, derived->constData(), record.m_nonce, vaultKey.constData(), out,
-                out + kVaultKeyLength))
+    const ISSecretBytes wrappingKey(derived->view().first(kWrappingKeyLength));
+    if (!seal(wrappingKey, passwordAssociatedData(), vaultKey, &record.m_nonce, &record.m_wrapped))
         return std::nullopt;
     return Sealed{std::move(record), ISSecretBytes(derived->view().sliced(kWrappingKeyLength))};
 }
@@ -189,12 +235,10 @@ std::optional<ISWrappedKey::Keys> ISWrappedKey::open(QByteArrayView password) co
         ISKeyDerivation::derive(password, m_salt, m_parameters, kDerivedLength);
     if (!derived)
         return std::nullopt;
-    ISSecretBytes vaultKey(kVaultKeyLength);
-    unsigned char tag[kTagLength];
-    std::memcpy(tag, m_wrapped.constData() + kVaultKeyLength, kTagLength);
-    if (!runGcm(false, derived->constData(), m_nonce,
-                reinterpret_cast<const unsigned char *>(m_wrapped.constData()), vaultKey.data(),
-                tag))
+    const ISSecretBytes wrappingKey(derived->view().first(kWrappingKeyLength));
+    std::optional<ISSecretBytes> vaultKey =
+        unseal(wrappingKey, passwordAssociatedData(), m_nonce, m_wrapped);
+    if (!vaultKey)
         return std::nullopt;
-    return Keys{std::move(vaultKey), ISSecretBytes(derived->view().sliced(kWrappingKeyLength))};
+    return Keys{std::move(*vaultKey), ISSecretBytes(derived->view().sliced(kWrappingKeyLength))};
 }

@@ -27,11 +27,16 @@ ISEmptyStateView::ISEmptyStateView(QWidget *parent) : QWidget(parent)
     m_detail->setObjectName(u"detailField"_s);
     m_detail->setAlignment(Qt::AlignCenter);
     m_detail->setWordWrap(true);
+    m_warning = new QLabel(this);
+    m_warning->setObjectName(u"warningField"_s);
+    m_warning->setAlignment(Qt::AlignCenter);
+    m_warning->setWordWrap(true);
+    m_warning->hide();
     m_import = new QPushButton(qtTrId("IDS_IMPORT_MEIDA"), this);
     m_import->setObjectName(u"importButn"_s);
     connect(m_import, &QPushButton::clicked, this, &ISEmptyStateView::importRequested);
 
-    for (QLabel *label : {m_title, m_detail}) {
+    for (QLabel *label : {m_title, m_detail, m_warning}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, QColor::fromRgbF(0.75f, 0.75f, 0.75f));
         label->setPalette(palette);
@@ -46,6 +51,8 @@ ISEmptyStateView::ISEmptyStateView(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_detail);
     layout->addSpacing(12);
     layout->addWidget(m_import, 0, Qt::AlignHCenter);
+    layout->addSpacing(12);
+    layout->addWidget(m_warning);
     layout->addStretch(1);
 }
 
@@ -55,6 +62,12 @@ void ISEmptyStateView::setMessage(const QString &title, const QString &detail, b
     m_title->setVisible(!title.isEmpty());
     m_detail->setText(detail);
     m_import->setVisible(showImport);
+}
+
+void ISEmptyStateView::setWarning(const QString &warning)
+{
+    m_warning->setText(warning);
+    m_warning->setVisible(!warning.isEmpty());
 }
 
 bool ISEmptyStateView::eventFilter(QObject *watched, QEvent *event)

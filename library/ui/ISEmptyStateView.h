@@ -18,9 +18,12 @@ public:
 
     // Shows the texts (an empty title hides the title line); the button only when asked.
     void setMessage(const QString &title, const QString &detail, bool showImport);
+    // A line of warning under the message; an empty text hides it.
+    void setWarning(const QString &warning);
 
     QLabel *titleField() const { return m_title; }
     QLabel *detailField() const { return m_detail; }
+    QLabel *warningField() const { return m_warning; }
     QPushButton *importButn() const { return m_import; }
 
 signals:
@@ -35,5 +38,6 @@ private:
 
     QLabel *m_title = nullptr;
     QLabel *m_detail = nullptr;
+    QLabel *m_warning = nullptr;
     QPushButton *m_import = nullptr;
 };

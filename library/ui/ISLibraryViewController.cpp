@@ -17,6 +17,7 @@
 #include "platform/ISCommandCenter.h"
 #include "platform/ui/MMSpinnerView.h"
 #include "ui_ISLibraryViewController.h"
+#include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 
 #include <QAction>
@@ -418,6 +419,7 @@ void ISLibraryViewController::updateEmptyState()
         m_emptyState->hide();
         return;
     }
+    QString warning;
     if (!m_media.content().isEmpty()) {
         // Only the search hides what there is.
         m_emptyState->setMessage(qtTrId("IDS_EMPTY_SEARCH_TITLE"),
@@ -429,6 +431,10 @@ void ISLibraryViewController::updateEmptyState()
             const bool canImport = m_commands && m_commands->action(ISMenuAction::Import);
             m_emptyState->setMessage(qtTrId("IDS_EMPTY_VAULT_TITLE"),
                                      qtTrId("IDS_EMPTY_VAULT_DETAIL"), canImport);
+            const ISUserManager &manager = ISUserManager::sharedISUserManager();
+            warning = manager.hasVaultKey() && !manager.hasRecoveryKey()
+                          ? qtTrId("IDS_NO_RECOVERY_KEY_WARNING")
+                          : QString();
             break;
         }
         case ISLibraryLoader::FavoritesSource:
@@ -442,6 +448,7 @@ void ISLibraryViewController::updateEmptyState()
             break;
         }
     }
+    m_emptyState->setWarning(warning);
     m_emptyState->show();
 }
 

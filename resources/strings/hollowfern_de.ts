@@ -428,6 +428,18 @@
         <source>Check the vault's photos, thumbnails and catalogue, print a report and exit: 0 when the vault is sound, 1 when problems were found, 2 when it could not be checked.</source>
         <translation>Prüft die Fotos, Miniaturen und den Katalog des Tresors, gibt einen Bericht aus und endet: mit 0, wenn der Tresor in Ordnung ist, mit 1, wenn Probleme gefunden wurden, mit 2, wenn er nicht geprüft werden konnte.</translation>
     </message>
+    <message id="IDS_CLI_FILES">
+        <source>Photos to import once the vault is unlocked.</source>
+        <translation>Fotos, die nach dem Entsperren des Tresors importiert werden.</translation>
+    </message>
+    <message id="IDS_CLI_NOT_A_FILE">
+        <source>Not imported: %1 is not one of your files.</source>
+        <translation>Nicht importiert: %1 ist keine Ihrer Dateien.</translation>
+    </message>
+    <message id="IDS_CLI_NEEDS_DISPLAY">
+        <source>Hollowfern needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set); hollowfern --check-vault works without one.</source>
+        <translation>Hollowfern braucht eine grafische Sitzung (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt); hollowfern --check-vault geht auch ohne.</translation>
+    </message>
     <message id="IDS_CLI_PASSWORD_PROMPT">
         <source>Password: </source>
         <translation>Passwort: </translation>
@@ -456,6 +468,42 @@
         <source>The catalogue could not be opened: %1</source>
         <translation>Der Katalog konnte nicht geöffnet werden: %1</translation>
     </message>
+    <message id="IDS_CLI_CREATE_RECOVERY_KEY">
+        <source>Make a recovery key for the vault (after its password), print it once and exit: 0 when it was made, 2 when it could not be. A new key replaces the earlier one.</source>
+        <translation>Einen Wiederherstellungsschlüssel für den Tresor erstellen (nach seinem Passwort), ihn einmal ausgeben und beenden: 0, wenn er erstellt wurde, 2, wenn nicht. Ein neuer Schlüssel ersetzt den früheren.</translation>
+    </message>
+    <message id="IDS_CLI_RECOVER">
+        <source>Open the vault with its recovery key and set a new password (from the terminal, or two lines of standard input), then exit: 0 when the new password is set, 2 on a wrong key or another failure.</source>
+        <translation>Den Tresor mit seinem Wiederherstellungsschlüssel öffnen und ein neues Passwort festlegen (im Terminal oder als zwei Zeilen der Standardeingabe), dann beenden: 0, wenn das neue Passwort gilt, 2 bei einem falschen Schlüssel oder einem anderen Fehler.</translation>
+    </message>
+    <message id="IDS_CLI_RECOVERY_KEY_PROMPT">
+        <source>Recovery key: </source>
+        <translation>Wiederherstellungsschlüssel: </translation>
+    </message>
+    <message id="IDS_CLI_NEW_PASSWORD_PROMPT">
+        <source>New password: </source>
+        <translation>Neues Passwort: </translation>
+    </message>
+    <message id="IDS_CLI_VERIFY_PASSWORD_PROMPT">
+        <source>New password again: </source>
+        <translation>Neues Passwort wiederholen: </translation>
+    </message>
+    <message id="IDS_CLI_NO_RECOVERY_KEY">
+        <source>No recovery key was given.</source>
+        <translation>Es wurde kein Wiederherstellungsschlüssel angegeben.</translation>
+    </message>
+    <message id="IDS_CLI_RECOVERY_KEY_REPLACED">
+        <source>The earlier recovery key no longer opens the vault.</source>
+        <translation>Der frühere Wiederherstellungsschlüssel öffnet den Tresor nicht mehr.</translation>
+    </message>
+    <message id="IDS_CLI_RECOVERED">
+        <source>The new password is set. The recovery key still opens the vault.</source>
+        <translation>Das neue Passwort gilt. Der Wiederherstellungsschlüssel öffnet den Tresor weiterhin.</translation>
+    </message>
+    <message id="IDS_CLI_RUNNING_QUIT">
+        <source>Hollowfern is running on this vault. Quit it first.</source>
+        <translation>Hollowfern läuft mit diesem Tresor. Beenden Sie es zuerst.</translation>
+    </message>
     <message id="IDS_INCLUDE_SUBFOLDERS">
         <source>Include subfolders</source>
         <translation>Unterordner einbeziehen</translation>
@@ -475,6 +523,17 @@
     <message id="IDS_FINISH_NOTIFICATION_2">
         <source>No photos were imported.</source>
         <translation>Es wurden keine Fotos importiert.</translation>
+    </message>
+    <message id="IDS_OPEN_FILES_OFFER" numerus="yes">
+        <source>Import %n photo(s) into the vault?</source>
+        <translation>
+            <numerusform>%n Foto in den Tresor importieren?</numerusform>
+            <numerusform>%n Fotos in den Tresor importieren?</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_OPEN_FILES_OFFER_DETAIL">
+        <source>They were opened with Hollowfern. The originals stay where they are until you choose to delete them.</source>
+        <translation>Sie wurden mit Hollowfern geöffnet. Die Originale bleiben, wo sie sind, bis Sie sie löschen.</translation>
     </message>
     <message id="IDS_MAIL_NO_COMPOSER">
         <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
@@ -1212,6 +1271,22 @@
         <source>The vault's key is not at hand: unlock the vault first.</source>
         <translation>Der Schlüssel des Tresors liegt nicht vor: Entsperren Sie den Tresor zuerst.</translation>
     </message>
+    <message id="IDS_RECOVERY_OLD_VAULT">
+        <source>This vault is of the older kind, without a vault key: a recovery key can be made for it once it has been upgraded.</source>
+        <translation>Dieser Tresor ist von der älteren Art, ohne Tresorschlüssel: Ein Wiederherstellungsschlüssel lässt sich für ihn erst nach seiner Aktualisierung erstellen.</translation>
+    </message>
+    <message id="IDS_RECOVERY_RECORD_DAMAGED">
+        <source>The vault key in the key file cannot be read, so no recovery key can be made.</source>
+        <translation>Der Tresorschlüssel in der Schlüsseldatei ist nicht lesbar, daher lässt sich kein Wiederherstellungsschlüssel erstellen.</translation>
+    </message>
+    <message id="IDS_RECOVERY_NO_VAULT">
+        <source>There is no vault.</source>
+        <translation>Es gibt keinen Tresor.</translation>
+    </message>
+    <message id="IDS_RECOVERY_NONE">
+        <source>No recovery key was made for this vault.</source>
+        <translation>Für diesen Tresor wurde kein Wiederherstellungsschlüssel erstellt.</translation>
+    </message>
     <message id="IDS_VAULT_EXISTS">
         <source>A vault is already in %1. Open it with its password, or start a new vault: the old one is then kept aside.</source>
         <translation>In %1 liegt bereits ein Tresor. Öffnen Sie ihn mit seinem Passwort, oder beginnen Sie einen neuen Tresor: Der alte wird dann beiseitegelegt.</translation>
@@ -1235,6 +1310,112 @@
     <message id="IDS_PASSWORD_NOT_CHANGED">
         <source>The password was not changed, and the old one still opens the vault. %1</source>
         <translation>Das Passwort wurde nicht geändert, das alte öffnet den Tresor weiterhin. %1</translation>
+    </message>
+    <message id="IDS_CREATE_RECOVERY_KEY">
+        <source>Create Recovery Key…</source>
+        <translation>Wiederherstellungsschlüssel erstellen …</translation>
+    </message>
+    <message id="IDS_REMOVE_RECOVERY_KEY">
+        <source>Remove Recovery Key</source>
+        <translation>Wiederherstellungsschlüssel entfernen</translation>
+    </message>
+    <message id="IDS_NO_RECOVERY_KEY_WARNING">
+        <source>There is no recovery key: if you forget your password, your photos are lost.</source>
+        <translation>Es gibt keinen Wiederherstellungsschlüssel: Wenn Sie Ihr Passwort vergessen, sind Ihre Fotos verloren.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_REPLACE_QUESTION">
+        <source>A new recovery key replaces the current one: once it is made, the current key no longer opens the vault.</source>
+        <translation>Ein neuer Wiederherstellungsschlüssel ersetzt den jetzigen: Sobald er erstellt ist, öffnet der jetzige Schlüssel den Tresor nicht mehr.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_REPLACE">
+        <source>Create New Key</source>
+        <translation>Neuen Schlüssel erstellen</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_REMOVE_QUESTION">
+        <source>Remove the recovery key? Without it, a forgotten password loses every photo in the vault.</source>
+        <translation>Den Wiederherstellungsschlüssel entfernen? Ohne ihn ist mit einem vergessenen Passwort jedes Foto im Tresor verloren.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_REMOVE">
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_TITLE">
+        <source>Your recovery key</source>
+        <translation>Ihr Wiederherstellungsschlüssel</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_KEEP">
+        <source>Keep this recovery key apart from this computer, on paper or in a password manager: it opens the vault without the password. It is shown only now.</source>
+        <translation>Bewahren Sie diesen Wiederherstellungsschlüssel getrennt von diesem Computer auf, auf Papier oder in einem Passwort-Manager: Er öffnet den Tresor ohne das Passwort. Er wird nur jetzt angezeigt.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_COPY">
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_SAVE">
+        <source>Save as Text File…</source>
+        <translation>Als Textdatei sichern …</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_CONFIRM">
+        <source>To confirm that you kept it, type its last group:</source>
+        <translation>Geben Sie zur Bestätigung, dass Sie ihn aufbewahrt haben, seine letzte Gruppe ein:</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_CONFIRM_WRONG">
+        <source>That is not the key's last group.</source>
+        <translation>Das ist nicht die letzte Gruppe des Schlüssels.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_DONE">
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_FILE_NAME">
+        <source>Hollowfern Recovery Key.txt</source>
+        <translation>Hollowfern-Wiederherstellungsschlüssel.txt</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_FILE_TEXT">
+        <source>Hollowfern recovery key
+
+%1
+
+It opens the vault when its password is forgotten. Keep it apart from the computer.
+</source>
+        <translation>Hollowfern-Wiederherstellungsschlüssel
+
+%1
+
+Er öffnet den Tresor, wenn sein Passwort vergessen ist. Bewahren Sie ihn getrennt vom Computer auf.
+</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_NOT_MADE">
+        <source>The recovery key was not made. %1</source>
+        <translation>Der Wiederherstellungsschlüssel wurde nicht erstellt. %1</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_NOT_REMOVED">
+        <source>The recovery key was not removed. %1</source>
+        <translation>Der Wiederherstellungsschlüssel wurde nicht entfernt. %1</translation>
+    </message>
+    <message id="IDS_FORGOT_PASSWORD">
+        <source>Forgot Password?</source>
+        <translation>Passwort vergessen?</translation>
+    </message>
+    <message id="IDS_RECOVERY_INTRO">
+        <source>Type the recovery key you made for this vault, then a new password.</source>
+        <translation>Geben Sie den Wiederherstellungsschlüssel ein, den Sie für diesen Tresor erstellt haben, dann ein neues Passwort.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_LABEL">
+        <source>Recovery key:</source>
+        <translation>Wiederherstellungsschlüssel:</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_INCORRECT">
+        <source>The recovery key is incorrect.</source>
+        <translation>Der Wiederherstellungsschlüssel ist falsch.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_MISTYPED">
+        <source>The recovery key is incomplete or has a typo: check each group.</source>
+        <translation>Der Wiederherstellungsschlüssel ist unvollständig oder enthält einen Tippfehler: Prüfen Sie jede Gruppe.</translation>
+    </message>
+    <message id="IDS_RECOVERY_SET_PASSWORD">
+        <source>Set Password</source>
+        <translation>Passwort festlegen</translation>
     </message>
     <message id="IDS_VAULT_NOT_MADE">
         <source>The vault could not be made. %1</source>

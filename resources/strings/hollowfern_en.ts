@@ -524,6 +524,18 @@
         <source>Check the vault's photos, thumbnails and catalogue, print a report and exit: 0 when the vault is sound, 1 when problems were found, 2 when it could not be checked.</source>
         <translation>Check the vault's photos, thumbnails and catalogue, print a report and exit: 0 when the vault is sound, 1 when problems were found, 2 when it could not be checked.</translation>
     </message>
+    <message id="IDS_CLI_FILES">
+        <source>Photos to import once the vault is unlocked.</source>
+        <translation>Photos to import once the vault is unlocked.</translation>
+    </message>
+    <message id="IDS_CLI_NOT_A_FILE">
+        <source>Not imported: %1 is not one of your files.</source>
+        <translation>Not imported: %1 is not one of your files.</translation>
+    </message>
+    <message id="IDS_CLI_NEEDS_DISPLAY">
+        <source>Hollowfern needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set); hollowfern --check-vault works without one.</source>
+        <translation>Hollowfern needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set); hollowfern --check-vault works without one.</translation>
+    </message>
     <message id="IDS_CLI_PASSWORD_PROMPT">
         <source>Password: </source>
         <translation>Password: </translation>
@@ -552,6 +564,42 @@
         <source>The catalogue could not be opened: %1</source>
         <translation>The catalogue could not be opened: %1</translation>
     </message>
+    <message id="IDS_CLI_CREATE_RECOVERY_KEY">
+        <source>Make a recovery key for the vault (after its password), print it once and exit: 0 when it was made, 2 when it could not be. A new key replaces the earlier one.</source>
+        <translation>Make a recovery key for the vault (after its password), print it once and exit: 0 when it was made, 2 when it could not be. A new key replaces the earlier one.</translation>
+    </message>
+    <message id="IDS_CLI_RECOVER">
+        <source>Open the vault with its recovery key and set a new password (from the terminal, or two lines of standard input), then exit: 0 when the new password is set, 2 on a wrong key or another failure.</source>
+        <translation>Open the vault with its recovery key and set a new password (from the terminal, or two lines of standard input), then exit: 0 when the new password is set, 2 on a wrong key or another failure.</translation>
+    </message>
+    <message id="IDS_CLI_RECOVERY_KEY_PROMPT">
+        <source>Recovery key: </source>
+        <translation>Recovery key: </translation>
+    </message>
+    <message id="IDS_CLI_NEW_PASSWORD_PROMPT">
+        <source>New password: </source>
+        <translation>New password: </translation>
+    </message>
+    <message id="IDS_CLI_VERIFY_PASSWORD_PROMPT">
+        <source>New password again: </source>
+        <translation>New password again: </translation>
+    </message>
+    <message id="IDS_CLI_NO_RECOVERY_KEY">
+        <source>No recovery key was given.</source>
+        <translation>No recovery key was given.</translation>
+    </message>
+    <message id="IDS_CLI_RECOVERY_KEY_REPLACED">
+        <source>The earlier recovery key no longer opens the vault.</source>
+        <translation>The earlier recovery key no longer opens the vault.</translation>
+    </message>
+    <message id="IDS_CLI_RECOVERED">
+        <source>The new password is set. The recovery key still opens the vault.</source>
+        <translation>The new password is set. The recovery key still opens the vault.</translation>
+    </message>
+    <message id="IDS_CLI_RUNNING_QUIT">
+        <source>Hollowfern is running on this vault. Quit it first.</source>
+        <translation>Hollowfern is running on this vault. Quit it first.</translation>
+    </message>
     <message id="IDS_INCLUDE_SUBFOLDERS">
         <source>Include subfolders</source>
         <translation>Include subfolders</translation>
@@ -579,6 +627,17 @@
     <message id="IDS_FINISH_NOTIFICATION_2">
         <source>No photos were imported.</source>
         <translation>No photos were imported.</translation>
+    </message>
+    <message id="IDS_OPEN_FILES_OFFER" numerus="yes">
+        <source>Import %n photo(s) into the vault?</source>
+        <translation>
+            <numerusform>Import %n photo into the vault?</numerusform>
+            <numerusform>Import %n photos into the vault?</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_OPEN_FILES_OFFER_DETAIL">
+        <source>They were opened with Hollowfern. The originals stay where they are until you choose to delete them.</source>
+        <translation>They were opened with Hollowfern. The originals stay where they are until you choose to delete them.</translation>
     </message>
     <message id="IDS_MAIL_NO_COMPOSER">
         <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
@@ -1220,6 +1279,22 @@
         <source>The vault's key is not at hand: unlock the vault first.</source>
         <translation>The vault's key is not at hand: unlock the vault first.</translation>
     </message>
+    <message id="IDS_RECOVERY_OLD_VAULT">
+        <source>This vault is of the older kind, without a vault key: a recovery key can be made for it once it has been upgraded.</source>
+        <translation>This vault is of the older kind, without a vault key: a recovery key can be made for it once it has been upgraded.</translation>
+    </message>
+    <message id="IDS_RECOVERY_RECORD_DAMAGED">
+        <source>The vault key in the key file cannot be read, so no recovery key can be made.</source>
+        <translation>The vault key in the key file cannot be read, so no recovery key can be made.</translation>
+    </message>
+    <message id="IDS_RECOVERY_NO_VAULT">
+        <source>There is no vault.</source>
+        <translation>There is no vault.</translation>
+    </message>
+    <message id="IDS_RECOVERY_NONE">
+        <source>No recovery key was made for this vault.</source>
+        <translation>No recovery key was made for this vault.</translation>
+    </message>
     <message id="IDS_VAULT_EXISTS">
         <source>A vault is already in %1. Open it with its password, or start a new vault: the old one is then kept aside.</source>
         <translation>A vault is already in %1. Open it with its password, or start a new vault: the old one is then kept aside.</translation>
@@ -1243,6 +1318,112 @@
     <message id="IDS_PASSWORD_NOT_CHANGED">
         <source>The password was not changed, and the old one still opens the vault. %1</source>
         <translation>The password was not changed, and the old one still opens the vault. %1</translation>
+    </message>
+    <message id="IDS_CREATE_RECOVERY_KEY">
+        <source>Create Recovery Key…</source>
+        <translation>Create Recovery Key…</translation>
+    </message>
+    <message id="IDS_REMOVE_RECOVERY_KEY">
+        <source>Remove Recovery Key</source>
+        <translation>Remove Recovery Key</translation>
+    </message>
+    <message id="IDS_NO_RECOVERY_KEY_WARNING">
+        <source>There is no recovery key: if you forget your password, your photos are lost.</source>
+        <translation>There is no recovery key: if you forget your password, your photos are lost.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_REPLACE_QUESTION">
+        <source>A new recovery key replaces the current one: once it is made, the current key no longer opens the vault.</source>
+        <translation>A new recovery key replaces the current one: once it is made, the current key no longer opens the vault.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_REPLACE">
+        <source>Create New Key</source>
+        <translation>Create New Key</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_REMOVE_QUESTION">
+        <source>Remove the recovery key? Without it, a forgotten password loses every photo in the vault.</source>
+        <translation>Remove the recovery key? Without it, a forgotten password loses every photo in the vault.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_REMOVE">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_TITLE">
+        <source>Your recovery key</source>
+        <translation>Your recovery key</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_KEEP">
+        <source>Keep this recovery key apart from this computer, on paper or in a password manager: it opens the vault without the password. It is shown only now.</source>
+        <translation>Keep this recovery key apart from this computer, on paper or in a password manager: it opens the vault without the password. It is shown only now.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_COPY">
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_SAVE">
+        <source>Save as Text File…</source>
+        <translation>Save as Text File…</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_CONFIRM">
+        <source>To confirm that you kept it, type its last group:</source>
+        <translation>To confirm that you kept it, type its last group:</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_CONFIRM_WRONG">
+        <source>That is not the key's last group.</source>
+        <translation>That is not the key's last group.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_DONE">
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_FILE_NAME">
+        <source>Hollowfern Recovery Key.txt</source>
+        <translation>Hollowfern Recovery Key.txt</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_FILE_TEXT">
+        <source>Hollowfern recovery key
+
+%1
+
+It opens the vault when its password is forgotten. Keep it apart from the computer.
+</source>
+        <translation>Hollowfern recovery key
+
+%1
+
+It opens the vault when its password is forgotten. Keep it apart from the computer.
+</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_NOT_MADE">
+        <source>The recovery key was not made. %1</source>
+        <translation>The recovery key was not made. %1</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_NOT_REMOVED">
+        <source>The recovery key was not removed. %1</source>
+        <translation>The recovery key was not removed. %1</translation>
+    </message>
+    <message id="IDS_FORGOT_PASSWORD">
+        <source>Forgot Password?</source>
+        <translation>Forgot Password?</translation>
+    </message>
+    <message id="IDS_RECOVERY_INTRO">
+        <source>Type the recovery key you made for this vault, then a new password.</source>
+        <translation>Type the recovery key you made for this vault, then a new password.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_LABEL">
+        <source>Recovery key:</source>
+        <translation>Recovery key:</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_INCORRECT">
+        <source>The recovery key is incorrect.</source>
+        <translation>The recovery key is incorrect.</translation>
+    </message>
+    <message id="IDS_RECOVERY_KEY_MISTYPED">
+        <source>The recovery key is incomplete or has a typo: check each group.</source>
+        <translation>The recovery key is incomplete or has a typo: check each group.</translation>
+    </message>
+    <message id="IDS_RECOVERY_SET_PASSWORD">
+        <source>Set Password</source>
+        <translation>Set Password</translation>
     </message>
     <message id="IDS_VAULT_NOT_MADE">
         <source>The vault could not be made. %1</source>

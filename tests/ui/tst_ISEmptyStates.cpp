@@ -8,6 +8,8 @@
 #include "library/ui/ISLibraryOutlineView.h"
 #include "library/ui/ISLibraryViewController.h"
 #include "platform/ISCommandCenter.h"
+#include "vault/ISRecoveryKey.h"
+#include "vault/ISUserManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,6 +67,7 @@ private slots:
     void importButtonRunsTheImportCommand();
     void dropsAndMenusReachTheGrid();
     void dropOnTheMessageImports();
+    void warnsWhileThereIsNoRecoveryKey();
 
 private:
     void makeView();
@@ -376,6 +379,26 @@ void TestISEmptyStates::dropOnTheMessageImports()
     QVERIFY(!empty->isVisible());
     m_view->finishAlert()->close();
     QVERIFY(QFile::exists(photo));
+}
+
+void TestISEmptyStates::warnsWhileThereIsNoRecoveryKey()
+{
+    ISUserManager &manager = ISUserManager::sharedISUserManager();
+    QString error;
+    QVERIFY2(manager.setUsername(u"someone"_s, u"the password"_s, &error), qPrintable(error));
+    makeView();
+    QVERIFY(showSource(ISLibraryLoader::AllMediaSource, 0));
+    ISEmptyStateView *empty = emptyView();
+    QVERIFY(empty->warningField()->isVisible());
+    QCOMPARE(empty->warningField()->text(), qtTrId("IDS_NO_RECOVERY_KEY_WARNING"));
+    // Only the empty vault says it, not an empty album or favorites.
+    QVERIFY(showSource(ISLibraryLoader::FavoritesSource, 0));
+    QVERIFY(empty->warningField()->isHidden());
+
+    QVERIFY(manager.setRecoveryKey(*ISRecoveryKey::generate(), &error));
+    QVERIFY(showSource(ISLibraryLoader::AllMediaSource, 0));
+    QVERIFY(empty->isVisible());
+    QVERIFY(empty->warningField()->isHidden());
 }
 
 HF_WIDGETTEST_MAIN(TestISEmptyStates)

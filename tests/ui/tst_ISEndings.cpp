@@ -1,6 +1,7 @@
 #include "ISTestSandbox.h"
 #include "app/ISAppDelegate.h"
 #include "app/ISLaunch.h"
+#include "app/ISSingleInstance.h"
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
@@ -9,7 +10,6 @@
 #include "vault/ISUserManager.h"
 
 #include <QImage>
-#include <QLockFile>
 #include <QProcess>
 #include <csignal>
 
@@ -60,6 +60,7 @@ void TestISEndings::signalEndsLikeQuit_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
 void TestISEndings::signalEndsLikeQuit()
@@ -81,9 +82,8 @@ void TestISEndings::signalEndsLikeQuit()
 
     // The quit-time save ran, the photo for mail is gone, and the vault is free again.
     QVERIFY(!QFileInfo::exists(folder));
-    QLockFile lock(ISUserManager::userStorage(u"Hollowfern.lock"_s));
-    QVERIFY(lock.tryLock(0));
-    lock.unlock();
+    ISSingleInstance instance(ISSingleInstance::runtimeFolder());
+    QCOMPARE(instance.acquire(), ISSingleInstance::Result::Primary);
     ISStoreStack stack(ISUserManager::databaseFilesDirectory(),
                        ISUserManager::applicationFilesDirectory());
     ISManagedObjectContext *context = stack.managedObjectContext();

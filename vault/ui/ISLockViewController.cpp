@@ -3,6 +3,7 @@
 #include "platform/ISCurrentUser.h"
 #include "platform/ui/MMSpinnerView.h"
 #include "vault/ISUserManager.h"
+#include "vault/ui/ISRecoveryWindowController.h"
 
 #include "ui_ISLockViewController.h"
 
@@ -45,7 +46,10 @@ ISLockViewController::ISLockViewController(QWidget *parent)
     m_ui->lockDescField->setText(qtTrId("IDS_LOCKUP"));
     m_ui->passwordDescField->setBuddy(m_ui->passwordField);
     m_ui->spinnerView->setSpinning(false);
+    m_ui->forgotPasswordButn->setText(qtTrId("IDS_FORGOT_PASSWORD"));
 
+    connect(m_ui->forgotPasswordButn, &QPushButton::clicked, this,
+            &ISLockViewController::forgotPassword);
     connect(m_ui->passwordField, &QLineEdit::textChanged, this,
             &ISLockViewController::processPassword);
     connect(m_ui->unlockButn, &QPushButton::clicked, this, &ISLockViewController::enter);
@@ -93,6 +97,45 @@ QLabel *ISLockViewController::lockDescField() const
 MMSpinnerView *ISLockViewController::spinnerView() const
 {
     return m_ui->spinnerView;
+}
+
+QPushButton *ISLockViewController::forgotPasswordButn() const
+{
+    return m_ui->forgotPasswordButn;
+}
+
+ISRecoveryWindowController *ISLockViewController::recoveryWindowController() const
+{
+    return m_recoveryWindowController;
+}
+
+void ISLockViewController::forgotPassword()
+{
+    if (m_recoveryWindowController) {
+        m_recoveryWindowController->activateWindow();
+        return;
+    }
+    m_recoveryWindowController = new ISRecoveryWindowController(window());
+    connect(m_recoveryWindowController, &QDialog::finished, this,
+            &ISLockViewController::recoverySheetDidEnd);
+    m_recoveryWindowController->beginSheet();
+}
+
+void ISLockViewController::recoverySheetDidEnd(int returnCode)
+{
+    ISRecoveryWindowController *sheet = m_recoveryWindowController;
+    m_recoveryWindowController = nullptr;
+    if (sheet) {
+        sheet->disconnect(this);
+        sheet->hide();
+        sheet->deleteLater();
+    }
+    // The new password is stored and the vault key installed: the vault is open.
+    if (returnCode != 0) {
+        m_ui->passwordField->clear();
+        if (m_delegate)
+            m_delegate->passwordCorrect(this);
+    }
 }
 
 void ISLockViewController::enter()
