@@ -3,6 +3,7 @@
 #include "app/ISPreferenceController.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISStoreStack.h"
+#include "operations/ISVaultMover.h"
 #include "operations/ISVaultSealer.h"
 #include "platform/ISApplicationInfo.h"
 #include "vault/ISUserManager.h"
@@ -67,6 +68,12 @@ ISManagedObjectContext *ISAppDelegate::managedObjectContext()
 
 void ISAppDelegate::applicationDidFinishLaunching()
 {
+    // A move of the vault that a crash cut off is finished before anything reads the vault.
+    QString moveError;
+    if (!ISVaultMover::finishInterruptedMove(&moveError))
+        qWarning("Hollowfern: a move of the vault could not be finished: %s",
+                 qPrintable(moveError));
+
     // The store opens before any password is asked; a store that cannot be opened has been
     // presented and the data center keeps no context.
     if (ISManagedObjectContext *context = managedObjectContext())

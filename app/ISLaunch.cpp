@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -233,10 +234,14 @@ int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch, const 
     desktopLock.start();
 
     window.show();
-    delegate.applicationDidFinishLaunching();
-    window.openFiles(importable);
-    if (didLaunch)
-        didLaunch(delegate, window);
+    // Inside the event loop: an alert of the start (a damaged catalogue or key file) then ends
+    // with a SIGTERM or the session's end like everything else.
+    QTimer::singleShot(0, &delegate, [&delegate, &window, &didLaunch, importable] {
+        delegate.applicationDidFinishLaunching();
+        window.openFiles(importable);
+        if (didLaunch)
+            didLaunch(delegate, window);
+    });
     const int result = application.exec();
     window.setWindowDelegate(nullptr);
     delegate.setPreferenceController(nullptr);

@@ -10,7 +10,8 @@
 class ISManagedObjectContext;
 
 // The vault files an import batch is about to write, kept on disk until the records of those
-// files are in the store file. A crash in between leaves the journal behind; when the store is
+// files are in the store file; and the files of photos being deleted, kept until the files are
+// gone after their records. A crash in between leaves the journal behind; when the store is
 // opened next, recover() removes the files it names that no record refers to, then the journal.
 // Nothing else is ever removed: a vault file goes only because a journal names it.
 //

@@ -2,6 +2,7 @@
 
 #include "catalogue/ISAlbumFile.h"
 #include "catalogue/ISDataCenter.h"
+#include "catalogue/ISImportJournal.h"
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
 #include "platform/ISMailComposer.h"
@@ -16,6 +17,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 using namespace Qt::StringLiterals;
@@ -35,46 +38,84 @@ QList<ISPhotoFile *> photoRecords(ISManagedObjectContext *context, const QString
     return context->fetch<ISPhotoFile>(ISPredicate::in(u"fileID"_s, fileIDs));
 }
 
-// The vault's payload and thumbnail folders, links resolved; the only places a delete removes
-// files from.
-QStringList vaultFileFolders()
+// One of the vault's payload and thumbnail folders: as the vault names it, and with links
+// resolved.
+struct VaultFolder
 {
-    QStringList folders;
+    QString path;
+    QString canonical;
+};
+
+// The only places a delete removes files from.
+QList<VaultFolder> vaultFileFolders()
+{
+    QList<VaultFolder> folders;
     for (const QString &folder :
          {ISUserManager::encrypedFileDirectory(), ISUserManager::encrypedThumbnailDirectory()}) {
         const QString canonical = QFileInfo(folder).canonicalFilePath();
         if (!canonical.isEmpty())
-            folders.append(canonical);
+            folders.append({QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), canonical});
     }
     return folders;
 }
 
-// Removes the file a record names, but only a regular file right inside one of the vault's
-// folders once links and ".." are resolved: a damaged or foreign catalogue must not make a delete
-// remove any other file of the user. A link in the file's place is not the vault's either.
-void removeVaultFile(const QString &path, const QStringList &vaultFolders)
+// The file a record names, as a path in the vault's own folder, when it is a regular file right
+// inside one of them once links and ".." are resolved: a damaged or foreign catalogue must not
+// make a delete remove any other file of the user. A link in the file's place is not the
+// vault's either. None when there is nothing to remove.
+std::optional<QString> vaultFile(const QString &path, const QList<VaultFolder> &vaultFolders)
 {
     if (path.isEmpty())
-        return;
+        return std::nullopt;
     ISPrivateFiles::Status status;
     int errorNumber = 0;
     if (!ISPrivateFiles::statNoFollow(path, &status, &errorNumber)) {
         qWarning("ISBatchProcessController: %s was not removed (%s)", qPrintable(path),
                  qPrintable(ISPrivateFiles::errorText(errorNumber)));
-        return;
+        return std::nullopt;
     }
     if (!status.exists)
-        return;
+        return std::nullopt;
     const QFileInfo info(path);
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (!status.isRegular || folder.isEmpty() || !vaultFolders.contains(folder)) {
+    const auto vaultFolder =
+        std::find_if(vaultFolders.cbegin(), vaultFolders.cend(),
+                     [&folder](const VaultFolder &f) { return f.canonical == folder; });
+    if (!status.isRegular || folder.isEmpty() || vaultFolder == vaultFolders.cend()) {
         qWarning("ISBatchProcessController: %s is not a file of the vault and was left in place",
                  qPrintable(path));
-        return;
+        return std::nullopt;
     }
-    if (!ISPrivateFiles::removeFile(folder + u'/' + info.fileName(), &errorNumber))
-        qWarning("ISBatchProcessController: %s was not removed (%s)", qPrintable(path),
-                 qPrintable(ISPrivateFiles::errorText(errorNumber)));
+    return vaultFolder->path + u'/' + info.fileName();
+}
+
+std::atomic<ISBatchProcessController::MilestoneHook> g_milestoneHook{nullptr};
+
+void reachMilestone(ISBatchProcessController::Milestone milestone)
+{
+    if (const ISBatchProcessController::MilestoneHook hook = g_milestoneHook.load())
+        hook(milestone);
+}
+
+// Far below what the sweep reads of one journal.
+constexpr qsizetype kFilesPerJournal = 400;
+
+// Journals of a deletion that changed nothing.
+void clearJournals(const QStringList &journals)
+{
+    for (const QString &journal : journals) {
+        QString error;
+        if (!ISImportJournal::clear(journal, &error))
+            qWarning("ISBatchProcessController: %s", qPrintable(error));
+    }
+}
+
+ISError deletionFailed(const QString &reason)
+{
+    ISError error = ISErrors::storeSaveFailed();
+    error.description = qtTrId("IDS_DELETE_PHOTOS_FAILED");
+    error.failureReason = reason;
+    return error;
 }
 
 // "base (n).ext", with the base shortened when the name would grow beyond what the file system
@@ -256,10 +297,32 @@ void ISBatchProcessController::processEnded(bool cancelled, const ISBatchProcess
     if (m_processThread)
         m_processThread->wait();
     m_activity.reset();
-    if (ISManagedObjectContext *main =
-            ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
-        main && main->hasChanges())
-        main->save();
+    ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    ISError saveError;
+    const bool saved = main && (!main->hasChanges() || main->save(&saveError));
+    ISBatchProcessed result = processed;
+    if (m_operation == DeleteFiles && !m_removingFiles && !result.journals.isEmpty()) {
+        if (saved) {
+            // The records are gone from the store file: now their files may go.
+            reachMilestone(Milestone::RecordsSaved);
+            m_removingFiles = true;
+            m_cancelled = cancelled;
+            start([result](const Worker &) {
+                QString error;
+                if (!removeDeletedFiles(result, &error))
+                    qWarning("ISBatchProcessController: %s; the next start removes it",
+                             qPrintable(error));
+                return result;
+            });
+            return;
+        }
+        // The files stay, and so does their journal: the start-up sweep removes them once the
+        // deletion is in the store file, and keeps them while their records are.
+        if (result.error.isNull())
+            result.error = saveError.isNull() ? ISErrors::storeSaveFailed() : saveError;
+    }
+    if (m_removingFiles)
+        cancelled = m_cancelled;
     if (m_window && m_sheetShown) {
         m_sheetShown = false;
         m_window->endProgressSheet();
@@ -267,9 +330,9 @@ void ISBatchProcessController::processEnded(bool cancelled, const ISBatchProcess
     // The delegate may drop this controller: nothing of it is used after the call.
     if (ISBatchProcessControllerDelegate *delegate = m_delegate) {
         if (cancelled)
-            delegate->processCanceled(this, m_operation, processed);
+            delegate->processCanceled(this, m_operation, result);
         else
-            delegate->processFinished(this, m_operation, processed);
+            delegate->processFinished(this, m_operation, result);
     }
 }
 
@@ -280,26 +343,89 @@ ISBatchProcessed ISBatchProcessController::deleteFiles(const QStringList &fileID
     const std::unique_ptr<ISManagedObjectContext> context =
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
     const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
-    const QStringList vaultFolders = vaultFileFolders();
+    if (records.isEmpty())
+        return processed;
+    // Named before any record goes, so that a crash after the save leaves no file unnamed.
+    const QList<VaultFolder> vaultFolders = vaultFileFolders();
+    QList<QStringList> recordFiles;
+    QStringList allFiles;
+    for (const ISPhotoFile *record : records) {
+        QStringList files;
+        for (const QString &path : {record->fileThumbnail(), record->filePath()})
+            if (const std::optional<QString> file = vaultFile(path, vaultFolders))
+                files.append(*file);
+        allFiles.append(files);
+        recordFiles.append(files);
+    }
+    // In journals of an import batch's size, which the start-up sweep reads.
+    for (qsizetype first = 0; first < allFiles.size(); first += kFilesPerJournal) {
+        QString journalError;
+        const QString journal =
+            ISImportJournal::begin(ISUserManager::databaseFilesDirectory(),
+                                   allFiles.mid(first, kFilesPerJournal), &journalError);
+        if (journal.isEmpty()) {
+            clearJournals(processed.journals);
+            processed.error = deletionFailed(journalError);
+            return processed;
+        }
+        processed.journals.append(journal);
+    }
+    reachMilestone(Milestone::JournalWritten);
+
     const qsizetype n = records.size();
     for (qsizetype k = 0; k < n; ++k) {
         ISPhotoFile *record = records.at(k);
         const QString fileID = record->fileID();
-        removeVaultFile(record->fileThumbnail(), vaultFolders);
-        removeVaultFile(record->filePath(), vaultFolders);
         const QList<ISAlbumFile *> memberships =
             context->fetch<ISAlbumFile>(ISPredicate::equal(u"fileID"_s, fileID));
         for (ISAlbumFile *membership : memberships)
             context->deleteObject(membership);
         context->deleteObject(record);
         processed.items.append(fileID);
+        processed.filesToRemove.append(recordFiles.at(k));
         if (worker.isCancelled())
             break;
         worker.progress(double(k) / double(n));
     }
-    if (context && context->hasChanges())
-        context->save();
+    if (context->hasChanges() && !context->save()) {
+        // Every record is still there, so none of the files may go.
+        clearJournals(processed.journals);
+        processed = {};
+        processed.error = ISErrors::storeSaveFailed();
+    }
     return processed;
+}
+
+bool ISBatchProcessController::removeDeletedFiles(const ISBatchProcessed &deleted, QString *error)
+{
+    bool removedAll = true;
+    for (const QString &path : deleted.filesToRemove) {
+        ISPrivateFiles::Status status;
+        int errorNumber = 0;
+        bool removed = ISPrivateFiles::statNoFollow(path, &status, &errorNumber);
+        // Only the regular file that was named: anything put in its place since is not ours.
+        if (removed && status.exists && status.isRegular)
+            removed = ISPrivateFiles::removeFile(path, &errorNumber);
+        if (!removed && removedAll) {
+            removedAll = false;
+            if (error)
+                *error = u"%1 could not be removed: %2"_s.arg(
+                    path, ISPrivateFiles::errorText(errorNumber));
+        }
+        reachMilestone(Milestone::FileRemoved);
+    }
+    // Kept while a file could not be removed, so that the next start tries again.
+    if (!removedAll)
+        return false;
+    for (const QString &journal : deleted.journals)
+        if (!ISImportJournal::clear(journal, error))
+            return false;
+    return true;
+}
+
+void ISBatchProcessController::setMilestoneHook(MilestoneHook hook)
+{
+    g_milestoneHook.store(hook);
 }
 
 ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileIDs,

@@ -21,13 +21,18 @@ class QThread;
 // record, the path of each exported file, the mediaPath of each item whose source file was
 // removed); code 2 fills `images` (each photo turned by its stored angle) and, at the same
 // index, `imageNames` (the photo's display name). `error` tells why an operation refused to do
-// its work (code 3 while the catalogue cannot be saved); it is null when the operation ran.
+// its work (code 3 while the catalogue cannot be saved; code 0 when the deletion could not be
+// journalled or saved); it is null when the operation ran. Code 0 also fills `filesToRemove`
+// (the vault files of the deleted records) and `journals` (the files that name them until they
+// are gone).
 struct ISBatchProcessed
 {
     QStringList items;
     QList<QImage> images;
     QStringList imageNames;
     ISError error;
+    QStringList filesToRemove;
+    QStringList journals;
 };
 
 // Told on the main thread when an operation has ended. By then the progress sheet is closed and
@@ -62,7 +67,9 @@ public:
 };
 
 // Runs one long operation over photos on a processing thread of its own:
-//   0 delete photos from the vault (photo identifiers),
+//   0 delete photos from the vault (photo identifiers): the records first, then, once their
+//     removal is in the store file, the files; a journal names the files in between, so that
+//     after a crash the store's start-up sweep removes those whose records are gone,
 //   1 export them, deciphered, into a folder the user chooses (photo identifiers),
 //   2 decode them for mail (photo identifiers),
 //   3 delete the source files of just-imported photos (the import's media items).
@@ -118,11 +125,17 @@ public:
         std::function<bool()> isCancelled = [] { return false; };
         std::function<void(double fraction)> progress = [](double) {};
     };
-    // Removes each photo's thumbnail and payload files, its album memberships and its record,
-    // then saves the child context once. Only files right inside the vault's "ISF.package" and
-    // "IST.package" are removed (links and ".." resolved); a record naming any other file leaves
-    // that file in place. Progress k / n after item k (from 0).
+    // Names the photos' thumbnail and payload files in import journals, then removes each
+    // photo's album memberships and its record and saves the child context once; the files stay
+    // for removeDeletedFiles() once the main context is saved. Only files right inside the
+    // vault's "ISF.package" and "IST.package" are named (links and ".." resolved); a record
+    // naming any other file leaves that file in place. When the journal cannot be written
+    // nothing is deleted and `error` says why. Progress k / n after item k (from 0).
     static ISBatchProcessed deleteFiles(const QStringList &fileIDs, const Worker &worker);
+    // Removes the files of a deletion whose records are no longer in the store file, then its
+    // journals. False with *error (the first failure) when a file could not be removed; the
+    // journals then stay for the next start.
+    static bool removeDeletedFiles(const ISBatchProcessed &deleted, QString *error);
     // Writes each photo's stored bytes (never turned) into the folder under the name of its source
     // file; a taken name gets the first free "name (2).ext", "name (3).ext", ...; no file is ever
     // replaced. Photos whose payload does not decipher are skipped. Progress k / n.
@@ -150,6 +163,16 @@ public:
     // the user when nothing can be sent or no mail program starts.
     static bool composeMail(const ISBatchProcessed &processed, QString *error);
 
+    // For test helpers that stop a deletion where a crash is most telling; nothing else sets it.
+    enum class Milestone
+    {
+        JournalWritten, // on the processing thread, the files named, no record changed
+        RecordsSaved, // on the main thread, the deletion in the store file, every file still there
+        FileRemoved,  // on the processing thread, after each file removed
+    };
+    using MilestoneHook = void (*)(Milestone);
+    static void setMilestoneHook(MilestoneHook hook);
+
 private:
     void start(std::function<ISBatchProcessed(const Worker &)> body);
     void beginSheetIfNeeded(qsizetype itemCount);
@@ -163,5 +186,7 @@ private:
     QList<ISMediaObject> m_mediaItems;
     int m_operation = -1;
     bool m_sheetShown = false;
+    bool m_removingFiles = false;                     // a deletion's second run, after the save
+    bool m_cancelled = false;                         // a stop during the deletion's first run
     std::optional<ISVaultActivity::Scope> m_activity; // while the thread runs
 };

@@ -8,6 +8,7 @@
 #include "operations/ISVaultActivity.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISPrivateFiles.h"
+#include "platform/ISPropertyList.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultFolders.h"
 
@@ -52,6 +53,51 @@ QString fileSystemError(const QString &path, int errorNumber, bool writing)
                    : ISPrivateFiles::readError(path, reason);
 }
 
+constexpr qint64 kVersion = 1;
+const QString kVersionKey = u"ISVaultMoveVersion"_s;
+const QString kSourceKey = u"ISVaultMoveSource"_s;
+const QString kTargetKey = u"ISVaultMoveTarget"_s;
+// Far more than two paths take.
+constexpr qint64 kMaxMarkerSize = 64 * 1024;
+
+QString markerName()
+{
+    return QString::fromUtf16(ISVaultMover::kMarkerName);
+}
+
+// The support folder is made only to write the marker.
+QString supportMarkerPath(bool forWriting = false)
+{
+    return forWriting ? ISVaultFolders::userStorage(markerName())
+                      : ISVaultFolders::applicationFilesDirectory() + u'/' + markerName();
+}
+
+QByteArray markerContent(const QString &source, const QString &target)
+{
+    return ISPropertyList::binaryData({{kVersionKey, kVersion},
+                                       {kSourceKey, QDir::cleanPath(source)},
+                                       {kTargetKey, QDir::cleanPath(target)}})
+        .value_or(QByteArray());
+}
+
+bool isRegularFile(const QString &path)
+{
+    ISPrivateFiles::Status status;
+    return ISPrivateFiles::statNoFollow(path, &status, nullptr) && status.exists &&
+           status.isRegular;
+}
+
+// A vault folder named by a marker: an absolute, clean path whose last part is the vault
+// folder's name; empty for anything else.
+QString markedFolder(const QVariantMap &marker, const QString &key)
+{
+    const QString path = marker.value(key).toString();
+    if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path ||
+        QFileInfo(path).fileName() != ISApplicationInfo::bundleIdentifier())
+        return QString();
+    return path;
+}
+
 // A path stored under the old vault folder, moved under the new one; others stay.
 QString movedPath(const QString &path, const QString &from, const QString &to)
 {
@@ -71,6 +117,93 @@ ISVaultMover::~ISVaultMover()
     // A copy that never became the vault goes with the move.
     if (m_running && m_targetMade && !m_recorded)
         QDir(m_target).removeRecursively();
+    if (m_running)
+        removeMarkers(m_recorded);
+}
+
+bool ISVaultMover::finishInterruptedMove(QString *error)
+{
+    const QString markerPath = supportMarkerPath();
+    ISPrivateFiles::Status status;
+    int errorNumber = 0;
+    if (!ISPrivateFiles::statNoFollow(markerPath, &status, &errorNumber)) {
+        *error = fileSystemError(markerPath, errorNumber, false);
+        return false;
+    }
+    if (!status.exists)
+        return true;
+    std::optional<QVariantMap> marker;
+    if (status.isRegular && status.size <= kMaxMarkerSize) {
+        QFile file(markerPath);
+        if (ISPrivateFiles::openRegularForReading(file, nullptr))
+            marker = ISPropertyList::parse(file.read(kMaxMarkerSize));
+    }
+    const QString source = marker ? markedFolder(*marker, kSourceKey) : QString();
+    const QString target = marker ? markedFolder(*marker, kTargetKey) : QString();
+    const auto removeMarker = [&] {
+        if (!ISPrivateFiles::removeFile(markerPath, &errorNumber)) {
+            *error = fileSystemError(markerPath, errorNumber, true);
+            return false;
+        }
+        return true;
+    };
+    // A marker of another version or naming other folders tells nothing that is safe to act on.
+    if (!marker || marker->value(kVersionKey).toLongLong() != kVersion || source.isEmpty() ||
+        target.isEmpty() || source == target) {
+        qWarning("ISVaultMover: %s is not a marker of a move; removed", qPrintable(markerPath));
+        return removeMarker();
+    }
+
+    const QString vault = QDir::cleanPath(ISVaultFolders::vaultFolder());
+    if (vault == target) {
+        // The copy was recorded: the move had happened, only the old folder's removal was cut
+        // off.
+        ISPrivateFiles::Status old;
+        if (ISPrivateFiles::statNoFollow(source, &old, nullptr) && old.exists && old.isFolder &&
+            !isInside(source, vault) && !isInside(vault, source) &&
+            !QDir(source).removeRecursively()) {
+            *error = qtTrId("IDS_VAULT_MOVE_OLD_NOT_REMOVED").arg(QDir::toNativeSeparators(source));
+            return false;
+        }
+        const QString copyMarker = target + u'/' + markerName();
+        if (isRegularFile(copyMarker) && !ISPrivateFiles::removeFile(copyMarker, &errorNumber)) {
+            *error = fileSystemError(copyMarker, errorNumber, true);
+            return false;
+        }
+    } else if (vault == source) {
+        // The copy never became the vault: only what the move made goes.
+        if (isRegularFile(target + u'/' + markerName())) {
+            if (!QDir(target).removeRecursively()) {
+                *error = u"the copy %1 could not be removed entirely"_s.arg(target);
+                return false;
+            }
+        } else {
+            QDir().rmdir(target); // made, and cut off before its marker: empty
+        }
+    } else {
+        qWarning("ISVaultMover: the vault is no longer where a move left it; %s and %s are left "
+                 "as they are",
+                 qPrintable(source), qPrintable(target));
+    }
+    return removeMarker();
+}
+
+void ISVaultMover::removeMarkers(bool moved)
+{
+    int errorNumber = 0;
+    const QString copyMarker = m_target + u'/' + markerName();
+    if (moved && isRegularFile(copyMarker) && !ISPrivateFiles::removeFile(copyMarker, &errorNumber))
+        qWarning("ISVaultMover: %s", qPrintable(fileSystemError(copyMarker, errorNumber, true)));
+    // A copy left behind is the next start's to remove, unless the record could not be put
+    // back: then the next start opens the copy, and the folder this process went on using must
+    // not be taken for the old one.
+    ISPrivateFiles::Status copy;
+    if (!moved && m_targetMade && ISUserManager::dataLocation() != m_newLocation &&
+        ISPrivateFiles::statNoFollow(m_target, &copy, nullptr) && copy.exists)
+        return;
+    const QString marker = supportMarkerPath();
+    if (!ISPrivateFiles::removeFile(marker, &errorNumber) && errorNumber != ENOENT)
+        qWarning("ISVaultMover: %s", qPrintable(fileSystemError(marker, errorNumber, true)));
 }
 
 void ISVaultMover::joinThread()
@@ -99,7 +232,9 @@ QString ISVaultMover::targetVaultFolder(const QString &folderPath, QString *erro
         return refuse(qtTrId("IDS_VAULT_MOVE_INSIDE_VAULT"));
     const QString target = folder + u'/' + ISApplicationInfo::bundleIdentifier();
     ISPrivateFiles::Status existing;
-    if (!ISPrivateFiles::statNoFollow(target, &existing, nullptr) || existing.exists)
+    // A copy that a move cut off is no vault: the move removes it first.
+    if (!ISPrivateFiles::statNoFollow(target, &existing, nullptr) ||
+        (existing.exists && !(existing.isFolder && isRegularFile(target + u'/' + markerName()))))
         return refuse(
             qtTrId("IDS_VAULT_MOVE_TARGET_HOLDS_VAULT").arg(QDir::toNativeSeparators(target)));
     return target;
@@ -114,6 +249,9 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
     };
     if (m_running || ISVaultActivity::isBusy())
         return refuse(qtTrId("IDS_VAULT_MOVE_BUSY"));
+    QString leftError;
+    if (!finishInterruptedMove(&leftError))
+        qWarning("ISVaultMover: an earlier move could not be finished: %s", qPrintable(leftError));
     QString targetError;
     const QString target = targetVaultFolder(folderPath, &targetError);
     if (target.isEmpty())
@@ -145,6 +283,12 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
     m_totalBytes = 0;
     m_lastPermille = -1;
     m_cancelled.store(false);
+    // Before anything of the copy exists, so that a crash leaves nothing unnamed.
+    QString markerError;
+    const QByteArray marker = markerContent(m_source, m_target);
+    if (marker.isEmpty() ||
+        !ISPrivateFiles::writeAtomically(supportMarkerPath(true), marker, &markerError))
+        return refuse(markerError.isEmpty() ? qtTrId("IDS_SETTINGS_WRITE_FAILED") : markerError);
     m_running = true;
     m_exclusive.emplace();
     reportProgress(0.0);
@@ -230,8 +374,9 @@ ISVaultMover::Outcome ISVaultMover::listVault(QString *error)
                 pending.append(childRelative);
             } else if (status.isRegular) {
                 // The store's shared-memory index belongs to the open connections; SQLite
-                // makes it anew beside the copy.
-                if (relative.isEmpty() && name == storeFileName() + u"-shm"_s)
+                // makes it anew beside the copy. A marker of an earlier move is not the vault's.
+                if (relative.isEmpty() &&
+                    (name == storeFileName() + u"-shm"_s || name == markerName()))
                     continue;
                 m_entries.append({childRelative, false, status.size});
                 m_totalBytes += status.size;
@@ -248,12 +393,30 @@ ISVaultMover::Outcome ISVaultMover::listVault(QString *error)
 ISVaultMover::Outcome ISVaultMover::copyVault(QString *error)
 {
     bool created = false;
+    // What an earlier move cut off (targetVaultFolder let only such a copy through).
+    if (isRegularFile(m_target + u'/' + markerName()) && !QDir(m_target).removeRecursively()) {
+        *error = qtTrId("IDS_FOLDER_CREATE_FAILED").arg(QDir::toNativeSeparators(m_target));
+        return Outcome::Failed;
+    }
     if (!ISPrivateFiles::makeFolder(m_target, &created) || !created) {
         // Something took the place since it was checked: it is not ours to remove.
         *error = qtTrId("IDS_FOLDER_CREATE_FAILED").arg(QDir::toNativeSeparators(m_target));
         return Outcome::Failed;
     }
     m_targetMade = true;
+    // The copy's first file: a copy without it is never removed by anyone but this move.
+    {
+        const QString marker = m_target + u'/' + markerName();
+        ISPrivateFiles::File file;
+        int errorNumber = 0;
+        if (!ISPrivateFiles::createExclusive(marker, 0600, &file, &errorNumber) ||
+            !ISPrivateFiles::writeComplete(file, markerContent(m_source, m_target), &errorNumber) ||
+            !ISPrivateFiles::sync(file, &errorNumber) || !file.close(&errorNumber) ||
+            !ISPrivateFiles::syncPath(m_target, &errorNumber)) {
+            *error = fileSystemError(marker, errorNumber, true);
+            return Outcome::Failed;
+        }
+    }
     runStepHook(Step::Copy);
 
     qint64 copied = 0;
@@ -493,6 +656,7 @@ void ISVaultMover::undo(const QString &message)
 void ISVaultMover::oldFolderRemoved(bool removed)
 {
     joinThread();
+    runStepHook(Step::Finish);
     reportProgress(1.0);
     end(true, false,
         removed ? QString()
@@ -501,6 +665,7 @@ void ISVaultMover::oldFolderRemoved(bool removed)
 
 void ISVaultMover::end(bool moved, bool stopped, const QString &message)
 {
+    removeMarkers(moved);
     m_running = false;
     m_exclusive.reset();
     emit finished(moved, stopped, message);

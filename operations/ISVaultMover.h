@@ -26,6 +26,13 @@
 // vault exactly as it was; a failure of the record or the switch puts the old record back first.
 // A Stop after the record is ignored: by then the move has happened.
 //
+// A marker, "vault.moving" in the support folder and the same inside the copy, names the vault
+// folder and its copy from before the copy is made until the move has ended, so that a move cut
+// off by a crash is finished at the next start (finishInterruptedMove) or move: a copy that the
+// recorded data location does not point at is removed, and when it does, what is left of the
+// old vault folder. The marker is a binary property list: "ISVaultMoveVersion" integer 1,
+// "ISVaultMoveSource" and "ISVaultMoveTarget" strings, the two vault folders' absolute paths.
+//
 // Only one move at a time, and none while an import or batch operation runs (ISVaultActivity);
 // the caller also makes sure no slideshow runs. Main thread only, except the step hook. Going
 // away stops a running move and waits for its thread.
@@ -42,7 +49,9 @@ public:
         Record,
         Switch,
         RemoveOld,
+        Finish, // the old folder removed, the markers not yet
     };
+    static constexpr char16_t kMarkerName[] = u"vault.moving";
     // Switches the running application to the vault folder given; false with the reason, the
     // application then still runs on the old one.
     using Switcher = std::function<bool(const QString &vaultFolder, QString *error)>;
@@ -59,6 +68,13 @@ public:
     // not go there: the folder is missing, is where the vault already is, lies inside the vault
     // folder, or already holds a vault folder.
     static QString targetVaultFolder(const QString &folderPath, QString *error);
+
+    // Finishes a move that a crash cut off, as its marker in the support folder tells, and
+    // removes the marker: with the data location at the copy, removes what is left of the old
+    // vault folder; otherwise removes the copy, but only one that holds the marker (or an empty
+    // folder). True when there was nothing to do or all is done; false with *error, the marker
+    // then kept for the next try. Main thread, while no move runs and before the store opens.
+    static bool finishInterruptedMove(QString *error);
 
     // Begins moving the vault into the folder; the end comes as finished(). False with *error,
     // and nothing changed, when the move cannot begin: one is running already, an import or a
@@ -103,6 +119,9 @@ private:
     Outcome verifyCopy(QString *error);
     Outcome rewriteCatalogue(QString *error);
     void runStepHook(Step step) const;
+    // Drops the markers once the move has ended; the support folder's stays while a copy that
+    // never became the vault is still there.
+    void removeMarkers(bool moved);
     bool isCancelled() const { return m_cancelled.load(); }
     void reportProgress(double fraction);
     void joinThread();

@@ -2,6 +2,7 @@
 #include "ISTestSandbox.h"
 #include "ISVaultFixture.h"
 
+#include "catalogue/ISImportJournal.h"
 #include "catalogue/ISMediaObject.h"
 #include "operations/ISBatchProcessController.h"
 #include "platform/ISMailComposer.h"
@@ -137,6 +138,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void deleteRemovesFilesMembershipsAndRecord();
+    void deleteKeepsEverythingWithoutJournal();
     void deleteRemovesOnlyFilesOfTheVault_data();
     void deleteRemovesOnlyFilesOfTheVault();
     void exportWritesStoredBytesUnderFreeNames_data();
@@ -231,6 +233,30 @@ void TestISBatchProcessController::deleteRemovesFilesMembershipsAndRecord()
     // What is on disk, not only in memory.
     QCOMPARE(storedPhotoIDs(vault), QStringList{kept});
     QCOMPARE(storedMemberships(vault), QStringList{kept + u"|ALBUM-3"_s});
+}
+
+void TestISBatchProcessController::deleteKeepsEverythingWithoutJournal()
+{
+    ISVaultFixture vault;
+    QVERIFY(vault.isValid());
+    const QString id = vault.addPhoto({ISVaultFixture::jpeg(8, 8), u"/p/a.jpg"_s, u"a.jpg"_s});
+    QVERIFY(!id.isEmpty());
+    // A file where the journals go: no journal can be written.
+    const QString journals = QDir(ISUserManager::databaseFilesDirectory())
+                                 .filePath(QString::fromUtf16(ISImportJournal::kFolderName));
+    QDir(journals).removeRecursively();
+    QVERIFY(ISVaultFixture::writeFile(journals, "in the way"));
+
+    Record record;
+    runOperation(QStringList{id}, 0, &record);
+    QVERIFY(QFile::remove(journals));
+    QCOMPARE(record.finished, 1);
+    QCOMPARE(record.processed.items, QStringList());
+    QCOMPARE(record.processed.error.description, qtTrId("IDS_DELETE_PHOTOS_FAILED"));
+    QVERIFY(!record.processed.error.failureReason.isEmpty());
+    QCOMPARE(storedPhotoIDs(vault), QStringList{id});
+    QCOMPARE(filesIn(vault.payloadFolder()), QStringList{id + u".ISF"_s});
+    QCOMPARE(filesIn(vault.thumbnailFolder()), QStringList{id + u".IST"_s});
 }
 
 void TestISBatchProcessController::deleteRemovesOnlyFilesOfTheVault_data()
@@ -669,7 +695,10 @@ void TestISBatchProcessController::cancelKeepsWhatWasDone()
     if (operation == 0) {
         // The deletions before the stop are saved: the rest of the photos stay.
         QCOMPARE(processed.items, ids.mid(0, expectedDone));
-        ISDataCenter::sharedISDataCenter()->mainManagedObjectContext()->save();
+        QVERIFY(ISDataCenter::sharedISDataCenter()->mainManagedObjectContext()->save());
+        QString error;
+        QVERIFY2(ISBatchProcessController::removeDeletedFiles(processed, &error),
+                 qPrintable(error));
         QStringList rest = ids.mid(expectedDone);
         rest.sort();
         QCOMPARE(storedPhotoIDs(vault), rest);

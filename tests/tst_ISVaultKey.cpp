@@ -46,6 +46,7 @@ private slots:
     void changeFailureKeepsTheOldPassword();
     void damagedVaultKeyFile_data();
     void damagedVaultKeyFile();
+    void foreignVaultKeyFileOpensNothing();
     void lostKeyFileNeverMakesANewVault();
     void noConfiguredKeyOpensTheVault();
     void oldVault_data();
@@ -204,6 +205,9 @@ void TestISVaultKey::opening()
         else if (damage == u"N text")
             dictionary.insert(u"ISVaultKeyN"_s, u"131072"_s);
         QVERIFY(writeKeyFileDictionary(dictionary));
+        // The key file's record alone: a whole "vault.key" would open with the password and be
+        // written over the key file.
+        QVERIFY(QFile::remove(vaultKeyPath()));
         QString reason;
         const bool whole = ISWrappedKey::fromDictionary(dictionary, &reason).has_value();
         // Damaged bytes still make a record, which no password opens; values out of range or of
@@ -382,21 +386,20 @@ void TestISVaultKey::damagedVaultKeyFile()
     QCOMPARE(status, whole ? ISVaultKeyFile::Status::Read : ISVaultKeyFile::Status::Damaged);
 
     // With the key file, the vault opens as ever, and a damaged copy is kept aside and written
-    // again; a whole record that differs could be another vault's, and is left as it is.
+    // again; so is a whole record that the password does not open, a copy of it kept beside.
     manager().reload();
     QVERIFY(verifies(u"fern-2024"_s));
-    const QStringList kept =
+    const QStringList damagedKept =
         QDir(ISVaultFolders::vaultFolder()).entryList({u"vault.key.damaged-*"_s}, QDir::Files);
-    if (whole) {
-        QCOMPARE(kept, QStringList());
-        QCOMPARE(readBytes(vaultKeyPath()), bytes);
-    } else {
-        QCOMPARE(kept.size(), qsizetype(1));
-        QCOMPARE(readBytes(ISVaultFolders::vaultFolder() + u'/' + kept.constFirst()), bytes);
-        QCOMPARE(readBytes(vaultKeyPath()), good);
-        QVERIFY(writeBytes(vaultKeyPath(), bytes));
-        QVERIFY(QFile::remove(ISVaultFolders::vaultFolder() + u'/' + kept.constFirst()));
-    }
+    const QStringList replacedKept =
+        QDir(ISVaultFolders::vaultFolder()).entryList({u"vault.key.replaced-*"_s}, QDir::Files);
+    QCOMPARE(damagedKept.size(), qsizetype(whole ? 0 : 1));
+    QCOMPARE(replacedKept.size(), qsizetype(whole ? 1 : 0));
+    const QString kept = (whole ? replacedKept : damagedKept).constFirst();
+    QCOMPARE(readBytes(ISVaultFolders::vaultFolder() + u'/' + kept), bytes);
+    QCOMPARE(readBytes(vaultKeyPath()), good);
+    QVERIFY(writeBytes(vaultKeyPath(), bytes));
+    QVERIFY(QFile::remove(ISVaultFolders::vaultFolder() + u'/' + kept));
 
     // Without it, the damaged copy opens nothing, and nothing is written over anything.
     QVERIFY(QFile::remove(keyFilePath()));
@@ -414,6 +417,43 @@ void TestISVaultKey::damagedVaultKeyFile()
     QVERIFY(!ISMediaKey::isInstalled());
     QVERIFY(!manager().setUsername(u"someone"_s, u"another one"_s));
     QCOMPARE(readBytes(vaultKeyPath()), bytes);
+}
+
+// A "vault.key" put into the vault folder with a key of its own differs from the key file, but
+// its key opens none of the photos here: its password opens nothing and changes nothing, and the
+// vault's own password puts the vault's record back, the other kept beside it.
+void TestISVaultKey::foreignVaultKeyFileOpensNothing()
+{
+    QVERIFY(manager().setUsername(u"someone"_s, u"fern-2024"_s));
+    QVERIFY(writeJpeg(m_sources->filePath(u"one.jpg"_s), 60, 40));
+    QCOMPARE(import({m_sources->filePath(u"one.jpg"_s)}).size(), qsizetype(1));
+    const QByteArray keyFile = readBytes(keyFilePath());
+    const QByteArray own = readBytes(vaultKeyPath());
+    ISSecretBytes otherKey(ISWrappedKey::kVaultKeyLength);
+    QVERIFY(ISCipher::randomBytes(otherKey.data(), int(otherKey.size())));
+    const std::optional<ISWrappedKey::Sealed> sealed =
+        ISWrappedKey::wrap(otherKey, "other vault", ISKeyDerivation::defaultParameters());
+    QVERIFY(sealed);
+    QString error;
+    QVERIFY2(ISVaultKeyFile::write(sealed->record, &error), qPrintable(error));
+    const QByteArray foreign = readBytes(vaultKeyPath());
+
+    manager().reload();
+    QVERIFY(!verifies(u"other vault"_s));
+    QVERIFY(!ISMediaKey::isInstalled());
+    QCOMPARE(readBytes(keyFilePath()), keyFile);
+    QCOMPARE(readBytes(vaultKeyPath()), foreign);
+    QCOMPARE(QDir(ISUserManager::applicationFilesDirectory())
+                 .entryList({u"Hollowfern.USD.*"_s}, QDir::Files),
+             QStringList());
+
+    QVERIFY(verifies(u"fern-2024"_s));
+    QCOMPARE(readBytes(keyFilePath()), keyFile);
+    QCOMPARE(readBytes(vaultKeyPath()), own);
+    const QStringList kept =
+        QDir(ISVaultFolders::vaultFolder()).entryList({u"vault.key.replaced-*"_s}, QDir::Files);
+    QCOMPARE(kept.size(), qsizetype(1));
+    QCOMPARE(readBytes(ISVaultFolders::vaultFolder() + u'/' + kept.constFirst()), foreign);
 }
 
 void TestISVaultKey::lostKeyFileNeverMakesANewVault()

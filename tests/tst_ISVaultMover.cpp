@@ -10,6 +10,7 @@
 #include "operations/ISVaultMover.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISPrivateFiles.h"
+#include "platform/ISPropertyList.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
@@ -35,6 +36,12 @@ using Step = ISVaultMover::Step;
 QString bundleFolder(const QString &location)
 {
     return location + u'/' + ISApplicationInfo::bundleIdentifier();
+}
+
+QString supportMarker()
+{
+    return ISUserManager::applicationFilesDirectory() + u'/' +
+           QString::fromUtf16(ISVaultMover::kMarkerName);
 }
 
 // The vault at the data location as imports leave it, its store open as the application's.
@@ -180,6 +187,9 @@ private slots:
     void stopAfterTheRecordIsIgnored();
     void refusals_data();
     void refusals();
+    void markerKeepsItsFormat();
+    void markerNamingOtherFoldersRemovesNothing_data();
+    void markerNamingOtherFoldersRemovesNothing();
 
 private:
     bool fillVault(Vault &vault);
@@ -260,6 +270,10 @@ void TestISVaultMover::moveBetweenFolders()
         QCOMPARE(vault.switchedTo, bundleFolder(to));
         QCOMPARE(ISUserManager::dataLocation(), to);
         QVERIFY2(!QFileInfo::exists(bundleFolder(from)), qPrintable(bundleFolder(from)));
+        // No marker of the move is left, in the support folder or the vault.
+        QVERIFY(!QFileInfo::exists(supportMarker()));
+        QVERIFY(!QFileInfo::exists(bundleFolder(to) + u'/' +
+                                   QString::fromUtf16(ISVaultMover::kMarkerName)));
         const QString running = checkPhotos(vault.main(), to, vault.photos);
         QVERIFY2(running.isEmpty(), qPrintable(running));
         const QString restarted = checkAfterRestart(to, vault.photos);
@@ -363,6 +377,7 @@ void TestISVaultMover::failuresLeaveTheOldVault()
             faultMade = true;
             break;
         case Step::RemoveOld:
+        case Step::Finish:
             break;
         }
     });
@@ -381,6 +396,7 @@ void TestISVaultMover::failuresLeaveTheOldVault()
     QVERIFY2(!QFileInfo::exists(copy), qPrintable(entriesOf(copy).join(u", "_s)));
     QCOMPARE(entriesOf(chosen), QStringList());
     QCOMPARE(ISVaultFolders::recordedDataLocation(), QString());
+    QVERIFY(!QFileInfo::exists(supportMarker()));
     const QString running = checkPhotos(vault.main(), m_defaultLocation, vault.photos);
     QVERIFY2(running.isEmpty(), qPrintable(running));
     const QString restarted = checkAfterRestart(m_defaultLocation, vault.photos);
@@ -472,6 +488,90 @@ void TestISVaultMover::refusals()
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(own);
     const QString running = checkPhotos(vault.main(), m_defaultLocation, vault.photos);
     QVERIFY2(running.isEmpty(), qPrintable(running));
+}
+
+// The marker a move writes, in the support folder and in the copy, is the committed one's
+// format with the move's folders.
+void TestISVaultMover::markerKeepsItsFormat()
+{
+    QFile fixtureFile(QStringLiteral(HF_TEST_DATA_DIR) + u"/vault-move/vault.moving"_s);
+    QVERIFY(fixtureFile.open(QIODevice::ReadOnly));
+    const std::optional<QVariantMap> fixture = ISPropertyList::parse(fixtureFile.readAll());
+    QVERIFY(fixture);
+    QCOMPARE(fixture->value(u"ISVaultMoveVersion"_s).toLongLong(), 1);
+
+    Vault vault;
+    QVERIFY(fillVault(vault));
+    const QString chosen = m_folders->filePath(u"chosen"_s);
+    QVERIFY(QDir().mkpath(chosen));
+    ISVaultMover mover;
+    QList<std::optional<QVariantMap>> markers;
+    mover.setStepHook([&](Step step) {
+        if (step != Step::Verify)
+            return;
+        for (const QString &path :
+             {supportMarker(),
+              bundleFolder(chosen) + u'/' + QString::fromUtf16(ISVaultMover::kMarkerName)}) {
+            QFile file(path);
+            markers.append(file.open(QIODevice::ReadOnly) ? ISPropertyList::parse(file.readAll())
+                                                          : std::nullopt);
+        }
+    });
+    QSignalSpy finished(&mover, &ISVaultMover::finished);
+    QVERIFY(runMove(mover, chosen, finished));
+    QCOMPARE(markers.size(), 2);
+    for (const std::optional<QVariantMap> &marker : std::as_const(markers)) {
+        QVERIFY(marker);
+        QCOMPARE(marker->keys(), fixture->keys());
+        for (const QString &key : fixture->keys())
+            QCOMPARE(marker->value(key).typeId(), fixture->value(key).typeId());
+        QCOMPARE(marker->value(u"ISVaultMoveVersion"_s), fixture->value(u"ISVaultMoveVersion"_s));
+        QCOMPARE(marker->value(u"ISVaultMoveSource"_s).toString(), bundleFolder(m_defaultLocation));
+        QCOMPARE(marker->value(u"ISVaultMoveTarget"_s).toString(), bundleFolder(chosen));
+    }
+}
+
+void TestISVaultMover::markerNamingOtherFoldersRemovesNothing_data()
+{
+    QTest::addColumn<QString>("source"); // relative to the temporary folders, '@' for the vault
+    QTest::addColumn<qint64>("version");
+    QTest::addColumn<bool>("propertyList");
+    QTest::newRow("not a vault folder") << u"victim"_s << qint64(1) << true;
+    QTest::newRow("not a clean path") << u"victim/../victim/@"_s << qint64(1) << true;
+    QTest::newRow("a relative path") << u"relative:victim/@"_s << qint64(1) << true;
+    QTest::newRow("another version") << u"victim/@"_s << qint64(2) << true;
+    QTest::newRow("not a property list") << u"victim/@"_s << qint64(1) << false;
+}
+
+// A marker is outside input: one that does not name a vault folder's copy as a move writes it
+// removes nothing, even when the recorded place is its copy.
+void TestISVaultMover::markerNamingOtherFoldersRemovesNothing()
+{
+    QFETCH(QString, source);
+    QFETCH(qint64, version);
+    QFETCH(bool, propertyList);
+
+    const QString bundle = ISApplicationInfo::bundleIdentifier();
+    const QString victim = m_folders->filePath(u"victim"_s);
+    QVERIFY(QDir().mkpath(victim + u'/' + bundle));
+    QVERIFY(QFile(victim + u'/' + bundle + u"/photo"_s).open(QIODevice::WriteOnly));
+    source.replace(u'@', bundle);
+    source = source.startsWith(u"relative:"_s) ? source.mid(9) : m_folders->path() + u'/' + source;
+    const QString chosen = m_folders->filePath(u"chosen"_s);
+    QVERIFY(QDir().mkpath(chosen));
+    QString error;
+    QVERIFY2(ISVaultFolders::setDataLocation(chosen, &error), qPrintable(error));
+    const QByteArray marker =
+        propertyList ? *ISPropertyList::binaryData({{u"ISVaultMoveVersion"_s, version},
+                                                    {u"ISVaultMoveSource"_s, source},
+                                                    {u"ISVaultMoveTarget"_s, bundleFolder(chosen)}})
+                     : QByteArray("ISVaultMoveSource=") + source.toUtf8();
+    QVERIFY(ISPrivateFiles::writeAtomically(supportMarker(), marker, &error));
+
+    QVERIFY2(ISVaultMover::finishInterruptedMove(&error), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(supportMarker()));
+    QVERIFY(QFileInfo::exists(victim + u'/' + bundle + u"/photo"_s));
+    QVERIFY(QFileInfo::exists(victim));
 }
 
 HF_GUITEST_MAIN(TestISVaultMover)

@@ -3,6 +3,7 @@
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISPropertyList.h"
 #include "vault/ISCipher.h"
+#include "vault/ISMediaCipher.h"
 #include "vault/ISMediaKey.h"
 #include "vault/ISRecoveryKey.h"
 #include "vault/ISRecoveryWrap.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QtConcurrentRun>
 
+#include <atomic>
 #include <cerrno>
 
 using namespace Qt::StringLiterals;
@@ -96,6 +98,55 @@ QString keepDamagedFile(const QString &path, QString *error)
     return QString();
 }
 
+// Keeps a copy of a file that is about to be written over, unchanged, as
+// "<name>.replaced-<date and time>" beside it (mode 0600): the file itself stays in place until
+// the new content replaces it atomically. The copy's path, or an empty text with the reason.
+QString keepCopy(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!ISPrivateFiles::openRegularForReading(file, error))
+        return QString();
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = ISPrivateFiles::readError(path, file.errorString());
+        wipe(bytes);
+        return QString();
+    }
+    const QString stem =
+        path + u".replaced-"_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd-HHmmss"_s);
+    int errorNumber = 0;
+    QString kept;
+    for (int number = 1; number <= 100 && kept.isEmpty(); ++number) {
+        const QString name = number == 1 ? stem : stem + u'-' + QString::number(number);
+        ISPrivateFiles::File out;
+        if (!ISPrivateFiles::createExclusive(name, 0600, &out, &errorNumber)) {
+            if (errorNumber != EEXIST)
+                break;
+            continue;
+        }
+        if (ISPrivateFiles::writeComplete(out, bytes, &errorNumber) &&
+            ISPrivateFiles::sync(out, &errorNumber) && out.close(&errorNumber) &&
+            ISPrivateFiles::syncPath(QFileInfo(name).absolutePath(), &errorNumber)) {
+            kept = name;
+        } else {
+            ISPrivateFiles::removeFile(name, nullptr);
+            break;
+        }
+    }
+    wipe(bytes);
+    if (kept.isEmpty())
+        *error = ISPrivateFiles::writeError(stem, ISPrivateFiles::errorText(errorNumber));
+    return kept;
+}
+
+std::atomic<ISUserManager::MilestoneHook> g_milestoneHook{nullptr};
+
+void reachMilestone(ISUserManager::Milestone milestone)
+{
+    if (const ISUserManager::MilestoneHook hook = g_milestoneHook.load())
+        hook(milestone);
+}
+
 // True when the vault folder holds thumbnails and the first few all decipher under the
 // configured media key: photos of a vault of the older kind, whose key file was lost. Such a
 // vault keeps its kind, or its photos could no longer be read.
@@ -118,6 +169,27 @@ bool holdsPhotosUnderConfiguredKey()
             return false;
     }
     return true;
+}
+
+// False when the vault folder holds thumbnails and none of the first few deciphers under the
+// installed vault key: a record whose key opens none of the vault's photos is another vault's,
+// and no copy of the vault's own is written over with it.
+bool photosOpenWithInstalledKey()
+{
+    const QDir thumbnails(ISVaultFolders::vaultFolder() + u"/IST.package"_s);
+    const QStringList names = thumbnails.entryList({u"*.IST"_s}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        return true;
+    // Without a catalogue here: a sealed thumbnail is bound to the fileID its name begins with,
+    // an older one is the in-place cipher's under the vault key.
+    for (const QString &name : names.mid(0, 3)) {
+        const QString path = thumbnails.filePath(name);
+        const ISMediaCipher::File sealed{name.left(name.indexOf(u'.')),
+                                         ISMediaCipher::Purpose::Thumbnail, ISMediaCipher::Sealed};
+        if (ISMediaCipher::decipherFile(path, sealed) || ISMediaCipher::decipherOlderFile(path))
+            return true;
+    }
+    return false;
 }
 
 // Runs the task's derivation on a worker thread, then `finish` on the main thread, only while
@@ -196,8 +268,15 @@ struct ISUserManager::VerifyTask
     QString passwordKeyText;
     ISSecretBytes password;
 
+    // "vault.key" when it holds another record than the key file: tried when the key file's
+    // refuses the password.
+    std::optional<ISWrappedKey> folderRecord;
+
     bool isCorrect = false;
     std::optional<ISSecretBytes> vaultKey;
+    // The password opened folderRecord; the key file's stored password for it.
+    bool openedFolderRecord = false;
+    std::optional<QByteArray> folderStoredPassword;
     // A vault of the older kind gets a vault key, made and wrapped as the wizard does.
     bool makeVaultKey = false;
     ISKeyDerivation::Parameters parameters;
@@ -225,6 +304,17 @@ struct ISUserManager::VerifyTask
         isCorrect = plain && password.equals(*plain);
         if (plain)
             wipe(*plain);
+        if (!isCorrect && folderRecord) {
+            if (std::optional<ISWrappedKey::Keys> keys = folderRecord->open(password.view())) {
+                folderStoredPassword =
+                    ISCipher::encryptedDataUsingAESKey(password.bytes(), keys->passwordKey.bytes());
+                if (folderStoredPassword) {
+                    vaultKey = std::move(keys->vaultKey);
+                    openedFolderRecord = true;
+                    isCorrect = true;
+                }
+            }
+        }
         if (isCorrect && makeVaultKey) {
             ISSecretBytes key(ISWrappedKey::kVaultKeyLength);
             std::optional<ISWrappedKey::Sealed> sealed;
@@ -517,6 +607,7 @@ bool ISUserManager::writeBothCopies(const ISWrappedKey &record, const QVariantMa
     const std::optional<QByteArray> earlier = ISVaultKeyFile::readBytes();
     if (!ISVaultKeyFile::write(record, error))
         return false;
+    reachMilestone(Milestone::VaultKeyFileWritten);
     const QVariantMap previous = *m_userKeyInfo;
     m_userKeyInfo = info;
     if (!keepIfWritten(previous, error)) {
@@ -527,6 +618,7 @@ bool ISUserManager::writeBothCopies(const ISWrappedKey &record, const QVariantMa
                      qPrintable(restoreError));
         return false;
     }
+    reachMilestone(Milestone::KeyFileWritten);
     return true;
 }
 
@@ -562,10 +654,16 @@ ISUserManager::prepareVerify(const QString &password) const
     if (entry.typeId() == QMetaType::QByteArray)
         task->storedPassword = entry.toByteArray();
     task->hasRecord = hasVaultKey();
-    if (task->hasRecord)
+    if (task->hasRecord) {
         task->record = ISWrappedKey::fromDictionary(*m_userKeyInfo, &task->recordProblem);
-    else
+        ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
+        std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(&status, nullptr);
+        // Each copy may keep a recovery wrap of its own: only the password records count.
+        if (onDisk && (!task->record || !onDisk->samePassword(*task->record)))
+            task->folderRecord = std::move(onDisk);
+    } else {
         task->passwordKeyText = ISVaultConfig::passwordKeyText();
+    }
     // Never over a "vault.key" of its own: that vault is reconciled, not given a new key.
     task->makeVaultKey = !task->hasRecord && vaultKeyPreparer() && !ISMediaKey::isInstalled() &&
                          !ISVaultKeyFile::exists();
@@ -602,10 +700,17 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
             qWarning("ISUserManager: the vault keeps its older kind: %s", qPrintable(error));
     }
     if (correct && task.vaultKey) {
-        if (ISMediaKey::install(*task.vaultKey)) {
-            repairVaultKeyFile();
-        } else {
+        if (!ISMediaKey::install(*task.vaultKey)) {
             qWarning("ISUserManager: the vault key could not be installed");
+            correct = false;
+        } else if (!task.openedFolderRecord) {
+            repairVaultKeyFile();
+        } else if (photosOpenWithInstalledKey()) {
+            adoptVaultKeyFile(task);
+        } else {
+            qWarning("ISUserManager: the password opens a \"vault.key\" whose key opens none of "
+                     "the vault's photos; refused");
+            ISMediaKey::clear();
             correct = false;
         }
     }
@@ -641,14 +746,33 @@ void ISUserManager::repairVaultKeyFile() const
     ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
     QString problem;
     const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(&status, &problem);
-    if (status == ISVaultKeyFile::Status::Read) {
-        // Another record may be another vault's, restored here: it is never written over.
-        if (*onDisk != *record)
-            qWarning("ISUserManager: \"vault.key\" differs from the key file; left as it is");
+    // Each copy may keep a recovery wrap of its own: only the password records count.
+    if (status == ISVaultKeyFile::Status::Read && onDisk->samePassword(*record))
         return;
-    }
+    ISWrappedKey written = *record;
     QString error;
-    if (status == ISVaultKeyFile::Status::Damaged) {
+    if (status == ISVaultKeyFile::Status::Read) {
+        // Another vault's, restored here, is never written over.
+        if (!photosOpenWithInstalledKey()) {
+            qWarning("ISUserManager: \"vault.key\" differs from the key file, whose key opens "
+                     "none of the vault's photos; left as it is");
+            return;
+        }
+        // Another password's (a change cut off half-way): kept, so that nothing is lost, and
+        // then in step with the key file that opened.
+        const QString kept = keepCopy(ISVaultKeyFile::path(), &error);
+        if (kept.isEmpty()) {
+            qWarning("ISUserManager: \"vault.key\" differs from the key file and could not be "
+                     "kept: %s; left as it is",
+                     qPrintable(error));
+            return;
+        }
+        qWarning("ISUserManager: \"vault.key\" differed from the key file; kept as %s and "
+                 "written again",
+                 qPrintable(kept));
+        if (!written.recovery())
+            written.setRecovery(onDisk->recovery());
+    } else if (status == ISVaultKeyFile::Status::Damaged) {
         // Only a file is set aside; whatever else is in its place is left for the user.
         ISPrivateFiles::Status found;
         if (!ISPrivateFiles::statNoFollow(ISVaultKeyFile::path(), &found, nullptr) ||
@@ -665,7 +789,34 @@ void ISUserManager::repairVaultKeyFile() const
         qWarning("ISUserManager: a damaged \"vault.key\" (%s) was kept as %s and written again",
                  qPrintable(problem), qPrintable(kept));
     }
-    if (!ISVaultKeyFile::write(*record, &error))
+    if (!ISVaultKeyFile::write(written, &error))
+        qWarning("ISUserManager: %s", qPrintable(error));
+}
+
+void ISUserManager::adoptVaultKeyFile(const VerifyTask &task)
+{
+    const QString path = ISVaultFolders::userStorage(kKeyFileName);
+    QString error;
+    const QString kept = keepCopy(path, &error);
+    if (kept.isEmpty()) {
+        qWarning("ISUserManager: the key file differs from \"vault.key\" and could not be kept: "
+                 "%s; left as it is",
+                 qPrintable(error));
+        return;
+    }
+    // The key file keeps its own recovery wrap when it has one.
+    ISWrappedKey record = *task.folderRecord;
+    if (std::optional<ISRecoveryWrap> own = ISRecoveryWrap::fromDictionary(*m_userKeyInfo, nullptr))
+        record.setRecovery(std::move(own));
+    const QVariantMap previous = *m_userKeyInfo;
+    m_userKeyInfo = ISWrappedKey::withoutRecord(previous);
+    m_userKeyInfo->insert(record.dictionary());
+    m_userKeyInfo->insert(kKeyPassword, *task.folderStoredPassword);
+    if (keepIfWritten(previous, &error))
+        qWarning("ISUserManager: the key file differed from \"vault.key\"; kept as %s and "
+                 "written again",
+                 qPrintable(kept));
+    else
         qWarning("ISUserManager: %s", qPrintable(error));
 }
 
@@ -938,6 +1089,11 @@ QString ISUserManager::moveVaultAside(QString *error)
     if (!kept.isEmpty())
         ISMediaKey::setVaultKeyRequired(hasVaultKey());
     return kept;
+}
+
+void ISUserManager::setMilestoneHook(MilestoneHook hook)
+{
+    g_milestoneHook.store(hook);
 }
 
 bool ISUserManager::setSecurityLevel(qint64 level)

@@ -116,7 +116,10 @@ public:
                                  StoreReply reply);
     // False when no key file could be read (isCorrect untouched); otherwise true, with isCorrect
     // telling whether the password matches the stored one exactly. A right password installs
-    // the vault key for the process.
+    // the vault key for the process. When the key file and "vault.key" hold different records
+    // (a password change cut off between its two writes), the password that opens either is
+    // right, and that copy is written over the other, a copy of which is kept beside it as
+    // "<name>.replaced-<date and time>": one password opens the vault everywhere again.
     bool verifyPassword(const QString &password, bool *isCorrect);
     // The same off the main thread; the reply comes on the main thread, and only while context
     // lives.
@@ -161,6 +164,16 @@ public:
     // so that a new vault can start; its photos are kept, never deleted. The new name; empty with
     // a message when it could not be renamed, or when a vault user exists (nothing is moved).
     QString moveVaultAside(QString *error);
+
+    // For test helpers that stop a password change where a crash is most telling; nothing else
+    // sets it. Called on the main thread.
+    enum class Milestone
+    {
+        VaultKeyFileWritten, // "vault.key" on the new password, the key file not yet
+        KeyFileWritten,      // both written
+    };
+    using MilestoneHook = void (*)(Milestone);
+    static void setMilestoneHook(MilestoneHook hook);
 
     bool setSecurityLevel(qint64 level);
     bool needUpdateDB(bool flag);
@@ -227,8 +240,12 @@ private:
                          QString *error);
     // Writes the key file's record again with another recovery wrap (none removes it).
     bool replaceRecovery(const std::optional<ISRecoveryWrap> &recovery, QString *error);
-    // After an unlock: writes "vault.key" when it is missing, and sets a damaged one aside first.
+    // After an unlock with the key file: writes "vault.key" when it is missing or differs, and
+    // sets a damaged one aside first (one that differs, a copy of it).
     void repairVaultKeyFile() const;
+    // After an unlock with "vault.key" when the key file refused the password: writes the key
+    // file with its record and the password, after keeping a copy of the key file aside.
+    void adoptVaultKeyFile(const VerifyTask &task);
 
     std::optional<QVariantMap> m_userKeyInfo;
     QString m_keptDamagedKeyFile;

@@ -1118,6 +1118,8 @@ void ISLibraryViewController::batchEnded(ISBatchProcessController *controller, i
     case ISBatchProcessController::DeleteFiles:
         // Exactly the photos deleted leave the grid, wherever the selection is now.
         m_media.removeObjects(processed.items);
+        if (!processed.error.isNull())
+            showAlert(processed.error.description, processed.error.failureReason);
         break;
     case ISBatchProcessController::MailFiles:
         // Damaged photos are named; the others still go.

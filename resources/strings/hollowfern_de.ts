@@ -967,6 +967,10 @@
         <source>The photos cannot be prepared for mail: there is no private folder in memory to hold them (XDG_RUNTIME_DIR is not set and /dev/shm is not a memory file system). Deciphered photos are never written to the disk.</source>
         <translation>Die Fotos können nicht für die E-Mail vorbereitet werden: Es gibt keinen privaten Ordner im Arbeitsspeicher, der sie aufnehmen kann (XDG_RUNTIME_DIR ist nicht gesetzt und /dev/shm ist kein Dateisystem im Arbeitsspeicher). Entschlüsselte Fotos werden nie auf die Festplatte geschrieben.</translation>
     </message>
+    <message id="IDS_DELETE_PHOTOS_FAILED">
+        <source>The photos were not deleted.</source>
+        <translation>Die Fotos wurden nicht gelöscht.</translation>
+    </message>
     <message id="IDS_DELETE_SOURCES_KEPT">
         <source>The original files were not deleted.</source>
         <translation>Die Originaldateien wurden nicht gelöscht.</translation>

@@ -1111,6 +1111,10 @@
         <source>The photos cannot be prepared for mail: there is no private folder in memory to hold them (XDG_RUNTIME_DIR is not set and /dev/shm is not a memory file system). Deciphered photos are never written to the disk.</source>
         <translation>The photos cannot be prepared for mail: there is no private folder in memory to hold them (XDG_RUNTIME_DIR is not set and /dev/shm is not a memory file system). Deciphered photos are never written to the disk.</translation>
     </message>
+    <message id="IDS_DELETE_PHOTOS_FAILED">
+        <source>The photos were not deleted.</source>
+        <translation>The photos were not deleted.</translation>
+    </message>
     <message id="IDS_DELETE_SOURCES_KEPT">
         <source>The original files were not deleted.</source>
         <translation>The original files were not deleted.</translation>

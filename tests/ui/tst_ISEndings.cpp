@@ -5,12 +5,15 @@
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISStoreStack.h"
 #include "platform/ISMailComposer.h"
 #include "vault/ISUserManager.h"
 
 #include <QImage>
+#include <QMessageBox>
 #include <QProcess>
+#include <QTimer>
 #include <csignal>
 
 #include <cstdio>
@@ -20,6 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr char kChildArgument[] = "--run-application";
+constexpr char kAlertChildArgument[] = "--run-application-to-alert";
 const QString kAlbumID = u"PENDING-ALBUM"_s;
 
 // The child: the real application, with an album made but not saved and a photo prepared for
@@ -44,6 +48,23 @@ int runChild(int argc, char *argv[])
     });
 }
 
+// The child for a start that shows an alert: the real application, which says when the alert is
+// up and waits there to be ended.
+int runAlertChild(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        if (qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            std::printf("alert\n");
+            std::fflush(stdout);
+        }
+    });
+    poll.start(50);
+    return ISLaunch::run(application);
+}
+
 } // namespace
 
 class TestISEndings : public QObject
@@ -53,6 +74,8 @@ class TestISEndings : public QObject
 private slots:
     void signalEndsLikeQuit_data();
     void signalEndsLikeQuit();
+    void signalEndsStartAlert_data();
+    void signalEndsStartAlert();
 };
 
 void TestISEndings::signalEndsLikeQuit_data()
@@ -91,8 +114,46 @@ void TestISEndings::signalEndsLikeQuit()
     QCOMPARE(ISDataCenter::sharedISDataCenter()->queryAlbums(kAlbumID, context).size(), 1);
 }
 
+void TestISEndings::signalEndsStartAlert_data()
+{
+    QTest::addColumn<QString>("damaged"); // a file of the vault, written over with noise
+    QTest::newRow("damaged catalogue")
+        << QDir(ISUserManager::databaseFilesDirectory())
+               .filePath(QString::fromUtf16(ISPersistentStoreCoordinator::kStoreFileName));
+    QTest::newRow("damaged key file") << ISUserManager::userStorage(u"Hollowfern.USD"_s);
+}
+
+void TestISEndings::signalEndsStartAlert()
+{
+    QFETCH(QString, damaged);
+    QDir(ISUserManager::databaseFilesDirectory()).removeRecursively();
+    QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
+    QDir().mkpath(QFileInfo(damaged).absolutePath());
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray(4096, '\x5a')) == 4096);
+    file.close();
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kAlertChildArgument)});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine(), 20000);
+    QCOMPARE(child.readLine().trimmed(), QByteArray("alert"));
+
+    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    ISSingleInstance instance(ISSingleInstance::runtimeFolder());
+    QCOMPARE(instance.acquire(), ISSingleInstance::Result::Primary);
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], kAlertChildArgument) == 0)
+        return runAlertChild(argc, argv);
     // The child runs in the parent's sandbox, which it inherits through the environment.
     if (argc > 1 && qstrcmp(argv[1], kChildArgument) == 0)
         return runChild(argc, argv);

@@ -554,6 +554,7 @@ void TestISLibraryViewController::finishedDeletionRemovesWhatWasDeleted_data()
     QTest::addColumn<QString>("scenario");
     QTest::newRow("a photo the vault cannot delete") << u"gone"_s;
     QTest::newRow("selection moved during a one-photo deletion") << u"moved"_s;
+    QTest::newRow("the files cannot be journalled") << u"unjournalled"_s;
 }
 
 void TestISLibraryViewController::finishedDeletionRemovesWhatWasDeleted()
@@ -574,6 +575,24 @@ void TestISLibraryViewController::finishedDeletionRemovesWhatWasDeleted()
         QVERIFY(media->rowOfIdentifier(m_photos[1]) >= 0);
         QVERIFY(media->rowOfIdentifier(m_photos[2]) >= 0);
         QCOMPARE(photoCount(), u"1"_s);
+    } else if (scenario == "unjournalled"_L1) {
+        // A file where the journals go: nothing is deleted, and the user is told.
+        const QString journals =
+            QDir(ISUserManager::databaseFilesDirectory()).filePath(u"import-journal"_s);
+        QDir(journals).removeRecursively();
+        QFile blocker(journals);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        select({0});
+        m_view->deleteMedia();
+        QTRY_VERIFY(batchesDone());
+        QVERIFY(QFile::remove(journals));
+        QVERIFY(media->rowOfIdentifier(m_photos[0]) >= 0);
+        QCOMPARE(photoCount(), u"3"_s);
+        auto *alert = m_host->findChild<QMessageBox *>(u"libraryAlert"_s);
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), qtTrId("IDS_DELETE_PHOTOS_FAILED"));
+        QVERIFY(!alert->informativeText().isEmpty());
     } else {
         select({0});
         m_view->deleteMedia();

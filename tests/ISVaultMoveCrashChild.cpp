@@ -1,0 +1,88 @@
+// The child process of tst_ISVaultMoveCrash: moves the vault of its environment, opened as the
+// application opens it, into a folder, and dies on the spot (no destructor, no flush, like a
+// kill) as the move begins the given step.
+//
+// Usage: ISVaultMoveCrashChild <copy|verify|rewrite|record|switch|remove-old|finish|never> <folder>
+// Exit code: kCrashed when it died at the step, 0 when the move ended with the vault moved, 4
+// when it ended otherwise.
+
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISStoreStack.h"
+#include "operations/ISVaultMover.h"
+#include "platform/ISApplicationInfo.h"
+#include "platform/ISStringTable.h"
+#include "vault/ISUserManager.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kCrashed = 86;
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 3)
+        return 2;
+    QGuiApplication app(argc, argv);
+    ISApplicationInfo::applyToApplication();
+    ISStringTable::install();
+    using Step = ISVaultMover::Step;
+    const QByteArray name = argv[1];
+    std::optional<Step> dieAt;
+    const std::pair<const char *, Step> steps[] = {
+        {"copy", Step::Copy},     {"verify", Step::Verify}, {"rewrite", Step::Rewrite},
+        {"record", Step::Record}, {"switch", Step::Switch}, {"remove-old", Step::RemoveOld},
+        {"finish", Step::Finish},
+    };
+    for (const auto &[text, step] : steps)
+        if (name == text)
+            dieAt = step;
+
+    auto stack = std::make_unique<ISStoreStack>(ISUserManager::databaseFilesDirectory(),
+                                                ISUserManager::applicationFilesDirectory());
+    if (!stack->managedObjectContext())
+        return 3;
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(stack->managedObjectContext());
+
+    bool moved = false;
+    {
+        ISVaultMover mover;
+        mover.setSwitcher([&stack](const QString &vaultFolder, QString *error) {
+            auto next = std::make_unique<ISStoreStack>(vaultFolder,
+                                                       ISUserManager::applicationFilesDirectory());
+            QList<ISError> errors;
+            ISManagedObjectContext *context = next->managedObjectContext(&errors);
+            if (!context) {
+                *error = errors.value(0).description;
+                return false;
+            }
+            ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(context);
+            stack = std::move(next);
+            return true;
+        });
+        mover.setStepHook([dieAt](Step step) {
+            if (step == dieAt)
+                std::_Exit(kCrashed);
+        });
+        QEventLoop loop;
+        QObject::connect(&mover, &ISVaultMover::finished, &loop,
+                         [&](bool hasMoved, bool, const QString &) {
+                             moved = hasMoved;
+                             loop.quit();
+                         });
+        QString error;
+        if (!mover.moveTo(QString::fromLocal8Bit(argv[2]), &error)) {
+            qWarning("%s", qPrintable(error));
+            return 4;
+        }
+        loop.exec();
+    }
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
+    return moved ? 0 : 4;
+}
