@@ -9,6 +9,7 @@
 #include "platform/ISPropertyList.h"
 #include "vault/ISCipher.h"
 #include "vault/ISCipherStream.h"
+#include "vault/ISKeyDerivation.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
@@ -48,6 +49,7 @@ private slots:
     void damagedVaultKeyFile();
     void foreignVaultKeyFileOpensNothing();
     void lostKeyFileNeverMakesANewVault();
+    void newerVaultKeyFileOpensSealedPhotos();
     void noConfiguredKeyOpensTheVault();
     void oldVault_data();
     void oldVault();
@@ -454,6 +456,28 @@ void TestISVaultKey::foreignVaultKeyFileOpensNothing()
         QDir(ISVaultFolders::vaultFolder()).entryList({u"vault.key.replaced-*"_s}, QDir::Files);
     QCOMPARE(kept.size(), qsizetype(1));
     QCOMPARE(readBytes(ISVaultFolders::vaultFolder() + u'/' + kept.constFirst()), foreign);
+}
+
+// A password change stopped after "vault.key" was written: the new password opens the vault from
+// that copy, once the sealed thumbnails show that its key is this vault's.
+void TestISVaultKey::newerVaultKeyFileOpensSealedPhotos()
+{
+    QVERIFY(manager().setUsername(u"someone"_s, u"fern-2024"_s));
+    QVERIFY(writeJpeg(m_sources->filePath(u"one.jpg"_s), 60, 40));
+    const QList<ISPhotoFile *> photos = import({m_sources->filePath(u"one.jpg"_s)});
+    QCOMPARE(photos.size(), qsizetype(1));
+    QCOMPARE(photos.constFirst()->fileThumbnailFormat(), int(ISMediaCipher::Sealed));
+    const std::optional<ISWrappedKey::Sealed> sealed = ISWrappedKey::wrap(
+        *ISMediaKey::vaultKey(), "fern-2025", ISKeyDerivation::defaultParameters());
+    QVERIFY(sealed);
+    QString error;
+    QVERIFY2(ISVaultKeyFile::write(sealed->record, &error), qPrintable(error));
+
+    manager().reload();
+    QVERIFY(verifies(u"fern-2025"_s));
+    QVERIFY(ISMediaKey::isInstalled());
+    QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData(),
+             std::optional(readBytes(m_sources->filePath(u"one.jpg"_s))));
 }
 
 void TestISVaultKey::lostKeyFileNeverMakesANewVault()
