@@ -681,23 +681,21 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
                  qPrintable(task.recordProblem));
     bool correct = task.isCorrect;
     if (correct && task.newRecord && !hasVaultKey() && vaultKeyPreparer() && vaultKeyPreparer()()) {
-        // As a new vault stores its key: "vault.key" first, then the key file; a failure of
-        // either leaves the vault of the older kind, which the password still opens.
+        // The key file first: once it holds the wrapped key the vault is of the new kind, and
+        // a missing "vault.key" is written again at the next unlock. A failed key file leaves
+        // the vault of the older kind, which the password still opens.
         const QVariantMap previous = *m_userKeyInfo;
         m_userKeyInfo->insert(kKeyPassword, *task.newStoredPassword);
         m_userKeyInfo->insert(task.newRecord->dictionary());
         QString error;
-        if (!ISVaultKeyFile::write(*task.newRecord, &error)) {
-            m_userKeyInfo = previous;
-        } else if (!keepIfWritten(previous, &error)) {
-            QString removeError;
-            if (!ISVaultKeyFile::restore(std::nullopt, &removeError))
-                qWarning("ISUserManager: %s", qPrintable(removeError));
-        } else if (!ISMediaKey::install(task.newVaultKey)) {
-            error = qtTrId("IDS_VAULT_NOT_UNLOCKED");
-        }
-        if (!error.isEmpty())
+        if (!keepIfWritten(previous, &error)) {
             qWarning("ISUserManager: the vault keeps its older kind: %s", qPrintable(error));
+        } else {
+            if (!ISVaultKeyFile::write(*task.newRecord, &error))
+                qWarning("ISUserManager: %s; it is written at the next unlock", qPrintable(error));
+            if (!ISMediaKey::install(task.newVaultKey))
+                qWarning("ISUserManager: the new vault key could not be installed");
+        }
     }
     if (correct && task.vaultKey) {
         if (!ISMediaKey::install(*task.vaultKey)) {
