@@ -74,7 +74,9 @@ std::optional<ISSealedStream> ISSealedStream::create(QByteArrayView key, QByteAr
 
 bool ISSealedStream::push(QByteArrayView chunk, bool last, QByteArray &output)
 {
-    if (!m_state || m_state->done || chunk.size() > kChunkLength)
+    // The reader takes every chunk but the last as a full one.
+    if (!m_state || m_state->done || chunk.size() > kChunkLength ||
+        (!last && chunk.size() != kChunkLength))
         return false;
     const QByteArrayView data =
         m_state->first ? QByteArrayView(m_state->firstData) : QByteArrayView();
