@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <sqlite3.h>
+
+#include <cerrno>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -62,12 +65,14 @@ ISError folderNotChecked(const QString &folderPath, int errnoValue)
                 systemText(errnoValue));
 }
 
-ISError storeCannotOpen(const QString &storePath)
+ISError storeCannotOpen(const QString &storePath, const QString &cause)
 {
     return make(
         kStoreDomain, StoreCannotOpen,
         text("IDS_STORE_CANNOT_OPEN", u"The catalogue %1 could not be opened."_s).arg(storePath),
-        text("IDS_STORE_LEFT_UNCHANGED_REASON", u"The file has been left unchanged."_s));
+        cause.isEmpty()
+            ? text("IDS_STORE_LEFT_UNCHANGED_REASON", u"The file has been left unchanged."_s)
+            : cause);
 }
 
 ISError storeDamaged(const QString &storePath)
@@ -87,12 +92,31 @@ ISError storeIncompatible(const QString &storePath)
                 text("IDS_STORE_LEFT_UNCHANGED_REASON", u"The file has been left unchanged."_s));
 }
 
-ISError storeSaveFailed()
+ISError storeSaveFailed(const QString &cause)
 {
-    return make(kStoreDomain, StoreSaveFailed,
-                text("IDS_STORE_SAVE_FAILED", u"The catalogue could not be saved."_s),
+    const QString failed = text("IDS_STORE_SAVE_FAILED", u"The catalogue could not be saved."_s);
+    return make(kStoreDomain, StoreSaveFailed, cause.isEmpty() ? failed : failed + u' ' + cause,
                 text("IDS_STORE_SAVE_FAILED_REASON",
                      u"The catalogue on disk is unchanged; your changes are still in memory."_s));
+}
+
+QString storeFailureCause(int sqliteCode, int errnoValue)
+{
+    const int primary = sqliteCode & 0xff;
+    if (primary == SQLITE_FULL || errnoValue == ENOSPC || errnoValue == EDQUOT)
+        return text("IDS_DISK_FULL", u"The disk is full."_s);
+    if (primary == SQLITE_READONLY || primary == SQLITE_PERM || errnoValue == EROFS ||
+        errnoValue == EACCES || errnoValue == EPERM)
+        return text("IDS_VAULT_FOLDER_NOT_WRITABLE", u"The vault folder cannot be written."_s);
+    if (errnoValue != 0)
+        return systemText(errnoValue);
+    return sqliteCode != 0 ? QString::fromUtf8(sqlite3_errstr(sqliteCode)) : QString();
+}
+
+bool isStoreDamage(int sqliteCode)
+{
+    const int primary = sqliteCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 ISError storeFetchFailed()

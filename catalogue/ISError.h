@@ -41,10 +41,18 @@ ISError folderIsFile(const QString &folderPath);
 ISError storeInitFailed();
 ISError folderNotCreated(const QString &folderPath, int errnoValue);
 ISError folderNotChecked(const QString &folderPath, int errnoValue);
-ISError storeCannotOpen(const QString &storePath);
+// The catalogue could not be opened; cause says why, when known (storeFailureCause).
+ISError storeCannotOpen(const QString &storePath, const QString &cause = {});
 ISError storeDamaged(const QString &storePath);
 ISError storeIncompatible(const QString &storePath);
-ISError storeSaveFailed();
+ISError storeSaveFailed(const QString &cause = {});
+// Why SQLite or the system failed (a result code, an errno value, or both; 0 when unknown), in
+// the user's words: "The disk is full.", "The vault folder cannot be written.", or the system's
+// or SQLite's text.
+QString storeFailureCause(int sqliteCode, int errnoValue);
+// Whether SQLite's result code says the file itself is damaged, not that it could not be read or
+// written.
+bool isStoreDamage(int sqliteCode);
 ISError storeFetchFailed();
 ISError noContext();
 ISError recordMissing();

@@ -46,7 +46,7 @@ bool fail(QString *error, const QString &message)
 } // namespace
 
 QString ISImportJournal::begin(const QString &vaultFolder, const QStringList &filePaths,
-                               QString *error)
+                               QString *error, QString *reason)
 {
     if (vaultFolder.isEmpty()) {
         fail(error, u"No vault folder for the import journal"_s);
@@ -72,8 +72,12 @@ QString ISImportJournal::begin(const QString &vaultFolder, const QStringList &fi
         return {};
     }
     const QString journal = folder + u'/' + MMUtility::createUUID() + u".journal"_s;
-    if (!ISPrivateFiles::writeAtomically(journal, format(entries), error))
+    int errorNumber = 0;
+    if (!ISPrivateFiles::writeAtomically(journal, format(entries), error, &errorNumber)) {
+        if (reason)
+            *reason = ISPrivateFiles::errorText(errorNumber);
         return {};
+    }
     return journal;
 }
 

@@ -39,8 +39,9 @@ public:
 
     // Writes a new journal naming the files, given as paths inside the vault folder's payload
     // and thumbnail folders. The journal's path; empty with *error when a path lies anywhere
-    // else or the journal cannot be written.
-    static QString begin(const QString &vaultFolder, const QStringList &filePaths, QString *error);
+    // else or the journal cannot be written (with the system's error alone in *reason).
+    static QString begin(const QString &vaultFolder, const QStringList &filePaths, QString *error,
+                         QString *reason = nullptr);
     // Removes the journal once the records of its files are saved (or none were made). True
     // when it is gone, also when it was gone already.
     static bool clear(const QString &journalPath, QString *error);

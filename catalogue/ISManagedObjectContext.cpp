@@ -820,11 +820,13 @@ bool ISManagedObjectContext::saveMain(ISError *error)
     }
     ok = ok && connection->exec("COMMIT");
     if (!ok) {
+        // Before the rollback, which has an outcome of its own.
+        const QString cause = connection->failureCause();
         qWarning("ISManagedObjectContext: save failed, nothing written (%s)",
                  qPrintable(connection->errorMessage()));
         connection->exec("ROLLBACK");
         if (error)
-            *error = ISErrors::storeSaveFailed();
+            *error = ISErrors::storeSaveFailed(cause);
         return false;
     }
 

@@ -75,8 +75,15 @@ enum class Check
     Older, // an earlier schema version, which lacks attributes added since
     Empty,
     Damaged,
-    Incompatible
+    Incompatible,
+    Unreadable, // could not be read (I/O error, a folder that cannot be written), not damaged
 };
+
+// A query that failed: damage only when SQLite says the file is damaged.
+Check failedQuery(ISSQLiteConnection *connection)
+{
+    return ISErrors::isStoreDamage(connection->errorCode()) ? Check::Damaged : Check::Unreadable;
+}
 
 // Reads the file without writing to it: is it a catalogue of this schema, an empty database, or
 // something else?
@@ -85,10 +92,10 @@ Check checkStore(const ISManagedObjectModel &model, ISSQLiteConnection *connecti
     qint64 tableCount = 0;
     if (!queryInt(connection, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'",
                   &tableCount))
-        return Check::Damaged;
+        return failedQuery(connection);
     qint64 version = 0;
     if (!queryInt(connection, "PRAGMA user_version", &version))
-        return Check::Damaged;
+        return failedQuery(connection);
     if (tableCount == 0 && version == 0)
         return Check::Empty;
     if (version > ISManagedObjectModel::kSchemaVersion)
@@ -100,7 +107,7 @@ Check checkStore(const ISManagedObjectModel &model, ISSQLiteConnection *connecti
         if (!queryTexts(connection,
                         u"SELECT name FROM pragma_table_info('"_s + entity->name() + u"')"_s,
                         &columns))
-            return Check::Damaged;
+            return failedQuery(connection);
         const QSet<QString> present(columns.cbegin(), columns.cend());
         if (!present.contains(QString::fromUtf16(kPrimaryKey)))
             return Check::Damaged;
@@ -111,8 +118,9 @@ Check checkStore(const ISManagedObjectModel &model, ISSQLiteConnection *connecti
         }
     }
     QStringList integrity;
-    if (!queryTexts(connection, u"PRAGMA quick_check"_s, &integrity) ||
-        integrity != QStringList{u"ok"_s})
+    if (!queryTexts(connection, u"PRAGMA quick_check"_s, &integrity))
+        return failedQuery(connection);
+    if (integrity != QStringList{u"ok"_s})
         return Check::Damaged;
     return version < ISManagedObjectModel::kSchemaVersion ? Check::Older : Check::Usable;
 }
@@ -190,15 +198,17 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
     // gives its journal files the same mode) and never creates a file itself.
     bool created = false;
     ISPrivateFiles::Status status;
-    if (!ISPrivateFiles::statNoFollow(storePath, &status, nullptr))
-        return fail(ISErrors::storeCannotOpen(storePath));
+    int errorNumber = 0;
+    if (!ISPrivateFiles::statNoFollow(storePath, &status, &errorNumber))
+        return fail(
+            ISErrors::storeCannotOpen(storePath, ISErrors::storeFailureCause(0, errorNumber)));
     if (!status.exists) {
         ISPrivateFiles::File file;
-        int errorNumber = 0;
         if (ISPrivateFiles::createExclusive(storePath, 0600, &file, &errorNumber))
             created = true;
         else if (errorNumber != EEXIST)
-            return fail(ISErrors::storeCannotOpen(storePath));
+            return fail(
+                ISErrors::storeCannotOpen(storePath, ISErrors::storeFailureCause(0, errorNumber)));
     } else if (!status.isRegular) {
         return fail(ISErrors::storeCannotOpen(storePath));
     }
@@ -215,10 +225,14 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
     if (!connection) {
         qWarning("ISPersistentStoreCoordinator: cannot open the store (%s)", sqlite3_errstr(rc));
         discardCreated();
-        return fail(ISErrors::storeCannotOpen(storePath));
+        return fail(ISErrors::storeCannotOpen(storePath, ISSQLiteConnection::openFailureCause(rc)));
     }
     bool older = false;
     switch (checkStore(model, connection.get())) {
+    case Check::Unreadable:
+        qWarning("ISPersistentStoreCoordinator: the store cannot be read (%s)",
+                 qPrintable(connection->errorMessage()));
+        return fail(ISErrors::storeCannotOpen(storePath, connection->failureCause()));
     case Check::Damaged:
         qWarning("ISPersistentStoreCoordinator: the store is damaged or not a catalogue (%s)",
                  qPrintable(connection->errorMessage()));
@@ -239,7 +253,8 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         if (!connection) {
             qWarning("ISPersistentStoreCoordinator: cannot open the store (%s)",
                      sqlite3_errstr(rc));
-            return fail(ISErrors::storeCannotOpen(storePath));
+            return fail(
+                ISErrors::storeCannotOpen(storePath, ISSQLiteConnection::openFailureCause(rc)));
         }
     }
 
@@ -253,9 +268,10 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         !queryInt(connection.get(), "PRAGMA user_version", &ignored)) {
         qWarning("ISPersistentStoreCoordinator: cannot set up the store (%s)",
                  qPrintable(connection->errorMessage()));
+        const QString cause = connection->failureCause();
         connection.reset();
         discardCreated();
-        return fail(ISErrors::storeCannotOpen(storePath));
+        return fail(ISErrors::storeCannotOpen(storePath, cause));
     }
     qint64 tableCount = 0;
     queryInt(connection.get(), "SELECT count(*) FROM sqlite_schema WHERE type = 'table'",
@@ -263,9 +279,10 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
     if (tableCount == 0 && !createSchema(model, connection.get())) {
         qWarning("ISPersistentStoreCoordinator: cannot create the store (%s)",
                  qPrintable(connection->errorMessage()));
+        const QString cause = connection->failureCause();
         connection.reset();
         discardCreated();
-        return fail(ISErrors::storeCannotOpen(storePath));
+        return fail(ISErrors::storeCannotOpen(storePath, cause));
     }
     if (older && !upgradeSchema(model, connection.get())) {
         qWarning("ISPersistentStoreCoordinator: cannot bring the store up to date (%s)",
@@ -284,14 +301,25 @@ std::unique_ptr<ISSQLiteConnection> ISPersistentStoreCoordinator::openReadConnec
     return ISSQLiteConnection::open(m_storePath, SQLITE_OPEN_READONLY, &rc);
 }
 
-bool ISPersistentStoreCoordinator::checkIntegrity(const QString &storePath, QStringList *problems)
+bool ISPersistentStoreCoordinator::checkIntegrity(const QString &storePath, QStringList *problems,
+                                                  QString *readError)
 {
     QStringList found;
     int rc = SQLITE_OK;
     const auto connection = ISSQLiteConnection::open(storePath, SQLITE_OPEN_READONLY, &rc);
+    const auto unread = [readError](int code, const QString &cause) {
+        if (!readError || ISErrors::isStoreDamage(code))
+            return false;
+        *readError = cause;
+        return true;
+    };
     if (!connection) {
+        if (unread(rc, ISSQLiteConnection::openFailureCause(rc)))
+            return false;
         found.append(QString::fromUtf8(sqlite3_errstr(rc)));
     } else if (!queryTexts(connection.get(), u"PRAGMA integrity_check(20)"_s, &found)) {
+        if (unread(connection->errorCode(), connection->failureCause()))
+            return false;
         found.append(connection->errorMessage());
     } else if (found == QStringList{u"ok"_s}) {
         return true;

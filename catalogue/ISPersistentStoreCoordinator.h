@@ -37,7 +37,10 @@ public:
     // SQLite's full integrity check of the store file, read-only, on any thread: true when it
     // answers "ok"; otherwise false with what it found in *problems (the first 20 lines), or
     // with a message in *problems when the file cannot be opened or checked.
-    static bool checkIntegrity(const QString &storePath, QStringList *problems);
+    // readError, when asked, says why the file could not be read at all (an I/O error, a folder
+    // that cannot be written): no verdict on its integrity then, and problems stays empty.
+    static bool checkIntegrity(const QString &storePath, QStringList *problems,
+                               QString *readError = nullptr);
 
 private:
     ISPersistentStoreCoordinator(const ISManagedObjectModel &model, QString storePath,

@@ -1,5 +1,8 @@
 #include "catalogue/ISSQLiteConnection.h"
 
+#include "catalogue/ISError.h"
+#include "catalogue/ISSQLiteFaultVfs.h"
+
 #include <QFile>
 
 #include <sqlite3.h>
@@ -9,7 +12,8 @@ std::unique_ptr<ISSQLiteConnection> ISSQLiteConnection::open(const QString &path
 {
     sqlite3 *db = nullptr;
     const QByteArray encoded = QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(encoded.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(encoded.constData(), &db, flags | SQLITE_OPEN_NOMUTEX,
+                                   ISSQLiteFaultVfs::name());
     if (resultCode)
         *resultCode = rc;
     if (rc != SQLITE_OK) {
@@ -57,4 +61,25 @@ QString ISSQLiteConnection::errorMessage() const
 int ISSQLiteConnection::errorCode() const
 {
     return sqlite3_extended_errcode(m_db);
+}
+
+int ISSQLiteConnection::systemErrorNumber() const
+{
+    // SQLite keeps the system's error for some failures only (not for a failed commit).
+    const int kept = sqlite3_system_errno(m_db);
+    const int taken = ISSQLiteFaultVfs::takeLastError();
+    const int primary = errorCode() & 0xff;
+    if (kept != 0 || (primary != SQLITE_IOERR && primary != SQLITE_FULL))
+        return kept;
+    return taken;
+}
+
+QString ISSQLiteConnection::openFailureCause(int resultCode)
+{
+    return ISErrors::storeFailureCause(resultCode, ISSQLiteFaultVfs::takeLastError());
+}
+
+QString ISSQLiteConnection::failureCause() const
+{
+    return ISErrors::storeFailureCause(errorCode(), systemErrorNumber());
 }

@@ -31,6 +31,13 @@ public:
     ISSQLiteStatement statement(const QString &sql);
     QString errorMessage() const;
     int errorCode() const;
+    // The system's error number behind the last I/O failure; 0 when there was none.
+    int systemErrorNumber() const;
+    // Why the last statement failed, in the user's words: a full disk, a folder that cannot be
+    // written, or SQLite's or the system's own text.
+    QString failureCause() const;
+    // The same for an open that failed with the result code.
+    static QString openFailureCause(int resultCode);
 
 private:
     explicit ISSQLiteConnection(sqlite3 *db) : m_db(db) {}

@@ -165,8 +165,10 @@ void ISImportController::importImageThread(const QList<QUrl> &items, bool includ
         queue.waitForDone();
 
         // Collection order, whatever order the batches ran in.
-        for (const std::shared_ptr<ISImportOperation> &operation : m_operations)
+        for (const std::shared_ptr<ISImportOperation> &operation : m_operations) {
             m_importedItems.append(operation->importedMediaArray());
+            m_failures.append(operation->failures());
+        }
         addToAlbum();
     }
 
@@ -292,12 +294,16 @@ void ISImportController::complete(bool cancelled)
     m_completed = true;
     if (m_importThread.joinable())
         m_importThread.join();
+    ISError saveError;
     if (ISManagedObjectContext *main =
             ISDataCenter::sharedISDataCenter()->mainManagedObjectContext()) {
-        ISError error;
-        if (main->hasChanges() && !main->save(&error)) {
+        // The journals of batches not saved stay: the next start removes their files unless a
+        // later save has kept their records.
+        if (main->hasChanges() && !main->save(&saveError)) {
             qWarning("ISImportController: the imported photos could not be saved: %s",
-                     qPrintable(error.description));
+                     qPrintable(saveError.description));
+            if (saveError.isNull())
+                saveError = ISErrors::storeSaveFailed();
         } else {
             // Batches whose own save failed are in the store file now.
             for (const QString &journal : std::exchange(m_unsavedJournals, {})) {
@@ -316,7 +322,9 @@ void ISImportController::complete(bool cancelled)
     m_activity.reset();
     // Last: the delegate may destroy the controller.
     if (m_delegate) {
-        if (cancelled)
+        if (!saveError.isNull())
+            m_delegate->importFailed(this, saveError);
+        else if (cancelled)
             m_delegate->importCanceled(this);
         else
             m_delegate->importFinished(this);

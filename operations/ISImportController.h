@@ -2,6 +2,7 @@
 
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISMediaObject.h"
+#include "operations/ISImportOperation.h"
 #include "operations/ISVaultActivity.h"
 
 #include <QList>
@@ -20,7 +21,6 @@
 
 class ISImportControllerDelegate;
 class QEventLoop;
-class ISImportOperation;
 class ISImportWaitingUI;
 
 // Drives one import: collects every file of a supported type from the chosen files and folders
@@ -82,6 +82,9 @@ public:
     // The media items of the imported photos, in collection order; complete once the delegate
     // has been called.
     const QList<ISMediaObject> &result() const { return m_importedItems; }
+    // The photos that could not be imported, with the reason, in collection order; complete
+    // once the delegate has been called.
+    const QList<ISImportOperation::Failure> &failures() const { return m_failures; }
 
 private:
     void importImageThread(const QList<QUrl> &items, bool includeSubfolders);
@@ -106,7 +109,8 @@ private:
     QString m_importAlbumName;
     ISManagedObjectContext::DidSaveObserver m_batchDidSaveObserver;
     BatchObserver m_batchWillStartObserver;
-    QList<ISMediaObject> m_importedItems; // written by the import thread before completion
+    QList<ISMediaObject> m_importedItems;         // written by the import thread before completion
+    QList<ISImportOperation::Failure> m_failures; // the same
 
     std::thread m_importThread;
     std::atomic<bool> m_cancelled{false};

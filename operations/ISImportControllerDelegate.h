@@ -29,7 +29,8 @@ public:
     virtual void importFinished(ISImportController *controller) { (void)controller; }
     // The import was stopped; result() holds what was imported before.
     virtual void importCanceled(ISImportController *controller) { (void)controller; }
-    // Declared for completeness; an import of files and folders never fails as a whole.
+    // The import ran, but the catalogue could not be saved: its photos are not stored, and
+    // result() must not be taken as imported.
     virtual void importFailed(ISImportController *controller, const ISError &error)
     {
         (void)controller;

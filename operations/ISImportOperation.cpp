@@ -3,6 +3,7 @@
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISImportJournal.h"
 #include "catalogue/ISPhotoFile.h"
+#include "platform/ISPrivateFiles.h"
 #include "platform/ISThumbnailService.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISUserManager.h"
@@ -30,23 +31,29 @@ void ISImportOperation::main()
     // The data center merges this context's save into the main context on the main thread.
     std::unique_ptr<ISManagedObjectContext> context =
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
-    if (!context)
+    if (!context) {
+        failAll(qtTrId("IDS_IMPORT_NO_CATALOGUE"));
         return;
+    }
     if (m_didSaveObserver)
         context->addDidSaveObserver(m_didSaveObserver);
 
     const QString thumbnailFolder = ISUserManager::encrypedThumbnailDirectory();
     const QString payloadFolder = ISUserManager::encrypedFileDirectory();
-    if (thumbnailFolder.isEmpty() || payloadFolder.isEmpty())
+    if (thumbnailFolder.isEmpty() || payloadFolder.isEmpty()) {
+        failAll(qtTrId("IDS_IMPORT_NO_VAULT_FOLDER"));
         return;
+    }
     // Every name is known, and in the journal, before the first file is written.
     const QString storage = ISUserManager::dataLocation();
     QList<VaultFiles> planned;
     QStringList names;
     for (const QString &sourcePath : std::as_const(m_importMediaArray)) {
         ISMediaObject media = ISMediaObject::mediaObject(sourcePath);
-        if (media.mediaID().isEmpty())
+        if (media.mediaID().isEmpty()) {
+            m_failures.append({sourcePath, ISPrivateFiles::errorText(ENOENT)});
             continue;
+        }
         media.setMediaStorage(storage);
         const QString id = media.mediaID();
         planned.append({std::move(media), QDir(payloadFolder).filePath(u"%1.ISF"_s.arg(id)),
@@ -56,9 +63,13 @@ void ISImportOperation::main()
     if (planned.isEmpty())
         return;
     QString error;
-    m_journalPath = ISImportJournal::begin(ISUserManager::databaseFilesDirectory(), names, &error);
+    QString reason;
+    m_journalPath =
+        ISImportJournal::begin(ISUserManager::databaseFilesDirectory(), names, &error, &reason);
     if (m_journalPath.isEmpty()) {
         qWarning("ISImportOperation: batch not imported: %s", qPrintable(error));
+        for (const VaultFiles &files : std::as_const(planned))
+            m_failures.append({files.media.mediaPath(), reason.isEmpty() ? error : reason});
         return;
     }
 
@@ -66,18 +77,48 @@ void ISImportOperation::main()
     // for it (decoding the thumbnail is most of the work); records follow in batch order.
     QThreadPool pool;
     pool.setMaxThreadCount(filesInFlight());
-    const QList<std::optional<VaultFiles>> written = QtConcurrent::blockingMapped(
-        &pool, planned, [this](const VaultFiles &files) { return writeVaultFiles(files); });
-    for (const std::optional<VaultFiles> &files : written) {
-        if (!files)
+    using Outcome = std::pair<std::optional<VaultFiles>, QString>;
+    const QList<Outcome> written =
+        QtConcurrent::blockingMapped(&pool, planned, [this](const VaultFiles &files) {
+            QString why;
+            std::optional<VaultFiles> done = writeVaultFiles(files, &why);
+            return Outcome{std::move(done), why};
+        });
+    QList<VaultFiles> inserted;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const auto &[files, why] = written.at(i);
+        if (!files) {
+            // Files not started after a stop are no failure.
+            if (!why.isEmpty())
+                m_failures.append({planned.at(i).media.mediaPath(), why});
             continue;
-        if (insertRecord(*files, context.get()))
-            m_importedMediaArray.append(files->media);
-        else
+        }
+        if (insertRecord(*files, context.get())) {
+            inserted.append(*files);
+        } else {
             removeVaultFiles(*files);
+            m_failures.append(
+                {files->media.mediaOriginalPath(), qtTrId("IDS_IMPORT_NO_CATALOGUE")});
+        }
     }
     // One save for the whole batch; a child's save only hands its changes to the main context.
-    context->save();
+    ISError saveError;
+    if (context->hasChanges() && !context->save(&saveError)) {
+        qWarning("ISImportOperation: batch not imported: %s", qPrintable(saveError.description));
+        for (const VaultFiles &files : std::as_const(inserted)) {
+            removeVaultFiles(files);
+            m_failures.append({files.media.mediaOriginalPath(), saveError.description});
+        }
+        return;
+    }
+    for (const VaultFiles &files : std::as_const(inserted))
+        m_importedMediaArray.append(files.media);
+}
+
+void ISImportOperation::failAll(const QString &reason)
+{
+    for (const QString &path : std::as_const(m_importMediaArray))
+        m_failures.append({path, reason});
 }
 
 namespace {
@@ -102,15 +143,25 @@ int ISImportOperation::filesInFlight()
 }
 
 std::optional<ISImportOperation::VaultFiles>
-ISImportOperation::writeVaultFiles(VaultFiles files) const
+ISImportOperation::writeVaultFiles(VaultFiles files, QString *reason) const
 {
     // Cancelled: files not started yet are left for good.
     if (isCancelled())
         return std::nullopt;
     const QString sourcePath = files.media.mediaPath();
     // A folder with an image's name, or a file gone since it was collected.
-    if (!QFileInfo(sourcePath).isFile())
+    ISPrivateFiles::Status status;
+    int errorNumber = 0;
+    if (!ISPrivateFiles::statFollowingLinks(sourcePath, &status, &errorNumber)) {
+        *reason = ISPrivateFiles::errorText(errorNumber);
         return std::nullopt;
+    }
+    if (!status.isRegular) {
+        *reason = !status.exists    ? ISPrivateFiles::errorText(ENOENT)
+                  : status.isFolder ? ISPrivateFiles::errorText(EISDIR)
+                                    : qtTrId("IDS_FILE_NOT_REGULAR");
+        return std::nullopt;
+    }
 
     QString error;
     // Never null: the decoded picture within 512 by 512, or the icon of the file's type.
@@ -119,11 +170,12 @@ ISImportOperation::writeVaultFiles(VaultFiles files) const
     ISMediaCipher::File thumbnailFile = files.media.thumbnailFile();
     if (!tiff)
         files.thumbnailPath.clear();
-    else if (!ISMediaCipher::encipherDataToFile(*tiff, files.thumbnailPath, thumbnailFile, &error))
+    else if (!ISMediaCipher::encipherDataToFile(*tiff, files.thumbnailPath, thumbnailFile, &error,
+                                                reason))
         return std::nullopt;
     // Both writes are complete or leave nothing; a failed payload takes its thumbnail along.
     ISMediaCipher::File payloadFile = files.media.payloadFile();
-    if (!ISMediaCipher::encipherFile(sourcePath, files.payloadPath, payloadFile, &error)) {
+    if (!ISMediaCipher::encipherFile(sourcePath, files.payloadPath, payloadFile, &error, reason)) {
         if (!files.thumbnailPath.isEmpty())
             QFile::remove(files.thumbnailPath);
         return std::nullopt;

@@ -16,7 +16,8 @@
 // own, which the data center merges into the main context on the main thread.
 //
 // A source that cannot be read, or whose payload or thumbnail cannot be written completely, is
-// left out: no record, no file in the vault, no media item. Source files are only read.
+// left out: no record, no file in the vault, no media item, but a failure that says why. Source
+// files are only read.
 //
 // Before its first file, the batch names every file it will write in an import journal
 // (ISImportJournal); the journal stays until whoever saves the main context with the batch's
@@ -28,6 +29,13 @@
 class ISImportOperation
 {
 public:
+    // A source left out, and why: the system's reason ("No space left on device").
+    struct Failure
+    {
+        QString path;
+        QString reason;
+    };
+
     ISImportOperation() = default;
     ISImportOperation(const ISImportOperation &) = delete;
     ISImportOperation &operator=(const ISImportOperation &) = delete;
@@ -43,6 +51,8 @@ public:
 
     // The photos imported, in batch order; their mediaPath is the payload file.
     const QList<ISMediaObject> &importedMediaArray() const { return m_importedMediaArray; }
+    // The sources left out, in batch order; read after main() has returned.
+    const QList<Failure> &failures() const { return m_failures; }
 
     // The batch's import journal, once main() has written it; empty when it wrote none (and
     // then no vault file either).
@@ -75,7 +85,9 @@ private:
     };
     // Writes the pair of vault files of one source; nullopt (and nothing left behind) when the
     // source cannot be imported or the operation was cancelled. Safe on several threads at once.
-    std::optional<VaultFiles> writeVaultFiles(VaultFiles files) const;
+    std::optional<VaultFiles> writeVaultFiles(VaultFiles files, QString *reason) const;
+    // Every source of the batch not imported yet fails for the reason.
+    void failAll(const QString &reason);
     bool insertRecord(const VaultFiles &files, ISManagedObjectContext *context) const;
     static void removeVaultFiles(const VaultFiles &files);
     static int filesInFlight();
@@ -84,6 +96,7 @@ private:
     QString m_location;
     ISManagedObjectContext::DidSaveObserver m_didSaveObserver;
     QList<ISMediaObject> m_importedMediaArray;
+    QList<Failure> m_failures;
     QString m_journalPath;
     std::atomic<bool> m_cancelled{false};
 };

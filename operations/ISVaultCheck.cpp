@@ -138,7 +138,8 @@ QString damageText(int format)
 }
 
 // An orphan payload's bytes: sealed under the fileID its name carries, or of the older format.
-std::optional<QByteArray> orphanBytes(const QString &path, int *format)
+std::optional<QByteArray> orphanBytes(const QString &path, int *format,
+                                      QString *readError = nullptr)
 {
     ISMediaCipher::File file{uuidText(baseName(path)), ISMediaCipher::Purpose::Payload,
                              ISMediaCipher::Sealed};
@@ -147,11 +148,17 @@ std::optional<QByteArray> orphanBytes(const QString &path, int *format)
         bytes = ISMediaCipher::decipherFile(path, file);
     if (!bytes) {
         file.format = ISMediaCipher::Older;
-        bytes = ISMediaCipher::decipherFile(path, file);
+        bytes = ISMediaCipher::decipherFile(path, file, nullptr, readError);
     }
     if (format)
         *format = file.format;
     return bytes;
+}
+
+// The detail of a file the system could not read.
+QString notRead(const QString &reason)
+{
+    return qtTrId("IDS_CHECK_NOT_READ").arg(reason);
 }
 
 // Only a regular file right inside `folder` (links and ".." resolved) is the vault's to touch.
@@ -193,6 +200,14 @@ QString ISVaultCheckFinding::kindText(Kind kind)
         return qtTrId("IDS_CHECK_MEMBERSHIP_PHOTO_MISSING");
     case MembershipAlbumMissing:
         return qtTrId("IDS_CHECK_MEMBERSHIP_ALBUM_MISSING");
+    case PayloadUnreadable:
+        return qtTrId("IDS_CHECK_PAYLOAD_UNREADABLE");
+    case ThumbnailUnreadable:
+        return qtTrId("IDS_CHECK_THUMBNAIL_UNREADABLE");
+    case VaultKeyDamaged:
+        return qtTrId("IDS_CHECK_VAULT_KEY_DAMAGED");
+    case KeyFileMissing:
+        return qtTrId("IDS_CHECK_KEY_FILE_MISSING");
     }
     return {};
 }
@@ -398,9 +413,16 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
     report.checkDate = QDate::currentDate();
 
     QStringList problems;
-    if (!ISPersistentStoreCoordinator::checkIntegrity(folders.storePath, &problems))
+    QString unreadable;
+    if (!ISPersistentStoreCoordinator::checkIntegrity(folders.storePath, &problems, &unreadable)) {
+        // A catalogue that cannot be read is not known to be damaged: the check cannot be made.
+        if (!unreadable.isEmpty()) {
+            report.error = qtTrId("IDS_CHECK_CATALOGUE_UNREADABLE").arg(unreadable);
+            return report;
+        }
         report.findings.append(
             {Finding::CatalogueDamaged, {}, {}, {}, folders.storePath, problems.join(u"; "_s)});
+    }
 
     const std::unique_ptr<ISManagedObjectContext> context =
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
@@ -478,15 +500,23 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
             report.findings.append({kind, photo.fileID, {}, photo.displayName, path, detail});
         };
         ISPrivateFiles::Status status;
-        if (photo.filePath.isEmpty() ||
-            !ISPrivateFiles::statNoFollow(photo.filePath, &status, nullptr) || !status.exists ||
-            !status.isRegular) {
+        int errorNumber = 0;
+        QString readError;
+        if (!photo.filePath.isEmpty() &&
+            !ISPrivateFiles::statNoFollow(photo.filePath, &status, &errorNumber)) {
+            found(Finding::PayloadUnreadable, photo.filePath,
+                  notRead(ISPrivateFiles::errorText(errorNumber)));
+        } else if (photo.filePath.isEmpty() || !status.exists || !status.isRegular) {
             found(Finding::PayloadMissing, photo.filePath, {});
         } else if (const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(
                        photo.filePath,
-                       {photo.fileID, ISMediaCipher::Purpose::Payload, photo.format});
+                       {photo.fileID, ISMediaCipher::Purpose::Payload, photo.format}, nullptr,
+                       &readError);
                    !bytes) {
-            found(Finding::PayloadDamaged, photo.filePath, damageText(photo.format));
+            if (readError.isEmpty())
+                found(Finding::PayloadDamaged, photo.filePath, damageText(photo.format));
+            else
+                found(Finding::PayloadUnreadable, photo.filePath, notRead(readError));
         } else if (bytes->size() != photo.size) {
             found(Finding::PayloadDamaged, photo.filePath,
                   qtTrId("IDS_CHECK_WRONG_SIZE").arg(bytes->size()).arg(photo.size));
@@ -497,16 +527,23 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
                 found(Finding::PayloadUndecodable, photo.filePath, decodeError);
         }
 
-        if (photo.fileThumbnail.isEmpty() ||
-            !ISPrivateFiles::statNoFollow(photo.fileThumbnail, &status, nullptr) ||
-            !status.exists || !status.isRegular) {
+        readError.clear();
+        if (!photo.fileThumbnail.isEmpty() &&
+            !ISPrivateFiles::statNoFollow(photo.fileThumbnail, &status, &errorNumber)) {
+            found(Finding::ThumbnailUnreadable, photo.fileThumbnail,
+                  notRead(ISPrivateFiles::errorText(errorNumber)));
+        } else if (photo.fileThumbnail.isEmpty() || !status.exists || !status.isRegular) {
             found(Finding::ThumbnailMissing, photo.fileThumbnail, {});
         } else if (const std::optional<QByteArray> tiff = ISMediaCipher::decipherFile(
                        photo.fileThumbnail,
-                       {photo.fileID, ISMediaCipher::Purpose::Thumbnail, photo.thumbnailFormat});
+                       {photo.fileID, ISMediaCipher::Purpose::Thumbnail, photo.thumbnailFormat},
+                       nullptr, &readError);
                    !tiff) {
-            found(Finding::ThumbnailDamaged, photo.fileThumbnail,
-                  damageText(photo.thumbnailFormat));
+            if (readError.isEmpty())
+                found(Finding::ThumbnailDamaged, photo.fileThumbnail,
+                      damageText(photo.thumbnailFormat));
+            else
+                found(Finding::ThumbnailUnreadable, photo.fileThumbnail, notRead(readError));
         } else if (ISThumbnailService::imageFromTiffData(*tiff).isNull()) {
             found(Finding::ThumbnailDamaged, photo.fileThumbnail,
                   qtTrId("IDS_CHECK_DOES_NOT_DECODE"));
@@ -520,13 +557,13 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
             return report;
         }
         // Whether it can come back: only bytes that decipher make a photo.
-        const bool readable = orphanBytes(path, nullptr).has_value();
-        report.findings.append({Finding::OrphanPayload,
-                                uuidText(baseName(path)),
-                                {},
-                                {},
-                                path,
-                                readable ? QString() : qtTrId("IDS_CHECK_DOES_NOT_DECIPHER")});
+        QString readError;
+        const bool readable = orphanBytes(path, nullptr, &readError).has_value();
+        const QString detail = readable              ? QString()
+                               : readError.isEmpty() ? qtTrId("IDS_CHECK_DOES_NOT_DECIPHER")
+                                                     : notRead(readError);
+        report.findings.append(
+            {Finding::OrphanPayload, uuidText(baseName(path)), {}, {}, path, detail});
         worker.progress(++done, total);
     }
     // A thumbnail beside an orphan payload comes back with it; only one without is its own case.
@@ -727,6 +764,10 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
         case Finding::PayloadUndecodable:
         case Finding::OrphanThumbnail:
         case Finding::CatalogueDamaged:
+        case Finding::PayloadUnreadable:
+        case Finding::ThumbnailUnreadable:
+        case Finding::VaultKeyDamaged: // written again by the next unlock
+        case Finding::KeyFileMissing:
             break; // nothing repair can do; the report says so
         }
         worker.progress(++done, total);

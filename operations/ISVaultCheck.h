@@ -30,8 +30,18 @@ struct ISVaultCheckFinding
         CatalogueDamaged,       // the catalogue fails SQLite's integrity check
         MembershipPhotoMissing, // an album membership of a photo that is not in the catalogue
         MembershipAlbumMissing, // an album membership in an album that is not in the catalogue
+        // A payload or thumbnail the system could not read (an I/O error): not known to be
+        // damaged, so repair leaves it and its record alone.
+        PayloadUnreadable,
+        ThumbnailUnreadable,
+        // Found by the check from the terminal, which writes neither (the application's unlock
+        // does): a "vault.key" that is missing or cannot be used although the key file holds
+        // the vault key, and a key file that is missing or damaged (the vault opened with
+        // "vault.key").
+        VaultKeyDamaged,
+        KeyFileMissing,
     };
-    static constexpr int kKindCount = MembershipAlbumMissing + 1;
+    static constexpr int kKindCount = KeyFileMissing + 1;
 
     Kind kind = PayloadMissing;
     QString fileID;      // the photo's id (for an orphan, the id its file name carries)
@@ -94,7 +104,9 @@ struct ISVaultRepairResult
 // and damaged thumbnails from their payloads, brings orphan payloads back as photos (new records
 // with a new thumbnail, in one album named after the day of the check), removes dangling album
 // memberships and, only when `removeRecords` is set (the user has confirmed), removes the records
-// whose payload is missing or damaged with their memberships. Repair deletes no file: a damaged
+// whose payload is missing or damaged with their memberships. A file that could not be read is
+// reported apart and never acted on: the disk, not the file, may be at fault. Repair deletes no
+// file: a damaged
 // payload, and the thumbnail of a photo it removes, are moved, unchanged, into the vault folder's
 // "damaged-payloads".
 //

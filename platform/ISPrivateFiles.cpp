@@ -2,21 +2,44 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QList>
+#include <QMutex>
+#include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
+
+// The faults a test has armed, each with the number of its calls seen so far.
+struct ArmedFault
+{
+    ISPrivateFiles::Fault fault;
+    int seen = 0;
+};
+QMutex g_faultMutex;
+QList<ArmedFault> g_faults;
+// Read without the lock, so that the calls cost nothing while no test arms a fault.
+std::atomic<bool> g_faultsArmed{false};
 
 bool fail(int *errorNumber, int value)
 {
     if (errorNumber)
         *errorNumber = value;
     return false;
+}
+
+// The path of a file being read, also when it was opened from a descriptor.
+QString readPath(const QFile &file)
+{
+    return file.fileName().isEmpty() ? file.objectName() : file.fileName();
 }
 
 bool describe(const QString &path, bool followLinks, ISPrivateFiles::Status *result,
@@ -46,7 +69,8 @@ ISPrivateFiles::File::~File()
     close(nullptr);
 }
 
-ISPrivateFiles::File::File(File &&other) noexcept : m_descriptor(other.m_descriptor)
+ISPrivateFiles::File::File(File &&other) noexcept
+    : m_descriptor(other.m_descriptor), m_path(std::move(other.m_path))
 {
     other.m_descriptor = -1;
 }
@@ -56,6 +80,7 @@ ISPrivateFiles::File &ISPrivateFiles::File::operator=(File &&other) noexcept
     if (this != &other) {
         close(nullptr);
         m_descriptor = other.m_descriptor;
+        m_path = std::move(other.m_path);
         other.m_descriptor = -1;
     }
     return *this;
@@ -107,37 +132,152 @@ bool ISPrivateFiles::makeFolders(const QString &path, int *errorNumber)
     return true;
 }
 
-bool ISPrivateFiles::openAtomically(QSaveFile &file, QString *error)
+ISPrivateFiles::AtomicFile::~AtomicFile()
 {
-    // The save file would write to wherever a link in the target's place points; a private
-    // file is never written through a link.
+    cancel();
+}
+
+bool ISPrivateFiles::AtomicFile::open(int *errorNumber)
+{
+    cancel();
+    // A rename over a link would replace the link, but a private file in a link's place is
+    // never what the caller meant to write.
     Status existing;
-    if (statNoFollow(file.fileName(), &existing, nullptr) && existing.isSymLink) {
-        if (error)
-            *error = writeError(file.fileName(), qt_error_string(ELOOP));
+    if (!statNoFollow(m_path, &existing, errorNumber))
+        return false;
+    if (existing.isSymLink)
+        return fail(errorNumber, ELOOP);
+    // A file without a name until commit, so that a crash leaves nothing behind; a file system
+    // without such files gets a named temporary one.
+    const int unnamed = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
+                               O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(0600));
+    if (unnamed >= 0) {
+        m_file = File(unnamed, m_path);
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return fail(errorNumber, errno);
+    QByteArray name = QFile::encodeName(m_path) + ".XXXXXX";
+    // mkostemp makes the file with mode 0600 and O_EXCL.
+    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return fail(errorNumber, errno);
+    m_temporaryPath = QFile::decodeName(name);
+    m_file = File(descriptor, m_path);
+    return true;
+}
+
+bool ISPrivateFiles::AtomicFile::write(QByteArrayView data, int *errorNumber)
+{
+    if (!m_file.isOpen())
+        return fail(errorNumber, EBADF);
+    return writeComplete(m_file, QByteArray::fromRawData(data.data(), data.size()), errorNumber);
+}
+
+bool ISPrivateFiles::AtomicFile::commit(int *errorNumber)
+{
+    if (!m_file.isOpen())
+        return fail(errorNumber, EBADF);
+    if (!sync(m_file, errorNumber)) {
+        cancel();
         return false;
     }
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        if (error)
-            *error = writeError(file.fileName(), file.errorString());
-        file.cancelWriting();
+    int injected = 0;
+    if (injectedFault(Call::Rename, m_path, &injected)) {
+        cancel();
+        return fail(errorNumber, injected);
+    }
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (m_temporaryPath.isEmpty()) {
+        const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(m_file.descriptor());
+        const auto link = [&procPath](const QString &name) {
+            return ::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD,
+                            QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) == 0;
+        };
+        // A new file gets its name in one step, so that not even a crash leaves a part behind.
+        if (link(m_path))
+            return m_file.close(errorNumber) && syncPath(folder, errorNumber);
+        // One that replaces another gets a name beside it for the moment of the rename.
+        for (int attempt = 0; errno == EEXIST && attempt < 100 && m_temporaryPath.isEmpty();
+             ++attempt) {
+            const QString name =
+                m_path + u".%1"_s.arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+            if (link(name))
+                m_temporaryPath = name;
+        }
+        if (m_temporaryPath.isEmpty()) {
+            const int linkError = errno;
+            cancel();
+            return fail(errorNumber, linkError);
+        }
+    }
+    if (!m_file.close(errorNumber)) {
+        cancel();
         return false;
+    }
+    if (::rename(QFile::encodeName(m_temporaryPath).constData(),
+                 QFile::encodeName(m_path).constData()) != 0) {
+        const int renameError = errno;
+        cancel();
+        return fail(errorNumber, renameError);
+    }
+    m_temporaryPath.clear();
+    // The new name is on the disk only once the folder is.
+    return syncPath(folder, errorNumber);
+}
+
+void ISPrivateFiles::AtomicFile::cancel()
+{
+    m_file.close(nullptr);
+    if (!m_temporaryPath.isEmpty())
+        ::unlink(QFile::encodeName(std::exchange(m_temporaryPath, QString())).constData());
+}
+
+bool ISPrivateFiles::writeAtomically(const QString &path, const QByteArray &data, QString *error,
+                                     int *errorNumber)
+{
+    AtomicFile file(path);
+    int failure = 0;
+    if (!file.open(&failure) || !file.write(data, &failure) || !file.commit(&failure)) {
+        if (error)
+            *error = writeError(path, errorText(failure));
+        return fail(errorNumber, failure);
     }
     return true;
 }
 
-bool ISPrivateFiles::writeAtomically(const QString &path, const QByteArray &data, QString *error)
+void ISPrivateFiles::injectFault(const Fault &fault)
 {
-    QSaveFile file(path);
-    if (!openAtomically(file, error))
+    const QMutexLocker locker(&g_faultMutex);
+    g_faults.append({fault, 0});
+    g_faultsArmed.store(true);
+}
+
+void ISPrivateFiles::clearFaults()
+{
+    const QMutexLocker locker(&g_faultMutex);
+    g_faults.clear();
+    g_faultsArmed.store(false);
+}
+
+bool ISPrivateFiles::injectedFault(Call call, const QString &path, int *errorNumber)
+{
+    if (!g_faultsArmed.load())
         return false;
-    if (file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = writeError(path, file.errorString());
-        return false;
+    const QMutexLocker locker(&g_faultMutex);
+    bool hit = false;
+    for (ArmedFault &armed : g_faults) {
+        const Fault &fault = armed.fault;
+        if (fault.call != call || (!fault.pathPart.isEmpty() && !path.contains(fault.pathPart)))
+            continue;
+        ++armed.seen;
+        if (!hit && (armed.seen == fault.nth || (fault.persistent && armed.seen > fault.nth))) {
+            hit = true;
+            if (errorNumber)
+                *errorNumber = fault.errorNumber;
+        }
     }
-    return true;
+    return hit;
 }
 
 bool ISPrivateFiles::createExclusive(const QString &path, int mode, File *file, int *errorNumber)
@@ -149,12 +289,14 @@ bool ISPrivateFiles::createExclusive(const QString &path, int mode, File *file, 
                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
     if (descriptor < 0)
         return fail(errorNumber, errno);
-    *file = File(descriptor);
+    *file = File(descriptor, path);
     return true;
 }
 
 bool ISPrivateFiles::writeComplete(const File &file, const QByteArray &data, int *errorNumber)
 {
+    if (injectedFault(Call::Write, file.path(), errorNumber))
+        return false;
     qsizetype offset = 0;
     while (offset < data.size()) {
         const ssize_t written =
@@ -174,6 +316,8 @@ bool ISPrivateFiles::writeComplete(const File &file, const QByteArray &data, int
 
 bool ISPrivateFiles::sync(const File &file, int *errorNumber)
 {
+    if (injectedFault(Call::Sync, file.path(), errorNumber))
+        return false;
     return ::fsync(file.descriptor()) == 0 || fail(errorNumber, errno);
 }
 
@@ -183,7 +327,7 @@ bool ISPrivateFiles::syncPath(const QString &path, int *errorNumber)
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         return fail(errorNumber, errno);
-    File file(descriptor);
+    File file(descriptor, path);
     return sync(file, errorNumber) && file.close(errorNumber);
 }
 
@@ -205,6 +349,9 @@ bool ISPrivateFiles::removeFile(const QString &path, int *errorNumber)
 
 bool ISPrivateFiles::renameNoReplace(const QString &from, const QString &to, int *errorNumber)
 {
+    // A fault matches either name.
+    if (injectedFault(Call::Rename, from + u'\n' + to, errorNumber))
+        return false;
     const QByteArray nativeFrom = QFile::encodeName(from);
     const QByteArray nativeTo = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, nativeFrom.constData(), AT_FDCWD, nativeTo.constData(),
@@ -225,12 +372,14 @@ bool ISPrivateFiles::setMode(const QString &path, int mode, int *errorNumber)
            fail(errorNumber, errno);
 }
 
-bool ISPrivateFiles::openRegularForReading(QFile &file, QString *error)
+bool ISPrivateFiles::openRegularForReading(QFile &file, QString *error, QString *reason)
 {
     const QString path = file.fileName();
-    const auto refuse = [&](const QString &reason) {
+    const auto refuse = [&](const QString &cause) {
         if (error)
-            *error = readError(path, reason);
+            *error = readError(path, cause);
+        if (reason)
+            *reason = cause;
         return false;
     };
     // Opening a FIFO waits for a writer and opening a device may act on it, so the type is
@@ -258,9 +407,35 @@ bool ISPrivateFiles::openRegularForReading(QFile &file, QString *error)
         return refuse(errorText(errno));
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return refuse(file.errorString());
-    // The file closes the descriptor from now on.
+    // The file closes the descriptor from now on. Opened from a descriptor, it forgets its
+    // name, which faults are matched against.
     opened.release();
+    file.setObjectName(path);
     return true;
+}
+
+qint64 ISPrivateFiles::read(QFile &file, char *data, qint64 maxSize, int *errorNumber)
+{
+    if (injectedFault(Call::Read, readPath(file), errorNumber))
+        return -1;
+    errno = 0;
+    const qint64 length = file.read(data, maxSize);
+    if (length < 0)
+        fail(errorNumber, errno != 0 ? errno : EIO);
+    return length;
+}
+
+bool ISPrivateFiles::readAll(QFile &file, QByteArray *data, int *errorNumber)
+{
+    data->clear();
+    if (injectedFault(Call::Read, readPath(file), errorNumber))
+        return false;
+    errno = 0;
+    *data = file.readAll();
+    if (file.error() == QFileDevice::NoError)
+        return true;
+    data->clear();
+    return fail(errorNumber, errno != 0 ? errno : EIO);
 }
 
 QString ISPrivateFiles::errorText(int errorNumber)

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <cerrno>
 #include <utility>
 
 class QFile;
-class QSaveFile;
 
 // Files and folders that only the user may read: folders of mode 0700, files of mode 0600
 // written atomically (a temporary file renamed over the target on success, removed otherwise).
@@ -14,7 +15,11 @@ class QSaveFile;
 // link: exclusive creation, complete writes, sync, and looking at a path without following it.
 // A call that fails says so, with the system's error number where one is asked for (errorNumber
 // may be null); errorText() makes it readable.
-// Stateless; any thread may call it. A File belongs to one thread at a time.
+// Every write, sync, rename and read of these calls first asks the fault list, which is empty
+// unless a test has armed it (injectFault), so that a test can make the N-th of them fail with
+// the error of its choice.
+// Stateless apart from the fault list; any thread may call it. A File belongs to one thread at
+// a time.
 class ISPrivateFiles
 {
 public:
@@ -23,8 +28,11 @@ public:
     {
     public:
         File() = default;
-        // Takes over an open descriptor.
-        explicit File(int descriptor) : m_descriptor(descriptor) {}
+        // Takes over an open descriptor; the path is only what faults are matched against.
+        explicit File(int descriptor, QString path = {})
+            : m_descriptor(descriptor), m_path(std::move(path))
+        {
+        }
         ~File();
         File(File &&other) noexcept;
         File &operator=(File &&other) noexcept;
@@ -33,6 +41,7 @@ public:
 
         bool isOpen() const { return m_descriptor >= 0; }
         int descriptor() const { return m_descriptor; }
+        const QString &path() const { return m_path; }
         // Closes it now, so that a failing close is seen; closing a closed File is no failure.
         bool close(int *errorNumber);
         // Hands the descriptor over to the caller, who closes it from now on.
@@ -40,7 +49,64 @@ public:
 
     private:
         int m_descriptor = -1;
+        QString m_path;
     };
+
+    // A file written all at once: the data goes to a new file without a name (mode 0600) in the
+    // target's folder, and commit() syncs it, gives it the target's name (for a new target in one
+    // step, otherwise through a rename over the old file) and syncs the folder, so that the
+    // target holds the old content or the new one, never a part, and a crash leaves no partial
+    // file behind. Going away uncommitted leaves nothing. Where the file system has no unnamed
+    // files, a named temporary one beside the target stands in. Move-only.
+    class AtomicFile
+    {
+    public:
+        explicit AtomicFile(QString path) : m_path(std::move(path)) {}
+        ~AtomicFile();
+        AtomicFile(const AtomicFile &) = delete;
+        AtomicFile &operator=(const AtomicFile &) = delete;
+
+        const QString &path() const { return m_path; }
+        // A symbolic link in the target's place is refused (ELOOP), never written through.
+        bool open(int *errorNumber);
+        bool write(QByteArrayView data, int *errorNumber);
+        // Every step checked: a failed sync of the file or of its folder is a failed commit.
+        bool commit(int *errorNumber);
+        // Removes the temporary file; the target stays as it was.
+        void cancel();
+
+    private:
+        QString m_path;
+        QString m_temporaryPath;
+        File m_file;
+    };
+
+    // The calls that a fault can make fail.
+    enum class Call
+    {
+        Write,
+        Sync,
+        Rename,
+        Read,
+    };
+    // The nth call of the kind from now on (1: the next one) fails with the error number, and
+    // with persistent every one after it as well, as a full disk does. With pathPart set, only
+    // calls on a path that contains it count (for a sync of a folder, the folder's path).
+    struct Fault
+    {
+        Call call = Call::Write;
+        int nth = 1;
+        int errorNumber = EIO;
+        bool persistent = false;
+        QString pathPart;
+    };
+    // For tests: arms a fault, next to those armed already. Any thread.
+    static void injectFault(const Fault &fault);
+    // Disarms every fault.
+    static void clearFaults();
+    // Whether an armed fault makes this call fail, and with which error; counts the call. For
+    // the few writers that go through a library of their own (the catalogue).
+    static bool injectedFault(Call call, const QString &path, int *errorNumber);
 
     // What is at a path.
     struct Status
@@ -65,12 +131,11 @@ public:
     // that is there is left as it is. False with the error of the first level that failed
     // (ENOTDIR when a file is in the way).
     static bool makeFolders(const QString &path, int *errorNumber);
-    // Replaces the file's content with the data, completely or not at all. A symbolic link in
-    // the file's place is refused, never written through.
-    static bool writeAtomically(const QString &path, const QByteArray &data, QString *error);
-    // Opens a save file for writing with mode 0600 (refusing a symbolic link in its place, as
-    // above); commit() makes it take effect.
-    static bool openAtomically(QSaveFile &file, QString *error);
+    // Replaces the file's content with the data, completely or not at all, through an
+    // AtomicFile. A symbolic link in the file's place is refused, never written through.
+    // errorNumber, when asked, gets the system's error alone.
+    static bool writeAtomically(const QString &path, const QByteArray &data, QString *error,
+                                int *errorNumber = nullptr);
 
     // Creates a new file with the mode (less the umask) and opens it for writing into file.
     // Anything already at the path is refused with EEXIST, a symbolic link too (dangling or not):
@@ -98,7 +163,13 @@ public:
     static bool setMode(const QString &path, int mode, int *errorNumber);
     // Opens the file for reading only when it is a regular file (after links), and never
     // waits to do so: a FIFO, socket or device is refused before it is opened.
-    static bool openRegularForReading(QFile &file, QString *error);
+    // reason, when asked, gets the cause alone, without the file's name.
+    static bool openRegularForReading(QFile &file, QString *error, QString *reason = nullptr);
+    // Reads from a file opened for reading: up to maxSize bytes (0 at its end), or -1 on a
+    // failure, with its error number.
+    static qint64 read(QFile &file, char *data, qint64 maxSize, int *errorNumber);
+    // The rest of the file; false on a failure, with its error number.
+    static bool readAll(QFile &file, QByteArray *data, int *errorNumber);
 
     // The system's text for an error number.
     static QString errorText(int errorNumber);

@@ -9,6 +9,7 @@
 #include "catalogue/ISPhotoFile.h"
 #include "operations/ISImportController.h"
 #include "operations/ISImportControllerDelegate.h"
+#include "platform/ISPrivateFiles.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -45,11 +46,17 @@ public:
     {
         ended(controller, u"canceled"_s);
     }
+    void importFailed(ISImportController *controller, const ISError &error) override
+    {
+        failure = error;
+        ended(controller, u"failed"_s);
+    }
 
     void ended(ISImportController *controller, const QString &how)
     {
         callbacks.append(how);
         result = controller->result();
+        failures = controller->failures();
         mainHadChanges =
             ISDataCenter::sharedISDataCenter()->mainManagedObjectContext()->hasChanges();
     }
@@ -59,6 +66,8 @@ public:
     std::function<void(ISImportController *, qint64, qint64)> onProgress;
     QStringList callbacks;
     QList<ISMediaObject> result;
+    QList<ISImportOperation::Failure> failures;
+    ISError failure;
     bool mainHadChanges = true;
 };
 
@@ -142,6 +151,9 @@ private slots:
     void album();
     void albumByIdentifier_data();
     void albumByIdentifier();
+    void failuresAreReported_data();
+    void failuresAreReported();
+    void failedSaveFailsTheImport();
 
 private:
     // "name" or "folder/name" inside the sources folder; n photos named prefix01.jpg onwards.
@@ -166,6 +178,7 @@ void TestISImportController::init()
 
 void TestISImportController::cleanup()
 {
+    ISPrivateFiles::clearFaults();
     m_vault.reset();
     m_sources.reset();
 }
@@ -606,6 +619,99 @@ void TestISImportController::albumByIdentifier()
         m_vault->storeFilePath(), u"SELECT albumID FROM ISAlbumFile ORDER BY albumID"_s);
     const QStringList expected = filled.isNull() ? QStringList() : QStringList(3, albumIDs[filled]);
     QCOMPARE(memberships, expected);
+}
+
+void TestISImportController::failuresAreReported_data()
+{
+    QTest::addColumn<ISPrivateFiles::Call>("call");
+    QTest::addColumn<QString>("pathPart");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<bool>("persistent");
+    // The sources that fail, by number; -1: all of them.
+    QTest::addColumn<QList<int>>("failing");
+
+    using Call = ISPrivateFiles::Call;
+    QTest::newRow("disk full for payloads")
+        << Call::Write << u"ISF.package"_s << 1 << ENOSPC << true << QList<int>{-1};
+    QTest::newRow("disk full for thumbnails")
+        << Call::Write << u"IST.package"_s << 1 << ENOSPC << true << QList<int>{-1};
+    QTest::newRow("no journal can be written")
+        << Call::Write << u"import-journal"_s << 1 << ENOSPC << true << QList<int>{-1};
+    QTest::newRow("payloads do not sync")
+        << Call::Sync << u"ISF.package"_s << 1 << EIO << true << QList<int>{-1};
+    QTest::newRow("the payload folder is read-only")
+        << Call::Rename << u"ISF.package"_s << 1 << EROFS << true << QList<int>{-1};
+    QTest::newRow("one source unreadable")
+        << Call::Read << u"p03.jpg"_s << 1 << EIO << false << QList<int>{3};
+    QTest::newRow("six sources unreadable")
+        << Call::Read << u"p2"_s << 1 << EIO << true << QList<int>{20, 21, 22, 23, 24, 25};
+}
+
+void TestISImportController::failuresAreReported()
+{
+    QFETCH(ISPrivateFiles::Call, call);
+    QFETCH(QString, pathPart);
+    QFETCH(int, nth);
+    QFETCH(int, errorNumber);
+    QFETCH(bool, persistent);
+    QFETCH(QList<int>, failing);
+
+    const QStringList photos = makePhotos(u"p"_s, 25);
+    QCOMPARE(photos.size(), 25);
+    QStringList expectedFailed;
+    QStringList expectedImported;
+    for (int i = 1; i <= photos.size(); ++i)
+        (failing.contains(-1) || failing.contains(i) ? expectedFailed : expectedImported)
+            .append(photos.at(i - 1));
+
+    ISPrivateFiles::injectFault({call, nth, errorNumber, persistent, pathPart});
+    Delegate delegate;
+    ISImportController controller;
+    controller.setDelegate(&delegate);
+    controller.import(urls(photos), false);
+    ISPrivateFiles::clearFaults();
+
+    QCOMPARE(delegate.callbacks, QStringList{u"finished"_s});
+    QCOMPARE(originalPaths(delegate.result), expectedImported);
+    QStringList failedPaths;
+    for (const ISImportOperation::Failure &failure : std::as_const(delegate.failures)) {
+        failedPaths.append(failure.path);
+        QCOMPARE(failure.reason, ISPrivateFiles::errorText(errorNumber));
+    }
+    QCOMPARE(failedPaths, expectedFailed);
+    // What was left out left nothing in the vault.
+    QCOMPARE(entries(Vault::payloadFolder()), vaultFileNames(delegate.result, u".ISF"_s));
+    QCOMPARE(entries(Vault::thumbnailFolder()), vaultFileNames(delegate.result, u".IST"_s));
+    QStringList ids;
+    for (const ISMediaObject &item : std::as_const(delegate.result))
+        ids.append(item.mediaID());
+    ids.sort();
+    QCOMPARE(storedPhotoIDs(), ids);
+}
+
+void TestISImportController::failedSaveFailsTheImport()
+{
+    const QStringList photos = makePhotos(u"p"_s, 5);
+    QCOMPARE(photos.size(), 5);
+    // The catalogue's file does not sync: no save goes through.
+    ISPrivateFiles::injectFault(
+        {ISPrivateFiles::Call::Sync, 1, EIO, true, m_vault->storeFilePath()});
+    Delegate delegate;
+    ISImportController controller;
+    controller.setDelegate(&delegate);
+    controller.import(urls(photos), false);
+    ISPrivateFiles::clearFaults();
+
+    QCOMPARE(delegate.callbacks, QStringList{u"failed"_s});
+    QCOMPARE(delegate.failure.code, int(ISErrors::StoreSaveFailed));
+    QVERIFY2(delegate.failure.description.contains(ISPrivateFiles::errorText(EIO)),
+             qPrintable(delegate.failure.description));
+    QCOMPARE(storedPhotoIDs(), QStringList());
+    // The journal stays, so that the next start removes the files no record names.
+    QStringList journals = entries(QDir(ISUserManager::databaseFilesDirectory())
+                                       .filePath(QString::fromUtf16(ISImportJournal::kFolderName)));
+    QCOMPARE(journals.size(), 1);
 }
 
 HF_GUITEST_MAIN(TestISImportController)

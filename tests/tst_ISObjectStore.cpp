@@ -1,3 +1,4 @@
+#include "ISFileModesBind.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 
@@ -8,6 +9,7 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISRecordBatch.h"
+#include "platform/ISPrivateFiles.h"
 
 #include <QThread>
 
@@ -38,6 +40,10 @@ private slots:
     void failedSaveLeavesCatalogueIntact();
     void collectionOperators();
 
+    void saveFailureNamesItsCause_data();
+    void saveFailureNamesItsCause();
+    void readOnlyFolderIsNoDamage();
+
 private:
     ISPhotoFile *addPhoto(ISManagedObjectContext *context, const QString &id, int rating = 0,
                           const QString &uti = u"public.jpeg"_s, qint64 size = 100);
@@ -63,6 +69,7 @@ void TestISObjectStore::init()
 
 void TestISObjectStore::cleanup()
 {
+    ISPrivateFiles::clearFaults();
     m_main.reset();
     m_coordinator.reset();
     m_dir.reset();
@@ -675,6 +682,63 @@ void TestISObjectStore::collectionOperators()
                  .toStringList(),
              (QStringList{u"public.png"_s, u"public.jpeg"_s}));
     QVERIFY(!ISCollectionOperators::valueForKeyPath(*records, u"@avg.fileSize"_s).isValid());
+}
+
+void TestISObjectStore::saveFailureNamesItsCause_data()
+{
+    QTest::addColumn<ISPrivateFiles::Call>("call");
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<QString>("cause");
+
+    using Call = ISPrivateFiles::Call;
+    QTest::newRow("disk full") << Call::Write << ENOSPC << qtTrId("IDS_DISK_FULL");
+    QTest::newRow("read-only file system")
+        << Call::Write << EROFS << qtTrId("IDS_VAULT_FOLDER_NOT_WRITABLE");
+    QTest::newRow("sync fails") << Call::Sync << EIO << ISPrivateFiles::errorText(EIO);
+}
+
+void TestISObjectStore::saveFailureNamesItsCause()
+{
+    QFETCH(ISPrivateFiles::Call, call);
+    QFETCH(int, errorNumber);
+    QFETCH(QString, cause);
+
+    addPhoto(m_main.get(), u"P1"_s);
+    QVERIFY(m_main->save());
+    addPhoto(m_main.get(), u"P2"_s);
+    // The catalogue's own writes and syncs, through SQLite.
+    ISPrivateFiles::injectFault({call, 1, errorNumber, true, m_path});
+    ISError error;
+    QVERIFY(!m_main->save(&error));
+    QCOMPARE(error.code, int(ISErrors::StoreSaveFailed));
+    QVERIFY2(error.description.contains(cause), qPrintable(error.description));
+    QVERIFY(m_main->hasChanges());
+
+    // Nothing half-written: the disk back, the same changes go in whole.
+    ISPrivateFiles::clearFaults();
+    QVERIFY(m_main->save(&error));
+    QCOMPARE(storedPhotoIDs(), (QStringList{u"P1"_s, u"P2"_s}));
+    QCOMPARE(ISStoreTest::query(m_path, u"PRAGMA integrity_check"_s), QStringList{u"ok"_s});
+}
+
+void TestISObjectStore::readOnlyFolderIsNoDamage()
+{
+    addPhoto(m_main.get(), u"P1"_s);
+    QVERIFY(m_main->save());
+    m_main.reset();
+    m_coordinator.reset();
+    ISFileModesBind modesBind;
+    if (!modesBind.isBinding())
+        QSKIP("File modes do not bind the superuser here");
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ISError error;
+    const auto coordinator = ISPersistentStoreCoordinator::addStore(
+        ISManagedObjectModel::hollowfernModel(), m_path, &error);
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner));
+    QVERIFY(!coordinator);
+    QCOMPARE(error.code, int(ISErrors::StoreCannotOpen));
+    QCOMPARE(error.failureReason, qtTrId("IDS_VAULT_FOLDER_NOT_WRITABLE"));
 }
 
 HF_GUITEST_MAIN(TestISObjectStore)

@@ -4,6 +4,7 @@
 #include "platform/ISPrivateFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cerrno>
 #include <csignal>
@@ -45,6 +46,11 @@ private slots:
     void openRegularForReading_data();
     void openRegularForReading();
     void makeFolders();
+    void writeAtomically();
+    void faultsFailAtomicWrites_data();
+    void faultsFailAtomicWrites();
+    void faultsCountCalls();
+    void faultsFailReads();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -66,11 +72,22 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // What the folder holds besides the named file.
+    QStringList others(const QString &name) const
+    {
+        QStringList names =
+            QDir(m_dir->path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeAll(name);
+        return names;
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestISPrivateFiles::init()
 {
+    ISPrivateFiles::clearFaults();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
@@ -413,6 +430,122 @@ void TestISPrivateFiles::makeFolders()
     QVERIFY(!ISPrivateFiles::makeFolders(path(u"file/e/f"_s), &errorNumber));
     QCOMPARE(errorNumber, ENOTDIR);
     QVERIFY(QFileInfo(path(u"file"_s)).isFile());
+}
+
+void TestISPrivateFiles::writeAtomically()
+{
+    const QString target = path(u"file"_s);
+    QString error;
+    QVERIFY2(ISPrivateFiles::writeAtomically(target, "first"_ba, &error), qPrintable(error));
+    QCOMPARE(systemMode(target), 0600);
+    QVERIFY2(ISPrivateFiles::writeAtomically(target, "second"_ba, &error), qPrintable(error));
+    QCOMPARE(readFile(target), "second"_ba);
+    QCOMPARE(others(u"file"_s), QStringList());
+
+    // An unfinished file goes, and leaves no trace beside the target.
+    {
+        ISPrivateFiles::AtomicFile file(target);
+        int errorNumber = 0;
+        QVERIFY(file.open(&errorNumber));
+        QVERIFY(file.write("never", &errorNumber));
+    }
+    QCOMPARE(readFile(target), "second"_ba);
+    QCOMPARE(others(u"file"_s), QStringList());
+
+    // Never through a link.
+    QVERIFY(writeFile(path(u"elsewhere"_s), "kept"));
+    QVERIFY(QFile::link(path(u"elsewhere"_s), path(u"link"_s)));
+    QVERIFY(!ISPrivateFiles::writeAtomically(path(u"link"_s), "bytes"_ba, &error));
+    QVERIFY(error.contains(ISPrivateFiles::errorText(ELOOP)));
+    QCOMPARE(readFile(path(u"elsewhere"_s)), "kept"_ba);
+}
+
+void TestISPrivateFiles::faultsFailAtomicWrites_data()
+{
+    QTest::addColumn<ISPrivateFiles::Call>("call");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("errorNumber");
+    // Whether the new content is in place all the same (a folder that did not sync).
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("write, disk full") << ISPrivateFiles::Call::Write << 1 << ENOSPC << false;
+    QTest::newRow("sync of the file") << ISPrivateFiles::Call::Sync << 1 << EIO << false;
+    QTest::newRow("rename") << ISPrivateFiles::Call::Rename << 1 << EROFS << false;
+    QTest::newRow("sync of the folder") << ISPrivateFiles::Call::Sync << 2 << EIO << true;
+}
+
+void TestISPrivateFiles::faultsFailAtomicWrites()
+{
+    QFETCH(ISPrivateFiles::Call, call);
+    QFETCH(int, nth);
+    QFETCH(int, errorNumber);
+    QFETCH(bool, replaced);
+
+    const QString target = path(u"file"_s);
+    QVERIFY(ISPrivateFiles::writeAtomically(target, "old"_ba, nullptr));
+    ISPrivateFiles::injectFault({call, nth, errorNumber, false, {}});
+    QString error;
+    QVERIFY(!ISPrivateFiles::writeAtomically(target, "new"_ba, &error));
+    QVERIFY2(error.contains(ISPrivateFiles::errorText(errorNumber)), qPrintable(error));
+    QCOMPARE(readFile(target), replaced ? "new"_ba : "old"_ba);
+    QCOMPARE(others(u"file"_s), QStringList());
+
+    // The fault was used up: the next write goes through.
+    QVERIFY2(ISPrivateFiles::writeAtomically(target, "again"_ba, &error), qPrintable(error));
+    QCOMPARE(readFile(target), "again"_ba);
+}
+
+void TestISPrivateFiles::faultsCountCalls()
+{
+    // The third write on a matching path fails, and every one after it.
+    ISPrivateFiles::injectFault({ISPrivateFiles::Call::Write, 3, ENOSPC, true, u"photo"_s});
+    QStringList results;
+    for (const QString &name : {u"photo1"_s, u"other"_s, u"photo2"_s, u"photo3"_s, u"photo4"_s}) {
+        int errorNumber = 0;
+        ISPrivateFiles::File file;
+        QVERIFY(ISPrivateFiles::createExclusive(path(name), 0600, &file, &errorNumber));
+        results.append(ISPrivateFiles::writeComplete(file, "bytes"_ba, &errorNumber)
+                           ? u"ok"_s
+                           : ISPrivateFiles::errorText(errorNumber));
+    }
+    const QString full = ISPrivateFiles::errorText(ENOSPC);
+    QCOMPARE(results, (QStringList{u"ok"_s, u"ok"_s, u"ok"_s, full, full}));
+
+    // A rename matches either of its names.
+    ISPrivateFiles::clearFaults();
+    ISPrivateFiles::injectFault({ISPrivateFiles::Call::Rename, 1, EXDEV, false, u"aside"_s});
+    int errorNumber = 0;
+    QVERIFY(!ISPrivateFiles::renameNoReplace(path(u"other"_s), path(u"aside"_s), &errorNumber));
+    QCOMPARE(errorNumber, EXDEV);
+    QVERIFY(QFileInfo::exists(path(u"other"_s)));
+    QVERIFY(ISPrivateFiles::renameNoReplace(path(u"other"_s), path(u"aside"_s), &errorNumber));
+
+    // Cleared: nothing fails any more.
+    ISPrivateFiles::injectFault({ISPrivateFiles::Call::Sync, 1, EIO, true, {}});
+    ISPrivateFiles::clearFaults();
+    QVERIFY(ISPrivateFiles::syncPath(m_dir->path(), &errorNumber));
+}
+
+void TestISPrivateFiles::faultsFailReads()
+{
+    QByteArray data(3 << 20, 'x');
+    QVERIFY(writeFile(path(u"file"_s), data));
+    ISPrivateFiles::injectFault({ISPrivateFiles::Call::Read, 2, EIO, false, u"file"_s});
+    QFile file(path(u"file"_s));
+    QVERIFY(ISPrivateFiles::openRegularForReading(file, nullptr));
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    int errorNumber = 0;
+    QCOMPARE(ISPrivateFiles::read(file, chunk.data(), chunk.size(), &errorNumber), chunk.size());
+    QCOMPARE(ISPrivateFiles::read(file, chunk.data(), chunk.size(), &errorNumber), -1);
+    QCOMPARE(errorNumber, EIO);
+
+    QByteArray rest;
+    QVERIFY(ISPrivateFiles::readAll(file, &rest, &errorNumber));
+    QCOMPARE(rest.size(), 2 << 20);
+    ISPrivateFiles::injectFault({ISPrivateFiles::Call::Read, 1, EIO, false, {}});
+    QVERIFY(file.seek(0));
+    QVERIFY(!ISPrivateFiles::readAll(file, &rest, &errorNumber));
+    QVERIFY(rest.isEmpty());
 }
 
 HF_TEST_MAIN(TestISPrivateFiles, QCoreApplication)

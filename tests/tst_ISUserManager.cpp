@@ -6,6 +6,7 @@
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
 #include "vault/ISVaultFolders.h"
+#include "vault/ISVaultKeyFile.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -49,6 +50,8 @@ private slots:
     void keyFileSymlinkIsNotFollowed();
     void failedWriteKeepsStoredState_data();
     void failedWriteKeepsStoredState();
+    void failedSyncChangesNoPassword_data();
+    void failedSyncChangesNoPassword();
     void keyFileFormatOnDisk();
     void fileModes();
 
@@ -93,6 +96,7 @@ void TestISUserManager::init()
 
 void TestISUserManager::cleanup()
 {
+    ISPrivateFiles::clearFaults();
     ISVaultConfig::reset();
 }
 
@@ -506,6 +510,58 @@ void TestISUserManager::failedWriteKeepsStoredState()
     QVERIFY(isCorrect);
     QVERIFY(manager().verifyPassword(u"new secret"_s, &isCorrect));
     QVERIFY(!isCorrect);
+}
+
+void TestISUserManager::failedSyncChangesNoPassword_data()
+{
+    QTest::addColumn<ISPrivateFiles::Call>("call");
+    QTest::addColumn<QString>("pathPart");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("errorNumber");
+
+    // The folder's own sync comes after the sync of the file written in it.
+    using Call = ISPrivateFiles::Call;
+    QTest::newRow("vault.key does not sync") << Call::Sync << u"vault.key"_s << 1 << EIO;
+    QTest::newRow("vault.key's folder does not sync")
+        << Call::Sync << u"vault folder"_s << 2 << EIO;
+    QTest::newRow("vault.key cannot be renamed") << Call::Rename << u"vault.key"_s << 1 << EIO;
+    QTest::newRow("the key file does not sync") << Call::Sync << u"Hollowfern.USD"_s << 1 << EIO;
+    QTest::newRow("the key file's folder does not sync")
+        << Call::Sync << u"support folder"_s << 2 << EIO;
+    QTest::newRow("the key file, disk full") << Call::Write << u"Hollowfern.USD"_s << 1 << ENOSPC;
+}
+
+void TestISUserManager::failedSyncChangesNoPassword()
+{
+    QFETCH(ISPrivateFiles::Call, call);
+    QFETCH(QString, pathPart);
+    QFETCH(int, nth);
+    QFETCH(int, errorNumber);
+    if (pathPart == u"vault folder"_s)
+        pathPart = QFileInfo(ISVaultKeyFile::path()).absolutePath();
+    else if (pathPart == u"support folder"_s)
+        pathPart = QFileInfo(keyFilePath()).absolutePath();
+
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    const QByteArray keyFile = readFile(keyFilePath());
+    const QByteArray vaultKey = readFile(ISVaultKeyFile::path());
+    QVERIFY(!vaultKey.isEmpty());
+
+    ISPrivateFiles::injectFault({call, nth, errorNumber, false, pathPart});
+    QString error;
+    QVERIFY(!manager().setUsername(u"other"_s, u"new secret"_s, &error));
+    QVERIFY2(error.contains(ISPrivateFiles::errorText(errorNumber)), qPrintable(error));
+    ISPrivateFiles::clearFaults();
+
+    // Both copies hold the old password, in this process and at the next start.
+    QCOMPARE(readFile(keyFilePath()), keyFile);
+    QCOMPARE(readFile(ISVaultKeyFile::path()), vaultKey);
+    QVERIFY(manager().reload());
+    bool isCorrect = false;
+    QVERIFY(manager().verifyPassword(u"new secret"_s, &isCorrect));
+    QVERIFY(!isCorrect);
+    QVERIFY(manager().verifyPassword(u"secret1"_s, &isCorrect));
+    QVERIFY(isCorrect);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "operations/ISVaultCheck.h"
+#include "platform/ISPrivateFiles.h"
 #include "platform/ISThumbnailService.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISMediaKey.h"
@@ -59,6 +60,8 @@ private slots:
     void oneDamage_data();
     void oneDamage();
     void repairMendsWhatItMay();
+    void readErrorsAreNoDamage_data();
+    void readErrorsAreNoDamage();
     void stopEndsTheCheck();
     void runsOnItsThread();
     void integrityOfTheCatalogueFile();
@@ -84,6 +87,7 @@ void TestISVaultCheck::init()
 
 void TestISVaultCheck::cleanup()
 {
+    ISPrivateFiles::clearFaults();
     m_vault.reset();
     m_vaultDir.reset();
 }
@@ -312,6 +316,66 @@ void TestISVaultCheck::repairMendsWhatItMay()
     const ISVaultCheckReport last = ISVaultCheck::check(folders(), {});
     QVERIFY2(last.isSound(), qPrintable(last.text()));
     QCOMPARE(last.photoCount, 3);
+}
+
+void TestISVaultCheck::readErrorsAreNoDamage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("payload") << u".ISF"_s << int(Finding::PayloadUnreadable);
+    QTest::newRow("thumbnail") << u".IST"_s << int(Finding::ThumbnailUnreadable);
+}
+
+void TestISVaultCheck::readErrorsAreNoDamage()
+{
+    QFETCH(QString, file);
+    QFETCH(int, kind);
+    const QStringList ids = m_vault->importPhotos(2);
+    QCOMPARE(ids.size(), 2);
+    const QString id = ids[1];
+    ISPrivateFiles::injectFault({ISPrivateFiles::Call::Read, 1, EIO, true, id + file});
+    const ISVaultCheckReport report = ISVaultCheck::check(folders(), {});
+    QCOMPARE(kindsAndIDs(report),
+             (QList<std::pair<Finding::Kind, QString>>{{Finding::Kind(kind), id}}));
+    QCOMPARE(report.findings[0].detail,
+             qtTrId("IDS_CHECK_NOT_READ").arg(ISPrivateFiles::errorText(EIO)));
+    QVERIFY(report.findings[0].text().contains(u"could not be read: Input/output error"_s));
+    QCOMPARE(report.count(Finding::Kind(kind)), 1);
+    QCOMPARE(report.removableCount(), 0);
+    QCOMPARE(report.repairableCount(), 0);
+
+    // Repair, even confirmed, leaves the file and its photo where they are.
+    const auto everything = [this] {
+        return std::make_tuple(snapshot(m_vaultDir->path()),
+                               snapshot(ISCheckTestVault::payloadFolder()),
+                               snapshot(ISCheckTestVault::thumbnailFolder()));
+    };
+    const auto before = everything();
+    QCOMPARE(std::get<1>(before).size(), 2);
+    ISVaultCheck::RepairRequest confirmed;
+    confirmed.removeRecords = true;
+    const ISVaultRepairResult result = ISVaultCheck::repair(folders(), report, confirmed, {});
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(result.removedFileIDs.isEmpty());
+    QCOMPARE(result.thumbnailsRebuilt, 0);
+    QVERIFY(ISDataCenter::sharedISDataCenter()->queryPhotoFile(id, m_vault->main()));
+    QVERIFY(!m_vault->main()->hasChanges());
+    QVERIFY(everything() == before);
+
+    // The catalogue itself unreadable: no verdict, and no damage claimed.
+    ISPrivateFiles::clearFaults();
+    ISPrivateFiles::injectFault(
+        {ISPrivateFiles::Call::Read, 1, EIO, true, m_vault->storeFilePath()});
+    const ISVaultCheckReport unread = ISVaultCheck::check(folders(), {});
+    QVERIFY(!unread.isChecked());
+    QCOMPARE(unread.error,
+             qtTrId("IDS_CHECK_CATALOGUE_UNREADABLE").arg(ISPrivateFiles::errorText(EIO)));
+    QCOMPARE(unread.count(Finding::CatalogueDamaged), 0);
+
+    // Once the disk reads again, the photo is sound.
+    ISPrivateFiles::clearFaults();
+    const ISVaultCheckReport again = ISVaultCheck::check(folders(), {});
+    QVERIFY2(again.isSound(), qPrintable(again.text()));
 }
 
 void TestISVaultCheck::stopEndsTheCheck()

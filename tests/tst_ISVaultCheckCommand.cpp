@@ -1,11 +1,16 @@
 #include "ISCheckTestVault.h"
 #include "ISTestSandbox.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
+#include "operations/ISVaultCheck.h"
 #include "vault/ISKeyDerivation.h"
 #include "vault/ISUserManager.h"
+#include "vault/ISVaultKeyFile.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,12 +25,19 @@ struct Outcome
     QString err;
 };
 
-// `hollowfern --check-vault` in this test's sandbox, the password on its standard input.
+// `hollowfern --check-vault` in this test's sandbox, the password on its standard input. With
+// modesBind, file modes bind the child even when it runs as the superuser.
 Outcome runCheck(const QByteArray &input,
-                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                 bool modesBind = false)
 {
     QProcess child;
     child.setProcessEnvironment(environment);
+    if (modesBind)
+        child.setChildProcessModifier([] {
+            for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+        });
     child.start(QStringLiteral(HF_APPLICATION), {u"--check-vault"_s});
     if (!child.waitForStarted(20000))
         return {};
@@ -49,6 +61,10 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void noVault();
+    void keyCopiesAreReportedNotWritten_data();
+    void keyCopiesAreReportedNotWritten();
+    void readOnlyVaultFolderIsNotChecked();
+    void copiesOutOfStepAreReportedNotWritten();
 
 private:
     // A catalogue of its own in the vault folder, with its vault files.
@@ -134,6 +150,114 @@ void TestISVaultCheckCommand::noVault()
     // Nothing was made where no vault was.
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList());
+}
+
+void TestISVaultCheckCommand::keyCopiesAreReportedNotWritten_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("damaged"); // damaged rather than missing
+    QTest::addColumn<int>("kind");
+    QTest::newRow("vault.key damaged")
+        << u"vault.key"_s << true << int(ISVaultCheckFinding::VaultKeyDamaged);
+    QTest::newRow("vault.key missing")
+        << u"vault.key"_s << false << int(ISVaultCheckFinding::VaultKeyDamaged);
+    QTest::newRow("key file damaged")
+        << u"Hollowfern.USD"_s << true << int(ISVaultCheckFinding::KeyFileMissing);
+    QTest::newRow("key file missing")
+        << u"Hollowfern.USD"_s << false << int(ISVaultCheckFinding::KeyFileMissing);
+}
+
+void TestISVaultCheckCommand::keyCopiesAreReportedNotWritten()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, damaged);
+    QFETCH(int, kind);
+
+    std::unique_ptr<ISCheckTestVault> vault = freshVault();
+    QCOMPARE(vault->importPhotos(2).size(), 2);
+    vault.reset();
+    const QString path =
+        file == u"vault.key"_s ? ISVaultKeyFile::path() : ISUserManager::userStorage(file);
+    const QDir folder = QFileInfo(path).absoluteDir();
+    const QByteArray saved = ISImportTest::readBytes(path);
+    QVERIFY(!saved.isEmpty());
+    QVERIFY(QFile::remove(path));
+    const QByteArray garbage("not a key at all, but bytes that are there");
+    if (damaged)
+        QVERIFY(ISImportTest::writeBytes(path, garbage));
+    const QStringList before = folder.entryList(QDir::Files | QDir::Hidden);
+
+    const Outcome outcome = runCheck(kPassword.toUtf8() + '\n');
+    // What is left of the file, wherever the check put it.
+    QByteArray left = ISImportTest::readBytes(path);
+    for (const QString &name : folder.entryList({file + u".damaged-*"_s}, QDir::Files))
+        left = ISImportTest::readBytes(folder.filePath(name));
+    const QStringList after = folder.entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : folder.entryList({file + u".damaged-*"_s}, QDir::Files))
+        QFile::remove(folder.filePath(name));
+    QFile::remove(path);
+    QVERIFY(ISImportTest::writeBytes(path, saved));
+
+    // Checked, the vault found as the application finds it, and the copy named as a problem.
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(!outcome.err.contains(qtTrId("IDS_CLI_NO_VAULT")), qPrintable(outcome.err));
+    QVERIFY2(outcome.out.contains(ISVaultCheckFinding::kindText(ISVaultCheckFinding::Kind(kind))),
+             qPrintable(outcome.out));
+    QVERIFY(outcome.out.contains(qtTrId("IDS_CHECK_REPORT_COUNTS").arg(2).arg(0).arg(2).arg(2)));
+    QVERIFY(!outcome.out.contains(qtTrId("IDS_CHECK_REPORT_SOUND")));
+    // Nothing was written: the damaged copy holds what it held, a missing one is still missing.
+    QCOMPARE(left, damaged ? garbage : QByteArray());
+    if (file == u"vault.key"_s)
+        QCOMPARE(after, before);
+}
+
+void TestISVaultCheckCommand::readOnlyVaultFolderIsNotChecked()
+{
+    std::unique_ptr<ISCheckTestVault> vault = freshVault();
+    QCOMPARE(vault->importPhotos(2).size(), 2);
+    vault.reset();
+    const QString folder = ISUserManager::databaseFilesDirectory();
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const Outcome outcome =
+        runCheck(kPassword.toUtf8() + '\n', QProcessEnvironment::systemEnvironment(), true);
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner));
+    QCOMPARE(outcome.exitCode, 2);
+    // What it is, not a damaged catalogue.
+    const QString expected =
+        qtTrId("IDS_CLI_CATALOGUE_FAILED").arg(qtTrId("IDS_VAULT_FOLDER_NOT_WRITABLE"));
+    QVERIFY2(outcome.err.contains(expected), qPrintable(outcome.err));
+    QVERIFY(outcome.out.isEmpty());
+}
+
+void TestISVaultCheckCommand::copiesOutOfStepAreReportedNotWritten()
+{
+    std::unique_ptr<ISCheckTestVault> vault = freshVault();
+    QCOMPARE(vault->importPhotos(1).size(), 1);
+    vault.reset();
+    // A password change cut off between its two writes: "vault.key" on the new password.
+    const QString keyFile = ISUserManager::userStorage(u"Hollowfern.USD"_s);
+    const QByteArray savedKeyFile = ISImportTest::readBytes(keyFile);
+    const QByteArray savedVaultKey = ISImportTest::readBytes(ISVaultKeyFile::path());
+    ISUserManager &users = ISUserManager::sharedISUserManager();
+    QString error;
+    QVERIFY2(users.setUsername(u"someone"_s, u"another-pass-2026"_s, &error), qPrintable(error));
+    const QByteArray newVaultKey = ISImportTest::readBytes(ISVaultKeyFile::path());
+    QVERIFY(QFile::remove(keyFile));
+    QVERIFY(ISImportTest::writeBytes(keyFile, savedKeyFile));
+
+    const Outcome outcome = runCheck(kPassword.toUtf8() + '\n');
+    const QByteArray vaultKeyAfter = ISImportTest::readBytes(ISVaultKeyFile::path());
+    const QByteArray keyFileAfter = ISImportTest::readBytes(keyFile);
+    QVERIFY(QFile::remove(ISVaultKeyFile::path()));
+    QVERIFY(ISImportTest::writeBytes(ISVaultKeyFile::path(), savedVaultKey));
+    QVERIFY(users.reload());
+
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.out.contains(qtTrId("IDS_CHECK_OUT_OF_STEP")), qPrintable(outcome.out));
+    // Neither copy was written over.
+    QCOMPARE(vaultKeyAfter, newVaultKey);
+    QCOMPARE(keyFileAfter, savedKeyFile);
 }
 
 HF_GUITEST_MAIN(TestISVaultCheckCommand)

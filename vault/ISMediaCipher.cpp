@@ -7,7 +7,6 @@
 #include "vault/ISVaultConfig.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -51,18 +50,23 @@ bool runCbc(QByteArray &buffer, int format, int operation)
 // Writes the plain bytes that `read` hands out, piece by piece, sealed or in the in-place
 // cipher, into a file that is committed only whole.
 template <typename Read>
-bool writeFile(const QString &path, ISMediaCipher::File &file, QString *error, Read read)
+bool writeFile(const QString &path, ISMediaCipher::File &file, QString *error, QString *reason,
+               Read read)
 {
+    const auto failed = [&](const QString &message, const QString &cause) {
+        if (error)
+            *error = message;
+        if (reason)
+            *reason = cause;
+        return false;
+    };
     const std::optional<int> format = ISMediaCipher::writerFormat();
     const std::optional<ISSecretBytes> key = !format ? std::nullopt
                                              : *format == ISMediaCipher::Sealed
                                                  ? ISMediaKey::subkey(file.purpose)
                                                  : cbcKey(*format);
-    if (!key) {
-        if (error)
-            *error = cipherError();
-        return false;
-    }
+    if (!key)
+        return failed(cipherError(), cipherError());
     QByteArray output;
     std::optional<ISSealedStream> sealed;
     std::optional<ISCipherStream> cbc;
@@ -70,15 +74,17 @@ bool writeFile(const QString &path, ISMediaCipher::File &file, QString *error, R
         sealed = ISSealedStream::create(key->view(), ISMediaCipher::binding(file), output);
     else
         cbc = ISCipherStream::createWithKey(key->view(), ISCipher::Encrypt);
-    if (!sealed && !cbc) {
-        if (error)
-            *error = qtTrId("IDS_MEDIA_CIPHER_FAILED");
-        return false;
-    }
+    if (!sealed && !cbc)
+        return failed(qtTrId("IDS_MEDIA_CIPHER_FAILED"), qtTrId("IDS_MEDIA_CIPHER_FAILED"));
     // Not committed on any early return: the destructor then removes the temporary file.
-    QSaveFile target(path);
-    if (!ISPrivateFiles::openAtomically(target, error))
-        return false;
+    ISPrivateFiles::AtomicFile target(path);
+    int errorNumber = 0;
+    const auto writeFailed = [&] {
+        const QString cause = ISPrivateFiles::errorText(errorNumber);
+        return failed(ISPrivateFiles::writeError(path, cause), cause);
+    };
+    if (!target.open(&errorNumber))
+        return writeFailed();
 
     // One chunk ahead, so the last one is known when it is sealed.
     QByteArray chunk(ISSealedStream::kChunkLength, Qt::Uninitialized);
@@ -96,27 +102,18 @@ bool writeFile(const QString &path, ISMediaCipher::File &file, QString *error, R
         const QByteArrayView piece(chunk.constData(), length);
         const bool ciphered = sealed ? sealed->push(piece, last, output)
                                      : cbc->update(piece, output) && (!last || cbc->finish(output));
-        if (!ciphered) {
-            if (error)
-                *error = qtTrId("IDS_MEDIA_CIPHER_FAILED");
-            return false;
-        }
-        if (target.write(output) != output.size()) {
-            if (error)
-                *error = ISPrivateFiles::writeError(path, target.errorString());
-            return false;
-        }
+        if (!ciphered)
+            return failed(qtTrId("IDS_MEDIA_CIPHER_FAILED"), qtTrId("IDS_MEDIA_CIPHER_FAILED"));
+        if (!target.write(output, &errorNumber))
+            return writeFailed();
         output.clear();
         if (last)
             break;
         std::swap(chunk, next);
         length = nextLength;
     }
-    if (!target.commit()) {
-        if (error)
-            *error = ISPrivateFiles::writeError(path, target.errorString());
-        return false;
-    }
+    if (!target.commit(&errorNumber))
+        return writeFailed();
     file.format = *format;
     return true;
 }
@@ -141,19 +138,31 @@ QByteArray ISMediaCipher::binding(const File &file)
 }
 
 bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &path, File &file,
-                                 QString *error)
+                                 QString *error, QString *reason)
 {
     // Only a regular file: a FIFO would keep the import waiting for ever.
     QFile source(plainPath);
-    if (!ISPrivateFiles::openRegularForReading(source, error))
+    QString openError;
+    QString openReason;
+    if (!ISPrivateFiles::openRegularForReading(source, &openError, &openReason)) {
+        if (error)
+            *error = openError;
+        if (reason)
+            *reason = openReason;
         return false;
-    return writeFile(path, file, error, [&](char *data, qint64 length) {
+    }
+    return writeFile(path, file, error, reason, [&](char *data, qint64 length) {
         qint64 done = 0;
         while (done < length) {
-            const qint64 read = source.read(data + done, length - done);
+            int errorNumber = 0;
+            const qint64 read =
+                ISPrivateFiles::read(source, data + done, length - done, &errorNumber);
             if (read < 0) {
+                const QString cause = ISPrivateFiles::errorText(errorNumber);
                 if (error)
-                    *error = ISPrivateFiles::readError(plainPath, source.errorString());
+                    *error = ISPrivateFiles::readError(plainPath, cause);
+                if (reason)
+                    *reason = cause;
                 return qint64(-1);
             }
             if (read == 0)
@@ -165,10 +174,10 @@ bool ISMediaCipher::encipherFile(const QString &plainPath, const QString &path, 
 }
 
 bool ISMediaCipher::encipherDataToFile(const QByteArray &plain, const QString &path, File &file,
-                                       QString *error)
+                                       QString *error, QString *reason)
 {
     qint64 offset = 0;
-    return writeFile(path, file, error, [&](char *data, qint64 length) {
+    return writeFile(path, file, error, reason, [&](char *data, qint64 length) {
         const qint64 count = std::min<qint64>(length, plain.size() - offset);
         std::memcpy(data, plain.constData() + offset, size_t(count));
         offset += count;
@@ -193,26 +202,34 @@ std::optional<QByteArray> ISMediaCipher::decipher(const QByteArray &bytes, const
 }
 
 std::optional<QByteArray> ISMediaCipher::decipherFile(const QString &path, const File &file,
-                                                      Status *status)
+                                                      Status *status, QString *readError)
 {
-    const auto failed = [status](Status why) {
+    QString reason;
+    const auto failed = [&](Status why) {
         if (status)
             *status = why;
+        if (readError)
+            *readError = reason;
         return std::nullopt;
     };
     // The path comes from the catalogue: a FIFO there must not keep a reader waiting.
     QFile source(path);
-    if (!ISPrivateFiles::openRegularForReading(source, nullptr))
+    if (!ISPrivateFiles::openRegularForReading(source, nullptr, &reason))
         return failed(Status::Unreadable);
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    int errorNumber = 0;
+    if (!ISPrivateFiles::readAll(source, &bytes, &errorNumber)) {
+        reason = ISPrivateFiles::errorText(errorNumber);
         return failed(Status::Unreadable);
+    }
     // Without the key nothing can be said about the bytes.
     const bool keyAtHand = file.format == Sealed
                                ? ISMediaKey::isInstalled()
                                : file.format == ConfiguredKey || ISMediaKey::current().has_value();
-    if (!keyAtHand)
+    if (!keyAtHand) {
+        reason = cipherError();
         return failed(Status::Unreadable);
+    }
     std::optional<QByteArray> plain = decipher(bytes, file);
     if (!plain)
         return failed(Status::Damaged);

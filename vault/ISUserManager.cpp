@@ -498,6 +498,15 @@ bool ISUserManager::keepIfWritten(const QVariantMap &previous, QString *error)
     if (archiveUserKeyInfo(error))
         return true;
     m_userKeyInfo = previous;
+    // A write that failed after its rename (the folder's sync) left the new content there.
+    QString restoreError;
+    const bool restored =
+        previous.isEmpty()
+            ? ISPrivateFiles::removeFile(ISVaultFolders::userStorage(kKeyFileName), nullptr)
+            : archiveUserKeyInfo(&restoreError);
+    if (!restored)
+        qWarning("ISUserManager: the key file may not hold what it held before: %s",
+                 qPrintable(restoreError));
     return false;
 }
 
@@ -605,8 +614,14 @@ bool ISUserManager::writeBothCopies(const ISWrappedKey &record, const QVariantMa
     // "vault.key" first: when it cannot be written, nothing has changed. When the key file then
     // fails, the earlier "vault.key" is put back, so that both still hold what they held.
     const std::optional<QByteArray> earlier = ISVaultKeyFile::readBytes();
-    if (!ISVaultKeyFile::write(record, error))
+    if (!ISVaultKeyFile::write(record, error)) {
+        // A write that failed after its rename (the folder's sync) left the new record there.
+        QString restoreError;
+        if (!ISVaultKeyFile::restore(earlier, &restoreError))
+            qWarning("ISUserManager: %s: \"vault.key\" may hold the new record",
+                     qPrintable(restoreError));
         return false;
+    }
     reachMilestone(Milestone::VaultKeyFileWritten);
     const QVariantMap previous = *m_userKeyInfo;
     m_userKeyInfo = info;
@@ -702,14 +717,15 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
             qWarning("ISUserManager: the vault key could not be installed");
             correct = false;
         } else if (!task.openedFolderRecord) {
-            repairVaultKeyFile();
-        } else if (photosOpenWithInstalledKey()) {
-            adoptVaultKeyFile(task);
-        } else {
+            if (m_repairsAtUnlock)
+                repairVaultKeyFile();
+        } else if (!photosOpenWithInstalledKey()) {
             qWarning("ISUserManager: the password opens a \"vault.key\" whose key opens none of "
                      "the vault's photos; refused");
             ISMediaKey::clear();
             correct = false;
+        } else if (m_repairsAtUnlock) {
+            adoptVaultKeyFile(task);
         }
     }
     if (isCorrect)
@@ -876,6 +892,26 @@ ISUserManager::OpenResult ISUserManager::openVault(const QString &userName, cons
     const std::shared_ptr<OpenTask> task = prepareOpen(userName, password);
     task->compute();
     return finishOpen(*task, error);
+}
+
+ISUserManager::OpenResult ISUserManager::unlockFromVaultKeyFile(const QString &password,
+                                                                QString *error)
+{
+    const std::shared_ptr<OpenTask> task = prepareOpen(QString(), password);
+    task->compute();
+    if (!task->refusal.isEmpty()) {
+        if (error)
+            *error = task->refusal;
+        return OpenResult::Failed;
+    }
+    if (!task->vaultKey)
+        return OpenResult::WrongPassword;
+    if (!ISMediaKey::install(*task->vaultKey)) {
+        if (error)
+            *error = qtTrId("IDS_VAULT_NOT_UNLOCKED");
+        return OpenResult::Failed;
+    }
+    return OpenResult::Opened;
 }
 
 void ISUserManager::openVaultInBackground(const QString &userName, const QString &password,

@@ -119,8 +119,13 @@ public:
     // the vault key for the process. When the key file and "vault.key" hold different records
     // (a password change cut off between its two writes), the password that opens either is
     // right, and that copy is written over the other, a copy of which is kept beside it as
-    // "<name>.replaced-<date and time>": one password opens the vault everywhere again.
+    // "<name>.replaced-<date and time>": one password opens the vault everywhere again. That
+    // mending, and writing a missing or damaged "vault.key" again, are left out when turned off.
     bool verifyPassword(const QString &password, bool *isCorrect);
+    // Whether a right password also writes "vault.key" again when it is missing or damaged (a
+    // damaged one kept aside first); on by default. The vault check from the terminal, which
+    // changes nothing, turns it off.
+    void setRepairsAtUnlock(bool repairs) { m_repairsAtUnlock = repairs; }
     // The same off the main thread; the reply comes on the main thread, and only while context
     // lives.
     void verifyPasswordInBackground(const QString &password, QObject *context, VerifyReply reply);
@@ -134,6 +139,9 @@ public:
     // the key file is written again (login name, stored password, wrapped key) and the key is
     // installed.
     OpenResult openVault(const QString &userName, const QString &password, QString *error);
+    // Unlocks an orphaned vault with its password from "vault.key" alone, as openVault does, but
+    // writes nothing: the key is installed for this process only. For the vault check.
+    OpenResult unlockFromVaultKeyFile(const QString &password, QString *error);
     void openVaultInBackground(const QString &userName, const QString &password, QObject *context,
                                OpenReply reply);
 
@@ -250,4 +258,5 @@ private:
     std::optional<QVariantMap> m_userKeyInfo;
     QString m_keptDamagedKeyFile;
     QString m_damagedKeyFileError;
+    bool m_repairsAtUnlock = true;
 };

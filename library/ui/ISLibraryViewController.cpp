@@ -24,6 +24,8 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -578,6 +580,17 @@ void ISLibraryViewController::importCanceled(ISImportController *controller)
     importEnded(controller);
 }
 
+void ISLibraryViewController::importFailed(ISImportController *controller, const ISError &error)
+{
+    // The records were not saved: no photo of this import counts as stored, and no original
+    // may be offered for deletion.
+    m_importedResult.clear();
+    m_importFailures = controller->failures();
+    if (controller->importType() == ISImportController::kImportFilesAndFolders &&
+        (!m_delegate || !m_delegate->isLibraryLocked(this)))
+        showFinishAlert(error);
+}
+
 void ISLibraryViewController::importEnded(ISImportController *controller)
 {
     const QList<ISMediaObject> &result = controller->result();
@@ -588,6 +601,7 @@ void ISLibraryViewController::importEnded(ISImportController *controller)
         m_media.addObjects(result); // in their sorted places, the search in force
     if (controller->importType() == ISImportController::kImportFilesAndFolders) {
         m_importedResult = result;
+        m_importFailures = controller->failures();
         // The vault locked while the import ran: no question about the originals over the lock
         // screen. The photos are in the vault; the originals stay.
         if (!m_delegate || !m_delegate->isLibraryLocked(this))
@@ -595,16 +609,57 @@ void ISLibraryViewController::importEnded(ISImportController *controller)
     }
 }
 
-void ISLibraryViewController::showFinishAlert()
+namespace {
+
+// What the finish alert says of the photos left out: how many, and for each reason the first
+// few names.
+QString failureText(const QList<ISImportOperation::Failure> &failures)
+{
+    constexpr int kNamesShown = 5;
+    constexpr int kReasonsShown = 3;
+    if (failures.isEmpty())
+        return {};
+    QStringList reasons;
+    QHash<QString, QStringList> names;
+    for (const ISImportOperation::Failure &failure : failures) {
+        if (!names.contains(failure.reason))
+            reasons.append(failure.reason);
+        names[failure.reason].append(QFileInfo(failure.path).fileName());
+    }
+    QStringList lines{qtTrId("IDS_IMPORT_NOT_IMPORTED", int(failures.size()))};
+    for (const QString &reason : reasons.mid(0, kReasonsShown)) {
+        const QStringList &all = names.value(reason);
+        QString list = all.mid(0, kNamesShown).join(u", "_s);
+        if (all.size() > kNamesShown)
+            list = qtTrId("IDS_IMPORT_FAILED_MORE", int(all.size() - kNamesShown)).arg(list);
+        lines.append(qtTrId("IDS_IMPORT_FAILED_REASON").arg(reason, list));
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+void ISLibraryViewController::showFinishAlert(const ISError &saveError)
 {
     delete m_finishAlert.data();
     const qint64 count = m_importedResult.size();
     auto *alert = new QMessageBox(window());
     alert->setObjectName(u"finishAlert"_s);
-    alert->setIcon(QMessageBox::Information);
+    alert->setIcon(m_importFailures.isEmpty() && saveError.isNull() ? QMessageBox::Information
+                                                                    : QMessageBox::Warning);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
+    alert->setInformativeText(failureText(m_importFailures));
     m_finishAlert = alert;
+    if (!saveError.isNull()) {
+        QStringList why{saveError.description, saveError.failureReason};
+        why.removeAll(QString());
+        alert->setText(qtTrId("IDS_IMPORT_NOT_SAVED"));
+        alert->setInformativeText(why.join(u' '));
+        alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
+        alert->open();
+        return;
+    }
     if (count == 0) {
         alert->setText(qtTrId("IDS_FINISH_NOTIFICATION_2"));
         alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);

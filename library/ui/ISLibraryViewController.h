@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/ISError.h"
 #include "catalogue/ISMediaObject.h"
 #include "library/ISLibraryLoader.h"
 #include "library/ISMediaArrayController.h"
@@ -7,6 +8,7 @@
 #include "library/ui/ISLibraryOutlineView.h"
 #include "operations/ISBatchProcessController.h"
 #include "operations/ISImportControllerDelegate.h"
+#include "operations/ISImportOperation.h"
 #include "platform/ISMenuAction.h"
 #include "platform/ui/ISPopover.h"
 #include "platform/ui/ISViewController.h"
@@ -227,6 +229,7 @@ public:
     bool importShouldCancel(ISImportController *controller) override;
     void importFinished(ISImportController *controller) override;
     void importCanceled(ISImportController *controller) override;
+    void importFailed(ISImportController *controller, const ISError &error) override;
     // ISPopoverDelegate
     void popoverWillShow(ISPopover *popover) override;
     void popoverDidShow(ISPopover *popover) override;
@@ -281,7 +284,9 @@ private:
     void dropPasswordController(ISPasswordController *controller);
     void showAlert(const QString &message, const QString &informativeText);
     void importEnded(ISImportController *controller);
-    void showFinishAlert();
+    // The end of an import: what was stored, what was left out and why, and the question about
+    // the originals of the photos stored. With a failed save, nothing counts as stored.
+    void showFinishAlert(const ISError &saveError = {});
     ISLibraryInformationViewController *popoverContent(ISPopover *popover) const;
 
     std::unique_ptr<Ui::ISLibraryViewController> m_ui;
@@ -304,6 +309,7 @@ private:
     QPointer<ISImportPanel> m_importPanel;
     ISImportController *m_imageImportController = nullptr; // from the start to the end callback
     QList<ISMediaObject> m_importedResult;
+    QList<ISImportOperation::Failure> m_importFailures;
     QPointer<QMessageBox> m_finishAlert;
     QPointer<ISPopover> m_popover;
 };

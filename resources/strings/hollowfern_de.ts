@@ -320,6 +320,22 @@
         <source>Photo file damaged</source>
         <translation>Fotodatei beschädigt</translation>
     </message>
+    <message id="IDS_CHECK_VAULT_KEY_DAMAGED">
+        <source>Copy of the vault key (vault.key) missing or damaged</source>
+        <translation>Kopie des Tresorschlüssels (vault.key) fehlt oder ist beschädigt</translation>
+    </message>
+    <message id="IDS_CHECK_KEY_FILE_MISSING">
+        <source>Key file missing or damaged</source>
+        <translation>Schlüsseldatei fehlt oder ist beschädigt</translation>
+    </message>
+    <message id="IDS_CHECK_PAYLOAD_UNREADABLE">
+        <source>Photo file unreadable</source>
+        <translation>Fotodatei nicht lesbar</translation>
+    </message>
+    <message id="IDS_CHECK_THUMBNAIL_UNREADABLE">
+        <source>Thumbnail unreadable</source>
+        <translation>Miniatur nicht lesbar</translation>
+    </message>
     <message id="IDS_CHECK_PAYLOAD_UNDECODABLE">
         <source>Photo does not decode</source>
         <translation>Foto lässt sich nicht dekodieren</translation>
@@ -395,6 +411,22 @@
     <message id="IDS_CHECK_NOT_AUTHENTIC">
         <source>fails its authentication (damaged or not this photo's file)</source>
         <translation>besteht die Echtheitsprüfung nicht (beschädigt oder nicht die Datei dieses Fotos)</translation>
+    </message>
+    <message id="IDS_CHECK_OUT_OF_STEP">
+        <source>holds another password than the key file</source>
+        <translation>enthält ein anderes Passwort als die Schlüsseldatei</translation>
+    </message>
+    <message id="IDS_CHECK_WRITTEN_AT_UNLOCK">
+        <source>written again when the application next opens the vault</source>
+        <translation>wird neu geschrieben, wenn das Programm den Tresor das nächste Mal öffnet</translation>
+    </message>
+    <message id="IDS_CHECK_MISSING">
+        <source>missing</source>
+        <translation>fehlt</translation>
+    </message>
+    <message id="IDS_CHECK_NOT_READ">
+        <source>could not be read: %1</source>
+        <translation>konnte nicht gelesen werden: %1</translation>
     </message>
     <message id="IDS_CHECK_DOES_NOT_DECODE">
         <source>does not decode</source>
@@ -523,6 +555,36 @@
     <message id="IDS_FINISH_NOTIFICATION_2">
         <source>No photos were imported.</source>
         <translation>Es wurden keine Fotos importiert.</translation>
+    </message>
+    <message id="IDS_IMPORT_NOT_IMPORTED" numerus="yes">
+        <source>%n photo(s) could not be imported.</source>
+        <translation>
+            <numerusform>%n Foto konnte nicht importiert werden.</numerusform>
+            <numerusform>%n Fotos konnten nicht importiert werden.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_IMPORT_FAILED_REASON">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message id="IDS_IMPORT_FAILED_MORE" numerus="yes">
+        <source>%1 and %n more</source>
+        <translation>
+            <numerusform>%1 und %n weiteres</numerusform>
+            <numerusform>%1 und %n weitere</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_IMPORT_NOT_SAVED">
+        <source>No photo was stored in the vault: the catalogue could not be saved. The original files are left as they are.</source>
+        <translation>Kein Foto wurde im Tresor gespeichert: Der Katalog konnte nicht gesichert werden. Die Originaldateien bleiben, wie sie sind.</translation>
+    </message>
+    <message id="IDS_IMPORT_NO_CATALOGUE">
+        <source>The catalogue could not take the photo.</source>
+        <translation>Der Katalog konnte das Foto nicht aufnehmen.</translation>
+    </message>
+    <message id="IDS_IMPORT_NO_VAULT_FOLDER">
+        <source>The vault folder cannot be found.</source>
+        <translation>Der Tresorordner wurde nicht gefunden.</translation>
     </message>
     <message id="IDS_OPEN_FILES_OFFER" numerus="yes">
         <source>Import %n photo(s) into the vault?</source>
@@ -990,6 +1052,14 @@
     <message id="IDS_STORE_CANNOT_OPEN">
         <source>The catalogue %1 could not be opened.</source>
         <translation>Der Katalog %1 konnte nicht geöffnet werden.</translation>
+    </message>
+    <message id="IDS_DISK_FULL">
+        <source>The disk is full.</source>
+        <translation>Die Festplatte ist voll.</translation>
+    </message>
+    <message id="IDS_VAULT_FOLDER_NOT_WRITABLE">
+        <source>The vault folder cannot be written.</source>
+        <translation>In den Tresorordner kann nicht geschrieben werden.</translation>
     </message>
     <message id="IDS_STORE_DAMAGED">
         <source>The catalogue %1 is damaged or is not a catalogue.</source>

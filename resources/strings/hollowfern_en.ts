@@ -416,6 +416,22 @@
         <source>Photo file damaged</source>
         <translation>Photo file damaged</translation>
     </message>
+    <message id="IDS_CHECK_VAULT_KEY_DAMAGED">
+        <source>Copy of the vault key (vault.key) missing or damaged</source>
+        <translation>Copy of the vault key (vault.key) missing or damaged</translation>
+    </message>
+    <message id="IDS_CHECK_KEY_FILE_MISSING">
+        <source>Key file missing or damaged</source>
+        <translation>Key file missing or damaged</translation>
+    </message>
+    <message id="IDS_CHECK_PAYLOAD_UNREADABLE">
+        <source>Photo file unreadable</source>
+        <translation>Photo file unreadable</translation>
+    </message>
+    <message id="IDS_CHECK_THUMBNAIL_UNREADABLE">
+        <source>Thumbnail unreadable</source>
+        <translation>Thumbnail unreadable</translation>
+    </message>
     <message id="IDS_CHECK_PAYLOAD_UNDECODABLE">
         <source>Photo does not decode</source>
         <translation>Photo does not decode</translation>
@@ -491,6 +507,22 @@
     <message id="IDS_CHECK_NOT_AUTHENTIC">
         <source>fails its authentication (damaged or not this photo's file)</source>
         <translation>fails its authentication (damaged or not this photo's file)</translation>
+    </message>
+    <message id="IDS_CHECK_OUT_OF_STEP">
+        <source>holds another password than the key file</source>
+        <translation>holds another password than the key file</translation>
+    </message>
+    <message id="IDS_CHECK_WRITTEN_AT_UNLOCK">
+        <source>written again when the application next opens the vault</source>
+        <translation>written again when the application next opens the vault</translation>
+    </message>
+    <message id="IDS_CHECK_MISSING">
+        <source>missing</source>
+        <translation>missing</translation>
+    </message>
+    <message id="IDS_CHECK_NOT_READ">
+        <source>could not be read: %1</source>
+        <translation>could not be read: %1</translation>
     </message>
     <message id="IDS_CHECK_DOES_NOT_DECODE">
         <source>does not decode</source>
@@ -627,6 +659,36 @@
     <message id="IDS_FINISH_NOTIFICATION_2">
         <source>No photos were imported.</source>
         <translation>No photos were imported.</translation>
+    </message>
+    <message id="IDS_IMPORT_NOT_IMPORTED" numerus="yes">
+        <source>%n photo(s) could not be imported.</source>
+        <translation>
+            <numerusform>%n photo could not be imported.</numerusform>
+            <numerusform>%n photos could not be imported.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_IMPORT_FAILED_REASON">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message id="IDS_IMPORT_FAILED_MORE" numerus="yes">
+        <source>%1 and %n more</source>
+        <translation>
+            <numerusform>%1 and %n more</numerusform>
+            <numerusform>%1 and %n more</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_IMPORT_NOT_SAVED">
+        <source>No photo was stored in the vault: the catalogue could not be saved. The original files are left as they are.</source>
+        <translation>No photo was stored in the vault: the catalogue could not be saved. The original files are left as they are.</translation>
+    </message>
+    <message id="IDS_IMPORT_NO_CATALOGUE">
+        <source>The catalogue could not take the photo.</source>
+        <translation>The catalogue could not take the photo.</translation>
+    </message>
+    <message id="IDS_IMPORT_NO_VAULT_FOLDER">
+        <source>The vault folder cannot be found.</source>
+        <translation>The vault folder cannot be found.</translation>
     </message>
     <message id="IDS_OPEN_FILES_OFFER" numerus="yes">
         <source>Import %n photo(s) into the vault?</source>
@@ -1134,6 +1196,14 @@
     <message id="IDS_STORE_CANNOT_OPEN">
         <source>The catalogue %1 could not be opened.</source>
         <translation>The catalogue %1 could not be opened.</translation>
+    </message>
+    <message id="IDS_DISK_FULL">
+        <source>The disk is full.</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message id="IDS_VAULT_FOLDER_NOT_WRITABLE">
+        <source>The vault folder cannot be written.</source>
+        <translation>The vault folder cannot be written.</translation>
     </message>
     <message id="IDS_STORE_DAMAGED">
         <source>The catalogue %1 is damaged or is not a catalogue.</source>

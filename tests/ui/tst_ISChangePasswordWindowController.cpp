@@ -1,6 +1,7 @@
 #include "ISTestLabels.h"
 #include "ISTestSandbox.h"
 
+#include "platform/ISPrivateFiles.h"
 #include "platform/ui/MMSpinnerView.h"
 #include "vault/ISKeyDerivation.h"
 #include "vault/ISUserManager.h"
@@ -84,6 +85,7 @@ bool TestISChangePasswordWindowController::startChange(ISChangePasswordWindowCon
 
 void TestISChangePasswordWindowController::cleanup()
 {
+    ISPrivateFiles::clearFaults();
     ISKeyDerivation::setParametersForTesting(kTestDerivation);
 }
 
@@ -260,13 +262,18 @@ void TestISChangePasswordWindowController::closeWithoutStoring()
 void TestISChangePasswordWindowController::storeFailureKeepsTheOldPassword_data()
 {
     QTest::addColumn<QString>("blocked");
-    QTest::newRow("vault.key cannot be written") << u"vault.key"_s;
-    QTest::newRow("the key file cannot be written") << u"Hollowfern.USD"_s;
+    // Whether the file's sync fails rather than its write (a folder in its place).
+    QTest::addColumn<bool>("syncFails");
+    QTest::newRow("vault.key cannot be written") << u"vault.key"_s << false;
+    QTest::newRow("the key file cannot be written") << u"Hollowfern.USD"_s << false;
+    QTest::newRow("vault.key does not sync") << u"vault.key"_s << true;
+    QTest::newRow("the key file does not sync") << u"Hollowfern.USD"_s << true;
 }
 
 void TestISChangePasswordWindowController::storeFailureKeepsTheOldPassword()
 {
     QFETCH(QString, blocked);
+    QFETCH(bool, syncFails);
     // A folder in the file's place: it cannot be replaced, whoever runs the test.
     const QString path = blocked == u"vault.key"_s
                              ? ISVaultFolders::vaultFolder() + u"/vault.key"_s
@@ -276,8 +283,12 @@ void TestISChangePasswordWindowController::storeFailureKeepsTheOldPassword()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     QVERIFY(!before.isEmpty());
-    QVERIFY(QFile::rename(path, path + u".saved"_s));
-    QVERIFY(QDir().mkpath(path));
+    if (syncFails) {
+        ISPrivateFiles::injectFault({ISPrivateFiles::Call::Sync, 1, EIO, false, blocked});
+    } else {
+        QVERIFY(QFile::rename(path, path + u".saved"_s));
+        QVERIFY(QDir().mkpath(path));
+    }
 
     ISChangePasswordWindowController dialog(&m_parent);
     QSignalSpy ended(&dialog, &QDialog::finished);
@@ -295,8 +306,11 @@ void TestISChangePasswordWindowController::storeFailureKeepsTheOldPassword()
         qtTrId("IDS_PASSWORD_NOT_CHANGED").arg(QString())));
     QCOMPARE(ended.count(), 0);
 
-    QVERIFY(QDir(path).removeRecursively());
-    QVERIFY(QFile::rename(path + u".saved"_s, path));
+    ISPrivateFiles::clearFaults();
+    if (!syncFails) {
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(QFile::rename(path + u".saved"_s, path));
+    }
     QVERIFY(verifies(kCurrent));
     QVERIFY(!verifies(u"newpass"_s));
 }

@@ -12,6 +12,7 @@
 #include "library/ui/ISLibraryViewController.h"
 #include "operations/ui/ISLibraryInformationViewController.h"
 #include "platform/ISCommandCenter.h"
+#include "platform/ISPrivateFiles.h"
 #include "vault/ISUserSetting.h"
 #include "viewer/ISSlideshowRunner.h"
 
@@ -101,6 +102,8 @@ private slots:
     void lockWithTheAlertOpenRemovesNothing();
     void lockDuringTheImportAsksNothing();
     void stoppedImportKeepsAndShowsWhatCameIn();
+    void failuresAreNamedAndTheirOriginalsKept();
+    void failedSaveOffersNoDeletion();
     void slideshowOfTheWholeGrid();
     void informationPopover();
 
@@ -148,6 +151,7 @@ void TestISLibraryImport::init()
 
 void TestISLibraryImport::cleanup()
 {
+    ISPrivateFiles::clearFaults();
     ISSlideshowRunner::setPresenter({});
     m_library.reset();
     m_host = nullptr;
@@ -492,6 +496,69 @@ void TestISLibraryImport::stoppedImportKeepsAndShowsWhatCameIn()
     QCOMPARE(alert->text(), kept == 0   ? text("IDS_FINISH_NOTIFICATION_2")
                             : kept == 1 ? text("IDS_FINISH_NOTIFICATION_1").arg(1)
                                         : text("IDS_FINISH_NOTIFICATION").arg(kept));
+}
+
+void TestISLibraryImport::failuresAreNamedAndTheirOriginalsKept()
+{
+    makeView();
+    const QStringList sources =
+        writeSources({u"a.jpg"_s, u"bad1.jpg"_s, u"bad2.jpg"_s, u"bad3.jpg"_s, u"bad4.jpg"_s,
+                      u"bad5.jpg"_s, u"bad6.jpg"_s, u"bad7.jpg"_s});
+    QCOMPARE(sources.size(), 8);
+    QList<QUrl> urls;
+    for (const QString &path : sources)
+        urls.append(QUrl::fromLocalFile(path));
+    ISPrivateFiles::injectFault({ISPrivateFiles::Call::Read, 1, EIO, true, u"bad"_s});
+    QVERIFY(m_view->import(urls, false, QString()));
+    ISPrivateFiles::clearFaults();
+
+    QMessageBox *alert = m_view->finishAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->text(), text("IDS_FINISH_NOTIFICATION_1").arg(1));
+    const QString names = u"bad1.jpg, bad2.jpg, bad3.jpg, bad4.jpg, bad5.jpg"_s;
+    QCOMPARE(alert->informativeText(),
+             qtTrId("IDS_IMPORT_NOT_IMPORTED", 7) + u'\n' +
+                 qtTrId("IDS_IMPORT_FAILED_REASON")
+                     .arg(ISPrivateFiles::errorText(EIO),
+                          qtTrId("IDS_IMPORT_FAILED_MORE", 2).arg(names)));
+    QVERIFY(alert->informativeText().contains(u"Input/output error"_s));
+    QCOMPARE(identifiers(m_view->importedResult()).size(), 1);
+    QCOMPARE(m_view->mediaArrayController()->count(), 4);
+
+    // The offer covers the photo stored, never one left out.
+    auto *deletion = alert->findChild<QPushButton *>(u"deleteOriginalsButn"_s);
+    QVERIFY(deletion);
+    QCOMPARE(deletion->text(), text("IDS_DELETE_PHOTO"));
+    deletion->click();
+    QTRY_VERIFY(!QFile::exists(sources.at(0)));
+    QTRY_VERIFY(m_view->batchProcessControllers().isEmpty());
+    for (const QString &path : sources.mid(1))
+        QVERIFY(QFile::exists(path));
+}
+
+void TestISLibraryImport::failedSaveOffersNoDeletion()
+{
+    makeView();
+    const QStringList sources = writeSources({u"a.jpg"_s, u"c.jpg"_s});
+    // The catalogue is on a disk that has just filled up.
+    ISPrivateFiles::injectFault(
+        {ISPrivateFiles::Call::Write, 1, ENOSPC, true, m_vault->storeFilePath()});
+    QVERIFY(m_view->import({QUrl::fromLocalFile(sources.at(0)), QUrl::fromLocalFile(sources.at(1))},
+                           false, QString()));
+    ISPrivateFiles::clearFaults();
+
+    QMessageBox *alert = m_view->finishAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->text(), text("IDS_IMPORT_NOT_SAVED"));
+    QVERIFY(alert->informativeText().contains(text("IDS_STORE_SAVE_FAILED")));
+    QVERIFY(alert->informativeText().contains(text("IDS_DISK_FULL")));
+    QCOMPARE(buttonTexts(alert), QStringList{text("IDS_OK")});
+    QVERIFY(!alert->findChild<QPushButton *>(u"deleteOriginalsButn"_s));
+    QVERIFY(m_view->importedResult().isEmpty());
+    QCOMPARE(m_view->mediaArrayController()->count(), 3);
+    alert->close();
+    for (const QString &path : sources)
+        QVERIFY(QFile::exists(path));
 }
 
 void TestISLibraryImport::slideshowOfTheWholeGrid()
