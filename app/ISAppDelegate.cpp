@@ -164,7 +164,23 @@ void ISAppDelegate::showAbout()
     QString text = name;
     if (!QCoreApplication::applicationVersion().isEmpty())
         text += u' ' + QCoreApplication::applicationVersion();
-    QMessageBox::about(m_window, qtTrId("IDS_MENU_ABOUT").arg(name), text);
+    // Not run in a loop of its own: a lock must be able to close it.
+    if (!m_aboutBox) {
+        m_aboutBox = new QMessageBox(QMessageBox::Information, qtTrId("IDS_MENU_ABOUT").arg(name),
+                                     text, QMessageBox::Ok, m_window);
+        m_aboutBox->setObjectName(u"aboutBox"_s);
+        m_aboutBox->setIconPixmap(ISApplicationInfo::applicationIcon().pixmap(64, 64));
+        m_aboutBox->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_aboutBox->show();
+    m_aboutBox->raise();
+    m_aboutBox->activateWindow();
+}
+
+void ISAppDelegate::closeWindows()
+{
+    if (m_aboutBox)
+        m_aboutBox->close();
 }
 
 void ISAppDelegate::showPreference()

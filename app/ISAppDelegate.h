@@ -73,6 +73,9 @@ public:
 
     // ISWindowDelegate
     void closePreferences() override;
+    void closeWindows() override;
+    // The About box while it shows; null otherwise.
+    QMessageBox *aboutBox() const { return m_aboutBox; }
     void windowDidMiniaturize(ISWindow *window) override;
     bool windowShouldClose(ISWindow *window) override;
     void windowWillClose(ISWindow *window) override;
@@ -100,6 +103,7 @@ private:
     QPointer<ISPreferenceController> m_preferenceController;
     // Deleted later: the controller may still be in the call that reports the answer.
     QPointer<ISPasswordController> m_passwordController;
+    QPointer<QMessageBox> m_aboutBox;
     std::unique_ptr<ISStoreStack> m_storeStack;
     ErrorPresenter m_errorPresenter;
     QuitQuestion m_quitQuestion;

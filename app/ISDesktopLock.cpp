@@ -81,7 +81,8 @@ void ISDesktopLock::follow()
     m_loginManager->setSleepDelayWanted(unlocked && ISUserSetting::lockScreenOnSessionLock());
 
     const qint64 idleMs = qint64(ISUserSetting::idleLockMinutes()) * 60 * 1000;
-    if (!unlocked || m_slideshowRunning || idleMs <= 0)
+    // A slideshow is no use of the application: an unattended one must not keep the vault open.
+    if (!unlocked || idleMs <= 0)
         m_idleWatcher->stop();
     else if (!m_idleWatcher->isRunning() || m_idleWatcher->timeout() != idleMs)
         m_idleWatcher->start(idleMs);
@@ -98,4 +99,6 @@ void ISDesktopLock::slideshowRunning(bool running)
     else
         m_screenSaver->uninhibit();
     follow();
+    if (m_cover)
+        m_cover->follow();
 }

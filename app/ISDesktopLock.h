@@ -15,8 +15,8 @@ class ISWindow;
 // inhibitor while the vault is open), each while "lock when the screen locks or the computer
 // sleeps" is on; and after the idle time of the settings without input in the application's
 // windows. Each locks at once, as hiding the application does (which also ends a slideshow).
-// While a slideshow runs the screen saver is kept off and the idle time does not count. It also
-// puts the privacy cover on the window.
+// While a slideshow runs the screen saver is kept off, but the idle time counts: a lock ends the
+// slideshow and lets the screen saver come again. It also puts the privacy cover on the window.
 //
 // Where there is no login manager or screen saver, it says so once in the log and the other
 // triggers still work. Owns its watchers and the cover's place in the window; the window is not

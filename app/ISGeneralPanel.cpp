@@ -17,6 +17,8 @@ ISGeneralPanel::ISGeneralPanel(QWidget *parent)
 
     m_ui->resetButn->setText(qtTrId("IDS_RESET_MESSAGE"));
     m_ui->resetIntroField->setText(qtTrId("IDS_RESET_INTRO"));
+    m_ui->keepDeletedPhotosButn->setText(qtTrId("IDS_KEEP_DELETED_PHOTOS"));
+    m_ui->keepDeletedPhotosButn->setChecked(ISUserSetting::keepDeletedPhotos());
     m_ui->slideshowSettingsBox->setTitle(qtTrId("IDS_SLIDESHOW_SETTINGS"));
     m_ui->slideshowWarpAroundButn->setText(qtTrId("IDS_LOOP"));
     m_ui->slideshowWarpAroundButn->setChecked(ISUserSetting::isSlideshowLoop());
@@ -35,6 +37,8 @@ ISGeneralPanel::ISGeneralPanel(QWidget *parent)
     updateSeconds(index);
 
     connect(m_ui->resetButn, &QPushButton::clicked, this, &ISGeneralPanel::resetAlert);
+    connect(m_ui->keepDeletedPhotosButn, &QCheckBox::toggled, this,
+            [](bool keep) { ISUserSetting::setKeepDeletedPhotos(keep); });
     connect(m_ui->slideshowWarpAroundButn, &QCheckBox::toggled, this,
             &ISGeneralPanel::slideshowLoop);
     connect(m_ui->slideshowDurationComboBox, &QComboBox::currentIndexChanged, this,
@@ -72,6 +76,11 @@ QLabel *ISGeneralPanel::resetIntroField() const
 QGroupBox *ISGeneralPanel::slideshowSettingsBox() const
 {
     return m_ui->slideshowSettingsBox;
+}
+
+QCheckBox *ISGeneralPanel::keepDeletedPhotosButn() const
+{
+    return m_ui->keepDeletedPhotosButn;
 }
 
 QCheckBox *ISGeneralPanel::slideshowWarpAroundButn() const

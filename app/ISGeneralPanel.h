@@ -16,9 +16,9 @@ namespace Ui {
 class ISGeneralPanel;
 }
 
-// The General pane: the button that turns the four confirmations back on, and the slideshow's
-// loop and seconds per slide. Each control writes its setting at once; it reads them once, when
-// made. Main thread only.
+// The General pane: the button that turns the four confirmations back on, whether deleted photos
+// wait in Recently Deleted, and the slideshow's loop and seconds per slide. Each control writes its
+// setting at once; it reads them once, when made. Main thread only.
 class ISGeneralPanel : public QWidget, public ISPreferencePane
 {
     Q_OBJECT
@@ -37,6 +37,7 @@ public:
 
     QPushButton *resetButn() const;
     QLabel *resetIntroField() const;
+    QCheckBox *keepDeletedPhotosButn() const;
     QGroupBox *slideshowSettingsBox() const;
     QCheckBox *slideshowWarpAroundButn() const;
     QLabel *slideshowDurationField() const;

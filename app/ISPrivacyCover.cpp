@@ -4,6 +4,7 @@
 #include "platform/ISApplicationInfo.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISUserSettingNotifier.h"
+#include "viewer/ui/ISSlideshowWindow.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -50,6 +51,9 @@ void ISPrivacyCover::applicationStateChanged(Qt::ApplicationState state)
 
 void ISPrivacyCover::follow()
 {
+    if (ISSlideshowWindow *slideshow = ISSlideshowWindow::runningSlideshow())
+        slideshow->setCovered(m_inactive && ISUserSetting::hidePhotosWhenInactive());
+
     QWidget *library = m_window ? m_window->libraryController() : nullptr;
     // The library is showing, or fading in after the password; nothing else is covered.
     const bool cover = m_inactive && library && m_window->viewIndex() == ISWindow::LibraryView &&

@@ -10,9 +10,11 @@
 #include "operations/ui/ISVaultCheckController.h"
 #include "platform/ACURL.h"
 #include "platform/ISApplicationInfo.h"
+#include "platform/ISClipboard.h"
 #include "platform/ui/ISModalSheets.h"
 #include "platform/ui/ISShakeAnimation.h"
 #include "platform/ui/MLColoredButton.h"
+#include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "viewer/ISSlideshowRunner.h"
@@ -404,6 +406,8 @@ bool ISWindow::validateMenuItem(const QAction *item) const
     case ISMenuAction::Delete:
     case ISMenuAction::DeleteFromFavorite:
     case ISMenuAction::DeleteAlbum:
+    case ISMenuAction::Restore:
+    case ISMenuAction::DeleteNow:
     case ISMenuAction::Export:
     case ISMenuAction::Mail:
         if (m_isWindowLocked)
@@ -482,10 +486,13 @@ void ISWindow::enter(bool locked)
         m_lockViewController->setDelegate(this);
     }
     showScreen(m_lockViewController, locked);
-    if (locked)
+    if (locked) {
         m_lockViewController->setFocus();
-    else
+        // Nothing of the vault is read before its password.
+        forgetLibrary();
+    } else {
         m_libraryController->setFocus();
+    }
 
     m_viewIndex = locked ? LockView : LibraryView;
     setLocked(locked);
@@ -513,6 +520,14 @@ void ISWindow::lockScreen(bool animate)
         m_openFilesAlert->done(0);
     }
     ISModalSheets::endAll();
+    if (m_shortcutsDialog)
+        m_shortcutsDialog->close();
+    if (m_delegate)
+        m_delegate->closeWindows();
+    // Work that goes on while locked keeps the key until it ends.
+    ISMediaKey::wipeWhenUnheld();
+    // Names copied from the vault do not stay for the next paste.
+    ISClipboard::clearOwnText();
     showHideViewController(m_lockViewController, m_libraryController, animate);
     // The keyboard leaves the library at once, not only when its fade-out ends.
     if (m_lockViewController)
@@ -522,7 +537,18 @@ void ISWindow::lockScreen(bool animate)
     setLocked(true);
     m_viewIndex = LockView;
     setTitleButtonsVisible(false);
+    if (!animate)
+        forgetLibrary();
     emit screenChanged();
+}
+
+void ISWindow::forgetLibrary()
+{
+    if (m_libraryController)
+        m_libraryController->forget();
+    // The album names the menu was last filled with; it is filled again as it opens.
+    if (QAction *addToAlbum = menuItem(ISMenuAction::AddToAlbum); addToAlbum && addToAlbum->menu())
+        addToAlbum->menu()->clear();
 }
 
 void ISWindow::lock()
@@ -605,6 +631,7 @@ void ISWindow::animationDidStop()
             m_delegate->closePreferences();
         setLocked(true);
         setTitleButtonsVisible(false);
+        forgetLibrary();
         break;
     case LibraryView:
         showScreen(m_lockViewController, false);
@@ -615,6 +642,7 @@ void ISWindow::animationDidStop()
                 m_bookmarkChecked = true;
                 m_libraryController->checkBookmark();
             }
+            m_libraryController->vaultDidUnlock();
         }
         setTitleButtonsVisible(true);
         setLocked(false);
@@ -632,16 +660,28 @@ void ISWindow::passwordCorrect(ISLockViewController *controller)
     if (m_viewIndex != LockView)
         return;
     ISUserManager::sharedISUserManager().openBookmark(ISUserManager::dataLocation(), nullptr);
+    // Loads while the screens cross-fade.
+    if (m_libraryController)
+        m_libraryController->recall();
     showHideViewController(m_libraryController, m_lockViewController, true);
     m_viewIndex = LibraryView;
-    if (m_libraryController)
-        m_libraryController->vaultUnlocked();
     emit screenChanged();
+}
+
+void ISWindow::passwordCheckStarted(ISLockViewController *controller)
+{
+    (void)controller;
+    // The catalogue is read while the key is derived; the photos wait for the key.
+    if (m_libraryController && m_viewIndex == LockView)
+        m_libraryController->prefetch();
 }
 
 void ISWindow::passwordIncorrect(ISLockViewController *controller)
 {
     (void)controller;
+    // Nothing of the vault stays for a wrong password.
+    if (m_viewIndex == LockView)
+        forgetLibrary();
     ISShakeAnimation::shake(this);
 }
 

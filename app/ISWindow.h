@@ -30,6 +30,9 @@ public:
     virtual ~ISWindowDelegate() = default;
     // The vault locked: the preferences window must not stay open over the lock screen.
     virtual void closePreferences() {}
+    // The vault locked: every other window of the application that the main window does not
+    // own (the About box) closes.
+    virtual void closeWindows() {}
     virtual void windowDidMiniaturize(ISWindow *window) { (void)window; }
     // Closing the main window quits; false keeps both running.
     virtual bool windowShouldClose(ISWindow *window)
@@ -106,6 +109,7 @@ public:
     void wizardWillMoveVaultAside(ISWizardController *controller) override;
     void wizardDidMoveVaultAside(ISWizardController *controller,
                                  const QString &keptFolder) override;
+    void passwordCheckStarted(ISLockViewController *controller) override;
     void passwordCorrect(ISLockViewController *controller) override;
     void passwordIncorrect(ISLockViewController *controller) override;
     void lockLibraryController(ISLibraryController *controller) override;
@@ -185,6 +189,8 @@ private:
     void stopFade();
     void setTitleButtonsVisible(bool visible);
     void setLocked(bool locked);
+    // The lock screen covers the window: the library lets go of every photo it holds.
+    void forgetLibrary();
     bool hasAttachedSheet() const;
     // The Check Vault command: the check under its progress sheet, then its report.
     void checkVault();

@@ -1,5 +1,6 @@
 #include "app/ISLaunch.h"
 #include "platform/ISCoreDumps.h"
+#include "platform/ISFreedMemory.h"
 
 #include <QtGlobal>
 
@@ -10,5 +11,9 @@ int main(int argc, char *argv[])
     const bool undumpable = ISCoreDumps::disableUnlessAllowed(&dumpError);
     if (!undumpable)
         qWarning("Hollowfern: core dumps stay on: %s", qPrintable(dumpError));
+    // Before anything is decoded: a lock must leave no photo in freed memory.
+    QString wipeError;
+    if (!ISFreedMemory::wipeOnFree(&wipeError))
+        qWarning("Hollowfern: freed memory is not overwritten: %s", qPrintable(wipeError));
     return ISLaunch::main(argc, argv);
 }

@@ -2,8 +2,10 @@
 // real window, library host, library view, grid and thumbnail loader:
 //   - the raw SQLite read of every photo row (the floor for any load);
 //   - unlocking to the first paint with every visible cell decoded: the store open as at launch,
-//     the window entering the library as a correct password makes it, the library loading all
-//     photos;
+//     the window on its lock screen, the password's derivation (timed apart, the catalogue read
+//     meanwhile), then from its end the rest of the library's load and the grid's first screen;
+//     and the same after a lock, which lets go of every item and thumbnail, with the scroll
+//     position restored;
 //   - scrolling one screen per frame (frame times), and at each stop the time until the visible
 //     thumbnails are in;
 //   - each sort order and search keystrokes, each until the grid is painted again;
@@ -24,12 +26,14 @@
 #include "library/ui/ISLibraryController.h"
 #include "library/ui/ISLibraryViewController.h"
 #include "platform/ISApplicationInfo.h"
+#include "platform/ISFreedMemory.h"
 #include "platform/ISStringTable.h"
 #include "platform/ISThumbnailService.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ui/ISLockViewController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -227,6 +231,10 @@ int main(int argc, char *argv[])
         return buildVault();
     }
 
+    // As the application runs: freed memory overwritten.
+    QString wipeError;
+    if (!ISFreedMemory::wipeOnFree(&wipeError))
+        std::fprintf(stderr, "freed memory is not overwritten: %s\n", qPrintable(wipeError));
     QTemporaryDir home;
     if (!home.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -291,10 +299,35 @@ int main(int argc, char *argv[])
 
     std::printf("peak memory before unlocking: %.1f MB\n", peakRssMB());
 
-    // Unlocked: the library screen is made and loads all photos.
-    timer.start();
-    window.enter(false);
+    // The lock screen as at launch; the library exists and holds nothing.
+    window.enter(true);
     ISLibraryViewController *library = window.libraryController()->libraryViewController();
+    waitUntil([library] { return library->libraryOutlineView()->selectedNode() != nullptr; });
+    // As the lock screen does: the check starts (the catalogue is read meanwhile), the key is
+    // derived on a worker, and from the verdict on the clock runs for what the user waits for.
+    const auto unlock = [&window, &timer] {
+        QElapsedTimer derivation;
+        derivation.start();
+        window.passwordCheckStarted(window.lockViewController());
+        bool answered = false;
+        bool correct = false;
+        double derivationMs = 0;
+        ISUserManager::sharedISUserManager().verifyPasswordInBackground(
+            kPassword, &window, [&](bool checked, bool isCorrect) {
+                derivationMs = ms(derivation.nsecsElapsed());
+                timer.start();
+                answered = true;
+                correct = checked && isCorrect;
+            });
+        waitUntil([&answered] { return answered; });
+        if (!correct) {
+            std::fprintf(stderr, "the password does not unlock\n");
+            std::exit(1);
+        }
+        window.passwordCorrect(window.lockViewController());
+        return derivationMs;
+    };
+    const double firstDerivationMs = unlock();
     ISImageBrowserView *grid = library->browserView();
     ISMediaArrayController *media = library->mediaArrayController();
     qint64 loadedNs = 0;
@@ -310,9 +343,10 @@ int main(int argc, char *argv[])
                 window.width(), window.height(), grid->viewport()->width(),
                 grid->viewport()->height(), grid->gridSize().width(), grid->gridSize().height(),
                 last - first + 1, media->count());
-    std::printf("unlock to all photos in the list: %.1f ms\n", ms(loadedNs));
+    std::printf("password derivation: %.1f ms\n", firstDerivationMs);
+    std::printf("derivation's end to all photos in the list: %.1f ms\n", ms(loadedNs));
     std::printf("peak memory with the photos loaded: %.1f MB\n", peakRssMB());
-    std::printf("unlock to the first screen decoded and painted: %.1f ms (%.2f x raw)\n",
+    std::printf("derivation's end to the first screen decoded and painted: %.1f ms (%.2f x raw)\n",
                 ms(firstScreenNs), double(firstScreenNs) / double(rawNs));
     if (media->count() != kPhotos) {
         std::fprintf(stderr, "the library shows %d photos\n", media->count());
@@ -382,13 +416,41 @@ int main(int argc, char *argv[])
     keystroke(Qt::Key_Backspace, QString(), "backspace");
     keystroke(Qt::Key_Escape, QString(), "escape");
 
+    // A lock lets go of everything; the unlock after it brings back the same screen.
+    waitUntil([grid] { return visibleCellsDecoded(grid); });
+    const int scrolled = bar->value();
+    window.lockScreen(false);
+    if (media->count() != 0 || grid->thumbnailLoader()->cacheCost() != 0) {
+        std::fprintf(stderr, "the lock kept %d photos\n", media->count());
+        return 1;
+    }
+    const double relockDerivationMs = unlock();
+    qint64 reloadedNs = 0;
+    waitUntil([&] {
+        if (reloadedNs == 0 && !library->isLoading() && media->count() > 0)
+            reloadedNs = timer.nsecsElapsed();
+        return reloadedNs != 0 && visibleCellsDecoded(grid);
+    });
+    grid->viewport()->repaint();
+    const qint64 againNs = timer.nsecsElapsed();
+    if (media->count() != kPhotos || bar->value() != scrolled) {
+        std::fprintf(stderr, "after the lock: %d photos, scrolled to %d instead of %d\n",
+                     media->count(), bar->value(), scrolled);
+        return 1;
+    }
+    std::printf("password derivation after a lock: %.1f ms\n", relockDerivationMs);
+    std::printf("after a lock, derivation's end to all photos in the list: %.1f ms\n",
+                ms(reloadedNs));
+    std::printf("after a lock, derivation's end to the first screen decoded and painted: %.1f ms\n",
+                ms(againNs));
+
     const double peak = peakRssMB();
     std::printf("peak memory: %.1f MB, thumbnail cache %.1f MB\n", peak,
                 double(grid->thumbnailLoader()->cacheCost()) / (1024.0 * 1024.0));
-    std::printf("RESULT first_screen_ms=%.1f first_screen_vs_raw=%.2f frame_ms_p95=%.2f "
-                "thumbs_after_stop_ms_p95=%.2f sort_ms_max=%.1f search_ms_max=%.1f "
-                "peak_rss_mb=%.1f\n",
-                ms(firstScreenNs), double(firstScreenNs) / double(rawNs), frameP95, thumbsP95,
-                sortMax, searchMax, peak);
+    std::printf("RESULT first_screen_ms=%.1f first_screen_vs_raw=%.2f unlock_after_lock_ms=%.1f "
+                "derivation_ms=%.1f frame_ms_p95=%.2f thumbs_after_stop_ms_p95=%.2f "
+                "sort_ms_max=%.1f search_ms_max=%.1f peak_rss_mb=%.1f\n",
+                ms(firstScreenNs), double(firstScreenNs) / double(rawNs), ms(againNs),
+                firstDerivationMs, frameP95, thumbsP95, sortMax, searchMax, peak);
     return 0;
 }

@@ -105,6 +105,24 @@ bool ISDataCenter::setRating(const QStringList &ids, int rating, ISManagedObject
     return !context->hasChanges() || context->save(error);
 }
 
+bool ISDataCenter::setDeletionDate(const QStringList &ids, const QDateTime &date,
+                                   ISManagedObjectContext *context, ISError *error)
+{
+    if (ids.isEmpty())
+        return true;
+    if (!context) {
+        fail(error, ISErrors::noContext());
+        return false;
+    }
+    const auto photos =
+        fetchForChange<ISPhotoFile>(context, ISPredicate::in(u"fileID"_s, ids), error);
+    if (!photos)
+        return false;
+    for (ISPhotoFile *photo : *photos)
+        photo->setFileDeletionDate(date);
+    return !context->hasChanges() || context->save(error);
+}
+
 QList<ISAlbum *> ISDataCenter::queryAlbums(const QString &albumID, ISManagedObjectContext *context)
 {
     if (!context)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,11 @@ public:
     // Main thread: merges a child's save (and any earlier one not yet merged). Idempotent.
     bool mergeCoreDate(const ISSaveNotification &notification);
 
+    // Sets fileDeletionDate of every photo with one of the ids (an invalid date clears it: the
+    // photos are back in the library) and saves when there are changes; false with *error when
+    // the fetch or the save failed.
+    bool setDeletionDate(const QStringList &ids, const QDateTime &date,
+                         ISManagedObjectContext *context, ISError *error);
     // Sets fileRating of every photo with one of the ids and saves when there are changes; an
     // empty list changes nothing and succeeds.
     bool setRating(const QStringList &ids, int rating, ISManagedObjectContext *context,

@@ -23,6 +23,9 @@ struct ISAttributeDescription
     // Values that repeat from row to row (type identifiers, data locations): a fetch shares one
     // string between equal neighbouring values instead of copying each.
     bool repetitive = false;
+    // The schema version that brought the attribute: a store of an older version gains its
+    // column, unset in every record, when it is opened.
+    int sinceVersion = 1;
 };
 
 // One entity of the catalogue: its name (also the table's name), its attributes in column order,

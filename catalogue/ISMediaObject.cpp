@@ -1,14 +1,18 @@
 #include "catalogue/ISMediaObject.h"
 
+#include "catalogue/ISRecentlyDeleted.h"
+
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/MMUtility.h"
+#include "platform/ISCaptureDate.h"
 #include "platform/ISDateFormatter.h"
 #include "platform/ISImageDecoder.h"
 #include "platform/ISThumbnailService.h"
 #include "platform/ImageAdditions.h"
 #include "vault/ISMediaCipher.h"
+#include "vault/ISSecretBytes.h"
 #include "vault/ISUserManager.h"
 
 #include <QBuffer>
@@ -86,7 +90,9 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
 {
     ISMediaObject item;
     item.m_mediaID = record.fileID();
-    item.m_mediaModificationDate = record.fileModificationDate();
+    // The date the photo was taken where its file records one, else the file's.
+    const QDateTime taken = ISCaptureDate::fromText(record.fileCaptureDate());
+    item.m_mediaModificationDate = taken.isValid() ? taken : record.fileModificationDate();
     item.m_mediaPath = record.filePath();
     item.m_mediaSize = quint64(std::max<qint64>(record.fileSize(), 0));
     item.m_mediaName = record.fileDisplayName();
@@ -97,7 +103,13 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
     item.m_mediaThumbnail = record.fileThumbnail();
     item.m_mediaFormat = record.fileFormat();
     item.m_mediaThumbnailFormat = record.fileThumbnailFormat();
-    item.m_mediaDesc = ISDateFormatter::mediumDateString(item.m_mediaModificationDate);
+    item.m_mediaDeletionDate = record.fileDeletionDate();
+    // A deleted photo shows the days it has left instead of its date.
+    item.m_mediaDesc =
+        item.m_mediaDeletionDate.isValid()
+            ? ISRecentlyDeleted::daysLeftText(item.m_mediaDeletionDate)
+            : ISDateFormatter::mediumDateString(taken.isValid() ? ISCaptureDate::wallClock(taken)
+                                                                : item.m_mediaModificationDate);
     return item;
 }
 
@@ -151,8 +163,9 @@ QImage ISMediaObject::thumbnailImage(const QSize &maxSize) const
 
     if (!m_mediaThumbnail.isEmpty()) {
         ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
-        if (const std::optional<QByteArray> bytes = thumbnailData(&status)) {
+        if (std::optional<QByteArray> bytes = thumbnailData(&status)) {
             QImage image = decodeForTurn(*bytes, maxSize, m_mediaAngel);
+            ISSecretBytes::wipe(*bytes);
             if (!image.isNull() && m_mediaAngel != 0)
                 image = ImageAdditions::imageRotatedByDegrees(image, m_mediaAngel);
             if (!image.isNull())
@@ -255,16 +268,22 @@ QImage ISMediaObject::mediaImage(ISMediaCipher::Status *status) const
         return {};
     QString error;
     ISUserManager::sharedISUserManager().openBookmark(m_mediaStorage, &error);
-    const std::optional<QByteArray> bytes = payloadData(status);
+    std::optional<QByteArray> bytes = payloadData(status);
     if (!bytes)
         return {};
-    return decodeImage(*bytes);
+    QImage image = decodeImage(*bytes);
+    ISSecretBytes::wipe(*bytes);
+    return image;
 }
 
 QString ISMediaObject::openFailureText() const
 {
     ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
-    if (!m_mediaPath.isEmpty() && !payloadData(&status) && status == ISMediaCipher::Status::Damaged)
+    if (m_mediaPath.isEmpty())
+        return qtTrId("IDS_OPEN_FAILED");
+    if (std::optional<QByteArray> bytes = payloadData(&status))
+        ISSecretBytes::wipe(*bytes);
+    if (status == ISMediaCipher::Status::Damaged)
         return qtTrId("IDS_PHOTO_FILE_DAMAGED");
     return qtTrId("IDS_OPEN_FAILED");
 }

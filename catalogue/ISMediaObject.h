@@ -77,6 +77,9 @@ public:
     void setMediaOriginalPath(const QString &value) { m_mediaOriginalPath = value; }
     // The enciphered thumbnail file of a photo (the record's fileThumbnail); null when the photo
     // has none.
+    // When the photo went to Recently Deleted; invalid for one in the library.
+    const QDateTime &mediaDeletionDate() const { return m_mediaDeletionDate; }
+    void setMediaDeletionDate(const QDateTime &value) { m_mediaDeletionDate = value; }
     const QString &mediaThumbnail() const { return m_mediaThumbnail; }
     void setMediaThumbnail(const QString &value) { m_mediaThumbnail = value; }
 
@@ -155,6 +158,7 @@ private:
     QString m_mediaOriginalPath;
     QString m_mediaThumbnail;
     QDateTime m_mediaModificationDate;
+    QDateTime m_mediaDeletionDate;
     quint64 m_mediaSize = 0;
     int m_mediaType = PhotoMedia;
     int m_mediaAngel = 0;

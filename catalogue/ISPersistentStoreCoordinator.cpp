@@ -72,7 +72,6 @@ bool queryTexts(ISSQLiteConnection *connection, const QString &sql, QStringList 
 enum class Check
 {
     Usable,
-    Older, // an earlier schema version, which lacks attributes added since
     Empty,
     Damaged,
     Incompatible,
@@ -112,8 +111,7 @@ Check checkStore(const ISManagedObjectModel &model, ISSQLiteConnection *connecti
         if (!present.contains(QString::fromUtf16(kPrimaryKey)))
             return Check::Damaged;
         for (const ISAttributeDescription &attribute : entity->attributes()) {
-            if (!present.contains(attribute.name) &&
-                version == ISManagedObjectModel::kSchemaVersion)
+            if (!present.contains(attribute.name) && attribute.sinceVersion <= version)
                 return Check::Damaged;
         }
     }
@@ -122,38 +120,7 @@ Check checkStore(const ISManagedObjectModel &model, ISSQLiteConnection *connecti
         return failedQuery(connection);
     if (integrity != QStringList{u"ok"_s})
         return Check::Damaged;
-    return version < ISManagedObjectModel::kSchemaVersion ? Check::Older : Check::Usable;
-}
-
-// Brings a store of an earlier schema version up to this one in one transaction: attributes
-// added since are new, empty columns (a record without a value reads as unset).
-bool upgradeSchema(const ISManagedObjectModel &model, ISSQLiteConnection *connection)
-{
-    if (!connection->exec("BEGIN IMMEDIATE"))
-        return false;
-    bool ok = true;
-    for (const ISEntityDescription *entity : model.entities()) {
-        QStringList columns;
-        ok = ok && queryTexts(connection,
-                              u"SELECT name FROM pragma_table_info('"_s + entity->name() + u"')"_s,
-                              &columns);
-        for (const ISAttributeDescription &attribute : entity->attributes()) {
-            if (!ok || columns.contains(attribute.name))
-                continue;
-            const bool text = attribute.type == ISAttributeType::String;
-            ok = connection->exec((u"ALTER TABLE \""_s + entity->name() + u"\" ADD COLUMN \""_s +
-                                   attribute.name + (text ? u"\" TEXT"_s : u"\" INTEGER"_s))
-                                      .toUtf8()
-                                      .constData());
-        }
-    }
-    ok = ok && connection->exec(QByteArray("PRAGMA user_version = " +
-                                           QByteArray::number(ISManagedObjectModel::kSchemaVersion))
-                                    .constData());
-    if (ok && connection->exec("COMMIT"))
-        return true;
-    connection->exec("ROLLBACK");
-    return false;
+    return Check::Usable;
 }
 
 bool createSchema(const ISManagedObjectModel &model, ISSQLiteConnection *connection)
@@ -164,6 +131,42 @@ bool createSchema(const ISManagedObjectModel &model, ISSQLiteConnection *connect
     for (const ISEntityDescription *entity : model.entities())
         ok = ok && connection->exec(schemaSql(*entity).toUtf8().constData());
     ok = ok && connection->exec(kIndexSql);
+    ok = ok && connection->exec(QByteArray("PRAGMA user_version = " +
+                                           QByteArray::number(ISManagedObjectModel::kSchemaVersion))
+                                    .constData());
+    if (ok && connection->exec("COMMIT"))
+        return true;
+    connection->exec("ROLLBACK");
+    return false;
+}
+
+// Brings a store of an older schema version up to this one: the columns of later attributes are
+// added (unset in every record), in one transaction with the new version.
+bool upgradeSchema(const ISManagedObjectModel &model, ISSQLiteConnection *connection)
+{
+    qint64 version = 0;
+    if (!queryInt(connection, "PRAGMA user_version", &version))
+        return false;
+    if (version >= ISManagedObjectModel::kSchemaVersion)
+        return true;
+    if (!connection->exec("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = true;
+    for (const ISEntityDescription *entity : model.entities()) {
+        QStringList columns;
+        ok = ok && queryTexts(connection,
+                              u"SELECT name FROM pragma_table_info('"_s + entity->name() + u"')"_s,
+                              &columns);
+        for (const ISAttributeDescription &attribute : entity->attributes()) {
+            if (!ok || attribute.sinceVersion <= version || columns.contains(attribute.name))
+                continue;
+            const bool text = attribute.type == ISAttributeType::String;
+            ok = connection->exec((u"ALTER TABLE \""_s + entity->name() + u"\" ADD COLUMN \""_s +
+                                   attribute.name + (text ? u"\" TEXT"_s : u"\" INTEGER"_s))
+                                      .toUtf8()
+                                      .constData());
+        }
+    }
     ok = ok && connection->exec(QByteArray("PRAGMA user_version = " +
                                            QByteArray::number(ISManagedObjectModel::kSchemaVersion))
                                     .constData());
@@ -227,7 +230,6 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         discardCreated();
         return fail(ISErrors::storeCannotOpen(storePath, ISSQLiteConnection::openFailureCause(rc)));
     }
-    bool older = false;
     switch (checkStore(model, connection.get())) {
     case Check::Unreadable:
         qWarning("ISPersistentStoreCoordinator: the store cannot be read (%s)",
@@ -240,9 +242,6 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
     case Check::Incompatible:
         qWarning("ISPersistentStoreCoordinator: the store has a newer schema version");
         return fail(ISErrors::storeIncompatible(storePath));
-    case Check::Older:
-        older = true;
-        break;
     case Check::Empty:
     case Check::Usable:
         break;
@@ -284,8 +283,8 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         discardCreated();
         return fail(ISErrors::storeCannotOpen(storePath, cause));
     }
-    if (older && !upgradeSchema(model, connection.get())) {
-        qWarning("ISPersistentStoreCoordinator: cannot bring the store up to date (%s)",
+    if (tableCount > 0 && !upgradeSchema(model, connection.get())) {
+        qWarning("ISPersistentStoreCoordinator: cannot upgrade the store (%s)",
                  qPrintable(connection->errorMessage()));
         return fail(ISErrors::storeCannotOpen(storePath));
     }

@@ -22,8 +22,10 @@ const ISEntityDescription &ISPhotoFile::entityDescription()
          {u"fileStorage"_s, T::String, true},
          {u"fileOriginalPath"_s, T::String},
          {u"fileAngel"_s, T::Integer32},
-         {u"fileFormat"_s, T::Integer32},
-         {u"fileThumbnailFormat"_s, T::Integer32}},
+         {u"fileDeletionDate"_s, T::Date, false, 2},
+         {u"fileCaptureDate"_s, T::String, false, 2},
+         {u"fileFormat"_s, T::Integer32, false, 3},
+         {u"fileThumbnailFormat"_s, T::Integer32, false, 3}},
         []() -> std::unique_ptr<ISManagedObject> { return std::make_unique<ISPhotoFile>(); });
     return entity;
 }
@@ -36,6 +38,11 @@ QString ISPhotoFile::entityName()
 void ISPhotoFile::setFileModificationDate(const QDateTime &value)
 {
     setValueAt(FileModificationDate, value.isValid() ? QVariant(value) : QVariant());
+}
+
+void ISPhotoFile::setFileDeletionDate(const QDateTime &value)
+{
+    setValueAt(FileDeletionDate, value.isValid() ? QVariant(value) : QVariant());
 }
 
 QVariant ISPhotoFile::value(const QString &key) const

@@ -23,6 +23,8 @@ public:
         FileStorage,
         FileOriginalPath,
         FileAngel,
+        FileDeletionDate,
+        FileCaptureDate,
         FileFormat,
         FileThumbnailFormat,
         AttributeCount
@@ -56,6 +58,13 @@ public:
     // Rotation in degrees; unset reads as 0.
     int fileAngel() const { return int(integerAt(FileAngel)); }
     void setFileAngel(int value) { setValueAt(FileAngel, value); }
+    // When the photo was moved to Recently Deleted; invalid for a photo in the library.
+    QDateTime fileDeletionDate() const { return valueAt(FileDeletionDate).toDateTime(); }
+    void setFileDeletionDate(const QDateTime &value);
+    // When the photo was taken, as ISCaptureDate::toText wrote it: null when not looked for yet,
+    // empty when the file records none.
+    QString fileCaptureDate() const { return stringAt(FileCaptureDate); }
+    void setFileCaptureDate(const QString &value) { setValueAt(FileCaptureDate, value); }
 
     // The format of the photo's payload file and of its thumbnail file (ISMediaCipher::Format);
     // unset reads as 0, the vault's older format.

@@ -31,6 +31,13 @@ ISPredicate ISPredicate::in(const QString &attribute, const QVariantList &values
     return predicate;
 }
 
+ISPredicate ISPredicate::isSet(const QString &attribute)
+{
+    ISPredicate predicate;
+    predicate.m_terms.append(Term{attribute, Operator::IsSet, QVariant(), {}});
+    return predicate;
+}
+
 std::optional<ISPredicate> ISPredicate::withFormat(const QString &format, const QVariantList &args)
 {
     static const QRegularExpression conjunction(u"\\s*(?:&&|\\bAND\\b)\\s*"_s);
@@ -124,7 +131,9 @@ QString ISPredicate::sqlWhere(const ISEntityDescription &entity, int firstParame
         const ISAttributeType type = entity.attributes().at(index).type;
         QVariantList coerced;
         coerceAll(type, term.op == Operator::In ? term.values : QVariantList{term.value}, &coerced);
-        if (term.op == Operator::In) {
+        if (term.op == Operator::IsSet) {
+            clauses.append(column + u" IS NOT NULL"_s);
+        } else if (term.op == Operator::In) {
             clauses.append(column + u" IN (SELECT value FROM json_each(?"_s +
                            QString::number(parameter++) + u"))"_s);
             bindings->append(QVariant(coerced));
@@ -156,6 +165,7 @@ ISPredicate::Matcher::Matcher(const ISPredicate &predicate, const ISEntityDescri
         Check check;
         check.index = index;
         check.isIn = term.op == Operator::In;
+        check.isSet = term.op == Operator::IsSet;
         if (check.isIn) {
             for (const QVariant &value : std::as_const(coerced)) {
                 if (!value.isNull())
@@ -175,7 +185,10 @@ bool ISPredicate::Matcher::matches(const QVariant *values) const
     for (const Check &check : m_checks) {
         const QVariant &value = values[check.index];
         const bool unset = !value.isValid() || value.isNull();
-        if (check.isIn) {
+        if (check.isSet) {
+            if (unset)
+                return false;
+        } else if (check.isIn) {
             if (unset || !check.set.contains(identity(value)))
                 return false;
         } else if (check.value.isNull()) {

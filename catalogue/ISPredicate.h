@@ -18,7 +18,8 @@ public:
     enum class Operator
     {
         Equal,
-        In
+        In,
+        IsSet
     };
     struct Term
     {
@@ -32,6 +33,8 @@ public:
     static ISPredicate equal(const QString &attribute, const QVariant &value);
     static ISPredicate in(const QString &attribute, const QStringList &values);
     static ISPredicate in(const QString &attribute, const QVariantList &values);
+    // Matches the records whose attribute has a value.
+    static ISPredicate isSet(const QString &attribute);
     // Parses the forms "<attribute> = %@", "<attribute> in %@" joined by "&&" or "AND", with one
     // argument per %@ (a list for "in"). Nullopt for anything else.
     static std::optional<ISPredicate> withFormat(const QString &format, const QVariantList &args);
@@ -62,6 +65,7 @@ public:
         {
             int index = 0;
             bool isIn = false;
+            bool isSet = false;
             QVariant value;
             QSet<QString> set;
         };

@@ -61,6 +61,8 @@ void MMImageCache::cacheMediaItems(const QList<ISMediaObject> &items)
 
     QList<ISMediaObject> toDecode;
     QHash<QString, QImage> previous;
+    // Read under the lock: a cancelled thread may still insert into the map.
+    bool dropsImages = false;
     {
         const std::lock_guard locker(m_lock);
         QHash<QString, QImage> kept;
@@ -81,12 +83,12 @@ void MMImageCache::cacheMediaItems(const QList<ISMediaObject> &items)
             }
         }
         previous = std::exchange(m_cacheDictionary, std::move(kept));
+        dropsImages = previous.size() > m_cacheDictionary.size();
     }
 
     reapFinishedJobs();
     // Dropped images go on the thread: returning a photo's memory takes milliseconds that the
     // caller, about to paint the next one, does not have.
-    const bool dropsImages = previous.size() > m_cacheDictionary.size();
     if (toDecode.isEmpty() && !dropsImages)
         return;
     auto job = std::make_unique<DecodeJob>();

@@ -27,7 +27,8 @@ ISLibraryConfirmation::forDeletion(int sourceType, bool removeFiles, qsizetype c
                                      "IDS_REMOVE_ALBUM_INFORM", Setting::RemoveFromAlbum};
     if (sourceType == ISLibraryLoader::AllMediaSource ||
         sourceType == ISLibraryLoader::FavoritesSource ||
-        sourceType == ISLibraryLoader::AlbumSource)
+        sourceType == ISLibraryLoader::AlbumSource ||
+        sourceType == ISLibraryLoader::RecentlyDeletedSource)
         return ISLibraryConfirmation{one ? "IDS_DELETE_PHOTO_MESSAGE" : "IDS_DELETE_PHOTOS_MESSAGE",
                                      one ? "IDS_DELETE_PHOTO" : "IDS_DELETE_PHOTOS",
                                      "IDS_CANNOT_UNDO", Setting::DeleteFiles};

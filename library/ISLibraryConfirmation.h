@@ -25,8 +25,8 @@ struct ISLibraryConfirmation
     Setting setting = Setting::DeleteFiles;
 
     // The question for `count` items of a source type (0 all photos, 1 favorites, 2 the albums
-    // section, 3 one album); none for any other type. In the albums section the files never go:
-    // the flag is taken as false there.
+    // section, 3 one album, 4 Recently Deleted); none for any other type. In the albums section the
+    // files never go: the flag is taken as false there.
     static std::optional<ISLibraryConfirmation> forDeletion(int sourceType, bool removeFiles,
                                                             qsizetype count);
     // The question before the sidebar removes one album.

@@ -19,6 +19,12 @@ namespace {
 // loader looks at its cancel flag between batches.
 constexpr qsizetype kBatchSize = 2048;
 
+// The photos in the library, not in Recently Deleted.
+ISPredicate inLibrary()
+{
+    return ISPredicate::equal(u"fileDeletionDate"_s, QVariant());
+}
+
 bool loadPhotos(ISManagedObjectContext *context, const ISPredicate &predicate,
                 const ISLibraryLoader::CancelFlag &cancelled, ISMediaContent *content,
                 ISError *error)
@@ -60,7 +66,7 @@ ISLibraryLoader::~ISLibraryLoader()
 
 bool ISLibraryLoader::reload(int sourceType, const QString &albumID)
 {
-    if (sourceType < AllMediaSource || sourceType > AlbumSource)
+    if (sourceType < AllMediaSource || sourceType > RecentlyDeletedSource)
         return false;
     if (m_cancelled)
         m_cancelled->store(true);
@@ -88,6 +94,9 @@ bool ISLibraryLoader::reload(int sourceType, const QString &albumID)
                 break;
             case AlbumSource:
                 complete = loadAlbum(albumID, context.get(), *cancelled, &content, &error);
+                break;
+            case RecentlyDeletedSource:
+                complete = loadRecentlyDeleted(context.get(), *cancelled, &content, &error);
                 break;
             }
         } else {
@@ -132,13 +141,22 @@ void ISLibraryLoader::updateMedia(quint64 generation, int sourceType, const ISMe
 bool ISLibraryLoader::loadAllMedia(ISManagedObjectContext *context, const CancelFlag &cancelled,
                                    ISMediaContent *content, ISError *error)
 {
-    return loadPhotos(context, ISPredicate(), cancelled, content, error);
+    return loadPhotos(context, inLibrary(), cancelled, content, error);
 }
 
 bool ISLibraryLoader::loadFavorites(ISManagedObjectContext *context, const CancelFlag &cancelled,
                                     ISMediaContent *content, ISError *error)
 {
-    return loadPhotos(context, ISPredicate::equal(u"fileRating"_s, 1), cancelled, content, error);
+    return loadPhotos(context, ISPredicate::equal(u"fileRating"_s, 1) && inLibrary(), cancelled,
+                      content, error);
+}
+
+bool ISLibraryLoader::loadRecentlyDeleted(ISManagedObjectContext *context,
+                                          const CancelFlag &cancelled, ISMediaContent *content,
+                                          ISError *error)
+{
+    return loadPhotos(context, ISPredicate::isSet(u"fileDeletionDate"_s), cancelled, content,
+                      error);
 }
 
 // The albums and their memberships are read with the data center's queries, through the context
@@ -149,14 +167,24 @@ bool ISLibraryLoader::loadAllAlbums(ISManagedObjectContext *context, const Cance
     const auto albums = context->executeFetchRequest({ISAlbum::entityName(), {}, 0}, error);
     if (!albums)
         return false;
+    // An album counts the photos of its own that are in the library.
+    QSet<QString> deleted;
+    if (!context->enumerate<ISPhotoFile>(
+            [&deleted](const ISPhotoFile &photo) {
+                deleted.insert(photo.fileID());
+                return true;
+            },
+            ISPredicate::isSet(u"fileDeletionDate"_s), error))
+        return false;
     for (const ISManagedObject *record : *albums) {
         if (cancelled.load())
             return true;
         const auto *album = static_cast<const ISAlbum *>(record);
         qint64 photos = 0;
         if (!context->enumerate<ISAlbumFile>(
-                [&photos](const ISAlbumFile &) {
-                    ++photos;
+                [&photos, &deleted](const ISAlbumFile &membership) {
+                    if (!deleted.contains(membership.fileID()))
+                        ++photos;
                     return true;
                 },
                 ISPredicate::equal(u"albumID"_s, album->albumID()), error))
@@ -183,5 +211,6 @@ bool ISLibraryLoader::loadAlbum(const QString &albumID, ISManagedObjectContext *
         return false;
     if (ids.isEmpty() || cancelled.load())
         return true;
-    return loadPhotos(context, ISPredicate::in(u"fileID"_s, ids), cancelled, content, error);
+    return loadPhotos(context, ISPredicate::in(u"fileID"_s, ids) && inLibrary(), cancelled, content,
+                      error);
 }

@@ -14,7 +14,8 @@ class ISManagedObjectContext;
 struct ISError;
 
 // Loads the source a sidebar node stands for into media items, off the main thread: all photos,
-// the favorites, the albums section (one item per album) or the photos of one album. Each load
+// the favorites, the albums section (one item per album), the photos of one album or those in
+// Recently Deleted (which no other source shows). Each load
 // runs on a thread of the loader's own pool with a child store context of its own, which reads
 // the photo rows while threads of the global pool turn them into items; the result comes back on
 // the main thread as mediaLoaded().
@@ -39,6 +40,7 @@ public:
         FavoritesSource = 1,
         AllAlbumsSource = 2,
         AlbumSource = 3,
+        RecentlyDeletedSource = 4,
     };
     using CancelFlag = std::atomic<bool>;
 
@@ -68,6 +70,9 @@ public:
                               ISMediaContent *content, ISError *error);
     static bool loadAlbum(const QString &albumID, ISManagedObjectContext *context,
                           const CancelFlag &cancelled, ISMediaContent *content, ISError *error);
+    // The photos in Recently Deleted; every other source leaves them out.
+    static bool loadRecentlyDeleted(ISManagedObjectContext *context, const CancelFlag &cancelled,
+                                    ISMediaContent *content, ISError *error);
 
     // For tests: runs on the loader's thread after a load's work, once it has decided to deliver
     // and just before it posts the result.

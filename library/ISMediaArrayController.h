@@ -29,7 +29,7 @@ class ISMediaArrayController : public QAbstractListModel
 public:
     enum SortMode : int
     {
-        SortByName = 0, // mediaName ascending, ignoring case
+        SortByName = 0, // mediaName in natural order (ISNameOrder)
         SortByDate = 1, // newest first, items without a date last; then by name
         SortByType = 2, // mediaUTI ascending as it is; then by name
         SortBySize = 3, // smallest first; then by name

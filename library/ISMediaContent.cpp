@@ -1,5 +1,7 @@
 #include "library/ISMediaContent.h"
 
+#include "platform/ISNameOrder.h"
+
 #include <QThreadPool>
 #include <QtConcurrentMap>
 #include <QtConcurrentRun>
@@ -162,13 +164,10 @@ ISMediaContent::Key ISMediaContent::keyFor(const ISMediaObject &item, FoldedType
 {
     Key key;
     const QString &name = item.mediaName();
-    if (isAscii(name)) {
-        key.sortName = asciiFolded(name);
-        key.searchName = key.sortName;
-    } else {
-        key.sortName = name.normalized(QString::NormalizationForm_C).toCaseFolded();
-        key.searchName = withoutMarks(key.sortName);
-    }
+    key.sortName = ISNameOrder::sortKey(name);
+    key.searchName =
+        isAscii(name) ? asciiFolded(name)
+                      : withoutMarks(name.normalized(QString::NormalizationForm_C).toCaseFolded());
     auto type = foldedTypes->constFind(item.mediaUTI());
     if (type == foldedTypes->cend())
         type = foldedTypes->insert(item.mediaUTI(),

@@ -24,7 +24,7 @@ class ISMediaContent
 public:
     struct Key
     {
-        // The name case-folded, in composed form: what the by-name order compares.
+        // The name's collation key (ISNameOrder): what the by-name order compares.
         QString sortName;
         // The name and the type identifier case-folded and without diacritics: what a search
         // looks in.

@@ -1,5 +1,7 @@
 #include "library/ISSourceTreeModel.h"
 
+#include "platform/ISNameOrder.h"
+
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISDataCenter.h"
 
@@ -23,6 +25,7 @@ struct AlbumEntry
 {
     QString title;
     QString albumID;
+    QString sortKey;
 };
 
 } // namespace
@@ -48,6 +51,26 @@ void ISSourceTreeModel::buildSections()
     m_root.insertChild(2, std::make_unique<MMChildNode>(MMChildNode::AlbumsSection, 2,
                                                         qtTrId("IDS_SECRET_ALBUM"), albumIcon(),
                                                         false));
+    endInsertRows();
+}
+
+void ISSourceTreeModel::setRecentlyDeletedShown(bool shown)
+{
+    const QModelIndex section = sectionIndex(MMChildNode::RecentlyDeleted);
+    const QModelIndex favorites = sectionIndex(MMChildNode::Favorites);
+    if (section.isValid() == shown || !favorites.isValid())
+        return;
+    if (!shown) {
+        beginRemoveRows({}, section.row(), section.row());
+        m_root.removeChildren(section.row(), 1);
+        endRemoveRows();
+        return;
+    }
+    const int row = favorites.row() + 1;
+    beginInsertRows({}, row, row);
+    m_root.insertChild(row, std::make_unique<MMChildNode>(
+                                MMChildNode::RecentlyDeleted, 1, qtTrId("IDS_RECENTLY_DELETED"),
+                                QIcon::fromTheme(u"user-trash"_s, albumIcon()), true));
     endInsertRows();
 }
 
@@ -114,7 +137,11 @@ bool ISSourceTreeModel::reloadAlbums()
         return false;
     QList<AlbumEntry> albums;
     for (const ISAlbum *album : dataCenter->queryAlbums(QString(), context))
-        albums.append({album->albumName(), album->albumID()});
+        albums.append(
+            {album->albumName(), album->albumID(), ISNameOrder::sortKey(album->albumName())});
+    std::stable_sort(albums.begin(), albums.end(), [](const AlbumEntry &a, const AlbumEntry &b) {
+        return a.sortKey < b.sortKey;
+    });
 
     const QModelIndex parent = indexFromNode(section);
     if (section->childCount() > 0) {
@@ -136,7 +163,7 @@ bool ISSourceTreeModel::addAlbum(const QString &title, const QString &albumID)
     MMChildNode *section = albumsSection();
     if (!section || albumID.isEmpty() || albumIndex(albumID).isValid())
         return false;
-    const int row = section->childCount();
+    const int row = sortedAlbumRow(section, title, nullptr);
     beginInsertRows(indexFromNode(section), row, row);
     section->insertChild(row, makeAlbumNode(title, albumID));
     endInsertRows();
@@ -174,6 +201,31 @@ void ISSourceTreeModel::setNodeTitle(const QModelIndex &index, const QString &ti
         return;
     node->setNodeTitle(title);
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    MMBaseNode *section = node->parentNode();
+    if (node->nodeType() != MMChildNode::Album || !section)
+        return;
+    const int from = index.row();
+    const int to = sortedAlbumRow(section, title, node);
+    if (to == from)
+        return;
+    const QModelIndex parent = index.parent();
+    beginMoveRows(parent, from, from, parent, to > from ? to + 1 : to);
+    section->moveChild(from, to);
+    endMoveRows();
+}
+
+int ISSourceTreeModel::sortedAlbumRow(const MMBaseNode *section, const QString &title,
+                                      const MMChildNode *skip)
+{
+    // The albums are in order: the row is the count of those that order before or with it.
+    const QString key = ISNameOrder::sortKey(title);
+    int row = 0;
+    for (int i = 0; i < section->childCount(); ++i) {
+        const MMChildNode *child = section->childAt(i);
+        if (child != skip && ISNameOrder::sortKey(child->nodeTitle()) <= key)
+            ++row;
+    }
+    return row;
 }
 
 QModelIndex ISSourceTreeModel::index(int row, int column, const QModelIndex &parent) const

@@ -7,8 +7,9 @@
 
 #include <memory>
 
-// The sidebar's rows as a tree: three sections at the top (all photos, favorites, albums, in
-// that order; a section's row is its node type) and one node per album under the albums section.
+// The sidebar's rows as a tree: the sections at the top (all photos, favorites, Recently Deleted
+// while it is shown, albums, in that order; found by their node type) and one node per album
+// under the albums section.
 // Owns its nodes; a node pointer stays valid until its row is removed. The album rows are read
 // from the catalogue's main context through the data center. Main thread only.
 class ISSourceTreeModel : public QAbstractItemModel
@@ -32,18 +33,24 @@ public:
 
     MMChildNode *nodeFromIndex(const QModelIndex &index) const;
     QModelIndex indexFromNode(const MMChildNode *node) const;
-    // The row of a section by its node type (AllPhotos, Favorites, AlbumsSection).
+    // The row of a section by its node type (AllPhotos, Favorites, RecentlyDeleted,
+    // AlbumsSection); invalid for Recently Deleted while it is hidden.
     QModelIndex sectionIndex(MMChildNode::NodeType type) const;
     // The album's row; invalid when no album node has the id.
     QModelIndex albumIndex(const QString &albumID) const;
 
-    // Replaces the album nodes with one per album of the store, in store order. False, with the
-    // nodes left as they were, while there is no main context.
+    // Adds the Recently Deleted section below Favorites, or removes it.
+    void setRecentlyDeletedShown(bool shown);
+
+    // Replaces the album nodes with one per album of the store, in name order (ISNameOrder).
+    // False, with the nodes left as they were, while there is no main context.
     bool reloadAlbums();
-    // Appends an album node; false when the id is empty or already has a node.
+    // Inserts an album node in its place by name; false when the id is empty or already has a
+    // node.
     bool addAlbum(const QString &title, const QString &albumID);
     // Removes the album nodes whose ids are listed; how many were removed.
     int removeAlbums(const QStringList &albumIDs);
+    // An album node renamed moves to its place by name (persistent indexes follow it).
     void setNodeTitle(const QModelIndex &index, const QString &title);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -58,6 +65,9 @@ private:
     MMBaseNode *nodeOrRoot(const QModelIndex &index) const;
     MMChildNode *albumsSection() const;
     static std::unique_ptr<MMChildNode> makeAlbumNode(const QString &title, const QString &albumID);
+    // The row, among the section's album nodes other than `skip`, of an album by that title.
+    static int sortedAlbumRow(const MMBaseNode *section, const QString &title,
+                              const MMChildNode *skip);
 
     MMBaseNode m_root;
 };

@@ -28,3 +28,10 @@ void MMBaseNode::removeChildren(int first, int count)
 {
     m_children.erase(m_children.begin() + first, m_children.begin() + first + count);
 }
+
+void MMBaseNode::moveChild(int from, int to)
+{
+    std::unique_ptr<MMChildNode> child = std::move(m_children[size_t(from)]);
+    m_children.erase(m_children.begin() + from);
+    m_children.insert(m_children.begin() + to, std::move(child));
+}

@@ -35,6 +35,8 @@ public:
     void insertChild(int row, std::unique_ptr<MMChildNode> child);
     // Removes and deletes the children in [first, first + count).
     void removeChildren(int first, int count);
+    // Moves the child at `from` so that it ends up at row `to`.
+    void moveChild(int from, int to);
 
 private:
     QString m_title;

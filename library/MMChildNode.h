@@ -2,7 +2,8 @@
 
 #include "library/MMBaseNode.h"
 
-// One row of the sidebar: a section (all photos, favorites, the albums) or one album. Sections
+// One row of the sidebar: a section (all photos, favorites, Recently Deleted, the albums) or one
+// album. Sections
 // carry no represented object; an album node carries its albumID. Main thread only.
 class MMChildNode final : public MMBaseNode
 {
@@ -13,6 +14,7 @@ public:
         Favorites = 1,
         AlbumsSection = 2,
         Album = 3,
+        RecentlyDeleted = 4,
     };
 
     MMChildNode(NodeType type, int group, const QString &title, const QIcon &icon, bool leaf,

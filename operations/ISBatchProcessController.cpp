@@ -9,12 +9,14 @@
 #include "platform/ISPrivateFiles.h"
 #include "platform/ImageAdditions.h"
 #include "vault/ISMediaCipher.h"
+#include "vault/ISSecretBytes.h"
 #include "vault/ISUserManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -146,11 +148,19 @@ bool isHeldByVault(const ISMediaObject &item)
     if (!sourceInfo.isFile() ||
         sourceInfo.absoluteFilePath() == QFileInfo(payload).absoluteFilePath())
         return false;
-    const std::optional<QByteArray> stored = item.payloadData();
-    if (!stored || stored->size() != sourceInfo.size())
+    std::optional<QByteArray> stored = item.payloadData();
+    if (!stored)
+        return false;
+    const auto wipe = qScopeGuard([&stored] { ISSecretBytes::wipe(*stored); });
+    if (stored->size() != sourceInfo.size())
         return false;
     QFile file(source);
-    return file.open(QIODevice::ReadOnly) && file.readAll() == *stored;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray original = file.readAll();
+    const bool same = original == *stored;
+    ISSecretBytes::wipe(original);
+    return same;
 }
 
 // The error that names the photos refused as damaged: `key` is the plural text of the count.
@@ -443,12 +453,13 @@ ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileI
         // Only the bytes as imported: a payload that does not open is not exported, rather
         // than exported as noise under the photo's name.
         ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
-        if (const std::optional<QByteArray> bytes =
+        if (std::optional<QByteArray> bytes =
                 ISMediaObject::photoObject(*record).payloadData(&status)) {
             const QString name =
                 exportFileName(record->fileOriginalPath(), record->fileDisplayName());
             if (const std::optional<QString> written = writeNewFile(folderPath, name, *bytes))
                 processed.items.append(*written);
+            ISSecretBytes::wipe(*bytes);
         } else if (status == ISMediaCipher::Status::Damaged) {
             damaged.append(record->fileDisplayName());
         }
@@ -475,12 +486,12 @@ ISBatchProcessed ISBatchProcessController::mailFiles(const QStringList &fileIDs,
         const ISPhotoFile *record = records.at(k);
         // Deciphered and decoded in memory only.
         ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
-        const std::optional<QByteArray> bytes =
-            ISMediaObject::photoObject(*record).payloadData(&status);
+        std::optional<QByteArray> bytes = ISMediaObject::photoObject(*record).payloadData(&status);
         if (status == ISMediaCipher::Status::Damaged)
             damaged.append(record->fileDisplayName());
         if (bytes) {
             QImage image = ISMediaObject::decodeImage(*bytes);
+            ISSecretBytes::wipe(*bytes);
             if (!image.isNull() && record->fileAngel() != 0)
                 image = ImageAdditions::imageRotatedByDegrees(image, record->fileAngel());
             if (!image.isNull()) {

@@ -13,8 +13,12 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
+
+#include <algorithm>
 
 ISImportController::ISImportController(QObject *parent) : QObject(parent) {}
 
@@ -169,7 +173,11 @@ void ISImportController::importImageThread(const QList<QUrl> &items, bool includ
             m_importedItems.append(operation->importedMediaArray());
             m_failures.append(operation->failures());
         }
-        addToAlbum();
+        const std::unique_ptr<ISManagedObjectContext> albums =
+            ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
+        addToAlbum(albums.get());
+        if (m_albumForEachFolder)
+            addFolderAlbums(albums.get());
     }
 
     const bool cancelled = isCancelled();
@@ -180,6 +188,69 @@ void ISImportController::importImageThread(const QList<QUrl> &items, bool includ
                 self->complete(cancelled);
         },
         Qt::QueuedConnection);
+}
+
+QString ISImportController::uniqueAlbumName(const QString &name, const QStringList &takenNames)
+{
+    const auto taken = [&takenNames](const QString &candidate) {
+        return std::any_of(takenNames.cbegin(), takenNames.cend(), [&](const QString &other) {
+            return other.compare(candidate, Qt::CaseInsensitive) == 0;
+        });
+    };
+    if (!taken(name))
+        return name;
+    for (int n = 2;; ++n) {
+        const QString candidate = name + u' ' + QString::number(n);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+void ISImportController::addFolderAlbums(ISManagedObjectContext *context)
+{
+    ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
+    if (!context || m_importedItems.isEmpty())
+        return;
+    // Exactly the photos imported, by the folder they lie in.
+    QHash<QString, QStringList> photosByFolder;
+    for (const ISMediaObject &item : std::as_const(m_importedItems))
+        photosByFolder[QDir::cleanPath(QFileInfo(item.mediaOriginalPath()).absolutePath())].append(
+            item.mediaID());
+    QStringList takenNames;
+    for (const ISAlbum *album : dataCenter->queryAlbums(QString(), context))
+        takenNames.append(album->albumName());
+    const bool joinExisting = !m_importAlbumID.isNull();
+    QSet<QString> done;
+    for (const QString &folder : std::as_const(m_photoFolders)) {
+        const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        const QStringList ids = photosByFolder.value(path);
+        // A folder chosen twice is one album.
+        if (ids.isEmpty() || done.contains(path))
+            continue;
+        done.insert(path);
+        const QString name = QFileInfo(folder).fileName();
+        QString albumID;
+        if (joinExisting) {
+            if (const ISAlbum *album = dataCenter->queryAlbum(name, context))
+                albumID = album->albumID();
+        }
+        ISError error;
+        if (albumID.isEmpty()) {
+            const QString title = uniqueAlbumName(name, takenNames);
+            albumID = MMUtility::createUUID();
+            if (!dataCenter->addAlbum(title, albumID, context, &error)) {
+                qWarning("ISImportController: no album made for a folder (%s)",
+                         qPrintable(error.description));
+                continue;
+            }
+            takenNames.append(title);
+            m_folderAlbums.append({title, albumID});
+        }
+        // Its save is merged into the main context before the completion arrives.
+        if (!dataCenter->addMediaToAlbum(albumID, ids, context, &error))
+            qWarning("ISImportController: photos not added to their folder's album (%s)",
+                     qPrintable(error.description));
+    }
 }
 
 bool ISImportController::saveBatch(const QString &journalPath)
@@ -223,6 +294,8 @@ void ISImportController::collectFolder(const QString &folderPath, bool includeSu
             continue;
         }
         if (MMUtility::isSupportedUTI(MMUtility::uti(entry.filePath()))) {
+            if (m_photoFolders.isEmpty() || m_photoFolders.constLast() != folderPath)
+                m_photoFolders.append(folderPath);
             pending->append(entry.filePath());
             if (pending->size() == kBatchSize)
                 queueBatch();
@@ -230,7 +303,7 @@ void ISImportController::collectFolder(const QString &folderPath, bool includeSu
     }
 }
 
-void ISImportController::addToAlbum()
+void ISImportController::addToAlbum(ISManagedObjectContext *context)
 {
     if ((m_importAlbumID.isNull() && m_importAlbumName.isNull()) || m_importedItems.isEmpty())
         return;
@@ -254,10 +327,8 @@ void ISImportController::addToAlbum()
     for (const ISMediaObject &item : std::as_const(m_importedItems))
         ids.append(item.mediaID());
     // Its save is merged into the main context before the completion arrives.
-    const std::unique_ptr<ISManagedObjectContext> context =
-        dataCenter->threadManagedObjectContext();
     ISError error;
-    if (!dataCenter->addMediaToAlbum(albumID, ids, context.get(), &error))
+    if (!dataCenter->addMediaToAlbum(albumID, ids, context, &error))
         qWarning("ISImportController: the imported photos were not added to the album (%s)",
                  qPrintable(error.description));
 }

@@ -65,6 +65,21 @@ public:
     // The first album of that name, for callers that know only a name.
     const QString &importAlbumName() const { return m_importAlbumName; }
     void setImportAlbumName(const QString &name) { m_importAlbumName = name; }
+    // Each chosen folder, and with subfolders each subfolder, that holds photos of the import
+    // becomes an album named after it holding exactly those photos. A name already taken gets
+    // " 2", " 3", ... (uniqueAlbumName); but while the photos also join an existing album
+    // (importAlbumID), a folder joins the existing album of its name instead.
+    bool isAlbumForEachFolder() const { return m_albumForEachFolder; }
+    void setAlbumForEachFolder(bool make) { m_albumForEachFolder = make; }
+    // The albums made for folders (title and albumID), once the delegate has been called.
+    struct FolderAlbum
+    {
+        QString title;
+        QString albumID;
+    };
+    const QList<FolderAlbum> &folderAlbums() const { return m_folderAlbums; }
+    // The name itself when no album has it (ignoring case), else the first free "name n" from 2.
+    static QString uniqueAlbumName(const QString &name, const QStringList &takenNames);
     // Also told of every batch's save, on the batch's worker thread. Set before import().
     void setBatchDidSaveObserver(ISManagedObjectContext::DidSaveObserver observer);
     // Told on the batch's worker thread just before a batch runs, with its source paths; lets a
@@ -90,7 +105,9 @@ private:
     void importImageThread(const QList<QUrl> &items, bool includeSubfolders);
     void collectFolder(const QString &folderPath, bool includeSubfolders, QStringList *pending,
                        const std::function<void()> &queueBatch);
-    void addToAlbum();
+    // Both in one child context, which sees the memberships the other added.
+    void addToAlbum(ISManagedObjectContext *context);
+    void addFolderAlbums(ISManagedObjectContext *context);
     void markCancelled();
     bool isCancelled() const { return m_cancelled.load(); }
     // Main thread: the counts for the waiting UI and the delegate.
@@ -107,6 +124,10 @@ private:
     int m_importType = kImportFilesAndFolders;
     QString m_importAlbumID;
     QString m_importAlbumName;
+    bool m_albumForEachFolder = false;
+    // The folders photos were collected from, in collection order (import thread).
+    QStringList m_photoFolders;
+    QList<FolderAlbum> m_folderAlbums; // written by the import thread before completion
     ISManagedObjectContext::DidSaveObserver m_batchDidSaveObserver;
     BatchObserver m_batchWillStartObserver;
     QList<ISMediaObject> m_importedItems;         // written by the import thread before completion

@@ -4,6 +4,8 @@
 #include "catalogue/ISImportJournal.h"
 #include "catalogue/ISPhotoFile.h"
 #include "platform/ISPrivateFiles.h"
+#include "platform/ISCaptureDate.h"
+#include "platform/ISDateFormatter.h"
 #include "platform/ISThumbnailService.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISUserManager.h"
@@ -57,7 +59,8 @@ void ISImportOperation::main()
         media.setMediaStorage(storage);
         const QString id = media.mediaID();
         planned.append({std::move(media), QDir(payloadFolder).filePath(u"%1.ISF"_s.arg(id)),
-                        QDir(thumbnailFolder).filePath(u"%1.IST"_s.arg(id))});
+                        QDir(thumbnailFolder).filePath(u"%1.IST"_s.arg(id)), QDateTime(),
+                        QString()});
         names << planned.constLast().payloadPath << planned.constLast().thumbnailPath;
     }
     if (planned.isEmpty())
@@ -183,6 +186,15 @@ ISImportOperation::writeVaultFiles(VaultFiles files, QString *reason) const
     files.media.setMediaFormat(payloadFile.format);
     files.media.setMediaThumbnailFormat(thumbnailFile.format);
     reachMilestone(Milestone::PayloadWritten);
+    // The grid shows and sorts by the date the photo was taken, where it has one.
+    files.fileDate = files.media.mediaModificationDate();
+    const QDateTime taken = ISCaptureDate::readFile(sourcePath);
+    files.captureDate = ISCaptureDate::toText(taken);
+    if (taken.isValid()) {
+        files.media.setMediaModificationDate(taken);
+        files.media.setMediaDesc(
+            ISDateFormatter::mediumDateString(ISCaptureDate::wallClock(taken)));
+    }
     // The item now stands for the vault copy; mediaOriginalPath keeps the source.
     files.media.setMediaPath(files.payloadPath);
     files.media.setMediaThumbnail(files.thumbnailPath);
@@ -196,7 +208,8 @@ bool ISImportOperation::insertRecord(const VaultFiles &files, ISManagedObjectCon
     if (!record)
         return false;
     record->setFileID(media.mediaID());
-    record->setFileModificationDate(media.mediaModificationDate());
+    record->setFileModificationDate(files.fileDate);
+    record->setFileCaptureDate(files.captureDate);
     record->setFileSize(qint64(media.mediaSize()));
     record->setFileDisplayName(media.mediaName());
     record->setFileUTI(media.mediaUTI());

@@ -82,6 +82,8 @@ private:
         ISMediaObject media; // mediaPath: the source, then the payload file once written
         QString payloadPath;
         QString thumbnailPath; // once written: empty when no thumbnail could be encoded
+        QDateTime fileDate;    // the source file's; media then carries the capture date if any
+        QString captureDate;   // ISCaptureDate::toText
     };
     // Writes the pair of vault files of one source; nullopt (and nothing left behind) when the
     // source cannot be imported or the operation was cancelled. Safe on several threads at once.

@@ -34,7 +34,9 @@ ISLibraryInfo ISLibraryInfo::gather(ISManagedObjectContext *context)
     ISLibraryInfo info;
     if (!context)
         return info;
-    const QList<ISPhotoFile *> records = context->fetch<ISPhotoFile>();
+    // Photos in Recently Deleted are no longer the library's.
+    const QList<ISPhotoFile *> records =
+        context->fetch<ISPhotoFile>(ISPredicate::equal(u"fileDeletionDate"_s, QVariant()));
 
     QStringList types;
     for (const QVariant &type :

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "vault/ISMediaKey.h"
+
 #include <atomic>
 
 // Work that reads or writes the vault's files as it runs: imports and batch operations. Each
-// holds a Scope while it runs; the vault must not move while any does (ISVaultMover asks).
-// Any thread.
+// holds a Scope while it runs; the vault must not move while any does (ISVaultMover asks). A
+// scope also holds the vault key, so that the work goes on when the vault locks meanwhile; the
+// key is wiped when the last scope ends and the vault is still locked. Any thread.
 class ISVaultActivity
 {
 public:
@@ -18,6 +21,9 @@ public:
         ~Scope();
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
+
+    private:
+        ISMediaKey::Hold m_key;
     };
 
     static bool isBusy();

@@ -212,7 +212,7 @@ QString ISVaultCheckFinding::kindText(Kind kind)
     return {};
 }
 
-QString ISVaultCheckFinding::text() const
+QString ISVaultCheckFinding::text(bool withPaths) const
 {
     QStringList parts{kindText(kind)};
     if (!fileID.isEmpty())
@@ -222,7 +222,7 @@ QString ISVaultCheckFinding::text() const
     if (!albumID.isEmpty())
         parts.append(qtTrId("IDS_CHECK_ALBUM_ID").arg(albumID));
     if (!path.isEmpty())
-        parts.append(path);
+        parts.append(withPaths ? path : QFileInfo(path).fileName());
     if (!detail.isEmpty())
         parts.append(u'(' + detail + u')');
     return parts.join(u"  "_s);
@@ -246,7 +246,7 @@ int ISVaultCheckReport::removableCount() const
     return count(Finding::PayloadMissing) + count(Finding::PayloadDamaged);
 }
 
-QString ISVaultCheckReport::text() const
+QString ISVaultCheckReport::text(bool withPaths) const
 {
     QStringList lines;
     lines.append(qtTrId("IDS_CHECK_REPORT_TITLE").arg(checkDate.toString(Qt::ISODate)));
@@ -274,7 +274,7 @@ QString ISVaultCheckReport::text() const
     }
     lines.append(QString());
     for (const Finding &finding : findings)
-        lines.append(finding.text());
+        lines.append(finding.text(withPaths));
     return lines.join(u'\n') + u'\n';
 }
 

@@ -53,7 +53,8 @@ struct ISVaultCheckFinding
     // The kind's name for people ("Payload missing").
     static QString kindText(Kind kind);
     // One line: the kind, then the photo and the file.
-    QString text() const;
+    // Without paths, a file is named by its name alone.
+    QString text(bool withPaths = true) const;
 };
 
 // What one check found. Sound when the check ran to its end and found nothing.
@@ -78,8 +79,9 @@ struct ISVaultCheckReport
     int repairableCount() const;
     int removableCount() const;
     // The whole report as text, for the terminal and the clipboard: a summary, the count of each
-    // kind found, then one line per finding.
-    QString text() const;
+    // kind found, then one line per finding (naming files without their folders unless
+    // withPaths).
+    QString text(bool withPaths = true) const;
 };
 
 // What repair() did, and every thing it could not do.

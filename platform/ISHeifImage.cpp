@@ -1,5 +1,6 @@
 #include "platform/ISHeifImage.h"
 
+#include "platform/ISDecodeBudget.h"
 #include "platform/ISImageDecoder.h"
 
 #include <libheif/heif.h>
@@ -7,6 +8,9 @@
 #include <memory>
 
 namespace {
+
+// What decoding takes per pixel: libheif's planes (YCbCr, then RGB), our copy and a scaled one.
+constexpr qint64 kBytesPerPixel = 12;
 
 using ContextPointer = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
 using HandlePointer = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
@@ -32,9 +36,28 @@ bool ISHeifImage::canRead(QByteArrayView head)
 {
     if (head.size() < 12)
         return false;
-    return heif_check_filetype(reinterpret_cast<const uint8_t *>(head.data()),
-                               int(qMin<qsizetype>(head.size(), 4096))) ==
-           heif_filetype_yes_supported;
+    const auto *data = reinterpret_cast<const uint8_t *>(head.data());
+    const int length = int(qMin<qsizetype>(head.size(), 4096));
+    switch (heif_check_filetype(data, length)) {
+    case heif_filetype_no:
+        return false;
+    case heif_filetype_yes_supported:
+        return true;
+    default:
+        break;
+    }
+    // libheif is sure of a few main brands only: for the format's general one ("mif1") and for
+    // others it says "maybe" or "unsupported", though it reads most of them. A HEIF file names
+    // its structure or its codec among its brands, whatever the main one; other files in the
+    // same box format (camera raw files, videos) do not, and stay with their own decoders.
+    // What libheif then cannot decode comes back as its error.
+    for (const char *brand :
+         {"mif1", "mif2", "msf1", "heic", "heix", "heim", "heis", "avif", "avis"}) {
+        if (head.sliced(8, 4) == QByteArrayView(brand, 4) ||
+            heif_has_compatible_brand(data, length, brand) == 1)
+            return true;
+    }
+    return false;
 }
 
 QImage ISHeifImage::read(const QByteArray &bytes, int maximumSide, QString *error)
@@ -60,6 +83,8 @@ QImage ISHeifImage::read(const QByteArray &bytes, int maximumSide, QString *erro
         return failed(error, qtTrId("IDS_PHOTO_DAMAGED"));
     if (qint64(width) * height > ISImageDecoder::kMaximumPixels)
         return failed(error, qtTrId("IDS_PHOTO_TOO_LARGE").arg(width).arg(height));
+    const ISDecodeBudget::Reservation reservation =
+        ISDecodeBudget::shared().reserve(qint64(width) * height * kBytesPerPixel);
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     const OptionsPointer options(heif_decoding_options_alloc(), &heif_decoding_options_free);

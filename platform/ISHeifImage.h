@@ -15,8 +15,9 @@ class ISHeifImage
 public:
     ISHeifImage() = delete;
 
-    // True when the first bytes of a file (12 are enough) announce a HEIF file that libheif
-    // reads.
+    // True when the first bytes of a file (its "ftyp" box: 12 bytes and the brands that
+    // follow, 4096 are plenty) announce a HEIF file, whatever its main brand; read() then tells
+    // whether libheif decodes it.
     static bool canRead(QByteArrayView head);
     // The primary image, fitted within maximumSide by maximumSide when maximumSide is above 0
     // (aspect ratio kept, never enlarged); null, with `error` set when it is given, when the

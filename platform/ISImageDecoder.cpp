@@ -1,5 +1,6 @@
 #include "platform/ISImageDecoder.h"
 
+#include "platform/ISDecodeBudget.h"
 #include "platform/ISHeifImage.h"
 #include "platform/ISRawImage.h"
 
@@ -17,14 +18,34 @@ QImage failed(QString *error, const QString &text)
     return {};
 }
 
+// What a decode through Qt's plugins takes per pixel of the stored picture: the decoded picture
+// and the decoder's own buffers (a progressive JPEG's coefficients, a PNG decoded whole before it
+// is scaled).
+constexpr qint64 kQtBytesPerPixel = 8;
+
 // Through Qt's plugins, scaled while decoding where the plugin can.
 QImage readWithQt(QIODevice *device, int maximumSide, QString *error)
 {
     QImageReader reader(device);
     reader.setAutoTransform(true);
+    // Data that no plugin takes costs nothing to refuse.
+    if (!reader.canRead())
+        return failed(error, qtTrId("IDS_PHOTO_UNDECODABLE").arg(reader.errorString()));
+    // The size comes from the header: a few bytes can claim a picture that would take gigabytes,
+    // so it is refused before the plugin allocates anything for it.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > ISImageDecoder::kMaximumPixels)
+        return failed(error, qtTrId("IDS_PHOTO_TOO_LARGE").arg(size.width()).arg(size.height()));
+    // A plugin that does not tell the size is held to the limit by what it may allocate, and
+    // reserves as much as the largest picture allowed.
+    reader.setAllocationLimit(int(ISImageDecoder::kMaximumPixels * 4 / (1024 * 1024)));
+    const qint64 pixels =
+        size.isValid() ? qint64(size.width()) * size.height() : ISImageDecoder::kMaximumPixels;
+    const ISDecodeBudget::Reservation reservation =
+        ISDecodeBudget::shared().reserve(pixels * kQtBytesPerPixel);
     // A square box fits the picture the same way whether or not it is turned afterwards.
-    const QSize size = maximumSide > 0 ? reader.size() : QSize();
-    if (size.isValid() && (size.width() > maximumSide || size.height() > maximumSide))
+    if (maximumSide > 0 && size.isValid() &&
+        (size.width() > maximumSide || size.height() > maximumSide))
         reader.setScaledSize(
             size.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image = reader.read();
@@ -75,6 +96,11 @@ QImage ISImageDecoder::read(QIODevice *device, int maximumSide, QString *error)
 {
     if (!device || !device->isReadable() || !device->seek(0))
         return failed(error, qtTrId("IDS_PHOTO_NOT_READABLE"));
+    // HEIF by its content, ahead of any Qt plugin that may claim some of it.
+    if (ISHeifImage::canRead(device->peek(4096))) {
+        const std::optional<QByteArray> bytes = contents(device, error);
+        return bytes ? ISHeifImage::read(*bytes, maximumSide, error) : QImage();
+    }
     {
         QImageReader reader(device);
         const QByteArray format = reader.format();
@@ -86,11 +112,6 @@ QImage ISImageDecoder::read(QIODevice *device, int maximumSide, QString *error)
     }
     if (!device->seek(0))
         return failed(error, qtTrId("IDS_PHOTO_NOT_READABLE"));
-
-    if (ISHeifImage::canRead(device->peek(64))) {
-        const std::optional<QByteArray> bytes = contents(device, error);
-        return bytes ? ISHeifImage::read(*bytes, maximumSide, error) : QImage();
-    }
 
     // A thumbnail comes from the embedded preview when it is large enough; the photo is
     // developed only when not.

@@ -7,14 +7,17 @@
 class QIODevice;
 
 // Decodes photos of every format Hollowfern shows, upright (the orientation the file records is
-// applied). What Qt's image plugins read goes through Qt, except TIFF: many camera raw formats
-// are TIFF containers, so a TIFF is first offered to libraw (ISRawImage) and comes back to Qt
-// when libraw does not take it for a raw file. HEIF and AVIF go through libheif (ISHeifImage),
-// other raw formats through libraw.
+// applied). A file that libheif takes for HEIF by its first bytes, whatever its brand or name,
+// goes through libheif (ISHeifImage). What Qt's image plugins read goes through Qt, except TIFF:
+// many camera raw formats are TIFF containers, so a TIFF is first offered to libraw (ISRawImage)
+// and comes back to Qt when libraw does not take it for a raw file. Other raw formats go through
+// libraw.
 //
-// A hostile file must not take the program down: pictures above kMaximumPixels and files above
-// kMaximumFileBytes are refused before their memory is allocated, and every failure comes back
-// as an error text for the caller.
+// A hostile file must not take the program down: every decoder reads the picture's size from
+// the header first, pictures above kMaximumPixels and files above kMaximumFileBytes are refused
+// before their memory is allocated, and every failure comes back as an error text for the
+// caller. Each decode holds what it allocates in ISDecodeBudget, so decodes on many threads wait
+// for memory rather than exhaust it.
 //
 // Stateless; every function may be called from any thread at once.
 class ISImageDecoder

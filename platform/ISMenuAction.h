@@ -30,6 +30,8 @@ enum class ISMenuAction
     Delete,
     DeleteFromFavorite,
     DeleteAlbum,
+    Restore,
+    DeleteNow,
     Export,
     Mail,
     // Window commands.

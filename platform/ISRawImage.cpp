@@ -1,5 +1,6 @@
 #include "platform/ISRawImage.h"
 
+#include "platform/ISDecodeBudget.h"
 #include "platform/ISImageDecoder.h"
 
 #include <QBuffer>
@@ -163,6 +164,9 @@ QImage storedPreview(const libraw_thumbnail_t &thumbnail, int needed)
         if (!size.isValid() || std::max(size.width(), size.height()) < needed ||
             qint64(size.width()) * size.height() > ISImageDecoder::kMaximumPixels)
             return {};
+        // The decoded preview and libjpeg's buffers, as for any JPEG.
+        const ISDecodeBudget::Reservation reservation =
+            ISDecodeBudget::shared().reserve(qint64(size.width()) * size.height() * 8);
         if (size.width() > needed || size.height() > needed)
             reader.setScaledSize(
                 size.scaled(needed, needed, Qt::KeepAspectRatio).expandedTo({1, 1}));
@@ -231,6 +235,12 @@ ISRawImage::Result ISRawImage::develop(const QByteArray &bytes, int maximumSide)
     if (maximumSide > 0 &&
         std::max<int>(sizes.width, sizes.height) / 2 >= neededSide(sizes, maximumSide))
         params.half_size = 1;
+    // The sensor data (16 bits a sample), libraw's picture (four 16-bit channels), its 8-bit copy
+    // and ours.
+    const qint64 developedPixels =
+        qint64(sizes.width) * sizes.height / (params.half_size != 0 ? 4 : 1);
+    const ISDecodeBudget::Reservation reservation = ISDecodeBudget::shared().reserve(
+        qint64(sizes.raw_width) * sizes.raw_height * 2 + developedPixels * (8 + 3 + 4));
     int code = decoder->unpack();
     if (code == LIBRAW_SUCCESS)
         code = decoder->dcraw_process();

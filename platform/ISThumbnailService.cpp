@@ -4,7 +4,6 @@
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISTypeDatabase.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
@@ -15,13 +14,15 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <tiffio.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -73,10 +74,12 @@ QImage renderThemeIcon(const QStringList &names)
     return {};
 }
 
+// Standard primitives, so that the thread sanitizer sees the wait: QWaitCondition releases a
+// QMutex inside Qt, where the sanitizer does not look.
 struct IconRequest
 {
-    QMutex mutex;
-    QWaitCondition done;
+    std::mutex mutex;
+    std::condition_variable done;
     bool finished = false;
     QImage image;
 };
@@ -108,16 +111,17 @@ QImage themeIcon(const QStringList &names)
         app,
         [request, renderAndCache] {
             const QImage image = renderAndCache();
-            const QMutexLocker locker(&request->mutex);
-            request->image = image;
-            request->finished = true;
-            request->done.wakeAll();
+            {
+                const std::lock_guard locker(request->mutex);
+                request->image = image;
+                request->finished = true;
+            }
+            request->done.notify_all();
         },
         Qt::QueuedConnection);
-    const QDeadlineTimer deadline(kThemeIconWaitMs);
-    const QMutexLocker locker(&request->mutex);
-    while (!request->finished && !deadline.hasExpired())
-        request->done.wait(&request->mutex, deadline);
+    std::unique_lock locker(request->mutex);
+    request->done.wait_for(locker, std::chrono::milliseconds(kThemeIconWaitMs),
+                           [&request] { return request->finished; });
     return request->image;
 }
 

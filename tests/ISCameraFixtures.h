@@ -105,6 +105,8 @@ struct Dng
     QColor previewGround = QColor(0, 160, 0);
     // When set, the JPEG preview stored as it is (its size is previewSize).
     QByteArray previewJpeg;
+    // When set, the TIFF DateTime tag, as EXIF writes it ("2021:07:04 10:20:30").
+    QByteArray dateTime;
 };
 
 inline double linear(double srgb)
@@ -134,6 +136,8 @@ inline bool writeDng(const QString &path, const Dng &dng)
     TIFFSetField(t, TIFFTAG_DNGVERSION, version);
     TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, backward);
     TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(dng.orientation));
+    if (!dng.dateTime.isEmpty())
+        TIFFSetField(t, TIFFTAG_DATETIME, dng.dateTime.constData());
     TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, colorMatrix);
     TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(21));
     TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
@@ -240,56 +244,182 @@ inline bool hasHeifEncoder(heif_compression_format format)
     return heif_context_get_encoder_descriptors(nullptr, format, nullptr, &descriptor, 1) > 0;
 }
 
-// A HEIF file of the picture (HEVC: HEIC; AV1: AVIF), with the orientation an EXIF tag value
-// names written as the file's rotation and mirroring, at a quality from 0 to 100. Alpha is kept
-// when the picture has it.
-// Empty when this libheif has no encoder for the format.
-inline QByteArray heifBytes(const QImage &picture, heif_compression_format format,
-                            int orientation = 1, int quality = 90)
+using HeifImagePointer = std::unique_ptr<heif_image, decltype(&heif_image_release)>;
+using HeifContextPointer = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
+using HeifEncoderPointer = std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)>;
+
+// libheif's copy of the picture, 8 bits per channel, alpha kept when it has it.
+inline HeifImagePointer heifImage(const QImage &picture)
 {
     const bool alpha = picture.hasAlphaChannel();
     const QImage pixels =
         picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     const int samples = alpha ? 4 : 3;
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                        &heif_context_free);
-    heif_encoder *rawEncoder = nullptr;
-    if (heif_context_get_encoder_for_format(context.get(), format, &rawEncoder).code !=
-        heif_error_Ok)
-        return {};
-    std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(rawEncoder,
-                                                                           &heif_encoder_release);
-    heif_encoder_set_lossy_quality(encoder.get(), quality);
     heif_image *rawImage = nullptr;
     if (heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB,
                           alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                           &rawImage)
             .code != heif_error_Ok)
-        return {};
-    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
+        return HeifImagePointer(nullptr, &heif_image_release);
+    HeifImagePointer image(rawImage, &heif_image_release);
     if (heif_image_add_plane(image.get(), heif_channel_interleaved, pixels.width(), pixels.height(),
                              8)
             .code != heif_error_Ok)
-        return {};
+        return HeifImagePointer(nullptr, &heif_image_release);
     int stride = 0;
     uint8_t *plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
     for (int y = 0; y < pixels.height(); ++y)
         std::memcpy(plane + qsizetype(y) * stride, pixels.constScanLine(y),
                     size_t(pixels.width()) * size_t(samples));
-    std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
-        heif_encoding_options_alloc(), &heif_encoding_options_free);
-    options->image_orientation = heif_orientation(orientation);
-    if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr)
-            .code != heif_error_Ok)
-        return {};
+    return image;
+}
+
+// The encoder for the format at a quality from 0 to 100; null when this libheif has none.
+inline HeifEncoderPointer heifEncoder(heif_context *context, heif_compression_format format,
+                                      int quality)
+{
+    heif_encoder *rawEncoder = nullptr;
+    if (heif_context_get_encoder_for_format(context, format, &rawEncoder).code != heif_error_Ok)
+        return HeifEncoderPointer(nullptr, &heif_encoder_release);
+    heif_encoder_set_lossy_quality(rawEncoder, quality);
+    return HeifEncoderPointer(rawEncoder, &heif_encoder_release);
+}
+
+inline QByteArray heifWritten(heif_context *context)
+{
     QByteArray bytes;
     heif_writer writer{1, [](heif_context *, const void *data, size_t size, void *target) {
                            static_cast<QByteArray *>(target)->append(
                                static_cast<const char *>(data), qsizetype(size));
                            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
                        }};
-    if (heif_context_write(context.get(), &writer, &bytes).code != heif_error_Ok)
+    if (heif_context_write(context, &writer, &bytes).code != heif_error_Ok)
         return {};
+    return bytes;
+}
+
+// A HEIF file of the picture (HEVC: HEIC; AV1: AVIF), with the orientation an EXIF tag value
+// names written as the file's rotation and mirroring, at a quality from 0 to 100. Alpha is kept
+// when the picture has it.
+// Empty when this libheif has no encoder for the format. `exif`, when given, is stored as the
+// image's EXIF block (a TIFF structure, as exifBlock() makes).
+inline QByteArray heifBytes(const QImage &picture, heif_compression_format format,
+                            int orientation = 1, int quality = 90,
+                            const QByteArray &exif = QByteArray())
+{
+    const HeifContextPointer context(heif_context_alloc(), &heif_context_free);
+    const HeifEncoderPointer encoder = heifEncoder(context.get(), format, quality);
+    const HeifImagePointer image = heifImage(picture);
+    if (!encoder || !image)
+        return {};
+    std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
+        heif_encoding_options_alloc(), &heif_encoding_options_free);
+    options->image_orientation = heif_orientation(orientation);
+    heif_image_handle *rawHandle = nullptr;
+    if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(),
+                                  &rawHandle)
+            .code != heif_error_Ok)
+        return {};
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
+        rawHandle, &heif_image_handle_release);
+    if (!exif.isEmpty() && heif_context_add_exif_metadata(context.get(), handle.get(),
+                                                          exif.constData(), int(exif.size()))
+                                   .code != heif_error_Ok)
+        return {};
+    return heifWritten(context.get());
+}
+
+// An EXIF block (a little-endian TIFF structure) that holds DateTimeOriginal and, when given,
+// OffsetTimeOriginal, as cameras write them: "2019:05:06 14:03:00", "+09:00".
+inline QByteArray exifBlock(const QByteArray &taken, const QByteArray &offset = QByteArray())
+{
+    QByteArray block;
+    const auto u16 = [&block](quint16 v) { block.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](quint32 v) {
+        u16(quint16(v & 0xFFFF));
+        u16(quint16(v >> 16));
+    };
+    const quint16 entries = offset.isEmpty() ? 1 : 2;
+    const quint32 exifIfd = 8 + 2 + 12 + 4;
+    const quint32 data = exifIfd + 2 + 12 * entries + 4;
+    block.append("II*\0", 4);
+    u32(8);
+    u16(1); // IFD0: the pointer to the EXIF directory
+    u16(0x8769);
+    u16(4);
+    u32(1);
+    u32(exifIfd);
+    u32(0);
+    u16(entries);
+    u16(0x9003); // DateTimeOriginal, ASCII, with its terminating zero
+    u16(2);
+    u32(quint32(taken.size() + 1));
+    u32(data);
+    if (!offset.isEmpty()) {
+        u16(0x9011); // OffsetTimeOriginal
+        u16(2);
+        u32(quint32(offset.size() + 1));
+        u32(data + quint32(taken.size() + 1));
+    }
+    u32(0);
+    block.append(taken).append('\0');
+    if (!offset.isEmpty())
+        block.append(offset).append('\0');
+    return block;
+}
+
+// A JPEG of the picture with the EXIF block in its APP1 segment.
+inline QByteArray jpegWithExif(const QImage &picture, const QByteArray &exif)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    if (exif.isEmpty())
+        return jpeg;
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + exif;
+    const int length = int(payload.size()) + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);
+    return jpeg.insert(2, segment);
+}
+
+// A HEIF file laid out as cameras write them: the main brand "mif1" (the format's general brand,
+// the codec's among the compatible ones), the primary picture with a thumbnail item that fits
+// within thumbnailSide, and a second picture after it that is not the primary one. Empty when
+// this libheif has no encoder for the format.
+inline QByteArray heifCollectionBytes(const QImage &primary, const QImage &second,
+                                      heif_compression_format format, int thumbnailSide)
+{
+    const HeifContextPointer context(heif_context_alloc(), &heif_context_free);
+    const HeifEncoderPointer encoder = heifEncoder(context.get(), format, 90);
+    const HeifImagePointer primaryImage = heifImage(primary);
+    const HeifImagePointer secondImage = heifImage(second);
+    if (!encoder || !primaryImage || !secondImage)
+        return {};
+    heif_image_handle *primaryHandle = nullptr;
+    if (heif_context_encode_image(context.get(), primaryImage.get(), encoder.get(), nullptr,
+                                  &primaryHandle)
+            .code != heif_error_Ok)
+        return {};
+    const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
+        primaryHandle, &heif_image_handle_release);
+    heif_image_handle *thumbnailHandle = nullptr;
+    if (heif_context_encode_thumbnail(context.get(), primaryImage.get(), handle.get(),
+                                      encoder.get(), nullptr, thumbnailSide, &thumbnailHandle)
+                .code != heif_error_Ok ||
+        !thumbnailHandle)
+        return {};
+    heif_image_handle_release(thumbnailHandle);
+    if (heif_context_encode_image(context.get(), secondImage.get(), encoder.get(), nullptr, nullptr)
+                .code != heif_error_Ok ||
+        heif_context_set_primary_image(context.get(), handle.get()).code != heif_error_Ok)
+        return {};
+    QByteArray bytes = heifWritten(context.get());
+    // The major brand follows the box's size and type.
+    if (bytes.size() < 12 || bytes.mid(4, 4) != "ftyp")
+        return {};
+    bytes.replace(8, 4, "mif1");
     return bytes;
 }
 

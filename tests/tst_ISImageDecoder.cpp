@@ -1,6 +1,10 @@
 #include "ISCameraFixtures.h"
+#include "ISHeaderBombs.h"
 #include "ISTestSandbox.h"
 
+#include "platform/ISDecodeBudget.h"
+#include "platform/ISHeifImage.h"
+#include "platform/ISCaptureDate.h"
 #include "platform/ISImageDecoder.h"
 #include "platform/ISRawImage.h"
 #include "platform/ISThumbnailService.h"
@@ -8,6 +12,9 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QtConcurrent>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace ISCameraFixture;
@@ -62,11 +69,17 @@ private slots:
     void rawPreviewReadsNoSensorData();
     void heif_data();
     void heif();
+    void heifOfAnyBrand_data();
+    void heifOfAnyBrand();
+    void heifIsKnownByItsBrands_data();
+    void heifIsKnownByItsBrands();
     void damagedFilesGiveErrors_data();
     void damagedFilesGiveErrors();
     void otherFormatsStayWithQt_data();
     void otherFormatsStayWithQt();
     void decodesOnManyThreadsAtOnce();
+    void decodesWaitForMemory();
+    void largePhotoOpensAtFullSize();
 
 private:
     QTemporaryDir m_dir;
@@ -241,6 +254,103 @@ void TestISImageDecoder::heif()
         QCOMPARE(litChannels(ground), u"b"_s);
 }
 
+void TestISImageDecoder::heifOfAnyBrand_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("maximumSide");
+
+    QTest::newRow("HEIC") << int(heif_compression_HEVC) << u"IMG_1.HEIC"_s << 0;
+    QTest::newRow("HEIC thumbnail") << int(heif_compression_HEVC) << u"IMG_2.HEIC"_s << 100;
+    // By its content, not its name.
+    QTest::newRow("HEIC named as a JPEG") << int(heif_compression_HEVC) << u"IMG_3.jpg"_s << 100;
+    QTest::newRow("AVIF thumbnail") << int(heif_compression_AV1) << u"IMG_4.avif"_s << 100;
+}
+
+void TestISImageDecoder::heifOfAnyBrand()
+{
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    QFETCH(int, maximumSide);
+
+    if (!hasHeifEncoder(heif_compression_format(format)))
+        QSKIP("this libheif has no encoder for the format");
+    // The primary picture, its thumbnail item and a second picture of another size and colours:
+    // only the primary one may come out.
+    const QSize size(240, 160);
+    const QByteArray bytes =
+        heifCollectionBytes(scene(size, Qt::red, Qt::blue), scene({100, 150}, Qt::green, Qt::white),
+                            heif_compression_format(format), 64);
+    QVERIFY(!bytes.isEmpty());
+    QCOMPARE(bytes.mid(8, 4), "mif1");
+    const auto *head = reinterpret_cast<const uint8_t *>(bytes.constData());
+    if (format == heif_compression_HEVC)
+        QCOMPARE(heif_check_filetype(head, int(qMin<qsizetype>(bytes.size(), 4096))),
+                 heif_filetype_maybe);
+    {
+        // The fixture holds what it claims to.
+        const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(
+            heif_context_alloc(), &heif_context_free);
+        QCOMPARE(heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
+                                                            size_t(bytes.size()), nullptr)
+                     .code,
+                 heif_error_Ok);
+        QCOMPARE(heif_context_get_number_of_top_level_images(context.get()), 2);
+        heif_image_handle *primary = nullptr;
+        QCOMPARE(heif_context_get_primary_image_handle(context.get(), &primary).code,
+                 heif_error_Ok);
+        QCOMPARE(heif_image_handle_get_number_of_thumbnails(primary), 1);
+        heif_image_handle_release(primary);
+    }
+
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    QString error;
+    const QImage image = maximumSide > 0
+                             ? ISThumbnailService::decodedThumbnail(path, maximumSide, &error)
+                             : ISImageDecoder::read(bytes, 0, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), fittedSize(size, maximumSide));
+    verifyScene(image, 1, u"r"_s, u"b"_s);
+}
+
+void TestISImageDecoder::heifIsKnownByItsBrands_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("heif");
+
+    // A file type box: its size, "ftyp", the main brand, a version, the compatible brands.
+    const auto ftyp = [](const char *main, const QList<QByteArray> &compatible) {
+        QByteArray box(4, '\0');
+        box += "ftyp";
+        box += QByteArray(main, 4);
+        box += QByteArray(4, '\0');
+        for (const QByteArray &brand : compatible)
+            box += brand;
+        box[3] = char(box.size());
+        return box + QByteArray(8, '\0');
+    };
+    QTest::newRow("HEIC") << ftyp("heic", {"mif1", "heic"}) << true;
+    QTest::newRow("general main brand, HEVC") << ftyp("mif1", {"mif1", "heic"}) << true;
+    QTest::newRow("general main brand, AV1") << ftyp("mif1", {"avif", "miaf"}) << true;
+    QTest::newRow("image sequence with a still image") << ftyp("msf1", {"msf1", "mif1"}) << true;
+    QTest::newRow("camera raw file in boxes") << ftyp("crx ", {"crx ", "isom"}) << false;
+    QTest::newRow("video") << ftyp("isom", {"isom", "iso2", "mp41"}) << false;
+    const QByteArray boxHeader("\0\0\0\030ftyp", 8);
+    QTest::newRow("too short for a box") << boxHeader << false;
+}
+
+void TestISImageDecoder::heifIsKnownByItsBrands()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, heif);
+    QCOMPARE(ISHeifImage::canRead(head), heif);
+}
+
 void TestISImageDecoder::damagedFilesGiveErrors_data()
 {
     QTest::addColumn<QString>("name");
@@ -274,6 +384,31 @@ void TestISImageDecoder::damagedFilesGiveErrors_data()
         << u"a.heic"_s << withClaimedSize(heic, 30000, 30000)
         << qtTrId("IDS_PHOTO_TOO_LARGE").arg(30000).arg(30000);
     QTest::newRow("empty HEIC") << u"a.heic"_s << QByteArray() << QString();
+
+    // Through Qt's plugins: refused by the header's size, before the plugin decodes.
+    const QSize claimed = ISHeaderBomb::kClaimed;
+    const QString tooLarge =
+        qtTrId("IDS_PHOTO_TOO_LARGE").arg(claimed.width()).arg(claimed.height());
+    const struct
+    {
+        const char *tag;
+        QString name;
+        QByteArray bytes;
+    } bombs[] = {
+        {"JPEG claiming 49157x27397", u"a.jpg"_s, ISHeaderBomb::jpeg(false)},
+        {"progressive JPEG claiming 49157x27397", u"a.jpg"_s, ISHeaderBomb::jpeg(true)},
+        {"PNG claiming 49157x27397", u"a.png"_s, ISHeaderBomb::png()},
+        {"GIF claiming 49157x27397", u"a.gif"_s, ISHeaderBomb::gif()},
+        {"TIFF claiming 49157x27397", u"a.tif"_s, ISHeaderBomb::tiff()},
+    };
+    for (const auto &bomb : bombs) {
+        QVERIFY2(!bomb.bytes.isEmpty(), bomb.tag);
+        QTest::newRow(bomb.tag) << bomb.name << bomb.bytes << tooLarge;
+    }
+    const QByteArray webp = ISHeaderBomb::webp();
+    QVERIFY(!webp.isEmpty());
+    QTest::newRow("WebP claiming 16383x16383")
+        << u"a.webp"_s << webp << qtTrId("IDS_PHOTO_TOO_LARGE").arg(16383).arg(16383);
 }
 
 void TestISImageDecoder::damagedFilesGiveErrors()
@@ -300,6 +435,9 @@ void TestISImageDecoder::damagedFilesGiveErrors()
     if (!error.isEmpty())
         QCOMPARE(thumbnailError, error);
     QCOMPARE(ISThumbnailService::thumbnail(path), ISThumbnailService::typeIcon(path));
+    // The date reader meets the same files at import: no date, and nothing thrown.
+    QVERIFY(!ISCaptureDate::read(bytes).isValid());
+    QVERIFY(!ISCaptureDate::readFile(path).isValid());
 }
 
 void TestISImageDecoder::otherFormatsStayWithQt_data()
@@ -374,6 +512,51 @@ void TestISImageDecoder::decodesOnManyThreadsAtOnce()
         QVERIFY(!together.at(i).isNull());
         QCOMPARE(together.at(i), alone.at(i % kinds.size()));
     }
+}
+
+void TestISImageDecoder::decodesWaitForMemory()
+{
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(scene({90, 60}, Qt::red, Qt::blue).save(&buffer, "PNG"));
+    }
+    const QByteArray heic = heifBytes(scene({90, 60}, Qt::red, Qt::blue), heif_compression_HEVC);
+    QVERIFY(!heic.isEmpty());
+    for (const QByteArray &bytes : {png, heic}) {
+        // All of the memory is held elsewhere: the decode waits until it is given back.
+        ISDecodeBudget &budget = ISDecodeBudget::shared();
+        ISDecodeBudget::Reservation everything = budget.reserve(budget.capacity());
+        std::atomic<bool> decoded{false};
+        std::thread decoder([&] { decoded.store(!ISImageDecoder::read(bytes, 0).isNull()); });
+        QTest::qWait(100);
+        QVERIFY(!decoded.load());
+        everything.release();
+        decoder.join();
+        QVERIFY(decoded.load());
+        QCOMPARE(budget.inUse(), qint64(0));
+    }
+}
+
+void TestISImageDecoder::largePhotoOpensAtFullSize()
+{
+    // 40 megapixels: beyond what Qt lets a plugin allocate by default (128 MB), well within the
+    // pixel limit.
+    const QSize size(8000, 5000);
+    QByteArray png;
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(picture.save(&buffer, "PNG"));
+    }
+    QString error;
+    const QImage image = ISImageDecoder::read(png, 0, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), size);
+    QCOMPARE(image.pixel(size.width() - 1, size.height() - 1), QColor(Qt::darkCyan).rgb());
 }
 
 HF_GUITEST_MAIN(TestISImageDecoder)

@@ -7,6 +7,7 @@
 #include "catalogue/ISAlbumFile.h"
 #include "catalogue/ISImportJournal.h"
 #include "catalogue/ISPhotoFile.h"
+#include "catalogue/MMUtility.h"
 #include "operations/ISImportController.h"
 #include "operations/ISImportControllerDelegate.h"
 #include "platform/ISPrivateFiles.h"
@@ -154,6 +155,10 @@ private slots:
     void failuresAreReported_data();
     void failuresAreReported();
     void failedSaveFailsTheImport();
+    void albumForEachFolder_data();
+    void albumForEachFolder();
+    void uniqueAlbumNames_data();
+    void uniqueAlbumNames();
 
 private:
     // "name" or "folder/name" inside the sources folder; n photos named prefix01.jpg onwards.
@@ -712,6 +717,104 @@ void TestISImportController::failedSaveFailsTheImport()
     QStringList journals = entries(QDir(ISUserManager::databaseFilesDirectory())
                                        .filePath(QString::fromUtf16(ISImportJournal::kFolderName)));
     QCOMPARE(journals.size(), 1);
+}
+
+void TestISImportController::albumForEachFolder_data()
+{
+    QTest::addColumn<bool>("subfolders");
+    QTest::addColumn<QString>("existing");   // an album there before; empty: none
+    QTest::addColumn<bool>("joinExisting");  // the photos also go to that album
+    QTest::addColumn<QStringList>("albums"); // "title: its photos", by title
+    QTest::addColumn<QStringList>("made");
+
+    QTest::newRow("a tree of three folders, two with photos")
+        << true << QString() << false
+        << QStringList{u"Beach: b01.jpg b02.jpg"_s, u"Town: t01.jpg"_s}
+        << QStringList{u"Beach"_s, u"Town"_s};
+    QTest::newRow("without subfolders: the chosen folder only")
+        << false << QString() << false << QStringList{u"Beach: b01.jpg b02.jpg"_s}
+        << QStringList{u"Beach"_s};
+    QTest::newRow("a taken name gets a number")
+        << true << u"town"_s << false
+        << QStringList{u"Beach: b01.jpg b02.jpg"_s, u"Town 2: t01.jpg"_s}
+        << QStringList{u"Beach"_s, u"Town 2"_s};
+    QTest::newRow("adding to an existing album: the folder joins the album of its name")
+        << true << u"Town"_s << true
+        << QStringList{u"Beach: b01.jpg b02.jpg"_s, u"Town: b01.jpg b02.jpg lone01.jpg t01.jpg"_s}
+        << QStringList{u"Beach"_s};
+}
+
+void TestISImportController::albumForEachFolder()
+{
+    QFETCH(bool, subfolders);
+    QFETCH(QString, existing);
+    QFETCH(bool, joinExisting);
+    QFETCH(QStringList, albums);
+    QFETCH(QStringList, made);
+
+    // Trip/ holds no photo; Trip/Beach/ two, Trip/Town/ one; a lone file is chosen too.
+    QVERIFY(QDir().mkpath(source(u"Trip/Beach"_s)));
+    QVERIFY(QDir().mkpath(source(u"Trip/Town"_s)));
+    QVERIFY(writeBytes(source(u"Trip/notes.txt"_s), "not a photo"));
+    QCOMPARE(makePhotos(u"Trip/Beach/b"_s, 2).size(), 2);
+    QCOMPARE(makePhotos(u"Trip/Town/t"_s, 1).size(), 1);
+    QCOMPARE(makePhotos(u"lone"_s, 1).size(), 1);
+    const QString existingID = MMUtility::createUUID();
+    if (!existing.isEmpty())
+        QVERIFY(
+            ISDataCenter::sharedISDataCenter()->addAlbum(existing, existingID, m_vault->main()));
+
+    Delegate delegate;
+    ISImportController controller;
+    controller.setDelegate(&delegate);
+    controller.setAlbumForEachFolder(true);
+    if (joinExisting)
+        controller.setImportAlbumID(existingID);
+    const QString folder = subfolders ? source(u"Trip"_s) : source(u"Trip/Beach"_s);
+    controller.import(urls({folder, source(u"lone01.jpg"_s)}), subfolders);
+    QCOMPARE(delegate.callbacks, QStringList{u"finished"_s});
+    QCOMPARE(delegate.result.size(), subfolders ? 4 : 3);
+
+    const QStringList rows = ISStoreTest::query(
+        m_vault->storeFilePath(),
+        u"SELECT ISAlbum.albumName, group_concat(ISPhotoFile.fileDisplayName, ' ') FROM ISAlbum "
+        u"JOIN ISAlbumFile ON ISAlbumFile.albumID = ISAlbum.albumID JOIN ISPhotoFile ON "
+        u"ISPhotoFile.fileID = ISAlbumFile.fileID GROUP BY ISAlbum.albumID ORDER BY "
+        u"ISAlbum.albumName"_s);
+    QStringList found;
+    for (const QString &row : rows) {
+        QStringList photos = row.section(u'|', 1).split(u' ');
+        photos.sort();
+        found.append(row.section(u'|', 0, 0) + u": "_s + photos.join(u' '));
+    }
+    QCOMPARE(found, albums);
+    // The sidebar is told of the albums made, and only of those.
+    QStringList titles;
+    for (const ISImportController::FolderAlbum &album : controller.folderAlbums())
+        titles.append(album.title);
+    QCOMPARE(titles, made);
+}
+
+void TestISImportController::uniqueAlbumNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("unique");
+    QTest::newRow("free") << u"Beach"_s << QStringList{u"Town"_s} << u"Beach"_s;
+    QTest::newRow("taken") << u"Beach"_s << QStringList{u"Beach"_s} << u"Beach 2"_s;
+    QTest::newRow("taken in another case") << u"Beach"_s << QStringList{u"BEACH"_s} << u"Beach 2"_s;
+    QTest::newRow("2 taken too") << u"Beach"_s << QStringList{u"Beach"_s, u"beach 2"_s}
+                                 << u"Beach 3"_s;
+    QTest::newRow("a gap is used")
+        << u"Beach"_s << QStringList{u"Beach"_s, u"Beach 3"_s} << u"Beach 2"_s;
+}
+
+void TestISImportController::uniqueAlbumNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, unique);
+    QCOMPARE(ISImportController::uniqueAlbumName(name, taken), unique);
 }
 
 HF_GUITEST_MAIN(TestISImportController)

@@ -1,3 +1,5 @@
+#include "ISCameraFixtures.h"
+#include "ISHeaderBombs.h"
 #include "ISImportTestHelpers.h"
 #include "ISTestSandbox.h"
 
@@ -113,7 +115,13 @@ void TestISImportOperation::importsIntoTheVault_data()
     QTest::newRow("portrait") << u"jpeg"_s << 300 << 1200 << QSize(128, 512);
     QTest::newRow("small, not enlarged") << u"jpeg"_s << 100 << 80 << QSize(100, 80);
     QTest::newRow("orientation tag") << u"rotated"_s << 640 << 480 << QSize(384, 512);
+    QTest::newRow("the date it was taken") << u"taken"_s << 640 << 480 << QSize(512, 384);
     QTest::newRow("undecodable") << u"garbage"_s << 0 << 0 << QSize();
+    // Stored with its type's icon, never decoded.
+    QTest::newRow("header claiming 49157x27397") << u"bomb"_s << 0 << 0 << QSize();
+    // A HEIF photo with "mif1" as its main brand, a thumbnail item and a second picture: the
+    // primary picture, whatever the file's name says.
+    QTest::newRow("HEIF of the general brand") << u"heif"_s << 640 << 480 << QSize(512, 384);
 }
 
 void TestISImportOperation::importsIntoTheVault()
@@ -129,6 +137,20 @@ void TestISImportOperation::importsIntoTheVault()
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 7919 + 13) % 251);
         QVERIFY(writeBytes(source, bytes));
+    } else if (kind == u"bomb") {
+        QVERIFY(writeBytes(source, ISHeaderBomb::jpeg(true)));
+    } else if (kind == u"heif") {
+        if (!ISCameraFixture::hasHeifEncoder(heif_compression_HEVC))
+            QSKIP("this libheif has no HEVC encoder");
+        const QByteArray heif = ISCameraFixture::heifCollectionBytes(
+            ISCameraFixture::scene({width, height}, Qt::red, Qt::blue),
+            ISCameraFixture::scene({100, 150}, Qt::green, Qt::white), heif_compression_HEVC, 64);
+        QVERIFY(writeBytes(source, heif));
+    } else if (kind == u"taken") {
+        QVERIFY(
+            writeBytes(source, ISCameraFixture::jpegWithExif(
+                                   QImage(width, height, QImage::Format_RGB32),
+                                   ISCameraFixture::exifBlock("2019:05:06 14:03:00", "+09:00"))));
     } else {
         QVERIFY(writeJpeg(source, width, height, 3));
         if (kind == u"rotated")
@@ -162,6 +184,13 @@ void TestISImportOperation::importsIntoTheVault()
     QCOMPARE(photo->fileUTI(), u"public.jpeg"_s);
     QCOMPARE(photo->fileSize(), sourceBytes.size());
     QCOMPARE(photo->fileModificationDate(), sourceTime);
+    // The date it was taken, kept with its offset; looked for and none: an empty text.
+    const bool taken = kind == u"taken";
+    QCOMPARE(photo->fileCaptureDate(), taken ? u"2019-05-06T14:03:00+09:00"_s : u""_s);
+    QVERIFY(!photo->fileCaptureDate().isNull());
+    const QDateTime shown = taken ? QDateTime(QDate(2019, 5, 6), QTime(5, 3), Qt::UTC) : sourceTime;
+    QCOMPARE(media.mediaModificationDate(), shown);
+    QCOMPARE(ISMediaObject::photoObject(*photo).mediaModificationDate(), shown);
     QCOMPARE(photo->fileRating(), 0);
     QCOMPARE(photo->fileStorage(), u"/vault/location"_s);
     QCOMPARE(photo->fileOriginalPath(), source);

@@ -1,6 +1,7 @@
 #include "ISTestSandbox.h"
 #include "ISVaultFixture.h"
 
+#include "catalogue/ISPhotoFile.h"
 #include "catalogue/MMUtility.h"
 #include "operations/ISLibraryInfo.h"
 
@@ -22,6 +23,7 @@ private slots:
     void statistics();
     void typeOrder_data();
     void typeOrder();
+    void recentlyDeletedIsNotCounted();
 };
 
 void TestISLibraryInfo::statistics_data()
@@ -101,6 +103,23 @@ void TestISLibraryInfo::typeOrder()
     QFETCH(QStringList, types);
     QFETCH(QStringList, expected);
     QCOMPARE(ISLibraryInfo::sortedTypeIdentifiers(types), expected);
+}
+
+void TestISLibraryInfo::recentlyDeletedIsNotCounted()
+{
+    ISVaultFixture vault;
+    QVERIFY(vault.isValid());
+    const QString kept = vault.addPhoto({"bytes", u"/p/x"_s, u"x"_s, 0, u"public.png"_s, 100});
+    const QString deleted = vault.addPhoto({"bytes", u"/p/y"_s, u"y"_s, 0, u"public.jpeg"_s, 900});
+    QVERIFY(ISDataCenter::sharedISDataCenter()->setDeletionDate(
+        {deleted}, QDateTime::currentDateTimeUtc(), vault.main(), nullptr));
+    const std::unique_ptr<ISManagedObjectContext> context =
+        ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
+    const ISLibraryInfo info = ISLibraryInfo::gather(context.get());
+    QCOMPARE(info.fileCount(), qint64(1));
+    QCOMPARE(info.fileTotalSize(), qint64(100));
+    QCOMPARE(info.typeInfos().size(), 1);
+    QCOMPARE(info.typeInfos().constFirst().typeIdentifier(), u"public.png"_s);
 }
 
 HF_GUITEST_MAIN(TestISLibraryInfo)

@@ -31,6 +31,7 @@ private slots:
     void supersededLoadNeverShows_data();
     void supersededLoadNeverShows();
     void otherNodeTypesChangeNothing();
+    void takenDatesOrderByDate();
     void loaderGoesAwayWhileLoading();
 
 private:
@@ -293,13 +294,47 @@ void TestISLibraryLoader::supersededLoadNeverShows()
         QCOMPARE(controller.arrangedObject(0).mediaName(), u"photo 7.jpg"_s);
 }
 
+// The date a photo was taken decides where Sort By Date puts it; the file's date where it has
+// none (looked for and none, or not looked for yet).
+void TestISLibraryLoader::takenDatesOrderByDate()
+{
+    const QDateTime day(QDate(2026, 1, 2), QTime(12, 0), Qt::UTC);
+    addRecord(u"file date only"_s, 0, day.addDays(-10));
+    addRecord(u"not looked at"_s, 0, day.addDays(-20));
+    const QString taken = addRecord(u"taken in 2019"_s, 0, day);
+    const QString later = addRecord(u"taken in 2024"_s, 0, day.addDays(-30));
+    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
+    center->queryPhotoFile(taken, m_vault->main())
+        ->setFileCaptureDate(u"2019-05-06T01:00:00+09:00"_s);
+    center->queryPhotoFile(later, m_vault->main())->setFileCaptureDate(u"2024-02-03T04:05:06"_s);
+    center->queryPhotoFile(m_photoIDs.value(u"file date only"_s), m_vault->main())
+        ->setFileCaptureDate(u""_s);
+    QVERIFY(m_vault->main()->save());
+
+    ISLibraryLoader loader;
+    ISMediaArrayController media;
+    media.setContent(load(&loader, ISLibraryLoader::AllMediaSource));
+    media.setSortMode(ISMediaArrayController::SortByDate);
+    QStringList names;
+    for (const ISMediaObject &item : media.arrangedObjects())
+        names.append(item.mediaName());
+    // By their file dates "taken in 2019" would come first and "taken in 2024" last.
+    QCOMPARE(names, (QStringList{u"file date only"_s, u"not looked at"_s, u"taken in 2024"_s,
+                                 u"taken in 2019"_s}));
+    const ISMediaObject first = media.arrangedObject(3);
+    QCOMPARE(first.mediaDesc(),
+             ISDateFormatter::mediumDateString(QDateTime(QDate(2019, 5, 6), QTime(1, 0))));
+    // The day of the camera's clock, not that of the moment here (5 May, west of Tokyo).
+    QCOMPARE(first.mediaModificationDate(), QDateTime(QDate(2019, 5, 5), QTime(16, 0), Qt::UTC));
+}
+
 void TestISLibraryLoader::otherNodeTypesChangeNothing()
 {
     QVERIFY(!addRecord(u"P1"_s, 0).isEmpty());
     ISLibraryLoader loader;
     QCOMPARE(load(&loader, ISLibraryLoader::AllMediaSource).size(), 1);
     QSignalSpy loaded(&loader, &ISLibraryLoader::mediaLoaded);
-    QVERIFY(!loader.reload(4));
+    QVERIFY(!loader.reload(5));
     QVERIFY(!loader.reload(-1));
     QVERIFY(!loader.isLoading());
     QCOMPARE(loader.sourceType(), int(ISLibraryLoader::AllMediaSource));

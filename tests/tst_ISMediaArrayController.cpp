@@ -95,23 +95,24 @@ void TestISMediaArrayController::sortOrders_data()
     QTest::addColumn<QStringList>("expected");
 
     const QStringList names{u"1|c.jpg"_s, u"2|B.jpg"_s, u"3|a.jpg"_s, u"4|A.jpg"_s, u"5|b.JPG"_s};
-    QTest::newRow("name, case ignored, ties in fetch order")
-        << names << 0 << QStringList{u"3"_s, u"4"_s, u"2"_s, u"5"_s, u"1"_s};
+    QTest::newRow("name, lower case beside its capital")
+        << names << 0 << QStringList{u"3"_s, u"4"_s, u"5"_s, u"2"_s, u"1"_s};
     QTest::newRow("name, long shared beginnings and prefixes")
         << QStringList{u"1|Holiday in Paris 2019 - 10.jpg"_s, u"2|Holiday in Paris 2019 - 1.jpg"_s,
                        u"3|holiday in paris 2019 - 1.JPG"_s,  u"4|Holiday in Paris 2019"_s,
                        u"5|Holiday in Paris 2019 - 1.jpeg"_s, u"6|HOLIDAY IN PARIS 2019 - 1.jpg"_s}
-        << 0 << QStringList{u"4"_s, u"5"_s, u"2"_s, u"3"_s, u"6"_s, u"1"_s};
-    QTest::newRow("name, accented letters after the plain ones")
+        << 0 << QStringList{u"4"_s, u"5"_s, u"3"_s, u"2"_s, u"6"_s, u"1"_s};
+    QTest::newRow("name, accented letters beside the plain ones")
         << QStringList{u"1|Été.jpg"_s, u"2|zoo.jpg"_s, u"3|ete.jpg"_s, u"4|ÉTÉ.jpg"_s} << 0
-        << QStringList{u"3"_s, u"2"_s, u"1"_s, u"4"_s};
+        << QStringList{u"3"_s, u"1"_s, u"4"_s, u"2"_s};
     QTest::newRow("name, one ending where eight or sixteen letters do")
         << QStringList{u"1|abcdefgh"_s, u"2|abcdefghi.jpg"_s,    u"3|ABCDEFGH"_s,
                        u"4|abcdefga"_s, u"5|0123456789abcdef"_s, u"6|0123456789ABCDEF0"_s}
         << 0 << QStringList{u"5"_s, u"6"_s, u"4"_s, u"1"_s, u"3"_s, u"2"_s};
-    QTest::newRow("name, no natural number order")
-        << QStringList{u"1|IMG_10.jpg"_s, u"2|img_9.jpg"_s, u"3|IMG_1.jpg"_s} << 0
-        << QStringList{u"3"_s, u"1"_s, u"2"_s};
+    QTest::newRow("name, digits as numbers, leading zeros")
+        << QStringList{u"1|IMG_10.jpg"_s,  u"2|img_9.jpg"_s,   u"3|IMG_1.jpg"_s,
+                       u"4|IMG_010.jpg"_s, u"5|photo_2.jpg"_s, u"6|photo_10.jpg"_s}
+        << 0 << QStringList{u"3"_s, u"2"_s, u"4"_s, u"1"_s, u"5"_s, u"6"_s};
 
     const QStringList dates{
         u"1|B.jpg|public.jpeg|0|2024-03-01T10:00:00Z"_s,
@@ -129,7 +130,7 @@ void TestISMediaArrayController::sortOrders_data()
         u"4|a.jpg|public.jpeg"_s, u"5|x.tif|public.TIFF"_s, u"6|b.jpg|public.jpeg"_s,
     };
     QTest::newRow("type as it is, then name, then fetch order")
-        << types << 2 << QStringList{u"5"_s, u"4"_s, u"3"_s, u"6"_s, u"2"_s, u"1"_s};
+        << types << 2 << QStringList{u"5"_s, u"4"_s, u"6"_s, u"3"_s, u"2"_s, u"1"_s};
 
     const QStringList sizes{
         u"1|b.jpg|public.jpeg|300"_s,        u"2|c.jpg|public.jpeg|100"_s,
@@ -137,7 +138,7 @@ void TestISMediaArrayController::sortOrders_data()
         u"5|z.jpg|public.jpeg|5000000000"_s,
     };
     QTest::newRow("size, smallest first, then name, then fetch order")
-        << sizes << 3 << QStringList{u"2"_s, u"3"_s, u"4"_s, u"1"_s, u"5"_s};
+        << sizes << 3 << QStringList{u"2"_s, u"4"_s, u"3"_s, u"1"_s, u"5"_s};
 
     QTest::newRow("any other mode keeps the content's order")
         << names << 7 << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};

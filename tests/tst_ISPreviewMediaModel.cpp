@@ -57,8 +57,8 @@ void TestISPreviewMediaModel::sortOrders_data()
     QTest::addColumn<int>("order");
     QTest::addColumn<QStringList>("names");
 
-    // Names ignore case; equal names keep the order given.
-    QTest::newRow("name") << 0 << QStringList{u"A"_s, u"a"_s, u"b"_s, u"B"_s, u"c"_s};
+    // Names in natural order: lower case beside its capital.
+    QTest::newRow("name") << 0 << QStringList{u"a"_s, u"A"_s, u"b"_s, u"B"_s, u"c"_s};
     QTest::newRow("date, newest first") << 1 << QStringList{u"A"_s, u"B"_s, u"b"_s, u"c"_s, u"a"_s};
     QTest::newRow("type, then name") << 2 << QStringList{u"A"_s, u"B"_s, u"c"_s, u"a"_s, u"b"_s};
     QTest::newRow("size, then name") << 3 << QStringList{u"A"_s, u"c"_s, u"b"_s, u"B"_s, u"a"_s};

@@ -22,7 +22,7 @@ class TestISStoreStack : public QObject
 private slots:
     void firstStartMakesFolderAndStore();
     void fallbackFolderWhenNoVaultFolder();
-    void olderCatalogueGainsNewAttributes();
+    void versionOneStoreGainsTheNewColumns();
     void unusableStoreFileIsLeftUntouched_data();
     void unusableStoreFileIsLeftUntouched();
     void unusableStoreWithUncheckpointedLogIsLeftUntouched_data();
@@ -72,7 +72,7 @@ void TestISStoreStack::firstStartMakesFolderAndStore()
     struct stat info;
     QVERIFY(::stat(QFile::encodeName(store).constData(), &info) == 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
-    QCOMPARE(ISStoreTest::query(store, u"PRAGMA user_version"_s), QStringList{u"2"_s});
+    QCOMPARE(ISStoreTest::query(store, u"PRAGMA user_version"_s), QStringList{u"3"_s});
     QCOMPARE(ISStoreTest::query(store, u"PRAGMA journal_mode"_s), QStringList{u"wal"_s});
     const QStringList indexes = ISStoreTest::query(
         store, u"SELECT tbl_name || ':' || group_concat(name, ',') FROM pragma_index_list("
@@ -82,6 +82,55 @@ void TestISStoreStack::firstStartMakesFolderAndStore()
                                        u"'ISAlbumFile_albumID_fileID')"_s),
              QStringList{u"albumID,fileID"_s});
     QVERIFY(!stack.persistentStoreCoordinator()->storePath().isEmpty());
+}
+
+// A catalogue written before the deletion date existed opens as it was: its photos stay in the
+// library, and the store gains the column, unset.
+void TestISStoreStack::versionOneStoreGainsTheNewColumns()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(u"Hollowfern3.storedata"_s);
+    const char *const versionOne =
+        "CREATE TABLE \"ISPhotoFile\" (pk INTEGER PRIMARY KEY AUTOINCREMENT, \"fileID\" TEXT, "
+        "\"fileModificationDate\" INTEGER, \"filePath\" TEXT, \"fileRating\" INTEGER, "
+        "\"fileSize\" INTEGER, \"fileThumbnail\" TEXT, \"fileDisplayName\" TEXT, \"fileUTI\" "
+        "TEXT, \"fileStorage\" TEXT, \"fileOriginalPath\" TEXT, \"fileAngel\" INTEGER);"
+        "CREATE TABLE \"ISAlbum\" (pk INTEGER PRIMARY KEY AUTOINCREMENT, \"albumID\" TEXT, "
+        "\"albumName\" TEXT, \"albumCreationDate\" INTEGER, \"albumPassword\" TEXT);"
+        "CREATE TABLE \"ISAlbumFile\" (pk INTEGER PRIMARY KEY AUTOINCREMENT, \"fileID\" TEXT, "
+        "\"albumID\" TEXT);"
+        "INSERT INTO ISPhotoFile (fileID, fileRating, fileDisplayName) VALUES ('P1', 1, 'a.jpg');"
+        "PRAGMA user_version = 1;";
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(store).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, versionOne, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    {
+        ISStoreStack stack(dir.path(), QString());
+        QList<ISError> errors;
+        ISManagedObjectContext *context = stack.managedObjectContext(&errors);
+        QVERIFY(context);
+        QVERIFY(errors.isEmpty());
+        const QList<ISPhotoFile *> photos =
+            context->fetch<ISPhotoFile>(ISPredicate::equal(u"fileDeletionDate"_s, QVariant()));
+        QCOMPARE(photos.size(), 1);
+        QCOMPARE(photos.constFirst()->fileID(), u"P1"_s);
+        QCOMPARE(photos.constFirst()->fileRating(), 1);
+        QVERIFY(!photos.constFirst()->fileDeletionDate().isValid());
+    }
+    QCOMPARE(ISStoreTest::query(store, u"PRAGMA user_version"_s), QStringList{u"3"_s});
+    QCOMPARE(ISStoreTest::query(store, u"SELECT fileID, fileDeletionDate FROM ISPhotoFile"_s),
+             QStringList{u"P1|<null>"_s});
+    // Nor does it name a file format: its files are of the vault's older kind.
+    QCOMPARE(ISStoreTest::query(
+                 store, u"SELECT ifnull(fileFormat, 'unset') || ifnull(fileThumbnailFormat, "
+                        u"'unset') FROM ISPhotoFile"_s),
+             QStringList{u"unsetunset"_s});
+    // Opened again, it is up to date and stays as it is.
+    ISStoreStack again(dir.path(), QString());
+    QVERIFY(again.managedObjectContext());
+    QCOMPARE(ISStoreTest::query(store, u"SELECT count(*) FROM ISPhotoFile"_s), QStringList{u"1"_s});
 }
 
 void TestISStoreStack::fallbackFolderWhenNoVaultFolder()
@@ -118,44 +167,6 @@ void TestISStoreStack::unusableStoreFileIsLeftUntouched_data()
                       "CREATE TABLE ISAlbumFile (pk INTEGER PRIMARY KEY); "
                       "PRAGMA user_version = 2;")
         << QByteArray() << int(ISErrors::StoreDamaged);
-}
-
-// A catalogue of the first schema keeps its records and gains the file format attributes, unset.
-void TestISStoreStack::olderCatalogueGainsNewAttributes()
-{
-    QTemporaryDir dir;
-    const QString store = dir.filePath(u"Hollowfern3.storedata"_s);
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(store).constData(), &db), SQLITE_OK);
-    const char *version1 =
-        "CREATE TABLE ISPhotoFile (pk INTEGER PRIMARY KEY AUTOINCREMENT, fileID TEXT, "
-        "fileModificationDate INTEGER, filePath TEXT, fileRating INTEGER, fileSize INTEGER, "
-        "fileThumbnail TEXT, fileDisplayName TEXT, fileUTI TEXT, fileStorage TEXT, "
-        "fileOriginalPath TEXT, fileAngel INTEGER);"
-        "CREATE TABLE ISAlbum (pk INTEGER PRIMARY KEY AUTOINCREMENT, albumID TEXT, "
-        "albumName TEXT, albumCreationDate INTEGER);"
-        "CREATE TABLE ISAlbumFile (pk INTEGER PRIMARY KEY AUTOINCREMENT, albumID TEXT, "
-        "fileID TEXT);"
-        "INSERT INTO ISPhotoFile (fileID, filePath) VALUES ('A', '/vault/A.ISF');"
-        "PRAGMA user_version = 1;";
-    QCOMPARE(sqlite3_exec(db, version1, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-
-    {
-        ISStoreStack stack(dir.path(), QString());
-        ISManagedObjectContext *context = stack.managedObjectContext();
-        QVERIFY(context);
-        const QList<ISPhotoFile *> photos = context->fetch<ISPhotoFile>();
-        QCOMPARE(photos.size(), qsizetype(1));
-        QCOMPARE(photos.at(0)->filePath(), u"/vault/A.ISF"_s);
-        QCOMPARE(photos.at(0)->fileFormat(), 0);
-        QVERIFY(photos.at(0)->value(u"fileThumbnailFormat"_s).isNull());
-        photos.at(0)->setFileFormat(2);
-        QVERIFY(context->save());
-    }
-    QCOMPARE(ISStoreTest::query(store, u"PRAGMA user_version"_s), QStringList{u"2"_s});
-    QCOMPARE(ISStoreTest::query(store, u"SELECT fileFormat FROM ISPhotoFile"_s),
-             QStringList{u"2"_s});
 }
 
 // A store that cannot be used is reported and never rewritten: the user's catalogue must survive

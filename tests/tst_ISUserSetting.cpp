@@ -47,6 +47,9 @@ const QHash<QString, Reader> &readers()
         {u"security_key_level_2"_s,
          [] { return double(ISUserSetting::lockScreenOnWinMinimize()); }},
         {u"IS_INCLUDESUBFOLDERS"_s, [] { return double(ISUserSetting::isIncludeSubfolders()); }},
+        {u"IS_ALBUM_FOR_EACH_FOLDER"_s,
+         [] { return double(ISUserSetting::isAlbumForEachFolder()); }},
+        {u"IS_KEEP_DELETED_PHOTOS"_s, [] { return double(ISUserSetting::keepDeletedPhotos()); }},
         {u"IS_THUMBNAIL_LEVEL"_s, [] { return ISUserSetting::thumbnailLevel(); }},
         {u"IS_REMOVE_FROM_FAVORITES_WARNING"_s,
          [] { return double(ISUserSetting::isShowRemoveFromFavoritesMessage()); }},
@@ -95,6 +98,8 @@ void TestISUserSetting::freshInstallReadsDefaults()
     QCOMPARE(ISUserSetting::lockScreenOnAppHidden(), false);
     QCOMPARE(ISUserSetting::lockScreenOnWinMinimize(), false);
     QCOMPARE(ISUserSetting::isIncludeSubfolders(), false);
+    QCOMPARE(ISUserSetting::isAlbumForEachFolder(), false);
+    QCOMPARE(ISUserSetting::keepDeletedPhotos(), true);
     QCOMPARE(ISUserSetting::thumbnailLevel(), 0.5);
     QCOMPARE(ISUserSetting::isShowRemoveFromFavoritesMessage(), true);
     QCOMPARE(ISUserSetting::isShowRemoveFromAlbumMessage(), true);
@@ -167,6 +172,8 @@ void TestISUserSetting::settersRoundTrip_data()
 
     // Each value is the opposite of the default, so a setter that stores nothing fails.
     QTest::newRow("include subfolders") << u"IS_INCLUDESUBFOLDERS"_s << 1.0;
+    QTest::newRow("album for each folder") << u"IS_ALBUM_FOR_EACH_FOLDER"_s << 1.0;
+    QTest::newRow("keep deleted photos") << u"IS_KEEP_DELETED_PHOTOS"_s << 0.0;
     QTest::newRow("favorites warning") << u"IS_REMOVE_FROM_FAVORITES_WARNING"_s << 0.0;
     QTest::newRow("album warning") << u"IS_REMOVE_FROM_ALBUM_WARNING"_s << 0.0;
     QTest::newRow("remove album warning") << u"IS_REMOVE_ALBUM_WARNING"_s << 0.0;
@@ -206,6 +213,8 @@ void TestISUserSetting::settersRoundTrip()
         {u"IS_IDLE_LOCK_MINUTES"_s, [&] { ISUserSetting::setIdleLockMinutes(int(value)); }},
         {u"IS_HIDE_PHOTOS_WHEN_INACTIVE"_s,
          [&] { ISUserSetting::setHidePhotosWhenInactive(flag); }},
+        {u"IS_ALBUM_FOR_EACH_FOLDER"_s, [&] { ISUserSetting::setAlbumForEachFolder(flag); }},
+        {u"IS_KEEP_DELETED_PHOTOS"_s, [&] { ISUserSetting::setKeepDeletedPhotos(flag); }},
     };
     QVERIFY(setters.contains(key));
     // Whoever follows the settings hears of the write, once, under its key.

@@ -105,6 +105,9 @@ void TestISVaultCheck::soundVault()
     const QString album = MMUtility::createUUID();
     QVERIFY(m_vault->addAlbum(u"Trips"_s, album));
     QVERIFY(m_vault->addMembership(ids[0], album));
+    // A photo in Recently Deleted is still the vault's, and counted.
+    QVERIFY(ISDataCenter::sharedISDataCenter()->setDeletionDate(
+        {ids[1]}, QDateTime::currentDateTimeUtc(), m_vault->main(), nullptr));
 
     const ISVaultCheckReport report = ISVaultCheck::check(folders(), {});
     QVERIFY2(report.isSound(), qPrintable(report.text()));

@@ -5,6 +5,7 @@
 #include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPhotoFile.h"
 #include "operations/ISImportOperation.h"
+#include "operations/ISVaultActivity.h"
 #include "operations/ISVaultSealer.h"
 #include "platform/ISPropertyList.h"
 #include "vault/ISCipher.h"
@@ -56,6 +57,8 @@ private slots:
     void oldVaultGetsItsVaultKeyAtUnlock_data();
     void oldVaultGetsItsVaultKeyAtUnlock();
     void mediaKeyIsSetOnce();
+    void lockWipesTheKeyWhenUnheld_data();
+    void lockWipesTheKeyWhenUnheld();
     void mediaKeyReadFromManyThreads();
     void realParameters();
 
@@ -739,6 +742,61 @@ void TestISVaultKey::mediaKeyIsSetOnce()
     QVERIFY(ISMediaKey::install(second));
     QCOMPARE(ISMediaKey::vaultKey()->bytes(), second.bytes());
     ISMediaKey::clear();
+}
+
+void TestISVaultKey::lockWipesTheKeyWhenUnheld_data()
+{
+    QTest::addColumn<int>("work");
+    QTest::addColumn<bool>("unlockedBeforeTheEnd");
+    QTest::newRow("no work") << 0 << false;
+    QTest::newRow("an import") << 1 << false;
+    QTest::newRow("an import and a batch") << 2 << false;
+    QTest::newRow("unlocked again before the work ends") << 1 << true;
+}
+
+void TestISVaultKey::lockWipesTheKeyWhenUnheld()
+{
+    QFETCH(int, work);
+    QFETCH(bool, unlockedBeforeTheEnd);
+    const QString password = u"fern-2024"_s;
+    QVERIFY(manager().setUsername(u"someone"_s, password));
+    const QByteArray key = ISMediaKey::vaultKey()->bytes();
+    QVERIFY(writeJpeg(m_sources->filePath(u"one.jpg"_s), 60, 40));
+    const QList<ISPhotoFile *> photos = import({m_sources->filePath(u"one.jpg"_s)});
+    QCOMPARE(photos.size(), qsizetype(1));
+    const QByteArray source = readBytes(m_sources->filePath(u"one.jpg"_s));
+
+    std::vector<std::unique_ptr<ISVaultActivity::Scope>> running;
+    for (int i = 0; i < work; ++i)
+        running.push_back(std::make_unique<ISVaultActivity::Scope>());
+    ISMediaKey::wipeWhenUnheld();
+    // Work that runs on while locked still reads the vault; nothing else can.
+    QCOMPARE(ISMediaKey::isInstalled(), work > 0);
+    QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData().has_value(), work > 0);
+    QCOMPARE(ISMediaKey::isWipePending(), work > 0);
+    bool isCorrect = false;
+    if (unlockedBeforeTheEnd) {
+        QVERIFY(manager().verifyPassword(password, &isCorrect));
+        QVERIFY(isCorrect);
+        QVERIFY(!ISMediaKey::isWipePending());
+    }
+    while (!running.empty()) {
+        QVERIFY(ISMediaKey::isInstalled());
+        running.pop_back();
+    }
+    // The last one to end wipes the key, unless the vault was opened again meanwhile.
+    QCOMPARE(ISMediaKey::isInstalled(), unlockedBeforeTheEnd);
+    QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData().has_value(),
+             unlockedBeforeTheEnd);
+    QVERIFY(ISMediaKey::isVaultKeyRequired());
+
+    // The password derives and unwraps the same key again.
+    isCorrect = false;
+    QVERIFY(manager().verifyPassword(password, &isCorrect));
+    QVERIFY(isCorrect);
+    QCOMPARE(ISMediaKey::vaultKey()->bytes(), key);
+    QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData(),
+             std::optional<QByteArray>(source));
 }
 
 void TestISVaultKey::mediaKeyReadFromManyThreads()

@@ -4,9 +4,11 @@
 #include "vault/ISCipher.h"
 #include "vault/ISCipherStream.h"
 #include "vault/ISSealedStream.h"
+#include "vault/ISSecretBytes.h"
 #include "vault/ISVaultConfig.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cstring>
 
@@ -43,7 +45,13 @@ bool runCbc(QByteArray &buffer, int format, int operation)
     QByteArray result;
     result.reserve(buffer.size() + 16);
     const bool ok = stream->update(buffer, result) && stream->finish(result);
+    // The plain side is wiped wherever it is not handed back: the input of an encipher, the
+    // output of a decipher that failed half-way.
+    if (operation == ISCipher::Encrypt)
+        ISSecretBytes::wipe(buffer);
     buffer = std::move(result);
+    if (!ok)
+        ISSecretBytes::wipe(buffer);
     return ok;
 }
 
@@ -90,6 +98,10 @@ bool writeFile(const QString &path, ISMediaCipher::File &file, QString *error, Q
     QByteArray chunk(ISSealedStream::kChunkLength, Qt::Uninitialized);
     QByteArray next(ISSealedStream::kChunkLength, Qt::Uninitialized);
     qint64 length = read(chunk.data(), ISSealedStream::kChunkLength);
+    const auto wipeChunks = qScopeGuard([&chunk, &next] {
+        ISSecretBytes::wipe(chunk);
+        ISSecretBytes::wipe(next);
+    });
     for (;;) {
         if (length < 0)
             return false;

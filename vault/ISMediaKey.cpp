@@ -19,6 +19,16 @@ struct Holder
     ISLockedMemory key;
     bool installed = false;
     bool required = false;
+    int holds = 0;
+    bool wipePending = false;
+
+    // Under the mutex: every byte of key material goes, the need for a key stays.
+    void wipe()
+    {
+        key.release();
+        installed = false;
+        wipePending = false;
+    }
 };
 
 // The derivation's context of each purpose: eight bytes, never changed once files use them.
@@ -61,8 +71,12 @@ bool ISMediaKey::install(const ISSecretBytes &key)
         return false;
     Holder &h = holder();
     const std::lock_guard lock(h.mutex);
-    if (h.installed)
-        return key.equals(QByteArrayView(h.key.data(), kLength));
+    if (h.installed) {
+        const bool same = key.equals(QByteArrayView(h.key.data(), kLength));
+        if (same)
+            h.wipePending = false;
+        return same;
+    }
     ISLockedMemory memory(kLength);
     if (!memory.isValid())
         return false;
@@ -74,6 +88,7 @@ bool ISMediaKey::install(const ISSecretBytes &key)
     h.key = std::move(memory);
     h.installed = true;
     h.required = true;
+    h.wipePending = false;
     return true;
 }
 
@@ -138,11 +153,42 @@ std::optional<ISSecretBytes> ISMediaKey::deriveSubkey(const ISSecretBytes &vault
     return subkey;
 }
 
+ISMediaKey::Hold::Hold()
+{
+    Holder &h = holder();
+    const std::lock_guard lock(h.mutex);
+    ++h.holds;
+}
+
+ISMediaKey::Hold::~Hold()
+{
+    Holder &h = holder();
+    const std::lock_guard lock(h.mutex);
+    if (--h.holds == 0 && h.wipePending)
+        h.wipe();
+}
+
+void ISMediaKey::wipeWhenUnheld()
+{
+    Holder &h = holder();
+    const std::lock_guard lock(h.mutex);
+    if (h.holds == 0)
+        h.wipe();
+    else
+        h.wipePending = h.installed;
+}
+
+bool ISMediaKey::isWipePending()
+{
+    Holder &h = holder();
+    const std::lock_guard lock(h.mutex);
+    return h.wipePending;
+}
+
 void ISMediaKey::clear()
 {
     Holder &h = holder();
     const std::lock_guard lock(h.mutex);
-    h.key.release();
-    h.installed = false;
+    h.wipe();
     h.required = false;
 }

@@ -11,10 +11,12 @@
 // the media cipher refuses to work rather than fall back to another key. A vault of the older
 // kind, or none yet, uses the configured media key text.
 //
-// The vault key is installed once, on the main thread, after an unlock or when the wizard has
-// stored a new vault; it then stays, unchanged, in locked memory (ISLockedMemory) until it is
-// wiped at exit. Readers take a copy under a lock, so a key is never seen half-written.
-// Every member is thread-safe.
+// The vault key is installed on the main thread, after an unlock or when the wizard has stored a
+// new vault, and kept in locked memory (ISLockedMemory). A lock wipes it (wipeWhenUnheld): at
+// once when no work holds it, else when the last Hold ends while the vault is still locked; the
+// next unlock installs it again. Every key this class keeps, and anything later derived from
+// it, lives in the holder the wipe clears. Readers take a copy under a lock, so a key is never
+// seen half-written. Every member is thread-safe.
 class ISMediaKey
 {
 public:
@@ -52,6 +54,22 @@ public:
     // The same for a given vault key.
     static std::optional<ISSecretBytes> deriveSubkey(const ISSecretBytes &vaultKey,
                                                      Purpose purpose);
+    // Work that must go on while the vault is locked (an import, a batch operation, an upgrade)
+    // holds the key from construction to destruction; the last hold to end wipes a key that a
+    // lock asked to wipe meanwhile.
+    class Hold
+    {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+    };
+    // The vault locked: the installed key is wiped now when no Hold is alive, else when the
+    // last one ends, unless an install (the next unlock) came first. The key stays required.
+    static void wipeWhenUnheld();
+    // Whether a lock's wipe waits for a hold to end.
+    static bool isWipePending();
 
     // Wipes the installed key and forgets that one is required, as at a new start. Call it only
     // while no cipher runs: at exit, and between tests.

@@ -19,6 +19,8 @@ constexpr auto kSecurityLevel = "security_key_level"_L1;
 constexpr auto kLockOnAppHidden = "security_key_level_1"_L1;
 constexpr auto kLockOnWinMinimize = "security_key_level_2"_L1;
 constexpr auto kIncludeSubfolders = "IS_INCLUDESUBFOLDERS"_L1;
+constexpr auto kAlbumForEachFolder = "IS_ALBUM_FOR_EACH_FOLDER"_L1;
+constexpr auto kKeepDeletedPhotos = "IS_KEEP_DELETED_PHOTOS"_L1;
 constexpr auto kThumbnailLevel = "IS_THUMBNAIL_LEVEL"_L1;
 constexpr auto kRemoveFromFavoritesWarning = "IS_REMOVE_FROM_FAVORITES_WARNING"_L1;
 constexpr auto kRemoveFromAlbumWarning = "IS_REMOVE_FROM_ALBUM_WARNING"_L1;
@@ -175,6 +177,26 @@ bool ISUserSetting::isIncludeSubfolders()
 void ISUserSetting::setIncludeSubfolders(bool include)
 {
     store(kIncludeSubfolders, include);
+}
+
+bool ISUserSetting::isAlbumForEachFolder()
+{
+    return boolFrom(load(kAlbumForEachFolder), false);
+}
+
+void ISUserSetting::setAlbumForEachFolder(bool make)
+{
+    store(kAlbumForEachFolder, make);
+}
+
+bool ISUserSetting::keepDeletedPhotos()
+{
+    return boolFrom(load(kKeepDeletedPhotos), true);
+}
+
+void ISUserSetting::setKeepDeletedPhotos(bool keep)
+{
+    store(kKeepDeletedPhotos, keep);
 }
 
 double ISUserSetting::thumbnailLevel()

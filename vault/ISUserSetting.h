@@ -43,6 +43,14 @@ public:
 
     static bool isIncludeSubfolders();
     static void setIncludeSubfolders(bool include);
+    // The import makes an album of each folder it imports from. Off unless turned on.
+    static bool isAlbumForEachFolder();
+    static void setAlbumForEachFolder(bool make);
+
+    // Deleting moves photos to Recently Deleted, where they stay for some days before they
+    // leave the vault. On unless turned off.
+    static bool keepDeletedPhotos();
+    static void setKeepDeletedPhotos(bool keep);
 
     // Zoom of the thumbnail grid; read back through single precision.
     static double thumbnailLevel();

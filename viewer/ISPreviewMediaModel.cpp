@@ -1,15 +1,17 @@
 #include "viewer/ISPreviewMediaModel.h"
 
 #include "library/ISMediaRoles.h"
+#include "platform/ISNameOrder.h"
 
 #include <algorithm>
 #include <numeric>
 
 namespace {
 
-int compareNames(const ISMediaObject &a, const ISMediaObject &b)
+// The names' collation keys, made once per sort.
+int compareNames(const QString &a, const QString &b)
 {
-    return QString::compare(a.mediaName(), b.mediaName(), Qt::CaseInsensitive);
+    return a.compare(b);
 }
 
 } // namespace
@@ -61,24 +63,25 @@ int ISPreviewMediaModel::rowOf(const QString &mediaID) const
     return -1;
 }
 
-bool ISPreviewMediaModel::lessThan(const ISMediaObject &a, const ISMediaObject &b, int order)
+bool ISPreviewMediaModel::lessThan(const ISMediaObject &a, const ISMediaObject &b,
+                                   const QString &aName, const QString &bName, int order)
 {
     switch (order) {
     case ByName:
-        return compareNames(a, b) < 0;
+        return compareNames(aName, bName) < 0;
     case ByDate:
         // Newest first.
         if (a.mediaModificationDate() != b.mediaModificationDate())
             return a.mediaModificationDate() > b.mediaModificationDate();
-        return compareNames(a, b) < 0;
+        return compareNames(aName, bName) < 0;
     case ByType:
         if (const int types = a.mediaUTI().compare(b.mediaUTI()); types != 0)
             return types < 0;
-        return compareNames(a, b) < 0;
+        return compareNames(aName, bName) < 0;
     case BySize:
         if (a.mediaSize() != b.mediaSize())
             return a.mediaSize() < b.mediaSize();
-        return compareNames(a, b) < 0;
+        return compareNames(aName, bName) < 0;
     default:
         return false;
     }
@@ -110,8 +113,12 @@ void ISPreviewMediaModel::arrange()
     std::iota(m_arranged.begin(), m_arranged.end(), 0);
     if (m_sortOrder == Unsorted)
         return;
-    std::stable_sort(m_arranged.begin(), m_arranged.end(), [this](int a, int b) {
-        return lessThan(m_content.at(a), m_content.at(b), m_sortOrder);
+    QList<QString> names;
+    names.reserve(m_content.size());
+    for (const ISMediaObject &item : std::as_const(m_content))
+        names.append(ISNameOrder::sortKey(item.mediaName()));
+    std::stable_sort(m_arranged.begin(), m_arranged.end(), [&](int a, int b) {
+        return lessThan(m_content.at(a), m_content.at(b), names.at(a), names.at(b), m_sortOrder);
     });
 }
 

@@ -42,9 +42,10 @@ public:
 
     int sortOrder() const { return m_sortOrder; }
     void sortBy(int order);
-    // Whether `a` comes before `b` in the order; false for every pair without one. Ties keep
-    // the order the items came in.
-    static bool lessThan(const ISMediaObject &a, const ISMediaObject &b, int order);
+    // Whether `a` comes before `b` in the order, given their name keys (ISNameOrder); false for
+    // every pair without one. Ties keep the order the items came in.
+    static bool lessThan(const ISMediaObject &a, const ISMediaObject &b, const QString &aName,
+                         const QString &bName, int order);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

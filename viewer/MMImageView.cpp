@@ -61,6 +61,11 @@ void MMImageView::setImage(const QImage &image, int rotationAngle)
         m_copy = {};
         m_halvesFor = 0;
     }
+    // No image: the finished results the watchers hold go too (they would outlive a lock).
+    if (image.isNull()) {
+        m_halvesWatcher.setFuture(QFuture<std::vector<QImage>>());
+        m_copyWatcher.setFuture(QFuture<ScaledCopy>());
+    }
     m_image = image;
     m_angle = rotationAngle;
     if (!m_image.isNull() && m_halves.empty() && m_halvesFor != m_image.cacheKey() &&

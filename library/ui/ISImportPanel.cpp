@@ -78,6 +78,10 @@ ISImportPanel::ISImportPanel(QWidget *parent) : QFileDialog(parent)
     m_accessoryTipField->setObjectName(u"accessoryTipField"_s);
     m_accessoryTipField->setWordWrap(true);
     m_accessoryTipField->setEnabled(false); // drawn as a quiet note
+    m_accessoryFolderAlbumButn =
+        new QCheckBox(qtTrId("IDS_ALBUM_FOR_EACH_FOLDER"), m_accessoryView);
+    m_accessoryFolderAlbumButn->setObjectName(u"accessoryFolderAlbumButn"_s);
+    m_accessoryFolderAlbumButn->setChecked(ISUserSetting::isAlbumForEachFolder());
     m_accessoryAlbumButn = new QCheckBox(qtTrId("IDS_ADD_TO_EXISTING_ALBUM"), m_accessoryView);
     m_accessoryAlbumButn->setObjectName(u"accessoryAlbumButn"_s);
     m_accessoryAlbumPopupButn = new QComboBox(m_accessoryView);
@@ -92,6 +96,7 @@ ISImportPanel::ISImportPanel(QWidget *parent) : QFileDialog(parent)
     accessoryLayout->setContentsMargins(0, 6, 0, 0);
     accessoryLayout->addWidget(m_accessoryCheckButn);
     accessoryLayout->addWidget(m_accessoryTipField);
+    accessoryLayout->addWidget(m_accessoryFolderAlbumButn);
     accessoryLayout->addLayout(albumRow);
     // Below the file list and the name and type rows.
     if (auto *grid = qobject_cast<QGridLayout *>(layout()))
@@ -138,6 +143,11 @@ bool ISImportPanel::isIncludeSubfolders() const
     return m_accessoryCheckButn->isChecked();
 }
 
+bool ISImportPanel::isAlbumForEachFolder() const
+{
+    return m_accessoryFolderAlbumButn->isChecked();
+}
+
 QString ISImportPanel::albumID() const
 {
     if (!m_accessoryAlbumButn->isChecked() || m_accessoryAlbumPopupButn->currentIndex() < 0)
@@ -162,6 +172,7 @@ void ISImportPanel::accept()
     for (const QString &path : chosen)
         m_urls.append(QUrl::fromLocalFile(path));
     ISUserSetting::setIncludeSubfolders(isIncludeSubfolders());
+    ISUserSetting::setAlbumForEachFolder(isAlbumForEachFolder());
     QDialog::accept();
 }
 

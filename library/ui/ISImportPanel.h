@@ -10,13 +10,13 @@ class QComboBox;
 class QLabel;
 
 // The import panel: chooses files and folders together, several at once, among folders and the
-// supported image types, with the import options below the file list (include subfolders, and
-// add the photos to an existing album). A stock file dialog returns either files or one folder;
-// this one takes its selection as it is, folders included.
+// supported image types, with the import options below the file list (include subfolders, make an
+// album for each folder, and add the photos to an existing album). A stock file dialog returns
+// either files or one folder; this one takes its selection as it is, folders included.
 //
-// OK stores the subfolder box as the setting and keeps the choice (urls(), albumID(), ...); any
-// other end changes nothing. Show it with open(): window-modal on its parent window. Owned by its
-// parent like any QDialog. Main thread only.
+// OK stores the subfolder and folder-album boxes as their settings and keeps the choice (urls(),
+// albumID(), ...); any other end changes nothing. Show it with open(): window-modal on its parent
+// window. Owned by its parent like any QDialog. Main thread only.
 class ISImportPanel : public QFileDialog
 {
     Q_OBJECT
@@ -38,6 +38,7 @@ public:
     // The choice, once the panel ended with OK.
     const QList<QUrl> &urls() const { return m_urls; }
     bool isIncludeSubfolders() const;
+    bool isAlbumForEachFolder() const;
     // The pop-up's album while the album box is on; null otherwise.
     QString albumID() const;
     QString albumName() const;
@@ -48,6 +49,7 @@ public:
     QWidget *accessoryView() const { return m_accessoryView; }
     QCheckBox *accessoryCheckButn() const { return m_accessoryCheckButn; }
     QLabel *accessoryTipField() const { return m_accessoryTipField; }
+    QCheckBox *accessoryFolderAlbumButn() const { return m_accessoryFolderAlbumButn; }
     QCheckBox *accessoryAlbumButn() const { return m_accessoryAlbumButn; }
     QComboBox *accessoryAlbumPopupButn() const { return m_accessoryAlbumPopupButn; }
 
@@ -59,6 +61,7 @@ private:
     QWidget *m_accessoryView = nullptr;
     QCheckBox *m_accessoryCheckButn = nullptr;
     QLabel *m_accessoryTipField = nullptr;
+    QCheckBox *m_accessoryFolderAlbumButn = nullptr;
     QCheckBox *m_accessoryAlbumButn = nullptr;
     QComboBox *m_accessoryAlbumPopupButn = nullptr;
     QList<QUrl> m_urls;

@@ -4,6 +4,7 @@
 #include "operations/ISVaultSealer.h"
 #include "platform/ISMenuAction.h"
 
+#include <QHash>
 #include <QKeyEvent>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +27,38 @@ ISLibraryController::ISLibraryController(QWidget *parent) : QWidget(parent)
     connect(m_sealer, &ISVaultSealer::photosSealed, m_libraryViewController,
             &ISLibraryViewController::updateItems);
     m_sealer->setWaitCondition([this] { return m_previewActive; });
+    connect(m_libraryViewController, &ISLibraryViewController::recalled, this, [this] {
+        if (m_recalled)
+            restorePreview();
+    });
+}
+
+void ISLibraryController::restorePreview()
+{
+    if (!m_previewActive || !m_previewViewController || m_keptPreviewIDs.isEmpty() ||
+        m_libraryViewController->isLoading() || m_libraryViewController->isForgotten())
+        return;
+    const ISMediaContent &content = m_libraryViewController->mediaArrayController()->content();
+    QHash<QString, qsizetype> places;
+    places.reserve(content.size());
+    for (qsizetype i = 0; i < content.size(); ++i)
+        places.insert(content.at(i).mediaID(), i);
+    QList<ISMediaObject> items;
+    qint64 current = ISPreviewScreen::NotFound;
+    for (const QString &mediaID : std::as_const(m_keptPreviewIDs)) {
+        const auto place = places.constFind(mediaID);
+        if (place == places.cend())
+            continue; // deleted by work that ran on while locked
+        if (mediaID == m_keptPreviewCurrent)
+            current = items.size();
+        items.append(content.at(*place));
+    }
+    m_keptPreviewIDs.clear();
+    m_keptPreviewCurrent.clear();
+    if (items.isEmpty())
+        leavePreviewViewController(m_previewViewController);
+    else
+        m_previewViewController->setMedia(items, current);
 }
 
 ISLibraryController::~ISLibraryController() = default;
@@ -166,11 +199,6 @@ void ISLibraryController::endSheets()
     layoutScreens();
 }
 
-void ISLibraryController::vaultUnlocked()
-{
-    m_sealer->start();
-}
-
 void ISLibraryController::keyDown(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && m_previewActive) {
@@ -182,6 +210,13 @@ void ISLibraryController::keyDown(QKeyEvent *event)
 }
 
 void ISLibraryController::checkBookmark() {}
+
+void ISLibraryController::vaultDidUnlock()
+{
+    if (m_libraryViewController)
+        m_libraryViewController->vaultDidUnlock();
+    m_sealer->start();
+}
 
 void ISLibraryController::requestLock()
 {
@@ -205,6 +240,40 @@ void ISLibraryController::lockPreviewViewController(ISPreviewScreen *preview)
 {
     (void)preview;
     requestLock();
+}
+
+void ISLibraryController::forget()
+{
+    // A preview still waiting for its photos after an unlock keeps what it kept before.
+    if (m_previewViewController && m_previewActive) {
+        const QList<ISMediaObject> items = m_previewViewController->media();
+        if (!items.isEmpty()) {
+            const qint64 current = m_previewViewController->currentIndex();
+            m_keptPreviewIDs.clear();
+            for (const ISMediaObject &item : items)
+                m_keptPreviewIDs.append(item.mediaID());
+            m_keptPreviewCurrent =
+                current >= 0 && current < items.size() ? items.at(current).mediaID() : QString();
+        }
+    }
+    if (m_previewViewController)
+        m_previewViewController->forget();
+    m_libraryViewController->forget();
+    m_recalled = false;
+}
+
+void ISLibraryController::prefetch()
+{
+    m_libraryViewController->recall();
+}
+
+void ISLibraryController::recall()
+{
+    m_recalled = true;
+    if (m_libraryViewController->isForgotten())
+        m_libraryViewController->recall();
+    else
+        restorePreview();
 }
 
 void ISLibraryController::previewLibraryViewController(ISLibraryViewController *controller,

@@ -88,13 +88,24 @@ public:
     // The vault is locking: every sheet and menu the library has open ends as cancelled; batch
     // work already running goes on.
     virtual void endSheets();
+    // The vault locked and the screen is covered: the library view and the preview drop every
+    // item, name and image they hold, keeping only where the user was (the preview's photos
+    // by their identifiers).
+    virtual void forget();
+    // A password is being checked: the library starts loading as it was, unseen, so that the
+    // screen is ready soon after the key is at hand. forget() drops it again.
+    virtual void prefetch();
+    // The vault is open again: the library loads as it was (unless prefetch() has begun it),
+    // and the preview, when it was showing, shows the same photos at the same one again.
+    virtual void recall();
     // A key the main window received and nothing else took.
     virtual void keyDown(QKeyEvent *event);
     // Called the first time in a process that the library shows after unlocking; there is no
     // access to re-grant on this platform.
     virtual void checkBookmark();
-    // The vault was just unlocked: older photos are sealed in the background from now on.
-    virtual void vaultUnlocked();
+    // The library shows after an unlock (or the first run): the background work that is due then
+    // starts, older photos' sealing among it.
+    virtual void vaultDidUnlock();
     ISSealingBar *sealingBar() const { return m_sealingBar; }
     ISVaultSealer *vaultSealer() const { return m_sealer; }
 
@@ -133,4 +144,10 @@ private:
     bool m_previewActive = false;
     ISVaultSealer *m_sealer = nullptr;
     ISSealingBar *m_sealingBar = nullptr;
+    // The preview's photos and the one it showed, kept over a lock.
+    QStringList m_keptPreviewIDs;
+    QString m_keptPreviewCurrent;
+    // recall() came: the preview's photos may be decoded.
+    bool m_recalled = true;
+    void restorePreview();
 };

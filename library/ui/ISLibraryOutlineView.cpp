@@ -94,7 +94,21 @@ void ISLibraryOutlineView::selectAndReport(const QModelIndex &index)
 
 void ISLibraryOutlineView::selectNode(int position)
 {
-    selectAndReport(m_model->index(position, 0));
+    selectAndReport(m_model->sectionIndex(MMChildNode::NodeType(position)));
+}
+
+void ISLibraryOutlineView::setRecentlyDeletedShown(bool shown)
+{
+    const QModelIndex section = m_model->sectionIndex(MMChildNode::RecentlyDeleted);
+    const bool selected = section.isValid() && section == selectedIndex();
+    {
+        QScopedValueRollback updating(m_updatingView, true);
+        m_model->setRecentlyDeletedShown(shown);
+        if (!selected || shown)
+            return;
+        selectQuietly(m_model->sectionIndex(MMChildNode::AllPhotos));
+    }
+    reportSelection();
 }
 
 void ISLibraryOutlineView::selectAlbumNode(const QString &albumID)
@@ -172,6 +186,25 @@ void ISLibraryOutlineView::reloadAlbumNodes()
             return;
     }
     reportSelection();
+}
+
+void ISLibraryOutlineView::forgetAlbumNames()
+{
+    // A name being edited goes unsaved, as Escape would leave it.
+    if (state() == EditingState)
+        if (auto *editor = viewport()->findChild<QLineEdit *>())
+            closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    const QModelIndex section = m_model->sectionIndex(MMChildNode::AlbumsSection);
+    QScopedValueRollback updating(m_updatingView, true);
+    for (int row = 0; section.isValid() && row < m_model->rowCount(section); ++row)
+        m_model->setNodeTitle(m_model->index(row, 0, section), QString());
+}
+
+void ISLibraryOutlineView::recallAlbumNames()
+{
+    const QModelIndex section = m_model->sectionIndex(MMChildNode::AlbumsSection);
+    if (section.isValid() && m_model->rowCount(section) > 0)
+        reloadAlbumNodes();
 }
 
 void ISLibraryOutlineView::newAlbum()

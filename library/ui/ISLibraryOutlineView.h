@@ -73,9 +73,12 @@ public:
 
     // The node of the first selected row; null when none is selected.
     MMChildNode *selectedNode() const;
-    // Selects a section by its top-level position (0, 1 or 2) and reports it when that changed
-    // the selection.
+    // Selects a section by its node type (0 all photos, 1 favorites, 2 albums, 4 Recently
+    // Deleted) and reports it when that changed the selection.
     void selectNode(int position);
+    // Shows or hides Recently Deleted; hidden while selected, All Photos is selected and
+    // reported.
+    void setRecentlyDeletedShown(bool shown);
     // Expands the albums section and selects the album with the id, reporting it; with no such
     // album the selection stays as it is.
     void selectAlbumNode(const QString &albumID);
@@ -87,6 +90,10 @@ public:
     // Removes the selected album node, selects the next album, else the previous one, else the
     // albums section, and reports it. Does nothing unless an album is selected.
     void removeSelectedNode();
+    // The vault locked: the album rows stay, with their ids and the selection, but without their
+    // names; recallAlbumNames() reads them again.
+    void forgetAlbumNames();
+    void recallAlbumNames();
     // The add button: asks the delegate for a new album. The selection does not change.
     void newAlbum();
     // The remove button: asks the delegate to delete the selected album, and removes its node

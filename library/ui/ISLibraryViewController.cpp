@@ -3,8 +3,10 @@
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISError.h"
+#include "catalogue/ISRecentlyDeleted.h"
 #include "catalogue/MMUtility.h"
 #include "library/ISLibraryConfirmation.h"
+#include "library/ISThumbnailLoader.h"
 #include "library/ui/ISEmptyStateView.h"
 #include "library/ui/ISImageBrowserView.h"
 #include "library/ui/ISImportPanel.h"
@@ -14,7 +16,9 @@
 #include "operations/ui/ISImportWaitingWindow.h"
 #include "operations/ui/ISLibraryInformationViewController.h"
 #include "operations/ui/ISProgressWindowController.h"
+#include "platform/ISCaptureDate.h"
 #include "platform/ISCommandCenter.h"
+#include "platform/ISDateFormatter.h"
 #include "platform/ui/MMSpinnerView.h"
 #include "ui_ISLibraryViewController.h"
 #include "vault/ISUserManager.h"
@@ -30,6 +34,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 
@@ -64,6 +69,8 @@ constexpr LibraryCommand kLibraryCommands[] = {
     {ISMenuAction::Delete, "IDS_DELETE"},
     {ISMenuAction::DeleteFromFavorite, "IDS_DELETE"},
     {ISMenuAction::DeleteAlbum, "IDS_DELETE"},
+    {ISMenuAction::Restore, "IDS_RESTORE"},
+    {ISMenuAction::DeleteNow, "IDS_DELETE_NOW"},
     {ISMenuAction::Export, "IDS_EXPORT"},
     {ISMenuAction::Mail, "IDS_MAIL"},
 };
@@ -123,6 +130,9 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     m_ui->infoButn->setToolTip(qtTrId("IDS_INFORMATION"));
     m_ui->deleteButn->setToolTip(qtTrId("IDS_DELETE"));
     m_ui->favoritesButn->setToolTip(qtTrId("IDS_ADD_TO_FAVORITES"));
+    m_ui->restoreButn->setToolTip(qtTrId("IDS_RESTORE"));
+    m_ui->restoreButn->setIcon(buttonIcon(this, "edit-undo", QStyle::SP_ArrowBack));
+    m_ui->restoreButn->hide();
     m_ui->mailButn->setToolTip(qtTrId("IDS_MAIL"));
     m_ui->exportButn->setToolTip(qtTrId("IDS_EXPORT"));
     m_ui->infoButn->setIcon(
@@ -133,8 +143,8 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     m_ui->deleteButn->setIcon(buttonIcon(this, "edit-delete", QStyle::SP_TrashIcon));
     m_ui->mailButn->setIcon(buttonIcon(this, "mail-send", QStyle::SP_ArrowForward));
     m_ui->exportButn->setIcon(buttonIcon(this, "document-save-as", QStyle::SP_DialogSaveButton));
-    for (QToolButton *button :
-         {m_ui->infoButn, m_ui->favoritesButn, m_ui->deleteButn, m_ui->mailButn, m_ui->exportButn})
+    for (QToolButton *button : {m_ui->infoButn, m_ui->favoritesButn, m_ui->restoreButn,
+                                m_ui->deleteButn, m_ui->mailButn, m_ui->exportButn})
         button->setAutoRaise(true);
 
     // The sidebar keeps its width when the window grows; the grid takes the rest.
@@ -188,6 +198,8 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
         emit menuValidationChanged();
     });
     connect(&m_loader, &ISLibraryLoader::mediaLoaded, this, &ISLibraryViewController::updateMedia);
+    connect(&m_captureDates, &ISCaptureDatePass::datesFound, this,
+            &ISLibraryViewController::updateCaptureDates);
 
     // On the viewport, so that drops and the background's context menu still reach the grid.
     m_emptyState = new ISEmptyStateView(m_ui->browserView->viewport());
@@ -208,6 +220,7 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     connect(m_ui->infoButn, &QToolButton::clicked, this, [this] { libraryInfo(); });
     connect(m_ui->deleteButn, &QToolButton::clicked, this, [this] { deleteMedia(); });
     connect(m_ui->favoritesButn, &QToolButton::clicked, this, [this] { addToFavorite(); });
+    connect(m_ui->restoreButn, &QToolButton::clicked, this, [this] { restore(); });
     connect(m_ui->mailButn, &QToolButton::clicked, this, [this] { mail(); });
     connect(m_ui->exportButn, &QToolButton::clicked, this, [this] { exportMedia(); });
     updateButtons();
@@ -323,6 +336,12 @@ void ISLibraryViewController::performCommand(ISMenuAction command, QAction *send
     case ISMenuAction::DeleteAlbum:
         deleteAlbum(sender);
         break;
+    case ISMenuAction::Restore:
+        restore(sender);
+        break;
+    case ISMenuAction::DeleteNow:
+        deleteNow(sender);
+        break;
     case ISMenuAction::Export:
         exportMedia(sender);
         break;
@@ -359,7 +378,8 @@ void ISLibraryViewController::dragOperation(const QStringList &paths)
 {
     if (!supportDragDrop())
         return;
-    import(dropURLs(paths), ISUserSetting::isIncludeSubfolders(), QString());
+    import(dropURLs(paths), ISUserSetting::isIncludeSubfolders(), QString(),
+           ISUserSetting::isAlbumForEachFolder());
 }
 
 QList<QUrl> ISLibraryViewController::dropURLs(const QStringList &paths)
@@ -386,6 +406,9 @@ void ISLibraryViewController::setFocus()
 
 void ISLibraryViewController::reload(int sourceType, const QString &albumID)
 {
+    // Locked: the sidebar's selection is the source that recall() loads.
+    if (m_forgotten)
+        return;
     if (!m_loader.reload(sourceType, albumID))
         return;
     // Nothing may act on the old items while they are hidden.
@@ -393,6 +416,10 @@ void ISLibraryViewController::reload(int sourceType, const QString &albumID)
     const bool favorites =
         sourceType == ISLibraryLoader::AllMediaSource || sourceType == ISLibraryLoader::AlbumSource;
     m_ui->favoritesButn->setVisible(favorites);
+    // In Recently Deleted: Restore, and Delete is Delete Now.
+    const bool deleted = sourceType == ISLibraryLoader::RecentlyDeletedSource;
+    m_ui->restoreButn->setVisible(deleted);
+    m_ui->deleteButn->setToolTip(qtTrId(deleted ? "IDS_DELETE_NOW" : "IDS_DELETE"));
     m_ui->browserView->hide();
     m_ui->waitingIndicator->show();
     m_loadingTimer->start();
@@ -411,7 +438,59 @@ void ISLibraryViewController::updateMedia(int sourceType, const ISMediaContent &
     m_ui->browserView->show();
     updateCount();
     updateEmptyState();
+    if (m_recalling) {
+        m_recalling = false;
+        QList<int> rows;
+        for (const QString &mediaID : std::as_const(m_keptSelection))
+            if (const int row = m_media.rowOfIdentifier(mediaID); row >= 0)
+                rows.append(row);
+        m_keptSelection.clear();
+        m_media.setSelectionIndexes(rows);
+        // Laid out now, so that the scroll bar has its range before the first paint.
+        m_ui->browserView->doItemsLayout();
+        m_ui->browserView->verticalScrollBar()->setValue(m_keptScroll);
+        emit recalled();
+    }
     emit menuValidationChanged();
+}
+
+void ISLibraryViewController::forget()
+{
+    if (m_forgotten)
+        return;
+    m_forgotten = true;
+    // A load asked for during a recall keeps what the recall kept.
+    if (!m_recalling) {
+        m_keptSelection = m_media.selectedIdentifiers();
+        m_keptScroll = m_ui->browserView->verticalScrollBar()->value();
+    }
+    m_recalling = false;
+    m_loader.cancel();
+    m_slideshow.stop();
+    m_importedResult.clear();
+    m_media.setContent(ISMediaContent());
+    m_ui->browserView->thumbnailLoader()->clear();
+    m_ui->libraryOutlineView->forgetAlbumNames();
+    m_ui->waitingIndicator->hide();
+    m_loadingTimer->stop();
+    updateCount();
+    updateEmptyState();
+    updateButtons();
+    emit menuValidationChanged();
+}
+
+void ISLibraryViewController::recall()
+{
+    if (!m_forgotten)
+        return;
+    m_forgotten = false;
+    m_ui->libraryOutlineView->recallAlbumNames();
+    const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
+    // Before the sidebar's first selection, its load is on its way.
+    if (!node)
+        return;
+    m_recalling = true;
+    reload(int(node->nodeType()), node->representedObject());
 }
 
 void ISLibraryViewController::updateEmptyState()
@@ -483,6 +562,7 @@ void ISLibraryViewController::updateButtons()
 {
     m_ui->deleteButn->setEnabled(canPerform(ISMenuAction::Delete));
     m_ui->favoritesButn->setEnabled(canPerform(ISMenuAction::AddToFavorite));
+    m_ui->restoreButn->setEnabled(canPerform(ISMenuAction::Restore));
     // In the albums section the selection holds albums, which cannot be exported or mailed.
     m_ui->mailButn->setEnabled(canPerform(ISMenuAction::Mail));
     m_ui->exportButn->setEnabled(canPerform(ISMenuAction::Export));
@@ -534,16 +614,18 @@ void ISLibraryViewController::import(QAction *sender)
     connect(panel, &QDialog::accepted, this, [this, panel] {
         const QList<QUrl> urls = panel->urls();
         const bool subfolders = panel->isIncludeSubfolders();
+        const bool folderAlbums = panel->isAlbumForEachFolder();
         const QString albumID = panel->albumID();
         // Once the panel has gone: the import runs a modal loop of its own.
-        QTimer::singleShot(
-            0, this, [this, urls, subfolders, albumID] { import(urls, subfolders, albumID); });
+        QTimer::singleShot(0, this, [this, urls, subfolders, albumID, folderAlbums] {
+            import(urls, subfolders, albumID, folderAlbums);
+        });
     });
     panel->open();
 }
 
 bool ISLibraryViewController::import(const QList<QUrl> &urls, bool isIncludeSubfolders,
-                                     const QString &albumID)
+                                     const QString &albumID, bool albumForEachFolder)
 {
     // A second controller would replace the one whose modal loop is on the stack.
     if (isImporting())
@@ -553,6 +635,7 @@ bool ISLibraryViewController::import(const QList<QUrl> &urls, bool isIncludeSubf
     controller->setDelegate(this);
     controller->setImportType(ISImportController::kImportFilesAndFolders);
     controller->setImportAlbumID(albumID);
+    controller->setAlbumForEachFolder(albumForEachFolder);
     emit menuValidationChanged();
     ISImportWaitingWindow::import(controller, urls, isIncludeSubfolders, window());
     // The run and its callback are over only now; until here it counts as running.
@@ -595,11 +678,15 @@ void ISLibraryViewController::importEnded(ISImportController *controller)
 {
     const QList<ISMediaObject> &result = controller->result();
     ISLibraryOutlineView *sidebar = m_ui->libraryOutlineView;
+    for (const ISImportController::FolderAlbum &album : controller->folderAlbums())
+        sidebar->addAlbumNode(album.title, album.albumID);
     if (!sidebar->selectedNode())
         sidebar->selectNode(ISLibraryLoader::AllMediaSource); // its load brings the new photos
-    else if (selectedSourceType() == ISLibraryLoader::AllMediaSource && !result.isEmpty())
+    else if (!m_forgotten && // if forgotten, the load after the unlock brings them
+             selectedSourceType() == ISLibraryLoader::AllMediaSource && !result.isEmpty())
         m_media.addObjects(result); // in their sorted places, the search in force
-    if (controller->importType() == ISImportController::kImportFilesAndFolders) {
+    // Locked: the originals stay, and nothing of the import is kept for a question.
+    if (controller->importType() == ISImportController::kImportFilesAndFolders && !m_forgotten) {
         m_importedResult = result;
         m_importFailures = controller->failures();
         // The vault locked while the import ran: no question about the originals over the lock
@@ -763,6 +850,8 @@ bool ISLibraryViewController::canPerform(ISMenuAction command) const
 {
     const int type = selectedSourceType();
     const bool albums = type == ISLibraryLoader::AllAlbumsSource;
+    // Photos in Recently Deleted can only be restored or deleted for good.
+    const bool deleted = type == ISLibraryLoader::RecentlyDeletedSource;
     const bool selected = m_media.hasSelection();
     switch (command) {
     case ISMenuAction::AddToAlbum:
@@ -771,14 +860,17 @@ bool ISLibraryViewController::canPerform(ISMenuAction command) const
     case ISMenuAction::Export:
     case ISMenuAction::Mail:
         // In the albums section the selected identifiers are albums, never photos.
-        return selected && !albums;
+        return selected && !albums && !deleted;
     case ISMenuAction::OrderBy:
         return !albums;
     case ISMenuAction::Import:
         return !isImporting();
     case ISMenuAction::PlaySlideshow:
         // The items of a load still running are not the ones on screen.
-        return type >= 0 && !albums && m_media.count() > 0 && !isLoading();
+        return type >= 0 && !albums && !deleted && m_media.count() > 0 && !isLoading();
+    case ISMenuAction::Restore:
+    case ISMenuAction::DeleteNow:
+        return selected && deleted;
     case ISMenuAction::Delete:
         return selected;
     case ISMenuAction::DeleteFromFavorite:
@@ -817,7 +909,8 @@ void ISLibraryViewController::cellWasDoubleClickedAtIndex(ISImageBrowserView *im
                                                           int index)
 {
     (void)imageBrowser;
-    if (isLoading() || index < 0 || index >= m_media.count())
+    if (isLoading() || index < 0 || index >= m_media.count() ||
+        selectedSourceType() == ISLibraryLoader::RecentlyDeletedSource)
         return;
     const ISMediaObject &item = m_media.arrangedObject(index);
     if (item.mediaType() == ISMediaObject::AlbumMedia) {
@@ -866,6 +959,98 @@ void ISLibraryViewController::deleteAlbum(QAction *sender)
         deleteSelection(m_ui->libraryOutlineView->selectedNode(), false);
 }
 
+void ISLibraryViewController::restore(QAction *sender)
+{
+    (void)sender;
+    if (!canPerform(ISMenuAction::Restore))
+        return;
+    const QStringList ids = m_media.selectedIdentifiers();
+    ISError error;
+    // The record keeps its favorite mark and its albums; it only leaves Recently Deleted.
+    if (!ISDataCenter::sharedISDataCenter()->setDeletionDate(ids, QDateTime(), mainContext(),
+                                                             &error)) {
+        qWarning("ISLibraryViewController: photos not restored (%s)",
+                 qUtf8Printable(error.description));
+        showAlert(error.description, error.failureReason);
+        return;
+    }
+    m_media.removeObjects(ids);
+    updateRecentlyDeleted();
+}
+
+void ISLibraryViewController::deleteNow(QAction *sender)
+{
+    (void)sender;
+    if (canPerform(ISMenuAction::DeleteNow))
+        deleteSelection(m_ui->libraryOutlineView->selectedNode(), true);
+}
+
+void ISLibraryViewController::moveToRecentlyDeleted(const QStringList &mediaIDs)
+{
+    ISError error;
+    if (!ISDataCenter::sharedISDataCenter()->setDeletionDate(mediaIDs, ISRecentlyDeleted::now(),
+                                                             mainContext(), &error)) {
+        qWarning("ISLibraryViewController: photos not moved to Recently Deleted (%s)",
+                 qUtf8Printable(error.description));
+        showAlert(error.description, error.failureReason);
+        return;
+    }
+    m_media.removeObjects(mediaIDs);
+    updateRecentlyDeleted();
+}
+
+void ISLibraryViewController::updateRecentlyDeleted()
+{
+    ISError error;
+    const qint64 count = ISRecentlyDeleted::count(mainContext(), &error);
+    if (count < 0) {
+        qWarning("ISLibraryViewController: Recently Deleted not read (%s)",
+                 qUtf8Printable(error.description));
+        return;
+    }
+    m_ui->libraryOutlineView->setRecentlyDeletedShown(count > 0);
+}
+
+void ISLibraryViewController::updateCaptureDates(const QHash<QString, QString> &dates)
+{
+    QList<ISMediaObject> changed;
+    const ISMediaContent &content = m_media.content();
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        const auto found = dates.constFind(content.at(i).mediaID());
+        if (found == dates.cend())
+            continue;
+        ISMediaObject item = content.at(i);
+        const QDateTime taken = ISCaptureDate::fromText(*found);
+        item.setMediaModificationDate(taken);
+        // Recently Deleted shows the days left instead.
+        if (!item.mediaDeletionDate().isValid())
+            item.setMediaDesc(ISDateFormatter::mediumDateString(ISCaptureDate::wallClock(taken)));
+        changed.append(item);
+    }
+    for (const ISMediaObject &item : std::as_const(changed))
+        m_media.replaceObject(item);
+}
+
+void ISLibraryViewController::vaultDidUnlock()
+{
+    updateRecentlyDeleted();
+    m_captureDates.start();
+    // Photos whose days are over leave the vault now, by the same deletion as Delete Now, with no
+    // sheet: the library stays usable meanwhile.
+    QStringList expired;
+    ISError error;
+    if (!ISRecentlyDeleted::expiredIDs(mainContext(), &expired, &error)) {
+        qWarning("ISLibraryViewController: Recently Deleted not read (%s)",
+                 qUtf8Printable(error.description));
+        return;
+    }
+    if (expired.isEmpty())
+        return;
+    auto *controller = new ISBatchProcessController(this, this);
+    m_batchProcessControllers.append(controller);
+    controller->batchProcess(expired, ISBatchProcessController::DeleteFiles, nullptr);
+}
+
 void ISLibraryViewController::deleteSelection(const MMChildNode *node, bool removeFiles)
 {
     if (!node)
@@ -876,6 +1061,14 @@ void ISLibraryViewController::deleteSelection(const MMChildNode *node, bool remo
     // What the user is asked about is what is done, whatever happens to the selection meanwhile.
     deletion.mediaIDs = m_media.selectedIdentifiers();
     deletion.removeFiles = removeFiles && deletion.sourceType != ISLibraryLoader::AllAlbumsSource;
+    // Deleting from the library moves the photos to Recently Deleted, which can be undone: no
+    // question.
+    if (deletion.removeFiles && deletion.sourceType != ISLibraryLoader::RecentlyDeletedSource &&
+        ISUserSetting::keepDeletedPhotos()) {
+        if (!deletion.mediaIDs.isEmpty())
+            moveToRecentlyDeleted(deletion.mediaIDs);
+        return;
+    }
     const std::optional<ISLibraryConfirmation> confirmation = ISLibraryConfirmation::forDeletion(
         deletion.sourceType, deletion.removeFiles, deletion.mediaIDs.size());
     if (!confirmation || deletion.mediaIDs.isEmpty())
@@ -904,7 +1097,10 @@ void ISLibraryViewController::confirm(const ISLibraryConfirmation &confirmation,
     QPushButton *confirmButton =
         box->addButton(qtTrId(confirmation.buttonKey), QMessageBox::AcceptRole);
     QPushButton *cancelButton = box->addButton(qtTrId("IDS_CANCEL"), QMessageBox::RejectRole);
-    box->setDefaultButton(confirmButton);
+    // What cannot be undone is not done by Return alone.
+    box->setDefaultButton(confirmation.setting == ISLibraryConfirmation::Setting::DeleteFiles
+                              ? cancelButton
+                              : confirmButton);
     box->setEscapeButton(cancelButton);
     box->setCheckBox(new QCheckBox(qtTrId("IDS_AC_DONTSHOWAGAIN"), box));
     box->setWindowModality(Qt::WindowModal);
@@ -937,6 +1133,7 @@ void ISLibraryViewController::carryOut(const Deletion &deletion)
     ISError error;
     switch (deletion.sourceType) {
     case ISLibraryLoader::AllMediaSource:
+    case ISLibraryLoader::RecentlyDeletedSource:
         startBatch(deletion.mediaIDs, ISBatchProcessController::DeleteFiles);
         return;
     case ISLibraryLoader::FavoritesSource:
@@ -1033,7 +1230,8 @@ void ISLibraryViewController::newAlbum(QAction *sender)
         return; // one is open already
     const int shown = selectedSourceType();
     const int sourceType = shown < 0 ? int(ISLibraryLoader::AllMediaSource) : shown;
-    const QStringList mediaIDs = sourceType == ISLibraryLoader::AllAlbumsSource
+    const QStringList mediaIDs = sourceType == ISLibraryLoader::AllAlbumsSource ||
+                                         sourceType == ISLibraryLoader::RecentlyDeletedSource
                                      ? QStringList()
                                      : m_media.selectedIdentifiers();
     auto *sheet = new ISNewAlbumWindowController(this);
@@ -1175,6 +1373,7 @@ void ISLibraryViewController::batchEnded(ISBatchProcessController *controller, i
         m_media.removeObjects(processed.items);
         if (!processed.error.isNull())
             showAlert(processed.error.description, processed.error.failureReason);
+        updateRecentlyDeleted();
         break;
     case ISBatchProcessController::MailFiles:
         // Damaged photos are named; the others still go.
@@ -1223,6 +1422,8 @@ void ISLibraryViewController::showAlert(const QString &message, const QString &i
 
 void ISLibraryViewController::endSheets()
 {
+    // It deciphers photos: not while the vault is locked.
+    m_captureDates.cancel();
     if (QMessageBox *box = m_confirmation)
         box->done(0); // no button clicked: nothing is done
     if (ISNewAlbumWindowController *sheet = m_albumWindowController)
@@ -1314,6 +1515,13 @@ QMenu *ISLibraryViewController::itemContextMenu(int sourceType, const QString &a
     case ISLibraryLoader::AllAlbumsSource:
         addCommand(menu, ISMenuAction::DeleteAlbum);
         break;
+    case ISLibraryLoader::RecentlyDeletedSource:
+        addCommand(menu, ISMenuAction::Restore);
+        menu->addSeparator();
+        addCommand(menu, ISMenuAction::DeleteNow);
+        menu->addSeparator();
+        addOrderSubmenu(menu);
+        break;
     case ISLibraryLoader::AlbumSource:
         addCommand(menu, ISMenuAction::OpenMediaObject);
         menu->addSeparator();
@@ -1340,6 +1548,7 @@ QMenu *ISLibraryViewController::backgroundContextMenu(int sourceType, QWidget *p
     case ISLibraryLoader::AllMediaSource:
     case ISLibraryLoader::FavoritesSource:
     case ISLibraryLoader::AlbumSource:
+    case ISLibraryLoader::RecentlyDeletedSource:
         addOrderSubmenu(menu);
         break;
     case ISLibraryLoader::AllAlbumsSource: {
@@ -1504,6 +1713,7 @@ bool ISLibraryViewController::keyDownEvent(ISImageBrowserView *imageBrowser, QKe
 void ISLibraryViewController::outlineViewLoaded(ISLibraryOutlineView *outlineView)
 {
     outlineView->selectNode(0);
+    updateRecentlyDeleted();
 }
 
 void ISLibraryViewController::outlineViewSelectionDidChange(ISLibraryOutlineView *outlineView,

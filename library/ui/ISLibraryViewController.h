@@ -7,6 +7,7 @@
 #include "library/ui/ISImageBrowserViewDelegate.h"
 #include "library/ui/ISLibraryOutlineView.h"
 #include "operations/ISBatchProcessController.h"
+#include "operations/ISCaptureDatePass.h"
 #include "operations/ISImportControllerDelegate.h"
 #include "operations/ISImportOperation.h"
 #include "platform/ISMenuAction.h"
@@ -135,7 +136,9 @@ public:
     // Imports the files and folders (file URLs) into the vault, and into the album when one is
     // given; returns once the import has ended and its end has been shown. Refused (false) while
     // another import runs: one import at a time.
-    bool import(const QList<QUrl> &urls, bool isIncludeSubfolders, const QString &albumID);
+    // With albumForEachFolder, each folder holding photos becomes an album (ISImportController).
+    bool import(const QList<QUrl> &urls, bool isIncludeSubfolders, const QString &albumID,
+                bool albumForEachFolder = false);
     bool isImporting() const { return m_imageImportController != nullptr; }
     // The photos of the last import, which the finish alert's delete answer works on.
     const QList<ISMediaObject> &importedResult() const { return m_importedResult; }
@@ -157,6 +160,14 @@ public:
     void removeFromFavorite(QAction *sender = nullptr);
     void removeFromAlbum(QAction *sender = nullptr);
     void deleteAlbum(QAction *sender = nullptr);
+    // In Recently Deleted: back to the library, with their favorite marks and albums; or out of
+    // the vault, after a question whose default answer is Cancel.
+    void restore(QAction *sender = nullptr);
+    void deleteNow(QAction *sender = nullptr);
+    // The library shows after an unlock: Recently Deleted is read again, and the photos whose
+    // days are over are deleted in the background.
+    void vaultDidUnlock();
+    ISCaptureDatePass *captureDatePass() { return &m_captureDates; }
     void addToFavorite(QAction *sender = nullptr);
     // The sender's data is the album's identifier.
     void addToAlbum(QAction *sender);
@@ -167,6 +178,11 @@ public:
     // Asks before deleting (removeFiles) or removing the selected items of the node's source, as
     // the settings say, and then does it.
     void deleteSelection(const MMChildNode *node, bool removeFiles);
+    void moveToRecentlyDeleted(const QStringList &mediaIDs);
+    // Shows Recently Deleted in the sidebar while it holds photos.
+    void updateRecentlyDeleted();
+    // The items shown take the dates the background pass read.
+    void updateCaptureDates(const QHash<QString, QString> &dates);
     // The sidebar's request to remove an album: true when it is gone now, false when it stays or
     // a question decides later.
     bool deleteAlbum_2(const QString &albumID);
@@ -190,6 +206,15 @@ public:
     // The vault is locking: the open question, new album sheet, password request, export folder
     // panel, alert and context menu end as cancelled. Batch work already running goes on.
     void endSheets();
+
+    // The vault locked and the screen is covered: every item, name and thumbnail of the library
+    // goes (the albums stay in the sidebar without their names), a running load is dropped and
+    // none starts until recall(). The source, the selection and the scroll position are kept.
+    void forget();
+    // The vault is open again: the albums' names and the kept source load again, and the
+    // selection and the scroll position come back as they were; recalled() then tells.
+    void recall();
+    bool isForgotten() const { return m_forgotten; }
 
     // What is open or running now, for the host and for tests.
     QMessageBox *confirmation() const;
@@ -239,6 +264,8 @@ public:
 signals:
     // The answers of validateMenuItem() may have changed (selection, source, loading).
     void menuValidationChanged();
+    // The source loaded after recall() shows as it was before the lock.
+    void recalled();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -295,6 +322,8 @@ private:
     ISCommandCenter *m_ownCommands = nullptr;
     ISMediaArrayController m_media;
     ISLibraryLoader m_loader;
+    // Dates of photos imported before they were read; stopped at lock.
+    ISCaptureDatePass m_captureDates;
     ISSlideshowRunner m_slideshow;
     QTimer *m_loadingTimer = nullptr;
     ISEmptyStateView *m_emptyState = nullptr;
@@ -312,4 +341,10 @@ private:
     QList<ISImportOperation::Failure> m_importFailures;
     QPointer<QMessageBox> m_finishAlert;
     QPointer<ISPopover> m_popover;
+
+    // Over a lock: no items, and where the user was.
+    bool m_forgotten = false;
+    bool m_recalling = false;
+    QStringList m_keptSelection;
+    int m_keptScroll = 0;
 };

@@ -41,6 +41,11 @@ public:
     virtual void setMedia(const QList<ISMediaObject> &items, qint64 index) = 0;
     // The library view's content changed under the preview (a rotation, say): the latest items.
     virtual QList<ISMediaObject> media() const { return {}; }
+    // The index of the photo shown in media(); NotFound when none is.
+    virtual qint64 currentIndex() const { return NotFound; }
+    // The vault locked: every photo, name and image the screen holds goes; setMedia() brings
+    // them back.
+    virtual void forget() {}
 
     virtual void back(QAction *sender) { (void)sender; }
     virtual void orderBy(QAction *sender) { (void)sender; }

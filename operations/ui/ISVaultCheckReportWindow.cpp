@@ -1,8 +1,10 @@
 #include "operations/ui/ISVaultCheckReportWindow.h"
 
-#include <QClipboard>
+#include "platform/ISClipboard.h"
+#include "vault/ISVaultFolders.h"
+
+#include <QDir>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -82,7 +84,7 @@ ISVaultCheckReportWindow::ISVaultCheckReportWindow(QWidget *parent) : QDialog(pa
     m_copyButton->setObjectName(u"copyButton"_s);
     m_copyButton->setAutoDefault(false);
     connect(m_copyButton, &QPushButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(reportTextForCopy()); });
+            [this] { ISClipboard::setText(reportTextForCopy()); });
     m_repairButton = new QPushButton(qtTrId("IDS_CHECK_REPAIR"), this);
     m_repairButton->setObjectName(u"repairButton"_s);
     m_repairButton->setAutoDefault(false);
@@ -146,5 +148,15 @@ void ISVaultCheckReportWindow::setReport(const ISVaultCheckReport &report,
 
 QString ISVaultCheckReportWindow::reportTextForCopy() const
 {
-    return m_repairText.isEmpty() ? m_report.text() : m_repairText + u"\n\n"_s + m_report.text();
+    // Names only: where the vault lies stays out of whatever the text is pasted into.
+    const QString report = m_report.text(false);
+    QString text = m_repairText.isEmpty() ? report : m_repairText + u"\n\n"_s + report;
+    for (const QString &folder :
+         {ISVaultFolders::vaultFolder(), ISVaultFolders::applicationFilesDirectory()}) {
+        const QString native = QDir::toNativeSeparators(folder);
+        text.replace(folder + u'/', QString());
+        text.replace(native + QDir::separator(), QString());
+        text.replace(folder, QString());
+    }
+    return text;
 }

@@ -171,6 +171,34 @@
         <source>The password must be at least 6 characters long.</source>
         <translation>Das Passwort muss mindestens 6 Zeichen lang sein.</translation>
     </message>
+    <message id="IDS_PASSWORD_STRENGTH_SECONDS">
+        <source>Very weak: can be guessed in seconds by someone with a copy of your disk.</source>
+        <translation>Sehr schwach: Wer eine Kopie Ihrer Festplatte hat, errät es in Sekunden.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_MINUTES">
+        <source>Very weak: can be guessed in minutes by someone with a copy of your disk.</source>
+        <translation>Sehr schwach: Wer eine Kopie Ihrer Festplatte hat, errät es in Minuten.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_HOURS">
+        <source>Weak: can be guessed in hours by someone with a copy of your disk.</source>
+        <translation>Schwach: Wer eine Kopie Ihrer Festplatte hat, errät es in Stunden.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_DAYS">
+        <source>Weak: can be guessed in days by someone with a copy of your disk.</source>
+        <translation>Schwach: Wer eine Kopie Ihrer Festplatte hat, errät es in Tagen.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_MONTHS">
+        <source>Fair: can be guessed in months by someone with a copy of your disk.</source>
+        <translation>Mittel: Wer eine Kopie Ihrer Festplatte hat, errät es in Monaten.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_YEARS">
+        <source>Strong: guessing it would take someone with a copy of your disk years.</source>
+        <translation>Stark: Wer eine Kopie Ihrer Festplatte hat, bräuchte Jahre, um es zu erraten.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_CENTURIES">
+        <source>Very strong: guessing it would take someone with a copy of your disk centuries.</source>
+        <translation>Sehr stark: Wer eine Kopie Ihrer Festplatte hat, bräuchte Jahrhunderte, um es zu erraten.</translation>
+    </message>
     <message id="IDS_FINISH">
         <source>Finish</source>
         <translation>Fertigstellen</translation>
@@ -544,6 +572,10 @@
         <source>Photos in all subfolders of the chosen folders will be imported too.</source>
         <translation>Fotos in allen Unterordnern der gewählten Ordner werden ebenfalls importiert.</translation>
     </message>
+    <message id="IDS_ALBUM_FOR_EACH_FOLDER">
+        <source>Make an album for each folder</source>
+        <translation>Für jeden Ordner ein Album anlegen</translation>
+    </message>
     <message id="IDS_FINISH_NOTIFICATION">
         <source>%1 photos have been imported into the vault. Do you want to delete the original files from your disk?</source>
         <translation>%1 Fotos wurden in den Tresor importiert. Möchten Sie die Originaldateien von Ihrer Festplatte löschen?</translation>
@@ -715,6 +747,14 @@
         <source>Delete Photos</source>
         <translation>Fotos löschen</translation>
     </message>
+    <message id="IDS_RESTORE">
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message id="IDS_DELETE_NOW">
+        <source>Delete Now</source>
+        <translation>Jetzt löschen</translation>
+    </message>
     <message id="IDS_CANNOT_UNDO">
         <source>You cannot undo this action.</source>
         <translation>Dieser Vorgang kann nicht rückgängig gemacht werden.</translation>
@@ -782,6 +822,17 @@
     <message id="IDS_FAVORITES">
         <source>Favorites</source>
         <translation>Favoriten</translation>
+    </message>
+    <message id="IDS_RECENTLY_DELETED">
+        <source>Recently Deleted</source>
+        <translation>Zuletzt gelöscht</translation>
+    </message>
+    <message id="IDS_DAYS_LEFT" numerus="yes">
+        <source>%n day(s)</source>
+        <translation>
+            <numerusform>%n Tag</numerusform>
+            <numerusform>%n Tage</numerusform>
+        </translation>
     </message>
     <message id="IDS_SECRET_ALBUM">
         <source>Albums</source>
@@ -1252,6 +1303,10 @@
     <message id="IDS_HIDE_PHOTOS_WHEN_INACTIVE">
         <source>Hide photos when Hollowfern is not the active window</source>
         <translation>Fotos verbergen, wenn Hollowfern nicht das aktive Fenster ist</translation>
+    </message>
+    <message id="IDS_KEEP_DELETED_PHOTOS">
+        <source>Keep deleted photos for 30 days</source>
+        <translation>Gelöschte Fotos 30 Tage lang aufbewahren</translation>
     </message>
     <message id="IDS_CHOOSE_FOLDER">
         <source>Choose…</source>

@@ -267,6 +267,34 @@
         <source>The password must be at least 6 characters long.</source>
         <translation>The password must be at least 6 characters long.</translation>
     </message>
+    <message id="IDS_PASSWORD_STRENGTH_SECONDS">
+        <source>Very weak: can be guessed in seconds by someone with a copy of your disk.</source>
+        <translation>Very weak: can be guessed in seconds by someone with a copy of your disk.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_MINUTES">
+        <source>Very weak: can be guessed in minutes by someone with a copy of your disk.</source>
+        <translation>Very weak: can be guessed in minutes by someone with a copy of your disk.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_HOURS">
+        <source>Weak: can be guessed in hours by someone with a copy of your disk.</source>
+        <translation>Weak: can be guessed in hours by someone with a copy of your disk.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_DAYS">
+        <source>Weak: can be guessed in days by someone with a copy of your disk.</source>
+        <translation>Weak: can be guessed in days by someone with a copy of your disk.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_MONTHS">
+        <source>Fair: can be guessed in months by someone with a copy of your disk.</source>
+        <translation>Fair: can be guessed in months by someone with a copy of your disk.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_YEARS">
+        <source>Strong: guessing it would take someone with a copy of your disk years.</source>
+        <translation>Strong: guessing it would take someone with a copy of your disk years.</translation>
+    </message>
+    <message id="IDS_PASSWORD_STRENGTH_CENTURIES">
+        <source>Very strong: guessing it would take someone with a copy of your disk centuries.</source>
+        <translation>Very strong: guessing it would take someone with a copy of your disk centuries.</translation>
+    </message>
     <message id="IDS_FINISH">
         <source>Finish</source>
         <translation>Finish</translation>
@@ -640,6 +668,10 @@
         <source>Photos in all subfolders of the chosen folders will be imported too.</source>
         <translation>Photos in all subfolders of the chosen folders will be imported too.</translation>
     </message>
+    <message id="IDS_ALBUM_FOR_EACH_FOLDER">
+        <source>Make an album for each folder</source>
+        <translation>Make an album for each folder</translation>
+    </message>
     <message id="IDS_ADD_TO_EXISTING_ALBUM">
         <source>Add the photos to the album</source>
         <translation>Add the photos to the album</translation>
@@ -831,6 +863,14 @@
         <source>Delete Photos</source>
         <translation>Delete Photos</translation>
     </message>
+    <message id="IDS_RESTORE">
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message id="IDS_DELETE_NOW">
+        <source>Delete Now</source>
+        <translation>Delete Now</translation>
+    </message>
     <message id="IDS_CANNOT_UNDO">
         <source>You cannot undo this action.</source>
         <translation>You cannot undo this action.</translation>
@@ -898,6 +938,17 @@
     <message id="IDS_FAVORITES">
         <source>Favorites</source>
         <translation>Favorites</translation>
+    </message>
+    <message id="IDS_RECENTLY_DELETED">
+        <source>Recently Deleted</source>
+        <translation>Recently Deleted</translation>
+    </message>
+    <message id="IDS_DAYS_LEFT" numerus="yes">
+        <source>%n day(s)</source>
+        <translation>
+            <numerusform>%n day</numerusform>
+            <numerusform>%n days</numerusform>
+        </translation>
     </message>
     <message id="IDS_SECRET_ALBUM">
         <source>Albums</source>
@@ -1284,6 +1335,10 @@
     <message id="IDS_HIDE_PHOTOS_WHEN_INACTIVE">
         <source>Hide photos when Hollowfern is not the active window</source>
         <translation>Hide photos when Hollowfern is not the active window</translation>
+    </message>
+    <message id="IDS_KEEP_DELETED_PHOTOS">
+        <source>Keep deleted photos for 30 days</source>
+        <translation>Keep deleted photos for 30 days</translation>
     </message>
     <message id="IDS_CHOOSE_FOLDER">
         <source>Choose…</source>

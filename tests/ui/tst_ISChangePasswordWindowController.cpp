@@ -8,12 +8,14 @@
 #include "vault/ISVaultConfig.h"
 #include "vault/ISVaultFolders.h"
 #include "vault/ui/ISChangePasswordWindowController.h"
+#include "vault/ui/ISPasswordStrengthView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QtTest>
@@ -51,6 +53,8 @@ private slots:
     void cancelWhileCheckingStoresNothing();
     void endedWhileStoringHidesAndFinishes();
     void tabOrder();
+    void strengthOfTheNewPassword_data();
+    void strengthOfTheNewPassword();
 
 private:
     // A password made again with a derivation slow enough to be seen running.
@@ -371,6 +375,30 @@ void TestISChangePasswordWindowController::tabOrder()
     for (QLineEdit *field : {dialog.oldPasswordSecureField(), dialog.passwordSecureField(),
                              dialog.verifyPasswordSecureField()})
         QCOMPARE(field->echoMode(), QLineEdit::Password);
+}
+
+void TestISChangePasswordWindowController::strengthOfTheNewPassword_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("weak") << u"abc123"_s << u"IDS_PASSWORD_STRENGTH_SECONDS"_s;
+    QTest::newRow("strong") << u"kettle-oboe-quartz-tundra"_s
+                            << u"IDS_PASSWORD_STRENGTH_CENTURIES"_s;
+}
+
+void TestISChangePasswordWindowController::strengthOfTheNewPassword()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, line);
+    ISChangePasswordWindowController dialog(&m_parent);
+    ISPasswordStrengthView *strength = dialog.passwordStrengthView();
+    QVERIFY(strength->strengthField()->text().isEmpty());
+    // Only the new password is judged.
+    QTest::keyClicks(dialog.oldPasswordSecureField(), kCurrent);
+    QVERIFY(strength->strengthField()->text().isEmpty());
+    QTest::keyClicks(dialog.passwordSecureField(), password);
+    QCOMPARE(strength->strengthField()->text(), qtTrId(line.toLatin1().constData()));
+    QVERIFY(strength->strengthBar()->value() > 0);
 }
 
 HF_WIDGETTEST_MAIN(TestISChangePasswordWindowController)

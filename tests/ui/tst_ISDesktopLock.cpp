@@ -157,8 +157,11 @@ private slots:
     void coverNeverCovers();
     void coverGoesWithALock();
     void coverLeavesAnOpenDialog();
+    void coverOverASlideshow_data();
+    void coverOverASlideshow();
 
     void slideshowKeepsTheScreenSaverOff();
+    void idleLocksDuringASlideshow();
     void lockEndsSlideshowAndConfirmation();
 
 private:
@@ -540,6 +543,52 @@ void TestISDesktopLock::coverLeavesAnOpenDialog()
     QVERIFY(desktop.libraryShowing());
 }
 
+void TestISDesktopLock::coverOverASlideshow_data()
+{
+    QTest::addColumn<bool>("setting");
+    QTest::addColumn<bool>("pausedBefore");
+    QTest::newRow("playing") << true << false;
+    QTest::newRow("paused by the user") << true << true;
+    QTest::newRow("setting off") << false << false;
+}
+
+void TestISDesktopLock::coverOverASlideshow()
+{
+    QFETCH(bool, setting);
+    QFETCH(bool, pausedBefore);
+    ISUserSetting::setHidePhotosWhenInactive(setting);
+    Desktop desktop;
+    QVERIFY(waitUntilHeard(desktop));
+    Slides slides;
+    ISSlideshowWindow *slideshow =
+        ISSlideshowWindow::runSlideshowWithDataSource(&slides, {}, &desktop.window);
+    QVERIFY(slideshow);
+    QTRY_VERIFY(slideshow->currentIndex() >= 0);
+    // Held, so that its end below reaches the screen saver before the next test.
+    QTRY_COMPARE(m_screenSaver->inhibitions.size(), 1);
+    if (pausedBefore)
+        slideshow->togglePause();
+    const QRgb slide = slides.slideshowItemAtIndex(slideshow->currentIndex()).pixel(0, 0);
+    const auto showsTheSlide = [slideshow, slide] {
+        return slideshow->grab().toImage().pixel(slideshow->rect().center()) == slide;
+    };
+    QVERIFY(showsTheSlide());
+
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    QCOMPARE(slideshow->isCovered(), setting);
+    QCOMPARE(slideshow->isPaused(), setting || pausedBefore);
+    QCOMPARE(showsTheSlide(), !setting);
+
+    // Back in front: as it was, a pause by the user kept.
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QVERIFY(!slideshow->isCovered());
+    QCOMPARE(slideshow->isPaused(), pausedBefore);
+    QVERIFY(showsTheSlide());
+    // Its screen saver inhibition is over before the next test counts calls.
+    ISSlideshowWindow::stopAll();
+    QTRY_COMPARE(m_screenSaver->inhibitions.size(), 0);
+}
+
 void TestISDesktopLock::slideshowKeepsTheScreenSaverOff()
 {
     ISUserSetting::setIdleLockMinutes(5);
@@ -551,8 +600,8 @@ void TestISDesktopLock::slideshowKeepsTheScreenSaverOff()
     QVERIFY(ISSlideshowWindow::runSlideshowWithDataSource(&slides, {}, &desktop.window));
     QTRY_COMPARE(m_screenSaver->calls, QStringList{inhibit});
     QCOMPARE(m_screenSaver->inhibitions.size(), 1);
-    // Watching a slideshow is not being away.
-    QVERIFY(!desktop.lock->idleWatcher()->isRunning());
+    // An unattended slideshow still counts as away.
+    QVERIFY(desktop.lock->idleWatcher()->isRunning());
 
     ISSlideshowWindow::stopAll();
     QTRY_COMPARE(m_screenSaver->inhibitions.size(), 0);
@@ -571,6 +620,34 @@ void TestISDesktopLock::slideshowKeepsTheScreenSaverOff()
     QCOMPARE(m_screenSaver->calls.at(2), inhibit);
     QVERIFY(m_screenSaver->calls.at(3).startsWith("UnInhibit "_L1));
     QCOMPARE(slides.stops, 2);
+}
+
+void TestISDesktopLock::idleLocksDuringASlideshow()
+{
+    ISUserSetting::setIdleLockMinutes(1);
+    Desktop desktop;
+    QVERIFY(waitUntilHeard(desktop));
+    qint64 now = 0;
+    ISIdleWatcher *idle = desktop.lock->idleWatcher();
+    idle->setClock([&now] { return now; });
+    Slides slides;
+    QVERIFY(ISSlideshowWindow::runSlideshowWithDataSource(&slides, {}, &desktop.window));
+    QTRY_COMPARE(m_screenSaver->inhibitions.size(), 1);
+
+    now = 59 * 1000;
+    idle->check();
+    QVERIFY(ISSlideshowWindow::runningSlideshow());
+    QVERIFY(desktop.libraryShowing());
+
+    // A minute without input, however many slides went by: the vault locks, the slideshow ends
+    // and the screen saver may come on again.
+    now = 61 * 1000;
+    idle->check();
+    QVERIFY(desktop.lockShowing());
+    QVERIFY(!ISSlideshowWindow::runningSlideshow());
+    QCOMPARE(slides.stops, 1);
+    QTRY_COMPARE(m_screenSaver->inhibitions.size(), 0);
+    QVERIFY(!desktop.lock->screenSaver()->isInhibiting());
 }
 
 void TestISDesktopLock::lockEndsSlideshowAndConfirmation()

@@ -212,13 +212,18 @@ void TestISImportPanel::settingOnlyOnOK()
     QTemporaryDir sources;
     QVERIFY(QDir(sources.path()).mkdir(u"Trip"_s));
     ISUserSetting::setIncludeSubfolders(before);
+    ISUserSetting::setAlbumForEachFolder(before);
 
     ISImportPanel panel;
     panel.setDirectory(sources.path());
     panel.open();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCOMPARE(panel.accessoryFolderAlbumButn()->text(), qtTrId("IDS_ALBUM_FOR_EACH_FOLDER"));
+    QCOMPARE(panel.isAlbumForEachFolder(), before);
     panel.accessoryCheckButn()->click();
+    panel.accessoryFolderAlbumButn()->click();
     QCOMPARE(panel.isIncludeSubfolders(), !before);
+    QCOMPARE(panel.isAlbumForEachFolder(), !before);
     if (ok) {
         QVERIFY(select(&panel, {u"Trip"_s}));
         panel.accept();
@@ -231,6 +236,7 @@ void TestISImportPanel::settingOnlyOnOK()
     }
     QVERIFY(!panel.isVisible());
     QCOMPARE(ISUserSetting::isIncludeSubfolders(), after);
+    QCOMPARE(ISUserSetting::isAlbumForEachFolder(), after);
 }
 
 void TestISImportPanel::filterTakesSupportedTypesOnly()

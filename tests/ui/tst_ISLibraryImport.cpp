@@ -7,6 +7,7 @@
 #include "app/GuideWindowController.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISPhotoFile.h"
+#include "library/ISSourceTreeModel.h"
 #include "library/ui/ISImportPanel.h"
 #include "library/ui/ISLibraryOutlineView.h"
 #include "library/ui/ISLibraryViewController.h"
@@ -98,6 +99,7 @@ private slots:
     void nothingImported();
     void importIntoTheSecondOfTwoNamesakes();
     void panelOKImports();
+    void folderAlbumsJoinTheSidebar();
     void deleteAfterOnePhotoRemovesItsSource();
     void lockWithTheAlertOpenRemovesNothing();
     void lockDuringTheImportAsksNothing();
@@ -400,6 +402,34 @@ void TestISLibraryImport::panelOKImports()
     QTRY_COMPARE(m_view->importedResult().size(), 2);
     QTRY_VERIFY(!m_view->isImporting());
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM ISAlbumFile WHERE albumID = '%1'"_s.arg(kTrip)), u"5"_s);
+}
+
+void TestISLibraryImport::folderAlbumsJoinTheSidebar()
+{
+    makeView();
+    QVERIFY(QDir(m_sources->path()).mkpath(u"Holiday 2"_s));
+    QCOMPARE(writeSources({u"Holiday 2/a.jpg"_s, u"Holiday 2/c.jpg"_s}).size(), 2);
+    // "Trip" is taken: its folder makes "Trip 2".
+    QVERIFY(QDir(m_sources->path()).mkpath(u"Trip"_s));
+    QCOMPARE(writeSources({u"Trip/e.jpg"_s}).size(), 1);
+    QVERIFY(m_view->import({QUrl::fromLocalFile(m_sources->filePath(u"Holiday 2"_s)),
+                            QUrl::fromLocalFile(m_sources->filePath(u"Trip"_s))},
+                           false, QString(), true));
+    QCOMPARE(m_view->importedResult().size(), 3);
+    const ISSourceTreeModel *model = m_view->libraryOutlineView()->sourceTreeController();
+    const QModelIndex section = model->sectionIndex(MMChildNode::AlbumsSection);
+    QStringList titles;
+    for (int row = 0; row < model->rowCount(section); ++row)
+        titles.append(model->index(row, 0, section).data().toString());
+    // In name order, with the albums that were there.
+    QVERIFY2(titles.contains(u"Holiday 2"_s) && titles.contains(u"Trip 2"_s),
+             qPrintable(titles.join(u", "_s)));
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ISAlbumFile JOIN ISAlbum USING (albumID) WHERE "
+                    u"albumName = 'Holiday 2'"_s),
+             u"2"_s);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ISAlbumFile JOIN ISAlbum USING (albumID) WHERE "
+                    u"albumName = 'Trip 2'"_s),
+             u"1"_s);
 }
 
 void TestISLibraryImport::deleteAfterOnePhotoRemovesItsSource()

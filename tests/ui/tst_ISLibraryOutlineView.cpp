@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A node as the tests name it: "photos", "favorites", "albums" or "album:<albumID>".
+// A node as the tests name it: "photos", "favorites", "deleted", "albums" or "album:<albumID>".
 QString describe(const MMChildNode *node)
 {
     if (!node)
@@ -32,6 +32,8 @@ QString describe(const MMChildNode *node)
         return u"favorites"_s;
     case MMChildNode::AlbumsSection:
         return u"albums"_s;
+    case MMChildNode::RecentlyDeleted:
+        return u"deleted"_s;
     case MMChildNode::Album:
         return u"album:"_s + node->representedObject();
     }
@@ -270,13 +272,20 @@ void TestISLibraryOutlineView::modelPassesTester()
     QCOMPARE(albumIDs(), (QStringList{u"A"_s, u"D"_s, u"F"_s}));
     model.setNodeTitle(model.albumIndex(u"D"_s), u"Renamed"_s);
     QCOMPARE(model.albumIndex(u"D"_s).data().toString(), u"Renamed"_s);
+    // A new name moves the album to its place by name.
+    QCOMPARE(albumIDs(), (QStringList{u"A"_s, u"F"_s, u"D"_s}));
+    model.setNodeTitle(model.albumIndex(u"D"_s), u"Album 10"_s);
+    QCOMPARE(albumIDs(), (QStringList{u"D"_s, u"A"_s, u"F"_s}));
+    QVERIFY(model.addAlbum(u"Album 9"_s, u"G"_s));
+    QCOMPARE(albumIDs(), (QStringList{u"G"_s, u"D"_s, u"A"_s, u"F"_s}));
+    QCOMPARE(model.removeAlbums({u"G"_s}), 1);
     QVERIFY(model.flags(model.albumIndex(u"D"_s)) & Qt::ItemIsEditable);
     QVERIFY(!(model.flags(model.sectionIndex(MMChildNode::AlbumsSection)) & Qt::ItemIsEditable));
 
     // Without a store the rows stay as they are.
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
     QVERIFY(!model.reloadAlbums());
-    QCOMPARE(albumIDs(), (QStringList{u"A"_s, u"D"_s, u"F"_s}));
+    QCOMPARE(albumIDs(), (QStringList{u"D"_s, u"A"_s, u"F"_s}));
 }
 
 void TestISLibraryOutlineView::startsWithSectionsAndAllPhotos()
@@ -320,7 +329,8 @@ void TestISLibraryOutlineView::expandingRebuildsAlbumsFromStore()
         return result;
     };
     m_view->expand(section());
-    QCOMPARE(titles(), (QStringList{u"Trip"_s, u"Home"_s}));
+    // In name order, not the store's.
+    QCOMPARE(titles(), (QStringList{u"Home"_s, u"Trip"_s}));
     const MMChildNode *trip = model->nodeFromIndex(album(u"T"_s));
     QCOMPARE(trip->nodeType(), MMChildNode::Album);
     QCOMPARE(trip->nodeGroup(), 2);
@@ -329,10 +339,10 @@ void TestISLibraryOutlineView::expandingRebuildsAlbumsFromStore()
     m_view->collapse(section());
     QVERIFY(ISDataCenter::sharedISDataCenter()->addAlbum(u"Later"_s, u"L"_s, m_vault->main()));
     m_view->expand(section());
-    QCOMPARE(titles(), (QStringList{u"Trip"_s, u"Home"_s, u"Later"_s}));
+    QCOMPARE(titles(), (QStringList{u"Home"_s, u"Later"_s, u"Trip"_s}));
     m_view->collapse(section());
     m_view->expand(section());
-    QCOMPARE(titles(), (QStringList{u"Trip"_s, u"Home"_s, u"Later"_s}));
+    QCOMPARE(titles(), (QStringList{u"Home"_s, u"Later"_s, u"Trip"_s}));
 
     // An album selected before a rebuild stays selected, and nothing is reported.
     click(album(u"H"_s));
@@ -348,7 +358,7 @@ void TestISLibraryOutlineView::expandingRebuildsAlbumsFromStore()
     QVERIFY(!m_view->isExpanded(section()));
     QTest::keyClick(m_view, Qt::Key_Right);
     QVERIFY(m_view->isExpanded(section()));
-    QCOMPARE(titles(), (QStringList{u"Trip"_s, u"Home"_s, u"Later"_s}));
+    QCOMPARE(titles(), (QStringList{u"Home"_s, u"Later"_s, u"Trip"_s}));
     QCOMPARE(m_delegate->selections, QStringList{u"albums"_s});
 }
 

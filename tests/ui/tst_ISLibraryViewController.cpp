@@ -1,3 +1,4 @@
+#include "ISCameraFixtures.h"
 #include "ISLibraryViewHost.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
@@ -6,15 +7,19 @@
 #include "app/GuideWindowController.h"
 #include "app/ISWindow.h"
 #include "catalogue/ISDataCenter.h"
+#include "catalogue/ISRecentlyDeleted.h"
 #include "library/ISSourceTreeModel.h"
 #include "library/ui/ISImageBrowserView.h"
 #include "library/ui/ISLibraryController.h"
 #include "library/ui/ISLibraryOutlineView.h"
 #include "library/ui/ISLibraryViewController.h"
 #include "library/ui/ISNewAlbumWindowController.h"
+#include "operations/ISBatchProcessController.h"
 #include "operations/ui/ISBatchProcessSheet.h"
 #include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISCommandCenter.h"
+#include "platform/ISDateFormatter.h"
+#include "vault/ISMediaCipher.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISVaultConfig.h"
@@ -31,6 +36,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -132,6 +138,8 @@ void resetSettings(bool shown)
 {
     for (const QString &setting : {u"delete"_s, u"favorites"_s, u"albums"_s, u"album"_s})
         setSetting(setting, shown);
+    ISUserSetting::setKeepDeletedPhotos(true);
+    ISRecentlyDeleted::setClockForTesting({});
 }
 
 } // namespace
@@ -148,6 +156,13 @@ private slots:
     void confirmation_data();
     void confirmation();
     void deletingFromAllPhotos();
+    void deleteMovesToRecentlyDeleted_data();
+    void deleteMovesToRecentlyDeleted();
+    void restoreKeepsFavoriteAndAlbums();
+    void deleteNowAsksWithCancelAsDefault();
+    void expiredPhotosLeaveAtUnlock();
+    void recentlyDeletedIsOutOfEverySource();
+    void oldPhotosGainTheirDatesAfterUnlock();
     void removingFromFavoritesKeepsThePhoto();
     void removingFromAnAlbum_data();
     void removingFromAnAlbum();
@@ -178,6 +193,7 @@ private slots:
     void exportWithPassword();
     void mailWithPassword();
     void refusedSourceDeletionIsShown();
+    void forgetKeepsThePlace();
     void lockEndsTheSheets_data();
     void lockEndsTheSheets();
     void walk();
@@ -389,6 +405,8 @@ void TestISLibraryViewController::confirmation()
     QFETCH(QString, button);
     QFETCH(QString, inform);
 
+    // Deletion for good, as it is without Recently Deleted.
+    ISUserSetting::setKeepDeletedPhotos(false);
     if (!asked)
         setSetting(setting, false);
     makeView();
@@ -406,7 +424,9 @@ void TestISLibraryViewController::confirmation()
         QCOMPARE(box->windowModality(), Qt::WindowModal);
         QCOMPARE(box->text(), text(message));
         QCOMPARE(box->informativeText(), text(inform));
-        QCOMPARE(box->defaultButton()->text(), text(button));
+        // Return alone never deletes for good.
+        QCOMPARE(box->defaultButton()->text(),
+                 setting == "delete"_L1 ? qtTrId("IDS_CANCEL") : text(button));
         QCOMPARE(box->escapeButton()->text(), qtTrId("IDS_CANCEL"));
         QCOMPARE(box->buttons().size(), 2);
         QVERIFY(box->checkBox());
@@ -415,7 +435,16 @@ void TestISLibraryViewController::confirmation()
         // Nothing is done while the question is open.
         QCOMPARE(m_view->mediaArrayController()->count(), shown);
         box->checkBox()->setChecked(true);
-        QTest::keyClick(box, confirmed ? Qt::Key_Return : Qt::Key_Escape);
+        if (confirmed) {
+            QAbstractButton *yes = nullptr;
+            for (QAbstractButton *candidate : box->buttons())
+                if (candidate->text() == text(button))
+                    yes = candidate;
+            QVERIFY(yes);
+            yes->click();
+        } else {
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
         QVERIFY(!m_view->confirmation());
         // The box turns the question off only with a yes.
         QCOMPARE(settingValue(setting), !confirmed);
@@ -441,6 +470,7 @@ void TestISLibraryViewController::confirmation()
 
 void TestISLibraryViewController::deletingFromAllPhotos()
 {
+    ISUserSetting::setKeepDeletedPhotos(false);
     setSetting(u"delete"_s, false);
     makeView();
     const QString id = m_photos[1];
@@ -467,6 +497,255 @@ void TestISLibraryViewController::deletingFromAllPhotos()
              QStringList{u"0"_s});
     QCOMPARE(m_view->mediaArrayController()->count(), 2);
     QCOMPARE(m_view->mediaArrayController()->rowOfIdentifier(id), -1);
+}
+
+void TestISLibraryViewController::deleteMovesToRecentlyDeleted_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("command");
+    QTest::newRow("all photos, Delete") << 0 << int(ISMenuAction::Delete);
+    QTest::newRow("favorites, Delete") << 1 << int(ISMenuAction::DeleteFromFavorite);
+    QTest::newRow("album, Delete") << 3 << int(ISMenuAction::Delete);
+}
+
+void TestISLibraryViewController::deleteMovesToRecentlyDeleted()
+{
+    QFETCH(int, type);
+    QFETCH(int, command);
+    const QDateTime deletedAt(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+    ISRecentlyDeleted::setClockForTesting([deletedAt] { return deletedAt; });
+    makeView();
+    QVERIFY(!m_view->libraryOutlineView()
+                 ->sourceTreeController()
+                 ->sectionIndex(MMChildNode::RecentlyDeleted)
+                 .isValid());
+    QVERIFY(showSource(type, kTrip, 3));
+    const QString id = m_photos[1];
+    select({m_view->mediaArrayController()->rowOfIdentifier(id)});
+    m_view->commandCenter()->action(ISMenuAction(command))->trigger();
+    // No question: it can be undone.
+    QVERIFY(!m_view->confirmation());
+    QVERIFY(batchesDone());
+    QCOMPARE(m_view->mediaArrayController()->count(), 2);
+    QCOMPARE(m_view->mediaArrayController()->rowOfIdentifier(id), -1);
+    // The record and its files stay; only its deletion date is set.
+    QCOMPARE(photoCount(), u"3"_s);
+    QCOMPARE(ISStoreTest::query(
+                 m_vault->storeFilePath(),
+                 u"SELECT fileDeletionDate, filePath FROM ISPhotoFile WHERE fileDeletionDate "
+                 u"IS NOT NULL"_s)
+                 .value(0)
+                 .section(u'|', 0, 0),
+             QString::number(deletedAt.toMSecsSinceEpoch()));
+    const QString payload =
+        ISStoreTest::query(m_vault->storeFilePath(),
+                           u"SELECT filePath FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(id))
+            .value(0);
+    QVERIFY(QFile::exists(payload));
+
+    // Recently Deleted shows below Favorites, with the photo and its days.
+    const ISSourceTreeModel *model = m_view->libraryOutlineView()->sourceTreeController();
+    const QModelIndex section = model->sectionIndex(MMChildNode::RecentlyDeleted);
+    QVERIFY(section.isValid());
+    QCOMPARE(section.row(), model->sectionIndex(MMChildNode::Favorites).row() + 1);
+    QCOMPARE(section.data().toString(), qtTrId("IDS_RECENTLY_DELETED"));
+    ISRecentlyDeleted::setClockForTesting([deletedAt] { return deletedAt.addDays(3); });
+    QVERIFY(showSource(ISLibraryLoader::RecentlyDeletedSource, QString(), 1));
+    const ISMediaObject shown = m_view->mediaArrayController()->arrangedObject(0);
+    QCOMPARE(shown.mediaID(), id);
+    QCOMPARE(shown.mediaDesc(), qtTrId("IDS_DAYS_LEFT", 27));
+}
+
+void TestISLibraryViewController::restoreKeepsFavoriteAndAlbums()
+{
+    makeView();
+    const QString id = m_photos[0];
+    select({m_view->mediaArrayController()->rowOfIdentifier(id)});
+    m_view->deleteMedia();
+    QVERIFY(showSource(ISLibraryLoader::RecentlyDeletedSource, QString(), 1));
+    // Nothing but these two may act on a deleted photo.
+    select({0});
+    ISCommandCenter *commands = m_view->commandCenter();
+    const auto enabled = [this](ISMenuAction command) {
+        QAction probe;
+        ISMenuActions::setMenuAction(&probe, command);
+        return m_view->validateMenuItem(&probe);
+    };
+    for (const ISMenuAction command :
+         {ISMenuAction::OpenMediaObject, ISMenuAction::AddToFavorite, ISMenuAction::AddToAlbum,
+          ISMenuAction::Export, ISMenuAction::Mail, ISMenuAction::PlaySlideshow})
+        QVERIFY2(!enabled(command), qPrintable(QString::number(int(command))));
+    QVERIFY(enabled(ISMenuAction::Restore));
+    QVERIFY(enabled(ISMenuAction::DeleteNow));
+    // The buttons say so too: Restore shows here only, Delete is Delete Now.
+    auto *restoreButn = m_view->findChild<QToolButton *>(u"restoreButn"_s);
+    auto *deleteButn = m_view->findChild<QToolButton *>(u"deleteButn"_s);
+    QVERIFY(restoreButn && deleteButn);
+    QVERIFY(restoreButn->isVisible());
+    QVERIFY(restoreButn->isEnabled());
+    QCOMPARE(deleteButn->toolTip(), qtTrId("IDS_DELETE_NOW"));
+    QVERIFY(!m_view->findChild<QToolButton *>(u"favoritesButn"_s)->isVisible());
+
+    commands->action(ISMenuAction::Restore)->trigger();
+    QCOMPARE(m_view->mediaArrayController()->count(), 0);
+    // Emptied, Recently Deleted goes, and All Photos is shown again.
+    QVERIFY(!m_view->libraryOutlineView()
+                 ->sourceTreeController()
+                 ->sectionIndex(MMChildNode::RecentlyDeleted)
+                 .isValid());
+    QVERIFY(showSource(ISLibraryLoader::AllMediaSource, QString(), 3));
+    QVERIFY(!restoreButn->isVisible());
+    QCOMPARE(deleteButn->toolTip(), qtTrId("IDS_DELETE"));
+    QCOMPARE(
+        ISStoreTest::query(
+            m_vault->storeFilePath(),
+            u"SELECT fileRating, fileDeletionDate FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(id)),
+        QStringList{u"1|<null>"_s});
+    QCOMPARE(membershipCount(kTrip), u"3"_s);
+    QVERIFY(showSource(ISLibraryLoader::FavoritesSource, QString(), 3));
+    QVERIFY(showSource(ISLibraryLoader::AlbumSource, kTrip, 3));
+}
+
+void TestISLibraryViewController::deleteNowAsksWithCancelAsDefault()
+{
+    makeView();
+    const QString id = m_photos[2];
+    const QStringList files =
+        ISStoreTest::query(
+            m_vault->storeFilePath(),
+            u"SELECT filePath, fileThumbnail FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(id))
+            .value(0)
+            .split(u'|');
+    QCOMPARE(files.size(), 2);
+    select({m_view->mediaArrayController()->rowOfIdentifier(id)});
+    m_view->deleteMedia();
+    QVERIFY(showSource(ISLibraryLoader::RecentlyDeletedSource, QString(), 1));
+    select({0});
+
+    // Return takes the default answer, Cancel: nothing goes.
+    m_view->commandCenter()->action(ISMenuAction::DeleteNow)->trigger();
+    QMessageBox *box = m_view->confirmation();
+    QVERIFY(box);
+    QCOMPARE(box->informativeText(), qtTrId("IDS_CANNOT_UNDO"));
+    QCOMPARE(box->defaultButton()->text(), qtTrId("IDS_CANCEL"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!m_view->confirmation());
+    QVERIFY(batchesDone());
+    QCOMPARE(photoCount(), u"3"_s);
+
+    // The Delete key in Recently Deleted is Delete Now.
+    QTest::keyClick(m_view->browserView(), Qt::Key_Delete);
+    box = m_view->confirmation();
+    QVERIFY(box);
+    QCOMPARE(box->defaultButton()->text(), qtTrId("IDS_CANCEL"));
+    QAbstractButton *yes = nullptr;
+    for (QAbstractButton *candidate : box->buttons())
+        if (candidate->text() == qtTrId("IDS_DELETE_PHOTO"))
+            yes = candidate;
+    QVERIFY(yes);
+    yes->click();
+    QTRY_VERIFY(batchesDone());
+    QCOMPARE(photoCount(), u"2"_s);
+    for (const QString &file : files)
+        QVERIFY(!QFile::exists(file));
+    // Emptied, Recently Deleted goes, and All Photos shows.
+    QTRY_VERIFY(!m_view->libraryOutlineView()
+                     ->sourceTreeController()
+                     ->sectionIndex(MMChildNode::RecentlyDeleted)
+                     .isValid());
+    QVERIFY(showSource(ISLibraryLoader::AllMediaSource, QString(), 2));
+}
+
+void TestISLibraryViewController::expiredPhotosLeaveAtUnlock()
+{
+    const QDateTime start(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC);
+    ISRecentlyDeleted::setClockForTesting([start] { return start; });
+    makeView();
+    select({m_view->mediaArrayController()->rowOfIdentifier(m_photos[0])});
+    m_view->deleteMedia();
+    ISRecentlyDeleted::setClockForTesting([start] { return start.addDays(10); });
+    select({m_view->mediaArrayController()->rowOfIdentifier(m_photos[1])});
+    m_view->deleteMedia();
+    const QString expiring =
+        ISStoreTest::query(
+            m_vault->storeFilePath(),
+            u"SELECT filePath FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(m_photos[0]))
+            .value(0);
+
+    // A day before the first one's end: nothing is due.
+    ISRecentlyDeleted::setClockForTesting([start] { return start.addDays(29); });
+    m_view->vaultDidUnlock();
+    QVERIFY(batchesDone());
+    QCOMPARE(photoCount(), u"3"_s);
+
+    // Thirty days after: the first goes, in the background, with no sheet; the second stays.
+    ISRecentlyDeleted::setClockForTesting([start] { return start.addDays(30); });
+    m_view->vaultDidUnlock();
+    QCOMPARE(m_view->batchProcessControllers().size(), 1);
+    QVERIFY(!m_view->batchProcessControllers().constFirst()->modalWindow());
+    QTRY_VERIFY(batchesDone());
+    QCOMPARE(
+        ISStoreTest::query(m_vault->storeFilePath(),
+                           u"SELECT fileID FROM ISPhotoFile WHERE fileDeletionDate IS NOT NULL"_s),
+        QStringList{m_photos[1]});
+    QCOMPARE(photoCount(), u"2"_s);
+    QVERIFY(!QFile::exists(expiring));
+    QVERIFY(m_view->libraryOutlineView()
+                ->sourceTreeController()
+                ->sectionIndex(MMChildNode::RecentlyDeleted)
+                .isValid());
+}
+
+void TestISLibraryViewController::recentlyDeletedIsOutOfEverySource()
+{
+    makeView();
+    select({m_view->mediaArrayController()->rowOfIdentifier(m_photos[0])});
+    m_view->deleteMedia();
+    QVERIFY(showSource(ISLibraryLoader::FavoritesSource, QString(), 2));
+    QVERIFY(showSource(ISLibraryLoader::AlbumSource, kTrip, 2));
+    // The album counts only the photos in the library.
+    QVERIFY(showSource(ISLibraryLoader::AllAlbumsSource, QString(), 2));
+    QVERIFY(showSource(ISLibraryLoader::AllMediaSource, QString(), 2));
+    // The search looks only in what the source shows.
+    m_view->searchMedia(u"a.jpg"_s);
+    QCOMPARE(m_view->mediaArrayController()->count(), 0);
+    m_view->searchMedia(QString());
+    // The slideshow plays what the grid holds.
+    QCOMPARE(m_view->mediaArrayController()->arrangedObjects().size(), 2);
+}
+
+void TestISLibraryViewController::oldPhotosGainTheirDatesAfterUnlock()
+{
+    // b.jpg's payload turns out to hold the date it was taken.
+    const QString payload =
+        ISStoreTest::query(
+            m_vault->storeFilePath(),
+            u"SELECT filePath FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(m_photos[1]))
+            .value(0);
+    QString error;
+    QVERIFY(ISMediaCipher::encipherOlderDataToFile(
+        ISCameraFixture::jpegWithExif(QImage(8, 8, QImage::Format_RGB32),
+                                      ISCameraFixture::exifBlock("2019:05:06 14:03:00", "+09:00")),
+        payload, &error));
+    makeView();
+    ISMediaArrayController *media = m_view->mediaArrayController();
+    media->setSortMode(ISMediaArrayController::SortByDate);
+    m_view->vaultDidUnlock();
+    QVERIFY(m_view->captureDatePass()->isRunning());
+    // The library is usable meanwhile.
+    QVERIFY(m_view->isEnabled());
+    QTRY_VERIFY(!m_view->captureDatePass()->isRunning());
+    const QDateTime taken(QDate(2019, 5, 6), QTime(5, 3), Qt::UTC);
+    const int row = media->rowOfIdentifier(m_photos[1]);
+    QCOMPARE(media->arrangedObject(row).mediaModificationDate(), taken);
+    QCOMPARE(media->arrangedObject(row).mediaDesc(),
+             ISDateFormatter::mediumDateString(QDateTime(QDate(2019, 5, 6), QTime(14, 3))));
+    // The others have no date at all: the one dated now comes first in date order.
+    QCOMPARE(row, 0);
+    QCOMPARE(
+        ISStoreTest::query(m_vault->storeFilePath(),
+                           u"SELECT count(*) FROM ISPhotoFile WHERE fileCaptureDate IS NULL"_s),
+        QStringList{u"0"_s});
 }
 
 void TestISLibraryViewController::removingFromFavoritesKeepsThePhoto()
@@ -560,6 +839,7 @@ void TestISLibraryViewController::finishedDeletionRemovesWhatWasDeleted_data()
 void TestISLibraryViewController::finishedDeletionRemovesWhatWasDeleted()
 {
     QFETCH(QString, scenario);
+    ISUserSetting::setKeepDeletedPhotos(false);
     setSetting(u"delete"_s, false);
     makeView();
     ISMediaArrayController *media = m_view->mediaArrayController();
@@ -982,6 +1262,8 @@ void TestISLibraryViewController::keys()
     QFETCH(int, key);
     QFETCH(bool, selected);
     QFETCH(QString, effect);
+    // The question before a deletion for good.
+    ISUserSetting::setKeepDeletedPhotos(false);
     makeView();
     ISImageBrowserView *grid = m_view->browserView();
     grid->setFocus();
@@ -1060,6 +1342,7 @@ void TestISLibraryViewController::buttons()
     QFETCH(int, type);
     QFETCH(bool, selected);
     QFETCH(bool, deleteEnabled);
+    ISUserSetting::setKeepDeletedPhotos(false);
     QFETCH(bool, mailAndExportEnabled);
     ISUserSetting::setSecurityLevel(1);
     makeView();
@@ -1204,6 +1487,55 @@ void TestISLibraryViewController::refusedSourceDeletionIsShown()
     QTRY_VERIFY(m_host->findChildren<QMessageBox *>(u"libraryAlert"_s).isEmpty());
 }
 
+void TestISLibraryViewController::forgetKeepsThePlace()
+{
+    for (int i = 0; i < 300; ++i) {
+        ISVaultFixture::Photo photo;
+        photo.bytes = m_bytes;
+        photo.displayName = u"more %1.jpg"_s.arg(i, 3, 10, QChar(u'0'));
+        QVERIFY(!m_vault->addPhoto(photo).isEmpty());
+    }
+    QVERIFY(m_library.show());
+    m_view = m_library.view;
+    ISMediaArrayController *media = m_view->mediaArrayController();
+    QCOMPARE(media->count(), 303);
+    QScrollBar *bar = m_view->browserView()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    select({150, 152});
+    const QStringList selected = m_view->selectedMediaIDArray();
+
+    m_view->forget();
+    QCOMPARE(media->count(), 0);
+    QVERIFY(m_view->selectedMediaIDArray().isEmpty());
+    // Reloads asked for while forgotten load nothing.
+    m_view->reload(ISLibraryLoader::FavoritesSource);
+    QVERIFY(!m_view->isLoading());
+
+    QSignalSpy recalled(m_view, &ISLibraryViewController::recalled);
+    m_view->recall();
+    QTRY_COMPARE(recalled.count(), 1);
+    QCOMPARE(media->count(), 303);
+    QCOMPARE(m_view->selectedSourceType(), int(ISLibraryLoader::AllMediaSource));
+    QCOMPARE(m_view->selectedMediaIDArray(), selected);
+    QCOMPARE(bar->value(), scrolled);
+
+    // An album stays the source, with its name read again.
+    QVERIFY(m_library.showSource(ISLibraryLoader::AlbumSource, kTrip, 3));
+    m_view->forget();
+    const QModelIndex trip =
+        m_view->libraryOutlineView()->sourceTreeController()->albumIndex(kTrip);
+    QVERIFY(trip.data().toString().isEmpty());
+    m_view->recall();
+    QTRY_COMPARE(recalled.count(), 2);
+    QCOMPARE(m_view->selectedSourceType(), int(ISLibraryLoader::AlbumSource));
+    QCOMPARE(media->count(), 3);
+    QCOMPARE(
+        m_view->libraryOutlineView()->sourceTreeController()->albumIndex(kTrip).data().toString(),
+        u"Trip"_s);
+}
+
 void TestISLibraryViewController::lockEndsTheSheets_data()
 {
     QTest::addColumn<QString>("sheet");
@@ -1218,6 +1550,7 @@ void TestISLibraryViewController::lockEndsTheSheets_data()
 void TestISLibraryViewController::lockEndsTheSheets()
 {
     QFETCH(QString, sheet);
+    ISUserSetting::setKeepDeletedPhotos(false);
     ISVaultConfig::reset();
     QDir(ISUserManager::applicationFilesDirectory()).removeRecursively();
     ISUserManager::sharedISUserManager().reload();
@@ -1272,7 +1605,10 @@ void TestISLibraryViewController::lockEndsTheSheets()
                                 u"SELECT albumName FROM ISAlbum ORDER BY albumName"_s),
              (QStringList{u"Beach"_s, u"Trip"_s}));
     QCOMPARE(membershipCount(kTrip), u"3"_s);
-    QCOMPARE(view->mediaArrayController()->count(), 3);
+    // The locked library holds no items; they all come back with the unlock.
+    QCOMPARE(view->mediaArrayController()->count(), 0);
+    view->recall();
+    QTRY_COMPARE(view->mediaArrayController()->count(), 3);
     QVERIFY(ISUserSetting::isShowDeleteFileMessage());
     QVERIFY(ISUserSetting::isShowRemoveAlbumMessage());
     QVERIFY(window.findChildren<QFileDialog *>().isEmpty() ||
@@ -1285,6 +1621,8 @@ void TestISLibraryViewController::lockEndsTheSheets()
 
 void TestISLibraryViewController::walk()
 {
+    // Deletion for good, as it is without Recently Deleted.
+    ISUserSetting::setKeepDeletedPhotos(false);
     // Two more photos, so that some are left after the first deletions.
     for (const char *name : {"d.jpg", "e.jpg"}) {
         ISVaultFixture::Photo photo;
@@ -1324,7 +1662,12 @@ void TestISLibraryViewController::walk()
     QVERIFY(box);
     QCOMPARE(box->text(), qtTrId("IDS_DELETE_PHOTOS_MESSAGE"));
     box->checkBox()->setChecked(true);
-    QTest::keyClick(box, Qt::Key_Return);
+    QAbstractButton *yes = nullptr;
+    for (QAbstractButton *candidate : box->buttons())
+        if (candidate->text() == qtTrId("IDS_DELETE_PHOTOS"))
+            yes = candidate;
+    QVERIFY(yes);
+    yes->click();
     QTRY_VERIFY(view->batchProcessControllers().isEmpty());
     QTRY_COMPARE(media->count(), 3);
     QCOMPARE(photoCount(), u"3"_s);

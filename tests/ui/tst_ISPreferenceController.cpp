@@ -400,6 +400,13 @@ void TestISPreferenceController::controlsWriteTheirSettings_data()
     QTest::newRow("loop on") << u"GENERAL"_s << u"slideshowWarpAroundButn"_s << -1
                              << u"IS_SLIDESHOW_LOOP"_s << QVariant(false) << u"true"_s
                              << QVariant(true);
+    // On by default: the first click turns it off.
+    QTest::newRow("keep deleted photos off")
+        << u"GENERAL"_s << u"keepDeletedPhotosButn"_s << -1 << u"IS_KEEP_DELETED_PHOTOS"_s
+        << QVariant() << u"false"_s << QVariant(false);
+    QTest::newRow("keep deleted photos on")
+        << u"GENERAL"_s << u"keepDeletedPhotosButn"_s << -1 << u"IS_KEEP_DELETED_PHOTOS"_s
+        << QVariant(false) << u"true"_s << QVariant(true);
     QTest::newRow("0.5 s") << u"GENERAL"_s << u"slideshowDurationComboBox"_s << 0
                            << u"IS_SLIDESHOW_DURATION_INDEX"_s << QVariant() << u"0"_s
                            << QVariant(0);
@@ -433,6 +440,7 @@ void TestISPreferenceController::controlsWriteTheirSettings()
         {u"security_key_level_2"_s,
          [] { return QVariant(ISUserSetting::lockScreenOnWinMinimize()); }},
         {u"IS_SLIDESHOW_LOOP"_s, [] { return QVariant(ISUserSetting::isSlideshowLoop()); }},
+        {u"IS_KEEP_DELETED_PHOTOS"_s, [] { return QVariant(ISUserSetting::keepDeletedPhotos()); }},
         {u"IS_LOCK_ON_SESSION_LOCK"_s,
          [] { return QVariant(ISUserSetting::lockScreenOnSessionLock()); }},
         {u"IS_IDLE_LOCK_MINUTES"_s, [] { return QVariant(ISUserSetting::idleLockMinutes()); }},
@@ -774,6 +782,9 @@ void TestISPreferenceController::lockStopsAMove()
     QCOMPARE(QDir(chosen.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
     QCOMPARE(ISDataCenter::sharedISDataCenter()->mainManagedObjectContext(), main);
+    // The lock wiped the key; the password brings it back, and the photo is whole.
+    QVERIFY(!ISMediaCipher::decipherOlderFile(payload));
+    QVERIFY(verifies(kPassword));
     QCOMPARE(ISMediaCipher::decipherOlderFile(payload), std::optional<QByteArray>("photo"));
 }
 

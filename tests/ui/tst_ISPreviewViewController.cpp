@@ -514,6 +514,13 @@ void TestISPreviewViewController::sizeLine()
     QCOMPARE(fixture.preview.descField()->text(), expected);
     QCOMPARE(changed.size(), 1);
     QVERIFY(!ISDateFormatter::mediumDateString(date).isEmpty());
+
+    // A photo taken at 01:00 in Tokyo: the day of the camera's clock, as in the grid.
+    const QDateTime taken(QDate(2019, 5, 6), QTime(1, 0), Qt::OffsetFromUTC, 9 * 3600);
+    fixture.preview.setMedia({sized(u"b"_s, {40, 30}, 10, taken)}, 0);
+    QCOMPARE(fixture.preview.imageDesc(),
+             u"40 x 30, "_s +
+                 ISDateFormatter::mediumDateString(QDateTime(QDate(2019, 5, 6), QTime(1, 0))));
 }
 
 void TestISPreviewViewController::damagedPhotoSaysSo_data()

@@ -5,6 +5,7 @@
 #include "operations/ui/ISVaultCheckReportWindow.h"
 #include "platform/ui/ISModalSheets.h"
 #include "vault/ISMediaKey.h"
+#include "vault/ISVaultFolders.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -144,7 +145,15 @@ void TestISVaultCheckController::reportShowsCountsAndCopies()
 
     QGuiApplication::clipboard()->clear();
     QTest::mouseClick(report->copyButton(), Qt::LeftButton);
-    QCOMPARE(QGuiApplication::clipboard()->text(), report->report().text());
+    // The findings by name, without where the vault lies.
+    const QString copied = QGuiApplication::clipboard()->text();
+    QCOMPARE(copied, report->report().text(false));
+    for (const QString &id : {damage.missingPayload, damage.truncatedPayload,
+                              damage.missingThumbnail, damage.orphanPayload, damage.missingMember})
+        QVERIFY2(copied.contains(id), qPrintable(copied));
+    QVERIFY(listed.contains(ISVaultFolders::vaultFolder()));
+    QVERIFY2(!copied.contains(ISVaultFolders::vaultFolder()), qPrintable(copied));
+    QVERIFY(!copied.contains(QDir::homePath()));
 
     QSignalSpy finished(controller.data(), &ISVaultCheckController::finished);
     QTest::mouseClick(report->closeButton(), Qt::LeftButton);

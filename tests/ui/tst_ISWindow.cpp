@@ -45,6 +45,7 @@ class SpyLibrary : public ISLibraryController
 public:
     using ISLibraryController::ISLibraryController;
     void checkBookmark() override { ++bookmarkChecks; }
+    void vaultDidUnlock() override { ++unlocks; }
     bool supportDragDrop() const override { return takesDrops; }
     void dragOperation(const QStringList &paths) override { drops.append(paths); }
     void import(QAction *sender) override
@@ -54,6 +55,7 @@ public:
     }
     bool takesDrops = true;
     int bookmarkChecks = 0;
+    int unlocks = 0;
     int imports = 0;
     QList<QStringList> drops;
 };
@@ -436,6 +438,8 @@ void TestISWindow::bookmarkCheckedOnFirstUnlockOnly()
         window.passwordCorrect(window.lockViewController());
         QTRY_VERIFY(!window.isLocked());
         QCOMPARE(fixture.library->bookmarkChecks, 1);
+        // The work due after an unlock (expiry, capture dates) starts at every one.
+        QCOMPARE(fixture.library->unlocks, unlock + 1);
         window.lock();
         QTRY_VERIFY(!window.isFading());
     }

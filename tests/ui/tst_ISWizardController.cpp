@@ -2,9 +2,11 @@
 
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISCurrentUser.h"
+#include "platform/ISPasswordStrength.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
 #include "vault/ISVaultFolders.h"
+#include "vault/ui/ISPasswordStrengthView.h"
 #include "vault/ui/ISWizardController.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -67,6 +70,8 @@ private slots:
     void finishNeedsTwoLongEnoughInputs();
     void finish_data();
     void finish();
+    void strengthOfTheNewPassword_data();
+    void strengthOfTheNewPassword();
     void storeFailureKeepsWizard();
     void tabOrderAndTexts();
     void existingVaultAsksForItsPassword();
@@ -130,6 +135,35 @@ void TestISWizardController::finishNeedsTwoLongEnoughInputs()
     QTRY_VERIFY(!wizard.isBusy());
     if (!enabled)
         QVERIFY(!ISUserManager::isRegisted());
+}
+
+void TestISWizardController::strengthOfTheNewPassword_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("weak") << u"abc123"_s << u"IDS_PASSWORD_STRENGTH_SECONDS"_s << 1;
+    QTest::newRow("strong") << u"kettle-oboe-quartz-tundra"_s
+                            << u"IDS_PASSWORD_STRENGTH_CENTURIES"_s << 5;
+}
+
+void TestISWizardController::strengthOfTheNewPassword()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, line);
+    QFETCH(int, steps);
+    ISWizardController wizard;
+    ISPasswordStrengthView *strength = wizard.passwordStrengthView();
+    QVERIFY(strength->strengthField()->text().isEmpty());
+    QCOMPARE(strength->strengthBar()->value(), 0);
+    QTest::keyClicks(wizard.securePasswordField(), password);
+    QCOMPARE(strength->strengthField()->text(), qtTrId(line.toLatin1().constData()));
+    QCOMPARE(strength->strengthBar()->value(), steps);
+    QCOMPARE(strength->strengthBar()->palette().color(QPalette::Highlight),
+             ISPasswordStrength::colour(ISPasswordStrength::Level(steps - 1)));
+    // Advice only: a weak password of six characters is still taken.
+    wizard.secureConfirmPasswordField()->insert(password);
+    QVERIFY(wizard.finishButn()->isEnabled());
 }
 
 void TestISWizardController::finish_data()

@@ -1,9 +1,11 @@
 #include "vault/ui/ISChangePasswordWindowController.h"
 
+#include "platform/ISApplicationInfo.h"
 #include "platform/ISCurrentUser.h"
 #include "platform/ui/ISShakeAnimation.h"
 #include "platform/ui/MMSpinnerView.h"
 #include "vault/ISUserManager.h"
+#include "vault/ui/ISPasswordStrengthView.h"
 
 #include "ui_ISChangePasswordWindowController.h"
 
@@ -38,6 +40,10 @@ ISChangePasswordWindowController::ISChangePasswordWindowController(QWidget *pare
     setTabOrder(m_ui->passwordSecureField, m_ui->verifyPasswordSecureField);
     setTabOrder(m_ui->verifyPasswordSecureField, m_ui->cancelButn);
     setTabOrder(m_ui->cancelButn, m_ui->changePasswordButn);
+    m_ui->passwordStrengthView->setKnownWords(
+        {ISCurrentUser::loginName(), ISApplicationInfo::applicationName()});
+    connect(m_ui->passwordSecureField, &QLineEdit::textChanged, m_ui->passwordStrengthView,
+            &ISPasswordStrengthView::setPassword);
     setFocusProxy(m_ui->oldPasswordSecureField);
     m_ui->oldPasswordSecureField->setFocus();
 
@@ -67,6 +73,11 @@ QLabel *ISChangePasswordWindowController::verifyPasswordField() const
 QLineEdit *ISChangePasswordWindowController::oldPasswordSecureField() const
 {
     return m_ui->oldPasswordSecureField;
+}
+
+ISPasswordStrengthView *ISChangePasswordWindowController::passwordStrengthView() const
+{
+    return m_ui->passwordStrengthView;
 }
 
 QLineEdit *ISChangePasswordWindowController::passwordSecureField() const

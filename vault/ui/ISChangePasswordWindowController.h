@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class ISPasswordStrengthView;
 class QMessageBox;
 class QPushButton;
 class MMSpinnerView;
@@ -37,6 +38,8 @@ public:
     QLabel *verifyPasswordField() const;
     QLineEdit *oldPasswordSecureField() const;
     QLineEdit *passwordSecureField() const;
+    // The strength of the new password, under its field.
+    ISPasswordStrengthView *passwordStrengthView() const;
     QLineEdit *verifyPasswordSecureField() const;
     QLabel *wrongPasswordField() const;
     QLabel *wrongNewPasswordField() const;

@@ -143,6 +143,8 @@ void ISLockViewController::enter()
     if (m_checking)
         return;
     setChecking(true);
+    if (m_delegate)
+        m_delegate->passwordCheckStarted(this);
     // A check that cannot be made counts as wrong.
     ISUserManager::sharedISUserManager().verifyPasswordInBackground(
         m_ui->passwordField->text(), this,

@@ -21,6 +21,8 @@ class ISLockViewControllerDelegate
 {
 public:
     virtual ~ISLockViewControllerDelegate() = default;
+    // A password is being checked; its verdict follows.
+    virtual void passwordCheckStarted(ISLockViewController *controller) { (void)controller; }
     virtual void passwordCorrect(ISLockViewController *controller) { (void)controller; }
     virtual void passwordIncorrect(ISLockViewController *controller) { (void)controller; }
 };

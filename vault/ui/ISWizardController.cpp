@@ -5,6 +5,7 @@
 #include "platform/ui/MMSpinnerView.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultFolders.h"
+#include "vault/ui/ISPasswordStrengthView.h"
 
 #include "ui_ISWizardController.h"
 
@@ -56,6 +57,10 @@ ISWizardController::ISWizardController(QWidget *parent)
 
     connect(m_ui->securePasswordField, &QLineEdit::textChanged, this,
             &ISWizardController::processPassword);
+    m_ui->passwordStrengthView->setKnownWords(
+        {ISCurrentUser::loginName(), ISApplicationInfo::applicationName()});
+    connect(m_ui->securePasswordField, &QLineEdit::textChanged, m_ui->passwordStrengthView,
+            &ISPasswordStrengthView::setPassword);
     connect(m_ui->secureConfirmPasswordField, &QLineEdit::textChanged, this,
             &ISWizardController::processPassword);
     connect(m_ui->finishButn, &QPushButton::clicked, this, &ISWizardController::finish);
@@ -89,6 +94,11 @@ QLabel *ISWizardController::passwordField() const
 QLabel *ISWizardController::confirmPasswordField() const
 {
     return m_ui->confirmPasswordField;
+}
+
+ISPasswordStrengthView *ISWizardController::passwordStrengthView() const
+{
+    return m_ui->passwordStrengthView;
 }
 
 QLineEdit *ISWizardController::securePasswordField() const
@@ -141,6 +151,8 @@ void ISWizardController::showExistingVault(bool existing)
     m_ui->confirmPasswordField->setVisible(!existing);
     m_ui->secureConfirmPasswordField->setVisible(!existing);
     m_ui->passwordLongField->setVisible(!existing);
+    // The password of a vault that exists is not chosen here.
+    m_ui->passwordStrengthView->setVisible(!existing);
     m_ui->finishButn->setText(existing ? qtTrId("IDS_OPEN_VAULT") : qtTrId("IDS_FINISH"));
     m_ui->newVaultButn->setVisible(existing);
     m_ui->passwordTipsField->setVisible(false);

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class ISPasswordStrengthView;
 class QMessageBox;
 class QPushButton;
 class ISWizardController;
@@ -63,6 +64,8 @@ public:
     QLabel *passwordField() const;
     QLabel *confirmPasswordField() const;
     QLineEdit *securePasswordField() const;
+    // The strength of the new password, under its field.
+    ISPasswordStrengthView *passwordStrengthView() const;
     QLineEdit *secureConfirmPasswordField() const;
     QLabel *passwordTipsField() const;
     QLabel *warningImageView() const;

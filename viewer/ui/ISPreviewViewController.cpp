@@ -2,11 +2,13 @@
 
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISError.h"
+#include "library/ISThumbnailLoader.h"
 #include "library/ui/MMListBackgroundView.h"
 #include "library/ui/MMListImageBrowserView.h"
 #include "operations/ui/ISBatchProcessSheet.h"
 #include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISApplicationInfo.h"
+#include "platform/ISCaptureDate.h"
 #include "platform/ISDateFormatter.h"
 #include "platform/ui/MLColoredButton.h"
 #include "viewer/ISPreviewMediaModel.h"
@@ -257,7 +259,7 @@ QString ISPreviewViewController::imageDescription(const QImage &image,
         return QString();
     return u"%1 x %2, %3"_s.arg(image.width())
         .arg(image.height())
-        .arg(ISDateFormatter::mediumDateString(modificationDate));
+        .arg(ISDateFormatter::mediumDateString(ISCaptureDate::wallClock(modificationDate)));
 }
 
 void ISPreviewViewController::setPreviewDelegate(ISPreviewViewControllerDelegate *delegate)
@@ -282,6 +284,12 @@ void ISPreviewViewController::setMedia(const QList<ISMediaObject> &items, qint64
     }
     // An index outside the list (a preview of a selection) starts at the first photo.
     viewMedia(index >= 0 && index < count ? int(index) : 0);
+}
+
+void ISPreviewViewController::forget()
+{
+    setMedia({}, NotFound);
+    m_imageBrowserView->thumbnailLoader()->clear();
 }
 
 QList<ISMediaObject> ISPreviewViewController::media() const

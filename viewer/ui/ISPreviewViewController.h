@@ -114,7 +114,8 @@ public:
     void lock();
 
     // State, for the host, the slideshow and tests.
-    qint64 currentIndex() const { return m_currentIndex; }
+    qint64 currentIndex() const override { return m_currentIndex; }
+    void forget() override;
     QList<ISMediaObject> arrangedObjects() const { return media(); }
     int zoomMode() const { return m_zoomMode; }
     double zoomFactor() const { return m_zoomFactor; }

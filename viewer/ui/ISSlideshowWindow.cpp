@@ -1,5 +1,6 @@
 #include "viewer/ui/ISSlideshowWindow.h"
 
+#include "platform/ISApplicationInfo.h"
 #include "viewer/ISSlideshowRunner.h"
 
 #include <QCloseEvent>
@@ -391,6 +392,22 @@ void ISSlideshowWindow::togglePause()
         restartSlideTimer();
 }
 
+void ISSlideshowWindow::setCovered(bool covered)
+{
+    if (covered == m_covered || m_finished)
+        return;
+    m_covered = covered;
+    if (covered) {
+        m_pausedBeforeCover = m_paused;
+        if (!m_paused)
+            togglePause();
+        hideBar();
+    } else if (!m_pausedBeforeCover && m_paused) {
+        togglePause();
+    }
+    update();
+}
+
 void ISSlideshowWindow::updatePauseButton()
 {
     const char *key = m_paused ? "IDS_SLIDESHOW_PLAY" : "IDS_SLIDESHOW_PAUSE";
@@ -429,7 +446,7 @@ void ISSlideshowWindow::finish()
 
 void ISSlideshowWindow::showBar()
 {
-    if (m_finished)
+    if (m_finished || m_covered)
         return;
     placeOverlays();
     m_controlBar->show();
@@ -461,6 +478,15 @@ void ISSlideshowWindow::paintEvent(QPaintEvent *event)
     (void)event;
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
+    if (m_covered) {
+        QFont font = painter.font();
+        font.setPointSizeF(font.pointSizeF() * 2.5);
+        font.setWeight(QFont::Light);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgbF(0.9f, 0.9f, 0.9f));
+        painter.drawText(rect(), Qt::AlignCenter, ISApplicationInfo::applicationName());
+        return;
+    }
     const double shown = isFading() ? m_fade->currentValue().toDouble() : 1.0;
     if (shown < 1.0 && !m_previousImage.isNull()) {
         painter.setOpacity(1.0 - shown);

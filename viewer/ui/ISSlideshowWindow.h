@@ -55,6 +55,10 @@ public:
     // The slide on screen as drawn (fitted to the screen); null for one that does not decode.
     QImage currentSlide() const { return m_currentImage; }
     bool isPaused() const { return m_paused; }
+    // The privacy cover: while covered the slideshow is paused and shows only a dark screen with
+    // the application's name; uncovered, it goes on as it was.
+    void setCovered(bool covered);
+    bool isCovered() const { return m_covered; }
     bool isFading() const { return m_fade->state() == QAbstractAnimation::Running; }
     // A slide has been asked for and is being made ready.
     bool isWaitingForSlide() const { return m_wanted >= 0; }
@@ -120,6 +124,8 @@ private:
 
     bool m_paused = false;
     bool m_finished = false;
+    bool m_covered = false;
+    bool m_pausedBeforeCover = false;
     QTimer *m_slideTimer = nullptr; // "slideTimer"
     QTimer *m_barTimer = nullptr;   // "barTimer"
     QVariantAnimation *m_fade = nullptr;
