@@ -3,9 +3,11 @@
 #include "platform/ACURL.h"
 #include "ui_GuideWindowController.h"
 
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTextDocument>
@@ -52,7 +54,7 @@ GuideWindowController::GuideWindowController(QWidget *parent, const QUrl &addres
             qOverload<bool>(&GuideWindowController::showGuide));
     connect(m_ui->closeButn, &QPushButton::clicked, this, &GuideWindowController::close);
     connect(m_ui->webView, &ISGuideBrowser::linkActivated, this,
-            [](const QUrl &url) { ACURL::openURL(url); });
+            [this](const QUrl &url) { openInBrowser(this, url); });
 
     m_ui->waitingIndicator->setRange(0, 0);
     m_ui->waitingIndicator->show();
@@ -130,4 +132,22 @@ void GuideWindowController::stopWaiting()
 {
     m_ui->waitingIndicator->setRange(0, 1);
     m_ui->waitingIndicator->hide();
+}
+
+void GuideWindowController::openInBrowser(QWidget *window, const QUrl &url)
+{
+    const auto failed = [window = QPointer<QWidget>(window)] {
+        if (!window)
+            return;
+        auto *alert =
+            new QMessageBox(QMessageBox::Warning, QString(), qtTrId("IDS_HELP_PAGE_NOT_OPENED"),
+                            QMessageBox::NoButton, window, Qt::Sheet);
+        alert->setObjectName(QStringLiteral("browserAlert"));
+        alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+    };
+    if (!ACURL::openURL(url, window, failed) && ACURL::isWebURL(url))
+        failed();
 }

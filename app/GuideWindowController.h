@@ -38,6 +38,10 @@ public:
     // guide is off.
     static GuideWindowController *scheduleAtStart(QWidget *mainWindow);
 
+    // Opens a web page in the user's browser; when none is set up, says so in an alert on the
+    // window (window-modal, opened with open()).
+    static void openInBrowser(QWidget *window, const QUrl &url);
+
     // Whether the page request has ended, with the page or with a failure.
     bool isLoadFinished() const;
 

@@ -110,11 +110,13 @@ void ISPreferenceWindowController::showWindow()
 {
     if (!m_placed) {
         m_placed = true;
-        const QPoint stored = QSettings().value(positionKey()).toPoint();
+        // No position kept (a first start) is not the screen's corner.
+        const QVariant kept = QSettings().value(positionKey());
+        const QPoint stored = kept.toPoint();
         bool onScreen = false;
         for (const QScreen *screen : QGuiApplication::screens())
             onScreen = onScreen || screen->availableGeometry().contains(stored);
-        if (onScreen) {
+        if (kept.isValid() && onScreen) {
             move(stored);
         } else if (QWidget *owner = parentWidget()) {
             adjustSize();
@@ -123,6 +125,9 @@ void ISPreferenceWindowController::showWindow()
             move(frame.topLeft());
         }
     }
+    // Minimised with the main window by the window system and then closed by the lock, it would
+    // come back minimised, and take the main window with it.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

@@ -116,10 +116,20 @@ QFormLayout *ISSecurityPanel::formLayout() const
 
 void ISSecurityPanel::updateLevelIntro(int index)
 {
+    QLabel *intro = m_ui->securityIntroField;
     if (index == 0)
-        m_ui->securityIntroField->setText(qtTrId("IDS_STANDARD_INTRO"));
+        intro->setText(qtTrId("IDS_STANDARD_INTRO"));
     else if (index == 1)
-        m_ui->securityIntroField->setText(qtTrId("IDS_HIGH_INTRO"));
+        intro->setText(qtTrId("IDS_HIGH_INTRO"));
+    // Room for the longer of the two texts at the narrowest the field gets, so that neither is
+    // cut and the pane keeps its size when the level changes.
+    int height = 0;
+    for (const char *key : {"IDS_STANDARD_INTRO", "IDS_HIGH_INTRO"})
+        height = qMax(height, intro->fontMetrics()
+                                  .boundingRect(QRect(0, 0, intro->minimumWidth(), 10000),
+                                                Qt::TextWordWrap, qtTrId(key))
+                                  .height());
+    intro->setMinimumHeight(height + 2 * intro->margin());
 }
 
 void ISSecurityPanel::security(int level)

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -42,8 +43,10 @@ ISShortcutsDialog::ISShortcutsDialog(const ISCommandCenter &commands, QWidget *p
     m_table->setObjectName(u"shortcutsTable"_s);
     m_table->setHorizontalHeaderLabels({qtTrId("IDS_KEYS_COMMAND"), qtTrId("IDS_KEYS_KEY")});
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Each column as wide as its longest text (German names run long), the keys the rest.
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     for (int row = 0; row < rows.size(); ++row) {
@@ -57,5 +60,10 @@ ISShortcutsDialog::ISShortcutsDialog(const ISCommandCenter &commands, QWidget *p
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
     layout->addWidget(buttons);
-    resize(460, 520);
+    m_table->resizeColumnsToContents();
+    const QMargins margins = layout->contentsMargins();
+    const int width = m_table->horizontalHeader()->length() +
+                      m_table->verticalScrollBar()->sizeHint().width() + 2 * m_table->frameWidth() +
+                      margins.left() + margins.right();
+    resize(qMax(460, width), 520);
 }

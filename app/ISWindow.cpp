@@ -11,6 +11,7 @@
 #include "platform/ACURL.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISClipboard.h"
+#include "platform/ui/ISMnemonics.h"
 #include "platform/ui/ISModalSheets.h"
 #include "platform/ui/ISShakeAnimation.h"
 #include "platform/ui/MLColoredButton.h"
@@ -27,6 +28,7 @@
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -34,6 +36,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyleFactory>
@@ -170,7 +173,8 @@ void ISWindow::buildAccessory()
         button->setTextColor(buttonTextColor());
         button->setDisableTextColor(buttonDisabledTextColor());
         button->setBackgroundColor(buttonBackgroundColor());
-        button->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab, but a click leaves the keyboard where it was.
+        button->setFocusPolicy(Qt::TabFocus);
         button->setVisible(false);
         layout->addWidget(button);
         return button;
@@ -188,7 +192,28 @@ void ISWindow::buildAccessory()
     // In the window's own menu bar, so that the buttons show also where a desktop would take the
     // menus into a global bar.
     menuBar()->setNativeMenuBar(false);
-    menuBar()->setCornerWidget(m_accessoryView, Qt::TopRightCorner);
+    // The buttons lie over the menu bar's corner rather than in it: a menu bar tells screen
+    // readers of its menus only, so buttons inside it would not be found.
+    m_accessorySpace = new QWidget;
+    m_accessorySpace->setObjectName(u"accessorySpace"_s);
+    // The menu bar sizes its corners by their size hints, which a bare widget lacks.
+    auto *space = new QHBoxLayout(m_accessorySpace);
+    space->setContentsMargins(0, 0, 0, 0);
+    space->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    m_accessorySpace->installEventFilter(this);
+    menuBar()->setCornerWidget(m_accessorySpace, Qt::TopRightCorner);
+}
+
+bool ISWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_accessorySpace &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::Show)) {
+        m_accessoryView->setGeometry(
+            QRect(m_accessorySpace->mapTo(this, QPoint(0, 0)), m_accessorySpace->size()));
+        m_accessoryView->raise();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QAction *ISWindow::addMenuItem(QMenu *menu, const QString &title, ISMenuAction action,
@@ -220,6 +245,10 @@ void ISWindow::buildMenus()
 
     QMenu *editMenu = bar->addMenu(qtTrId("IDS_MENU_EDIT"));
     editMenu->setObjectName(u"editMenu"_s);
+    // The grid's; a text field with the keyboard keeps Ctrl+A for its own text.
+    addMenuItem(editMenu, qtTrId("IDS_MENU_SELECT_ALL"), ISMenuAction::SelectAll,
+                QKeySequence::SelectAll);
+    editMenu->addSeparator();
     // The desktop's key where it has one.
     addMenuItem(editMenu, qtTrId("IDS_PREFERENCES"), ISMenuAction::ShowPreference,
                 QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()
@@ -293,6 +322,16 @@ void ISWindow::buildMenus()
     helpMenu->addSeparator();
     addMenuItem(helpMenu, qtTrId("IDS_MENU_ABOUT").arg(name), ISMenuAction::About);
 
+    // Alt and a letter, in any language; F10 opens the first menu, as on other desktops.
+    ISMnemonics::assign(bar);
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [bar] {
+        if (!bar->actions().isEmpty()) {
+            bar->setFocus(Qt::ShortcutFocusReason);
+            bar->setActiveAction(bar->actions().constFirst());
+        }
+    });
+
     // Enabling follows what it depends on: the screen and lock state here, the library's own
     // state through its menuValidationChanged().
     connect(this, &ISWindow::screenChanged, this, &ISWindow::updateMenuItems);
@@ -318,14 +357,18 @@ void ISWindow::installCommandHandlers()
     route(ISMenuAction::RotateLeft, &ISLibraryController::rotateLeft);
     route(ISMenuAction::RotateRight, &ISLibraryController::rotateRight);
     route(ISMenuAction::PlaySlideshow, &ISLibraryController::slideshow);
+    route(ISMenuAction::SelectAll, &ISLibraryController::selectAll);
     m_commands->setHandler(ISMenuAction::Lock, [this](QAction *) { lock(); });
     m_commands->setHandler(ISMenuAction::CheckVault, [this](QAction *) { checkVault(); });
-    m_commands->setHandler(ISMenuAction::MenuHelp,
-                           [](QAction *) { ACURL::openURL(QUrl(ACURL::helpURL())); });
-    m_commands->setHandler(ISMenuAction::MenuFAQ,
-                           [](QAction *) { ACURL::openURL(QUrl(ACURL::faqURL())); });
-    m_commands->setHandler(ISMenuAction::MenuCCS,
-                           [](QAction *) { ACURL::openURL(QUrl(ACURL::cssURL())); });
+    m_commands->setHandler(ISMenuAction::MenuHelp, [this](QAction *) {
+        GuideWindowController::openInBrowser(this, QUrl(ACURL::helpURL()));
+    });
+    m_commands->setHandler(ISMenuAction::MenuFAQ, [this](QAction *) {
+        GuideWindowController::openInBrowser(this, QUrl(ACURL::faqURL()));
+    });
+    m_commands->setHandler(ISMenuAction::MenuCCS, [this](QAction *) {
+        GuideWindowController::openInBrowser(this, QUrl(ACURL::cssURL()));
+    });
     m_commands->setHandler(ISMenuAction::KeyboardShortcuts, [this](QAction *) {
         if (!m_shortcutsDialog)
             m_shortcutsDialog = new ISShortcutsDialog(*m_commands, this);
@@ -399,6 +442,7 @@ bool ISWindow::validateMenuItem(const QAction *item) const
     case ISMenuAction::RotateLeft:
     case ISMenuAction::RotateRight:
     case ISMenuAction::PlaySlideshow:
+    case ISMenuAction::SelectAll:
     case ISMenuAction::OpenMediaObject:
     case ISMenuAction::AddToFavorite:
     case ISMenuAction::RemoveFromFavorite:
@@ -427,6 +471,12 @@ bool ISWindow::validateMenuItem(const QAction *item) const
 void ISWindow::updateMenuItems()
 {
     m_commands->revalidate();
+    // The preview has its own Lock button; the title bar's pair would be a second one.
+    if (m_viewIndex == LibraryView && !m_isWindowLocked) {
+        const bool wanted = !(m_libraryController && m_libraryController->isPreviewActive());
+        if (m_lockButn->isVisibleTo(this) != wanted)
+            setTitleButtonsVisible(wanted);
+    }
 }
 
 void ISWindow::addScreen(QWidget *screen)
@@ -477,6 +527,11 @@ void ISWindow::enter(bool locked)
             return (m_libraryController && m_libraryController->isPreviewActive()) ||
                    ISSlideshowWindow::runningSlideshow();
         });
+        // Tab runs through the library, then the title bar's buttons.
+        if (QWidget *search = m_libraryController->libraryViewController()->searchField()) {
+            setTabOrder(search, m_importButn);
+            setTabOrder(m_importButn, m_lockButn);
+        }
     }
     showScreen(m_libraryController, !locked);
 
@@ -496,7 +551,7 @@ void ISWindow::enter(bool locked)
 
     m_viewIndex = locked ? LockView : LibraryView;
     setLocked(locked);
-    setTitleButtonsVisible(!locked);
+    setTitleButtonsVisible(!locked && !m_libraryController->isPreviewActive());
     emit screenChanged();
     if (!locked)
         offerOpenedFiles();
@@ -584,7 +639,7 @@ void ISWindow::stopFade()
     delete m_fade;
 }
 
-void ISWindow::showHideViewController(QWidget *show, QWidget *hide, bool animate)
+void ISWindow::showHideViewController(QWidget *show, QWidget *hide, bool animate, int durationMs)
 {
     stopFade();
     if (!animate) {
@@ -593,12 +648,12 @@ void ISWindow::showHideViewController(QWidget *show, QWidget *hide, bool animate
         return;
     }
     auto *group = new QParallelAnimationGroup(this);
-    const auto addFade = [group](QWidget *screen, qreal to) {
+    const auto addFade = [group, durationMs](QWidget *screen, qreal to) {
         if (!screen)
             return;
         QGraphicsOpacityEffect *effect = opacityEffect(screen);
         auto *animation = new QPropertyAnimation(effect, "opacity", group);
-        animation->setDuration(fadeDurationMs);
+        animation->setDuration(durationMs);
         animation->setStartValue(effect->opacity());
         animation->setEndValue(to);
         group->addAnimation(animation);
@@ -644,7 +699,7 @@ void ISWindow::animationDidStop()
             }
             m_libraryController->vaultDidUnlock();
         }
-        setTitleButtonsVisible(true);
+        setTitleButtonsVisible(!(m_libraryController && m_libraryController->isPreviewActive()));
         setLocked(false);
         offerOpenedFiles();
         break;
@@ -663,7 +718,7 @@ void ISWindow::passwordCorrect(ISLockViewController *controller)
     // Loads while the screens cross-fade.
     if (m_libraryController)
         m_libraryController->recall();
-    showHideViewController(m_libraryController, m_lockViewController, true);
+    showHideViewController(m_libraryController, m_lockViewController, true, unlockFadeDurationMs);
     m_viewIndex = LibraryView;
     emit screenChanged();
 }
@@ -714,7 +769,14 @@ void ISWindow::setTitleButtonsVisible(bool visible)
     m_importButn->setVisible(visible);
     // The menu bar sizes its corner widget only when it is set: set it again to fit the buttons.
     m_accessoryView->adjustSize();
-    menuBar()->setCornerWidget(m_accessoryView, Qt::TopRightCorner);
+    const QSize room = m_accessoryView->sizeHint();
+    if (QSpacerItem *space = m_accessorySpace->layout()->itemAt(0)->spacerItem()) {
+        space->changeSize(room.width(), room.height(), QSizePolicy::Fixed, QSizePolicy::Fixed);
+        m_accessorySpace->layout()->invalidate();
+    }
+    m_accessorySpace->setFixedSize(room);
+    menuBar()->setCornerWidget(m_accessorySpace, Qt::TopRightCorner);
+    m_accessoryView->setVisible(visible);
 }
 
 void ISWindow::setLocked(bool locked)
@@ -838,9 +900,21 @@ bool ISWindow::acceptsDrops() const
            m_libraryController && m_libraryController->supportDragDrop();
 }
 
+bool ISWindow::acceptsDropAt(const QPoint &point) const
+{
+    if (!acceptsDrops())
+        return false;
+    // The sidebar takes no drops: a file let go over an album is not imported by the window.
+    for (const QWidget *widget = childAt(point); widget && widget != this;
+         widget = widget->parentWidget())
+        if (qobject_cast<const ISLibraryOutlineView *>(widget))
+            return false;
+    return true;
+}
+
 void ISWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (acceptsDrops() && event->mimeData()->hasUrls()) {
+    if (acceptsDropAt(event->position().toPoint()) && event->mimeData()->hasUrls()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -850,7 +924,7 @@ void ISWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void ISWindow::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (acceptsDrops() && event->mimeData()->hasUrls()) {
+    if (acceptsDropAt(event->position().toPoint()) && event->mimeData()->hasUrls()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -860,7 +934,7 @@ void ISWindow::dragMoveEvent(QDragMoveEvent *event)
 
 void ISWindow::dropEvent(QDropEvent *event)
 {
-    if (!acceptsDrops() || !event->mimeData()->hasUrls()) {
+    if (!acceptsDropAt(event->position().toPoint()) || !event->mimeData()->hasUrls()) {
         event->ignore();
         return;
     }

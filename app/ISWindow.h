@@ -80,6 +80,9 @@ public:
     };
     // Length of the cross-fade between the lock screen and the library.
     static constexpr int fadeDurationMs = 250;
+    // The unlock's fade is shorter: the library is ready as the password is taken, and the fade
+    // must not hold it back.
+    static constexpr int unlockFadeDurationMs = 100;
 
     explicit ISWindow(QWidget *parent = nullptr);
     ~ISWindow() override;
@@ -143,6 +146,8 @@ public:
     QMessageBox *openFilesAlert() const { return m_openFilesAlert; }
     // Whether a drop would be taken now: the library shows, takes drops, and no dialog is open.
     bool acceptsDrops() const;
+    // The same at a point of the window: never over the sidebar.
+    bool acceptsDropAt(const QPoint &point) const;
 
     QWidget *controllerView() const { return m_controllerView; }
     QWidget *accessoryView() const { return m_accessoryView; }
@@ -168,6 +173,7 @@ signals:
     void screenChanged();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -184,7 +190,8 @@ private:
     // The frame kept from the last run when it fits a screen, else the default one.
     void restoreFrame();
     void addScreen(QWidget *screen);
-    void showHideViewController(QWidget *show, QWidget *hide, bool animate);
+    void showHideViewController(QWidget *show, QWidget *hide, bool animate,
+                                int durationMs = fadeDurationMs);
     void animationDidStop();
     void stopFade();
     void setTitleButtonsVisible(bool visible);
@@ -206,6 +213,8 @@ private:
 
     QWidget *m_controllerView = nullptr;
     QWidget *m_accessoryView = nullptr;
+    // The room the menu bar keeps for the accessory view, which lies over it.
+    QWidget *m_accessorySpace = nullptr;
     MLColoredButton *m_lockButn = nullptr;
     MLColoredButton *m_importButn = nullptr;
     ISWizardController *m_wizardController = nullptr;

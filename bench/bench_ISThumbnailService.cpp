@@ -1,9 +1,10 @@
-// Prints how long a 512-pixel thumbnail of a large JPEG takes when scaled while decoding, against
-// a full decode followed by scaling, and how long its LZW TIFF encoding takes; then what a
-// thumbnail of a camera raw file costs when it comes from the embedded preview, against a JPEG
-// thumbnail of the same size (the preview's own JPEG as a file of its own), for a full-size
+// Prints how long a 512-pixel thumbnail of a large photographic JPEG takes when scaled while
+// decoding, against a full decode followed by scaling, and how long its LZW TIFF encoding takes;
+// then what a thumbnail of a camera raw file costs when it comes from the embedded preview, against
+// a JPEG thumbnail of the same size (the preview's own JPEG as a file of its own), for a full-size
 // preview and a small one in a 24-megapixel raw file.
 
+#include "BenchPhotographs.h"
 #include "platform/ISThumbnailService.h"
 #include "tests/ISCameraFixtures.h"
 
@@ -79,12 +80,8 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"large.jpg"_s);
-    QImage source(4000, 3000, QImage::Format_RGB32);
-    QPainter painter(&source);
-    for (int i = 0; i < 60; ++i)
-        painter.fillRect(i * 67, 0, 67, 3000, QColor::fromHsv((i * 23) % 360, 180, 220));
-    painter.end();
-    if (!source.save(path, "jpeg", 90))
+    // A photograph's detail: a flat picture decodes several times faster than a real photo.
+    if (!BenchPhotographs::photograph(0).save(path, "jpeg", 90))
         return 1;
 
     constexpr int runs = 10;

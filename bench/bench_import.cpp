@@ -27,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -264,10 +265,14 @@ int main(int argc, char *argv[])
     } else {
         std::printf("Reference pipeline skipped: vipsthumbnail or openssl not installed\n");
     }
+    // Cores busy on average: the CPU time over the wall time.
     std::printf("RESULT import_vs_reference=%s files_per_s=%.2f peak_rss_mb=%.0f "
-                "heic_files_per_s=%.2f sealed_cpu_vs_cbc=%.3f sealed_wall_vs_cbc=%.3f\n",
+                "heic_files_per_s=%.2f heic_cores_busy=%.1f jpeg_cores_busy=%.1f cores=%d "
+                "sealed_cpu_vs_cbc=%.3f sealed_wall_vs_cbc=%.3f\n",
                 qPrintable(ratio), filesPerSecond, rss, heicFilesPerSecond,
-                jpegRun.cpu / cbcRun.cpu, jpegRun.seconds / cbcRun.seconds);
+                heicRun.cpu / heicRun.seconds, jpegRun.cpu / jpegRun.seconds,
+                QThread::idealThreadCount(), jpegRun.cpu / cbcRun.cpu,
+                jpegRun.seconds / cbcRun.seconds);
     return jpegRun.imported == count && cbcRun.imported == count && heicRun.imported == heicCount
                ? 0
                : 1;

@@ -9,7 +9,12 @@
 //   - scrolling one screen per frame (frame times), and at each stop the time until the visible
 //     thumbnails are in;
 //   - each sort order and search keystrokes, each until the grid is painted again;
+//   - locking and unlocking again with the password, through the lock screen, until the library
+//     is at full opacity with every visible cell decoded and painted (the thumbnails forgotten at
+//     the lock), against the password's key derivation alone;
 //   - the peak memory of this process.
+//
+// Usage: bench_library [photo count]   (default 100,000)
 // The vault (records and enciphered thumbnails, one thumbnail file for every record) is built by
 // a child run of this program in a sandboxed HOME, so that building does not count towards the
 // peak memory.
@@ -29,6 +34,7 @@
 #include "platform/ISFreedMemory.h"
 #include "platform/ISStringTable.h"
 #include "platform/ISThumbnailService.h"
+#include "vault/ISKeyDerivation.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
@@ -57,7 +63,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPhotos = 100'000;
+int kPhotos = 100'000;
 constexpr int kFrames = 60;
 constexpr int kRawRuns = 3;
 constexpr double kZoom = 0.5;
@@ -168,9 +174,9 @@ int buildVault()
     const QString storage = ISUserManager::dataLocation();
     // Short-lived contexts, each saved once.
     constexpr int kBatch = 10'000;
-    for (int batch = 0; batch < kPhotos / kBatch; ++batch) {
+    for (int start = 0; start < kPhotos; start += kBatch) {
         ISManagedObjectContext context(coordinator);
-        for (int i = batch * kBatch; i < (batch + 1) * kBatch; ++i)
+        for (int i = start; i < std::min(kPhotos, start + kBatch); ++i)
             fill(context.insertNewObject<ISPhotoFile>(), i, storage, thumbnail);
         if (!context.save(&error)) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(error.description));
@@ -223,9 +229,13 @@ void typeKey(QWidget *field, Qt::Key key, const QString &text)
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], kBuildArgument) != 0)
+        kPhotos = std::max(1, std::atoi(argv[1]));
     // Line by line, so that the figures keep their place among Qt's messages.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc > 1 && qstrcmp(argv[1], kBuildArgument) == 0) {
+        if (argc > 2)
+            kPhotos = std::max(1, std::atoi(argv[2]));
         QCoreApplication app(argc, argv);
         ISApplicationInfo::applyToApplication();
         return buildVault();
@@ -255,7 +265,8 @@ int main(int argc, char *argv[])
     timer.start();
     QProcess builder;
     builder.setProcessChannelMode(QProcess::ForwardedChannels);
-    builder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kBuildArgument)});
+    builder.start(QCoreApplication::applicationFilePath(),
+                  {QString::fromLatin1(kBuildArgument), QString::number(kPhotos)});
     if (!builder.waitForFinished(-1) || builder.exitStatus() != QProcess::NormalExit ||
         builder.exitCode() != 0) {
         std::fprintf(stderr, "building the vault failed\n");
@@ -447,10 +458,61 @@ int main(int argc, char *argv[])
     const double peak = peakRssMB();
     std::printf("peak memory: %.1f MB, thumbnail cache %.1f MB\n", peak,
                 double(grid->thumbnailLoader()->cacheCost()) / (1024.0 * 1024.0));
+
+    // Locked and unlocked again through the lock screen: from the password given to the library
+    // at full opacity with its visible cells decoded and painted. The thumbnails are forgotten
+    // at the lock, as a locked vault keeps none.
+    media->setSortMode(0);
+    QList<double> returns;
+    QList<double> derivations;
+    QList<double> decodedAt;
+    QList<double> acceptedAt;
+    for (int round = 0; round < 3; ++round) {
+        window.lock();
+        waitUntil([&] { return !window.isFading(); });
+        grid->thumbnailLoader()->clear();
+        ISLockViewController *lockScreen = window.lockViewController();
+        lockScreen->passwordField()->setText(kPassword);
+        timer.start();
+        lockScreen->enter();
+        qint64 decodedNs = 0;
+        qint64 acceptedNs = 0;
+        waitUntil([&] {
+            if (acceptedNs == 0 && window.isFading())
+                acceptedNs = timer.nsecsElapsed();
+            if (decodedNs == 0 && visibleCellsDecoded(grid))
+                decodedNs = timer.nsecsElapsed();
+            return !window.isFading() && !lockScreen->isVisible() && visibleCellsDecoded(grid);
+        });
+        grid->viewport()->repaint();
+        returns.append(ms(timer.nsecsElapsed()));
+        decodedAt.append(ms(decodedNs));
+        acceptedAt.append(ms(acceptedNs));
+    }
+    // The floor: the same derivation on its own.
+    const ISKeyDerivation::Parameters parameters = ISKeyDerivation::defaultParameters();
+    const QByteArray salt(ISKeyDerivation::kSaltLength, 'x');
+    for (int round = 0; round < 3; ++round) {
+        timer.start();
+        ISKeyDerivation::derive(kPassword.toUtf8(), salt, parameters, 32);
+        derivations.append(ms(timer.nsecsElapsed()));
+    }
+    std::sort(returns.begin(), returns.end());
+    std::sort(derivations.begin(), derivations.end());
+    std::sort(decodedAt.begin(), decodedAt.end());
+    std::sort(acceptedAt.begin(), acceptedAt.end());
+    const double returnMs = returns.at(1);
+    const double derivationMs = derivations.at(1);
+    std::printf("password to the full first screen: %.1f ms (median of 3; accepted at %.1f ms, "
+                "cells decoded at %.1f ms), the key derivation alone %.1f ms: %.1f ms above it\n",
+                returnMs, acceptedAt.at(1), decodedAt.at(1), derivationMs, returnMs - derivationMs);
     std::printf("RESULT first_screen_ms=%.1f first_screen_vs_raw=%.2f unlock_after_lock_ms=%.1f "
                 "derivation_ms=%.1f frame_ms_p95=%.2f thumbs_after_stop_ms_p95=%.2f "
-                "sort_ms_max=%.1f search_ms_max=%.1f peak_rss_mb=%.1f\n",
+                "sort_ms_max=%.1f search_ms_max=%.1f peak_rss_mb=%.1f "
+                "password_to_full_screen_ms=%.1f key_derivation_ms=%.1f "
+                "full_screen_above_derivation_ms=%.1f\n",
                 ms(firstScreenNs), double(firstScreenNs) / double(rawNs), ms(againNs),
-                firstDerivationMs, frameP95, thumbsP95, sortMax, searchMax, peak);
+                firstDerivationMs, frameP95, thumbsP95, sortMax, searchMax, peak, returnMs,
+                derivationMs, returnMs - derivationMs);
     return 0;
 }

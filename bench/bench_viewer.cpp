@@ -1,6 +1,8 @@
 // Times the preview on 12-megapixel photographs imported into a temporary vault, offscreen:
 // a cached next photo until it is painted, an uncached photo deciphered and decoded against the
-// plain file decoded in memory by Qt's JPEG plugin, frames after a zoom step and during a pan
+// plain file decoded in memory by Qt's JPEG plugin, an uncached photo opened in the preview
+// until its first and its final frame at the view's size against libjpeg-turbo's full decode of
+// the plain file, frames after a zoom step and during a pan
 // at fit, 1.0 and 3.0 (upright and turned), and the most images the cache held while stepping.
 //
 // Usage: bench_viewer [photo count] [steps]   (defaults 8 and 30)
@@ -34,6 +36,7 @@
 #include <QtConcurrent>
 
 #include <sys/resource.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -136,6 +139,28 @@ template <class Change> double frame(MMImageClip *clip, Change change)
     return milliseconds(timer);
 }
 
+// libjpeg-turbo's full decode of a JPEG in memory, to 32-bit pixels: the floor of any viewer.
+double libjpegFullDecode(const QByteArray &bytes)
+{
+    tjhandle handle = tjInitDecompress();
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    QElapsedTimer timer;
+    timer.start();
+    tjDecompressHeader3(handle, data, static_cast<unsigned long>(bytes.size()), &width, &height,
+                        &subsampling, &colorspace);
+    QImage image(width, height, QImage::Format_RGB32);
+    const int failed =
+        tjDecompress2(handle, data, static_cast<unsigned long>(bytes.size()), image.bits(), width,
+                      int(image.bytesPerLine()), height, TJPF_BGRX, 0);
+    const double elapsed = milliseconds(timer);
+    tjDestroy(handle);
+    return failed ? -1 : elapsed;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -198,11 +223,13 @@ int main(int argc, char *argv[])
     // An uncached photo, deciphered and decoded, against the plain file decoded in memory.
     QList<double> ours;
     QList<double> plain;
+    QList<double> libjpeg;
     for (int i = 0; i < count; ++i) {
         QFile source(files.at(i).toLocalFile());
         if (!source.open(QIODevice::ReadOnly))
             return 1;
         const QByteArray bytes = source.readAll();
+        libjpeg.append(libjpegFullDecode(bytes));
         QElapsedTimer timer;
         timer.start();
         const QImage reference = QImage::fromData(bytes, "JPEG");
@@ -240,6 +267,37 @@ int main(int argc, char *argv[])
     }
     std::printf("Image area %dx%d, fit %.3f\n", clip->width(), clip->height(),
                 preview.zoomFactor());
+
+    // An uncached photo opened in the preview: its first frame, and its final one (the copy
+    // scaled to the fit painted), from the step.
+    QList<double> firstFrames;
+    QList<double> finalFrames;
+    for (int i = 0; i < count; ++i) {
+        cache->clearCache();
+        // A cancelled decode thread finishes its photo first.
+        QThread::msleep(300);
+        QElapsedTimer timer;
+        timer.start();
+        preview.setMedia(items, i);
+        clip->repaint();
+        firstFrames.append(milliseconds(timer));
+        if (!waitFor([&] { return view->hasScaledCopy(clip->devicePixelRatioF()); }, cache,
+                     &cacheMax)) {
+            std::fprintf(stderr, "photo %d never reached its final frame\n", i);
+            return 1;
+        }
+        clip->repaint();
+        finalFrames.append(milliseconds(timer));
+    }
+    const double finalRatio = median(finalFrames) / median(libjpeg);
+    std::printf("Uncached photo in the preview: first frame %.1f ms, final frame %.1f ms "
+                "(medians); libjpeg-turbo's full decode %.1f ms: ratio %.3f\n",
+                median(firstFrames), median(finalFrames), median(libjpeg), finalRatio);
+    preview.setMedia(items, 0);
+    if (!waitFor(settled, cache, &cacheMax)) {
+        std::fprintf(stderr, "the cache never warmed again\n");
+        return 1;
+    }
 
     // A cached next photo until painted, step after step; each waits for its neighbours.
     QList<double> next;
@@ -304,9 +362,11 @@ int main(int argc, char *argv[])
     preview.rotateRight(nullptr);
 
     const double rss = peakRssMB();
-    std::printf("RESULT next_cached_ms=%.2f decode_vs_libjpeg=%.3f zoom_frame_ms=%.2f "
-                "pan_frame_ms=%.2f cache_max_images=%d peak_rss_mb=%.0f\n",
-                nextP95, decodeRatio, worst(zoomFrames), worst(panFrames), cacheMax, rss);
+    std::printf("RESULT next_cached_ms=%.2f decode_vs_libjpeg=%.3f first_frame_ms=%.1f "
+                "final_frame_ms=%.1f libjpeg_full_ms=%.1f final_frame_vs_libjpeg=%.3f "
+                "zoom_frame_ms=%.2f pan_frame_ms=%.2f cache_max_images=%d peak_rss_mb=%.0f\n",
+                nextP95, decodeRatio, median(firstFrames), median(finalFrames), median(libjpeg),
+                finalRatio, worst(zoomFrames), worst(panFrames), cacheMax, rss);
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
     return 0;
 }

@@ -288,6 +288,20 @@ QString ISMediaObject::openFailureText() const
     return qtTrId("IDS_OPEN_FAILED");
 }
 
+QImage ISMediaObject::viewImage(const QSize &box) const
+{
+    if (m_mediaPath.isEmpty())
+        return {};
+    QString error;
+    ISUserManager::sharedISUserManager().openBookmark(m_mediaStorage, &error);
+    std::optional<QByteArray> bytes = payloadData();
+    if (!bytes)
+        return {};
+    QImage image = ISImageDecoder::readForView(*bytes, box);
+    ISSecretBytes::wipe(*bytes);
+    return image;
+}
+
 QImage ISMediaObject::decodeImage(const QByteArray &bytes, QString *error)
 {
     return ISImageDecoder::read(bytes, 0, error);

@@ -137,6 +137,10 @@ public:
     QString openFailureText() const;
     // The marker a photo whose thumbnail is damaged shows in the grid, at most maxSize.
     static QImage damagedImage(const QSize &maxSize = {});
+    // The photo for a view of `box` device pixels: as mediaImage, but a JPEG is read at the
+    // reduced scale that still covers it (ISImageDecoder::readForView; its whole size in
+    // ISImageDecoder::pictureSize).
+    QImage viewImage(const QSize &box) const;
 
     // The generic icon for files of the type (the desktop theme's, else a built-in one); any
     // thread (the theme is drawn on the main thread).

@@ -2,6 +2,7 @@
 
 #include "platform/ISTypeDatabase.h"
 
+#include <QLocale>
 #include <QUuid>
 
 #include <algorithm>
@@ -38,6 +39,8 @@ constexpr TypeName kTypeNames[] = {
     {"com.ilm.openexr-image"_L1, "OpenEXR"_L1},
     {"com.adobe.illustrator.ai-image"_L1, "ADOBE AI"_L1},
     {"com.adobe.photoshop-image"_L1, "ADOBE PSD"_L1},
+    {"public.avif"_L1, "AVIF"_L1},
+    {"public.heif"_L1, "HEIF"_L1},
     {kCameraRaw, "CAMERA RAW"_L1},
 };
 
@@ -50,6 +53,8 @@ constexpr QLatin1StringView kOwnGroupTypes[] = {
     "com.compuserve.gif"_L1,
     "com.microsoft.bmp"_L1,
     "com.adobe.photoshop-image"_L1,
+    "public.avif"_L1,
+    "public.heif"_L1,
 };
 constexpr QLatin1StringView kIconGroupTypes[] = {"com.apple.icns"_L1, "com.microsoft.ico"_L1};
 
@@ -127,6 +132,11 @@ QString MMUtility::stringFromFileSize(qint64 byteCount)
         return oneDecimal(value) + u" MB"_s;
     value /= 1000.0f;
     return oneDecimal(value) + u" GB"_s;
+}
+
+QString MMUtility::localizedFileSize(qint64 byteCount)
+{
+    return QLocale().formattedDataSize(byteCount, 1, QLocale::DataSizeSIFormat);
 }
 
 QString MMUtility::stringFromFileDuration(double seconds)

@@ -27,6 +27,8 @@ public:
 
     // "999 bytes", "1.5 KB", "1.5 MB", "1.5 GB" (decimal units, C digits).
     static QString stringFromFileSize(qint64 byteCount);
+    // A size as the user's locale writes it, in decimal units ("1.5 MB", "1,5 MB").
+    static QString localizedFileSize(qint64 byteCount);
     // "hh:mm:ss".
     static QString stringFromFileDuration(double seconds);
     // "width x height".

@@ -443,6 +443,7 @@ ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileI
                                                         const Worker &worker)
 {
     ISBatchProcessed processed;
+    processed.exportFolder = folderPath;
     const std::unique_ptr<ISManagedObjectContext> context =
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
     const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
@@ -457,8 +458,11 @@ ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileI
                 ISMediaObject::photoObject(*record).payloadData(&status)) {
             const QString name =
                 exportFileName(record->fileOriginalPath(), record->fileDisplayName());
-            if (const std::optional<QString> written = writeNewFile(folderPath, name, *bytes))
+            if (const std::optional<QString> written = writeNewFile(folderPath, name, *bytes)) {
                 processed.items.append(*written);
+                if (QFileInfo(*written).fileName() != name)
+                    processed.renamedFiles.append(QFileInfo(*written).fileName());
+            }
             ISSecretBytes::wipe(*bytes);
         } else if (status == ISMediaCipher::Status::Damaged) {
             damaged.append(record->fileDisplayName());
@@ -582,7 +586,10 @@ std::optional<QString> ISBatchProcessController::writeNewFile(const QString &fol
     return std::nullopt;
 }
 
-bool ISBatchProcessController::composeMail(const ISBatchProcessed &processed, QString *error)
+bool ISBatchProcessController::composeMail(const ISBatchProcessed &processed, QString *error,
+                                           QObject *context,
+                                           std::function<void(const QString &)> failedLater)
 {
-    return ISMailComposer::compose(processed.images, processed.imageNames, error);
+    return ISMailComposer::compose(processed.images, processed.imageNames, error, context,
+                                   std::move(failedLater));
 }

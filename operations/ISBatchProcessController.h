@@ -33,6 +33,10 @@ struct ISBatchProcessed
     ISError error;
     QStringList filesToRemove;
     QStringList journals;
+    // Export: the folder written into, and the files that got a new name there because theirs
+    // was taken ("beach (2).PNG").
+    QString exportFolder;
+    QStringList renamedFiles;
 };
 
 // Told on the main thread when an operation has ended. By then the progress sheet is closed and
@@ -160,8 +164,11 @@ public:
                                                const QByteArray &bytes);
 
     // Hands the images of a finished mail operation to the mail program; false with a text for
-    // the user when nothing can be sent or no mail program starts.
-    static bool composeMail(const ISBatchProcessed &processed, QString *error);
+    // the user when nothing can be sent or no mail program starts. A mail program that starts and
+    // then fails is told through failedLater (see ISMailComposer::compose).
+    [[nodiscard]] static bool composeMail(const ISBatchProcessed &processed, QString *error,
+                                          QObject *context = nullptr,
+                                          std::function<void(const QString &)> failedLater = {});
 
     // For test helpers that stop a deletion where a crash is most telling; nothing else sets it.
     enum class Milestone

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -76,13 +77,15 @@ void ISImportOperation::main()
         return;
     }
 
-    // The vault files of a batch are written a few at a time where the machine has the cores
-    // for it (decoding the thumbnail is most of the work); records follow in batch order.
-    QThreadPool pool;
-    pool.setMaxThreadCount(filesInFlight());
+    // The vault files of a batch are written on a pool that every batch shares (decoding the
+    // thumbnail is most of the work): a small import spreads over the machine, and however many
+    // batches run, no more files are in flight than the import's memory allows. Records follow in
+    // batch order.
     using Outcome = std::pair<std::optional<VaultFiles>, QString>;
     const QList<Outcome> written =
-        QtConcurrent::blockingMapped(&pool, planned, [this](const VaultFiles &files) {
+        QtConcurrent::blockingMapped(vaultFilePool(), planned, [this](const VaultFiles &files) {
+            filesInFlight().acquire();
+            const QSemaphoreReleaser release(filesInFlight());
             QString why;
             std::optional<VaultFiles> done = writeVaultFiles(files, &why);
             return Outcome{std::move(done), why};
@@ -139,12 +142,32 @@ void ISImportOperation::reachMilestone(Milestone milestone)
         hook(milestone);
 }
 
-int ISImportOperation::filesInFlight()
+namespace {
+
+// Each file in flight holds its decoded picture: the import's memory is bounded by as many as four
+// operations with one per four cores (at most two) each had, whatever the batches.
+int maximumFilesInFlight()
 {
-    // At most four operations run at once; beyond them, one file in flight per four cores.
-    return std::clamp(QThread::idealThreadCount() / 4, 1, 2);
+    return 4 * std::clamp(QThread::idealThreadCount() / 4, 1, 2);
 }
 
+} // namespace
+
+QThreadPool *ISImportOperation::vaultFilePool()
+{
+    static QThreadPool *const pool = [] {
+        auto *shared = new QThreadPool;
+        shared->setMaxThreadCount(maximumFilesInFlight());
+        return shared;
+    }();
+    return pool;
+}
+
+QSemaphore &ISImportOperation::filesInFlight()
+{
+    static QSemaphore files(maximumFilesInFlight());
+    return files;
+}
 std::optional<ISImportOperation::VaultFiles>
 ISImportOperation::writeVaultFiles(VaultFiles files, QString *reason) const
 {

@@ -26,6 +26,9 @@
 //
 // Threads: set up by the controller, then main() runs once on a worker thread; cancel() may be
 // called from any thread; importedMediaArray() is read after main() has returned.
+class QSemaphore;
+class QThreadPool;
+
 class ISImportOperation
 {
 public:
@@ -92,7 +95,8 @@ private:
     void failAll(const QString &reason);
     bool insertRecord(const VaultFiles &files, ISManagedObjectContext *context) const;
     static void removeVaultFiles(const VaultFiles &files);
-    static int filesInFlight();
+    static QThreadPool *vaultFilePool();
+    static QSemaphore &filesInFlight();
 
     QStringList m_importMediaArray;
     QString m_location;

@@ -59,7 +59,7 @@ ISLibraryInfo ISLibraryInfo::gather(ISManagedObjectContext *context)
             row.setInfoName(MMUtility::utiName(type));
             row.setFileCount(selected.size());
             row.setFileTotalSize(total);
-            row.setInfoDesc(u"%1 %2"_s.arg(MMUtility::stringFromFileSize(total),
+            row.setInfoDesc(u"%1 %2"_s.arg(MMUtility::localizedFileSize(total),
                                            ISMediaObject::photoCountText(selected.size())));
         }
         rows.append(row);

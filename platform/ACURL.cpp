@@ -1,6 +1,7 @@
 #include "platform/ACURL.h"
 
-#include <QDesktopServices>
+#include "platform/ISProgramLauncher.h"
+
 #include <QLocale>
 #include <QSettings>
 #include <QUrl>
@@ -84,10 +85,32 @@ bool ACURL::isWebURL(const QUrl &url)
     return url.isValid() && (scheme == "http"_L1 || scheme == "https"_L1) && !url.host().isEmpty();
 }
 
-bool ACURL::openURL(const QUrl &url)
+namespace {
+QString &opener()
+{
+    static QString program = u"xdg-open"_s;
+    return program;
+}
+} // namespace
+
+bool ACURL::openURL(const QUrl &url, QObject *context, std::function<void()> failedLater)
 {
     if (!isWebURL(url))
         return false;
-    QDesktopServices::openUrl(url);
-    return true;
+    // xdg-open starts even where no browser is set up; only its exit status says so.
+    const auto ended = [failedLater = std::move(failedLater)](int exitCode) {
+        if (exitCode != 0 && failedLater)
+            failedLater();
+    };
+    return ISProgramLauncher::start(opener(), {url.toString(QUrl::FullyEncoded)}, context, ended);
+}
+
+QString ACURL::openerProgram()
+{
+    return opener();
+}
+
+void ACURL::setOpenerProgram(const QString &program)
+{
+    opener() = program;
 }

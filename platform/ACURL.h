@@ -3,6 +3,9 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
+class QObject;
 class QUrl;
 
 // Addresses of the web site's guide, FAQ, support and home pages, in the user's language where
@@ -10,7 +13,7 @@ class QUrl;
 //
 // The site's base address is the user setting "HelpBaseURL"; when it is absent or not an
 // http(s) address the built-in default answers. Class operations only; main thread (the base
-// address is read through QSettings, the browser is reached through QDesktopServices).
+// address is read through QSettings, the browser is reached through xdg-open).
 class ACURL
 {
 public:
@@ -40,7 +43,14 @@ public:
 
     // Whether the address may be handed to the web browser: absolute http or https with a host.
     static bool isWebURL(const QUrl &url);
-    // Opens an http(s) address in the user's web browser. Any other address is refused. Answers
-    // whether the browser was asked; a browser that cannot open the page is not reported.
-    static bool openURL(const QUrl &url);
+    // Opens an http(s) address in the user's web browser through the opener program. Any other
+    // address is refused. Answers whether the opener could be started; an opener that then fails
+    // (no browser set up) is told through failedLater, unless a given context has gone.
+    static bool openURL(const QUrl &url, QObject *context = nullptr,
+                        std::function<void()> failedLater = {});
+
+    // The program that hands an address to the browser, looked up in PATH unless absolute;
+    // "xdg-open" by default. For tests.
+    static QString openerProgram();
+    static void setOpenerProgram(const QString &program);
 };

@@ -3,6 +3,8 @@
 #include "platform/ISDecodeBudget.h"
 #include "platform/ISImageDecoder.h"
 
+#include <QThread>
+
 #include <libheif/heif.h>
 
 #include <memory>
@@ -65,6 +67,8 @@ QImage ISHeifImage::read(const QByteArray &bytes, int maximumSide, QString *erro
     const ContextPointer context(heif_context_alloc(), &heif_context_free);
     if (!context)
         return failed(error, qtTrId("IDS_PHOTO_OUT_OF_MEMORY"));
+    // A phone's photo is a grid of tiles: decoded on as many cores as there are.
+    heif_context_set_max_decoding_threads(context.get(), QThread::idealThreadCount());
     // The bytes stay alive and unchanged until the context goes.
     heif_error result = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
                                                                    size_t(bytes.size()), nullptr);

@@ -2,12 +2,16 @@
 
 #include "platform/ISDecodeBudget.h"
 #include "platform/ISHeifImage.h"
+#include "platform/ISJpegImage.h"
 #include "platform/ISRawImage.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
 #include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -44,13 +48,21 @@ QImage readWithQt(QIODevice *device, int maximumSide, QString *error)
     const ISDecodeBudget::Reservation reservation =
         ISDecodeBudget::shared().reserve(pixels * kQtBytesPerPixel);
     // A square box fits the picture the same way whether or not it is turned afterwards.
-    if (maximumSide > 0 && size.isValid() &&
+    // The PNG plugin's scaled read turns 1-bit pictures into noise: those are read whole and
+    // scaled below.
+    const QImage::Format format = reader.imageFormat();
+    const bool oneBit = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+    if (!oneBit && maximumSide > 0 && size.isValid() &&
         (size.width() > maximumSide || size.height() > maximumSide))
         reader.setScaledSize(
             size.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image = reader.read();
     if (image.isNull())
         return failed(error, qtTrId("IDS_PHOTO_UNDECODABLE").arg(reader.errorString()));
+    // Palette pictures are drawn and scaled as colours, not as indexes.
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB ||
+        image.format() == QImage::Format_Indexed8)
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (maximumSide > 0 && (image.width() > maximumSide || image.height() > maximumSide))
         image =
             image.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -85,6 +97,32 @@ std::optional<QByteArray> contents(QIODevice *device, QString *error)
     return bytes;
 }
 
+// Where the whole picture's size is noted on an image read smaller for a view.
+constexpr auto kPictureSizeKey = "HFPictureSize";
+
+// Through libjpeg-turbo, at the smallest scale that covers the box; Qt's plugin reads what
+// libjpeg-turbo does not take. `fit` resamples the result into the box.
+QImage readJpeg(const QByteArray &bytes, const QSize &box, bool fit, QString *error)
+{
+    ISJpegImage::Result result = ISJpegImage::read(bytes, box);
+    if (!result.error.isEmpty())
+        return failed(error, result.error);
+    if (result.image.isNull()) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return failed(error, qtTrId("IDS_PHOTO_UNDECODABLE").arg(buffer.errorString()));
+        return readWithQt(&buffer, fit ? std::max(box.width(), box.height()) : 0, error);
+    }
+    QImage image = std::move(result.image);
+    if (fit && !box.isEmpty() && (image.width() > box.width() || image.height() > box.height()))
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    else if (!fit && image.size() != result.pictureSize)
+        image.setText(QString::fromLatin1(kPictureSizeKey),
+                      u"%1x%2"_s.arg(result.pictureSize.width()).arg(result.pictureSize.height()));
+    return image;
+}
+
 QImage fromRaw(const ISRawImage::Result &result, QString *error)
 {
     return result.image.isNull() ? failed(error, result.error) : result.image;
@@ -107,6 +145,11 @@ QImage ISImageDecoder::read(QIODevice *device, int maximumSide, QString *error)
         if (!format.isEmpty() && format != "tiff") {
             if (!device->seek(0))
                 return failed(error, qtTrId("IDS_PHOTO_NOT_READABLE"));
+            if (format == "jpeg") {
+                const std::optional<QByteArray> bytes = contents(device, error);
+                const int side = std::max(0, maximumSide);
+                return bytes ? readJpeg(*bytes, QSize(side, side), true, error) : QImage();
+            }
             return readWithQt(device, maximumSide, error);
         }
     }
@@ -145,4 +188,26 @@ QImage ISImageDecoder::read(const QByteArray &bytes, int maximumSide, QString *e
     if (!buffer.open(QIODevice::ReadOnly))
         return failed(error, qtTrId("IDS_PHOTO_UNDECODABLE").arg(buffer.errorString()));
     return read(&buffer, maximumSide, error);
+}
+
+QImage ISImageDecoder::readForView(const QByteArray &bytes, const QSize &box, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return failed(error, qtTrId("IDS_PHOTO_UNDECODABLE").arg(buffer.errorString()));
+    if (QImageReader(&buffer).format() != "jpeg")
+        return read(&buffer, 0, error);
+    return readJpeg(bytes, box, false, error);
+}
+
+QSize ISImageDecoder::pictureSize(const QImage &image)
+{
+    const QStringList sides = image.text(QString::fromLatin1(kPictureSizeKey)).split(u'x');
+    if (sides.size() == 2) {
+        const QSize size(sides.at(0).toInt(), sides.at(1).toInt());
+        if (size.isValid() && !size.isEmpty())
+            return size;
+    }
+    return image.size();
 }

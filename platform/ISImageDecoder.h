@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 class QIODevice;
@@ -10,8 +11,9 @@ class QIODevice;
 // applied). A file that libheif takes for HEIF by its first bytes, whatever its brand or name,
 // goes through libheif (ISHeifImage). What Qt's image plugins read goes through Qt, except TIFF:
 // many camera raw formats are TIFF containers, so a TIFF is first offered to libraw (ISRawImage)
-// and comes back to Qt when libraw does not take it for a raw file. Other raw formats go through
-// libraw.
+// and comes back to Qt when libraw does not take it for a raw file. JPEG goes through
+// libjpeg-turbo (ISJpegImage) and comes back to Qt for what libjpeg-turbo does not take (CMYK,
+// damaged data). Other raw formats go through libraw.
 //
 // A hostile file must not take the program down: every decoder reads the picture's size from
 // the header first, pictures above kMaximumPixels and files above kMaximumFileBytes are refused
@@ -38,4 +40,13 @@ public:
     // when it is given, when the data does not decode.
     static QImage read(QIODevice *device, int maximumSide, QString *error = nullptr);
     static QImage read(const QByteArray &bytes, int maximumSide, QString *error = nullptr);
+
+    // The picture for a view of `box` device pixels: a JPEG decoded at the smallest of its
+    // reduced scales that still covers the picture fitted into the box, not resampled further
+    // (the view scales it once, to what it shows); any other format as read(bytes, 0). Decode
+    // the whole picture with read() when a zoom needs more than the image holds.
+    static QImage readForView(const QByteArray &bytes, const QSize &box, QString *error = nullptr);
+    // The size of the whole picture an image was read from: larger than the image for a photo
+    // that readForView read reduced, else the image's own size.
+    static QSize pictureSize(const QImage &image);
 };

@@ -1,6 +1,7 @@
 #include "platform/ISMailComposer.h"
 
 #include "platform/ISApplicationInfo.h"
+#include "platform/ISProgramLauncher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QImageWriter>
 #include <QLockFile>
 #include <QPainter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -223,7 +223,8 @@ QString ISMailComposer::attachmentFileName(const QString &photoName)
     return name + u".jpg"_s;
 }
 
-bool ISMailComposer::compose(const QList<QImage> &images, const QStringList &names, QString *error)
+bool ISMailComposer::compose(const QList<QImage> &images, const QStringList &names, QString *error,
+                             QObject *context, std::function<void(const QString &)> failedLater)
 {
     const QString program = resolvedProgram(state().program);
     if (program.isEmpty()) {
@@ -262,7 +263,16 @@ bool ISMailComposer::compose(const QList<QImage> &images, const QStringList &nam
     }
     if (arguments.isEmpty())
         return fail("IDS_MAIL_PREPARE_FAILED");
-    if (!QProcess::startDetached(program, arguments))
+    // xdg-email starts even where no mail program is set up, and only its exit status says so.
+    const QString messagePath = message.absolutePath();
+    const auto ended = [messagePath, failedLater = std::move(failedLater)](int exitCode) {
+        if (exitCode == 0)
+            return;
+        QDir(messagePath).removeRecursively();
+        if (failedLater)
+            failedLater(qtTrId("IDS_MAIL_NO_COMPOSER"));
+    };
+    if (!ISProgramLauncher::start(program, arguments, context, ended))
         return fail("IDS_MAIL_NO_COMPOSER");
     return true;
 }

@@ -2,8 +2,11 @@
 
 #include <QImage>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // Hands photos to the user's mail program as attachments of a new message.
 // The mail program needs files, so the photos are written as JPEG files into a private folder
@@ -20,9 +23,12 @@ public:
     // Writes each image as a JPEG named after the matching entry of names (a missing or unusable
     // name gives "Photo"), then starts the composer with every file attached. Answers false with a
     // text for the user in *error when nothing can be sent, there is no private folder in memory,
-    // or no composer can be started; the files of a failed call are removed at once.
-    static bool compose(const QList<QImage> &images, const QStringList &names,
-                        QString *error = nullptr);
+    // or no composer can be started; the files of a failed call are removed at once. A composer
+    // that starts but then fails (xdg-email without a mail program) is told later: its files are
+    // removed and failedLater gets the text for the user, unless context has gone.
+    [[nodiscard]] static bool compose(const QList<QImage> &images, const QStringList &names,
+                                      QString *error = nullptr, QObject *context = nullptr,
+                                      std::function<void(const QString &)> failedLater = {});
     // Removes the private folder and every file in it.
     static void cleanup();
     // The private folder while it exists, else an empty string.

@@ -22,6 +22,7 @@ enum class ISMenuAction
     RotateLeft,
     RotateRight,
     PlaySlideshow,
+    SelectAll,
     // Library view commands: its buttons, context menus and keys.
     OpenMediaObject,
     AddToFavorite,

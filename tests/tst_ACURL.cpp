@@ -1,25 +1,13 @@
+#include "ISFakeProgram.h"
 #include "ISTestSandbox.h"
 
 #include "platform/ACURL.h"
 
-#include <QDesktopServices>
 #include <QLocale>
 #include <QSettings>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
-
-// Receives what would have gone to the user's web browser.
-class URLCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class TestACURL : public QObject
 {
@@ -40,6 +28,8 @@ private slots:
     void configuredBaseAddressIsUsed();
     void onlyWebAddressesAreOpened_data();
     void onlyWebAddressesAreOpened();
+    void failedOpenerIsReported_data();
+    void failedOpenerIsReported();
 };
 
 void TestACURL::init()
@@ -202,15 +192,43 @@ void TestACURL::onlyWebAddressesAreOpened()
 {
     QFETCH(QUrl, url);
     QFETCH(bool, opened);
-    URLCatcher catcher;
-    const QStringList schemes = {u"http"_s, u"https"_s, u"file"_s, u"mailto"_s, u"javascript"_s};
-    for (const QString &scheme : schemes)
-        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    ISFakeProgram opener(u"fake-opener"_s);
+    ACURL::setOpenerProgram(opener.path());
     const bool asked = ACURL::openURL(url);
-    for (const QString &scheme : schemes)
-        QDesktopServices::unsetUrlHandler(scheme);
     QCOMPARE(asked, opened);
-    QCOMPARE(catcher.urls, opened ? QList<QUrl>{url} : QList<QUrl>{});
+    if (opened)
+        QCOMPARE(opener.arguments(), QStringList{url.toString(QUrl::FullyEncoded)});
+    QTest::qWait(100);
+    QCOMPARE(opener.ran(), opened);
+}
+
+// An opener that starts but cannot open the page (no browser set up) is reported.
+void TestACURL::failedOpenerIsReported_data()
+{
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("opened") << 0 << false;
+    QTest::newRow("no browser (3)") << 3 << true;
+    QTest::newRow("failed (4)") << 4 << true;
+}
+
+void TestACURL::failedOpenerIsReported()
+{
+    QFETCH(int, exitStatus);
+    QFETCH(bool, reported);
+    ISFakeProgram opener(u"fake-opener"_s, exitStatus);
+    ACURL::setOpenerProgram(opener.path());
+    int failures = 0;
+    QVERIFY(ACURL::openURL(QUrl(u"https://example.org/faq"_s), nullptr, [&] { ++failures; }));
+    QVERIFY(!opener.arguments().isEmpty());
+    if (reported)
+        QTRY_COMPARE(failures, 1);
+    QTest::qWait(300);
+    QCOMPARE(failures, reported ? 1 : 0);
+
+    // A missing opener is refused at once.
+    ACURL::setOpenerProgram(QDir::home().filePath(u"no-such-opener"_s));
+    QVERIFY(!ACURL::openURL(QUrl(u"https://example.org/faq"_s)));
 }
 
 HF_GUITEST_MAIN(TestACURL)

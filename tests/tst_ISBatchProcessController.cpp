@@ -1,3 +1,4 @@
+#include "ISFakeProgram.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 #include "ISVaultFixture.h"
@@ -388,6 +389,13 @@ void TestISBatchProcessController::exportWritesStoredBytesUnderFreeNames()
     QCOMPARE(record.processed.items, expectedPaths);
     for (qsizetype i = 0; i < expectedPaths.size(); ++i)
         QCOMPARE(ISVaultFixture::readFile(expectedPaths.at(i)), photoBytes.at(i));
+    // The user is told where the photos went and which got another name than their own.
+    QCOMPARE(record.processed.exportFolder, folder);
+    QStringList renamed;
+    for (qsizetype i = 0; i < expectedNames.size(); ++i)
+        if (QFileInfo(originalPaths.at(i)).fileName() != expectedNames.at(i))
+            renamed.append(expectedNames.at(i));
+    QCOMPARE(record.processed.renamedFiles, renamed);
     for (const QString &name : filesAlreadyThere) {
         if (isLink(name))
             QVERIFY(!QFileInfo::exists(linkTarget(name))); // never written through
@@ -534,6 +542,18 @@ void TestISBatchProcessController::mailYieldsTurnedImagesAndWritesNothing()
     error.clear();
     QVERIFY(!ISBatchProcessController::composeMail(record.processed, &error));
     QCOMPARE(error, qtTrId("IDS_MAIL_NO_COMPOSER"));
+
+    // xdg-email without a mail program starts, then exits 3: told later, its files removed.
+    ISFakeProgram failing(u"failing-composer"_s, 3);
+    ISMailComposer::setComposerProgram(failing.path());
+    QStringList later;
+    QVERIFY(ISBatchProcessController::composeMail(
+        record.processed, &error, nullptr, [&later](const QString &text) { later.append(text); }));
+    const QStringList attached = failing.arguments();
+    QCOMPARE(attached.size(), 4);
+    QTRY_COMPARE(later, QStringList{qtTrId("IDS_MAIL_NO_COMPOSER")});
+    QVERIFY(!QFileInfo::exists(attached.at(1)));
+    QVERIFY(!QFileInfo::exists(attached.at(3)));
     ISMailComposer::setComposerProgram(m_composer);
 }
 

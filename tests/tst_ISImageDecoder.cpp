@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -54,6 +55,44 @@ void verifyScene(const QImage &image, int orientation, const QString &marker, co
     QCOMPARE(litChannels(image.pixel(quadrantCentre(image, opposite))), ground);
 }
 
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 95);
+    return bytes;
+}
+
+// The JPEG with an Exif segment right after its start marker, holding only an orientation tag.
+QByteArray withExifOrientation(const QByteArray &jpeg, quint16 orientation)
+{
+    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);   // big-endian header, first IFD at 8
+    tiff.append("\x00\x01", 2);                         // one entry
+    tiff.append("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // Orientation, SHORT, count 1
+    tiff.append(char(orientation >> 8)).append(char(orientation & 0xff)).append("\x00\x00", 2);
+    tiff.append("\x00\x00\x00\x00", 4); // no next IFD
+    const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    QByteArray segment("\xff\xe1", 2);
+    segment.append(char(length >> 8)).append(char(length & 0xff)).append(payload);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// The JPEG with the size in its frame header replaced; the data stays that of the real size.
+QByteArray withClaimedJpegSize(QByteArray jpeg, int width, int height)
+{
+    const qsizetype frame = jpeg.indexOf("\xff\xc0");
+    if (frame < 0)
+        return {};
+    // Marker, length, precision, then height and width, big-endian.
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height & 0xff);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width & 0xff);
+    return jpeg;
+}
+
 } // namespace
 
 // Camera raw files through libraw, HEIF through libheif, the rest through Qt.
@@ -77,6 +116,10 @@ private slots:
     void damagedFilesGiveErrors();
     void otherFormatsStayWithQt_data();
     void otherFormatsStayWithQt();
+    void paletteImagesKeepTheirColours_data();
+    void paletteImagesKeepTheirColours();
+    void viewReadsAJpegReduced_data();
+    void viewReadsAJpegReduced();
     void decodesOnManyThreadsAtOnce();
     void decodesWaitForMemory();
     void largePhotoOpensAtFullSize();
@@ -409,6 +452,11 @@ void TestISImageDecoder::damagedFilesGiveErrors_data()
     QVERIFY(!webp.isEmpty());
     QTest::newRow("WebP claiming 16383x16383")
         << u"a.webp"_s << webp << qtTrId("IDS_PHOTO_TOO_LARGE").arg(16383).arg(16383);
+    // Refused from the header, before the 1.6 GB of pixels are allocated.
+    QTest::newRow("JPEG claiming 400 megapixels")
+        << u"a.jpg"_s
+        << withClaimedJpegSize(encoded(scene({240, 160}, Qt::red, Qt::blue), "JPG"), 20000, 20000)
+        << qtTrId("IDS_PHOTO_TOO_LARGE").arg(20000).arg(20000);
 }
 
 void TestISImageDecoder::damagedFilesGiveErrors()
@@ -476,6 +524,120 @@ void TestISImageDecoder::otherFormatsStayWithQt()
     const QImage image = ISImageDecoder::read(bytes, 0, &error);
     QVERIFY2(!image.isNull(), qPrintable(error));
     QCOMPARE(image, expected);
+}
+
+void TestISImageDecoder::paletteImagesKeepTheirColours_data()
+{
+    QTest::addColumn<int>("bitsPerPixel");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("maximumSide");
+
+    for (const int side : {ISThumbnailService::kMaximumSide, 0}) {
+        const QByteArray box = side > 0 ? "thumbnail" : "whole";
+        QTest::newRow("1-bit 2000x1000 " + box) << 1 << QSize(2000, 1000) << side;
+        QTest::newRow("1-bit 1000x500 " + box) << 1 << QSize(1000, 500) << side;
+        QTest::newRow("4-colour palette 2000x1000 " + box) << 8 << QSize(2000, 1000) << side;
+        QTest::newRow("truecolour 2000x1000 " + box) << 24 << QSize(2000, 1000) << side;
+    }
+}
+
+// Vertical bands of the palette's colours: the decoded picture shows the same bands.
+void TestISImageDecoder::paletteImagesKeepTheirColours()
+{
+    QFETCH(int, bitsPerPixel);
+    QFETCH(QSize, size);
+    QFETCH(int, maximumSide);
+
+    const int colours = bitsPerPixel == 1 ? 2 : 4;
+    QList<QRgb> table;
+    for (int i = 0; i < colours; ++i)
+        table.append(qRgb(i * 255 / (colours - 1), 100, 255 - i * 255 / (colours - 1)));
+    QImage picture(size, bitsPerPixel == 1 ? QImage::Format_Mono : QImage::Format_Indexed8);
+    picture.setColorTable(table);
+    const int band = size.width() / 8;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, (x / band) % colours);
+    if (bitsPerPixel == 24)
+        picture.convertTo(QImage::Format_RGB888);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QImageWriter writer(&buffer, "png");
+    QVERIFY(writer.write(picture));
+    buffer.close();
+    if (bitsPerPixel < 24) { // The fixture really is a palette PNG of that depth.
+        QCOMPARE(quint8(bytes.at(24)), quint8(bitsPerPixel));
+        QCOMPARE(quint8(bytes.at(25)), quint8(3));
+    }
+
+    QString error;
+    const QImage image = ISImageDecoder::read(bytes, maximumSide, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), fittedSize(size, maximumSide));
+    const double scale = double(image.width()) / size.width();
+    for (int b = 0; b < 8; ++b) {
+        const int x = qRound((b * band + band / 2) * scale);
+        for (const int y : {image.height() / 4, image.height() / 2, image.height() * 3 / 4})
+            QCOMPARE(image.pixel(x, y), table.at(b % colours));
+    }
+}
+
+void TestISImageDecoder::viewReadsAJpegReduced_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QSize>("size");    // of the image read
+    QTest::addColumn<QSize>("picture"); // its pictureSize
+
+    // Stored 800x400; libjpeg-turbo scales by eighths.
+    QTest::newRow("a quarter fills the fit exactly")
+        << "JPG"_ba << 1 << QSize(200, 200) << QSize(200, 100) << QSize(800, 400);
+    QTest::newRow("the next eighth up covers the fit")
+        << "JPG"_ba << 1 << QSize(250, 250) << QSize(300, 150) << QSize(800, 400);
+    QTest::newRow("a wide box fits by the height")
+        << "JPG"_ba << 1 << QSize(1000, 100) << QSize(200, 100) << QSize(800, 400);
+    QTest::newRow("turned by the tag")
+        << "JPG"_ba << 6 << QSize(200, 200) << QSize(100, 200) << QSize(400, 800);
+    QTest::newRow("upside down by the tag")
+        << "JPG"_ba << 3 << QSize(200, 200) << QSize(200, 100) << QSize(800, 400);
+    QTest::newRow("mirrored by the tag")
+        << "JPG"_ba << 2 << QSize(200, 200) << QSize(200, 100) << QSize(800, 400);
+    for (int orientation : {5, 7, 8})
+        QTest::addRow("sideways by the tag %d", orientation)
+            << "JPG"_ba << orientation << QSize(200, 200) << QSize(100, 200) << QSize(400, 800);
+    QTest::newRow("a box larger than the picture")
+        << "JPG"_ba << 1 << QSize(2000, 2000) << QSize(800, 400) << QSize(800, 400);
+    QTest::newRow("no box") << "JPG"_ba << 1 << QSize() << QSize(800, 400) << QSize(800, 400);
+    QTest::newRow("PNG is read whole")
+        << "PNG"_ba << 1 << QSize(200, 200) << QSize(800, 400) << QSize(800, 400);
+}
+
+void TestISImageDecoder::viewReadsAJpegReduced()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, orientation);
+    QFETCH(QSize, box);
+    QFETCH(QSize, size);
+    QFETCH(QSize, picture);
+
+    QByteArray bytes = encoded(scene({800, 400}, Qt::red, Qt::blue), format.constData());
+    if (orientation != 1)
+        bytes = withExifOrientation(bytes, quint16(orientation));
+    QString error;
+    const QImage image = ISImageDecoder::readForView(bytes, box, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), size);
+    QCOMPARE(ISImageDecoder::pictureSize(image), picture);
+    verifyScene(image, orientation, u"r"_s, u"b"_s);
+
+    // The whole picture, as the zoom reads it, is the same picture.
+    const QImage whole = ISImageDecoder::read(bytes, 0, &error);
+    QCOMPARE(whole.size(), picture);
+    QCOMPARE(ISImageDecoder::pictureSize(whole), picture);
+    verifyScene(whole, orientation, u"r"_s, u"b"_s);
 }
 
 void TestISImageDecoder::decodesOnManyThreadsAtOnce()

@@ -77,7 +77,7 @@ void TestISLibraryInfo::statistics()
         QCOMPARE(row.fileCount(), rowCounts.at(i));
         QCOMPARE(row.fileTotalSize(), rowSizes.at(i));
         const QString word = rowCounts.at(i) < 2 ? qtTrId("IDS_PHOTO") : qtTrId("IDS_PHOTOS");
-        QCOMPARE(row.infoDesc(), MMUtility::stringFromFileSize(rowSizes.at(i)) + u' ' +
+        QCOMPARE(row.infoDesc(), MMUtility::localizedFileSize(rowSizes.at(i)) + u' ' +
                                      QString::number(rowCounts.at(i)) + u' ' + word);
     }
 }

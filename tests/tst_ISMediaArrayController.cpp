@@ -547,7 +547,9 @@ void TestISMediaArrayController::countText_data()
     QTest::newRow("two photos") << qint64(2) << false << u"2 photos"_s;
     QTest::newRow("one album") << qint64(1) << true << u"1 album"_s;
     QTest::newRow("three albums") << qint64(3) << true << u"3 albums"_s;
-    QTest::newRow("many photos") << qint64(100000) << false << u"100000 photos"_s;
+    // Digits grouped as the locale groups them.
+    QTest::newRow("many photos") << qint64(100000) << false
+                                 << QLocale().toString(100000) + u" photos"_s;
 }
 
 void TestISMediaArrayController::countText()

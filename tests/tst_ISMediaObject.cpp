@@ -145,7 +145,7 @@ void verifyMarkerAt(const QImage &image, Qt::Corner corner)
 
 QString expectedCount(qint64 n, const char *key)
 {
-    return QString::number(n) + u' ' + qtTrId(key);
+    return QLocale().toString(n) + u' ' + qtTrId(key);
 }
 
 } // namespace

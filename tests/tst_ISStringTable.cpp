@@ -22,6 +22,8 @@ private slots:
     void compiledGermanTableAnswersEveryKey();
     void pluralForms_data();
     void pluralForms();
+    void countsGroupTheirDigits_data();
+    void countsGroupTheirDigits();
     void languageFromLocale_data();
     void languageFromLocale();
     void qtTextsFollowTheLanguage();
@@ -161,9 +163,10 @@ void TestISStringTable::compiledGermanTableAnswersEveryKey()
     QStringList wrong;
     for (auto it = german.cbegin(); it != german.cend(); ++it) {
         const QByteArray id = it.key().toUtf8();
-        // The count back to "%n", leaving a "%1" beside it alone.
-        static const QRegularExpression one(u"(?<![%0-9])1(?![0-9])"_s);
-        const QString text = it.value().numerus ? qtTrId(id.constData(), 1).replace(one, u"%n"_s)
+        // The count back to "%n" (or "%Ln"), leaving a "%1" beside it alone.
+        static const QRegularExpression one(u"(?<![%0-9L])1(?![0-9])"_s);
+        const QString count = it.value().forms.value(0).contains(u"%Ln"_s) ? u"%Ln"_s : u"%n"_s;
+        const QString text = it.value().numerus ? qtTrId(id.constData(), 1).replace(one, count)
                                                 : qtTrId(id.constData());
         if (text != it.value().forms.value(0))
             wrong.append(it.key());
@@ -190,9 +193,9 @@ void TestISStringTable::pluralForms_data()
     QTest::newRow("de, three albums") << u"de"_s << u"IDS_ALBUM_COUNT"_s << 3 << u"3 Alben"_s;
     // The count of done photos stays for arg(); the total chooses the form.
     QTest::newRow("en, of one photo")
-        << u"en"_s << u"IDS_IMPORT_PROGRESS"_s << 1 << u"%1 of 1 photo"_s;
+        << u"en"_s << u"IDS_IMPORT_PROGRESS"_s << 1 << u"%L1 of 1 photo"_s;
     QTest::newRow("de, of 45 photos")
-        << u"de"_s << u"IDS_IMPORT_PROGRESS"_s << 45 << u"%1 von 45 Fotos"_s;
+        << u"de"_s << u"IDS_IMPORT_PROGRESS"_s << 45 << u"%L1 von 45 Fotos"_s;
 }
 
 void TestISStringTable::pluralForms()
@@ -203,6 +206,36 @@ void TestISStringTable::pluralForms()
     QFETCH(QString, text);
     QVERIFY(ISStringTable::install(language));
     QCOMPARE(qtTrId(key.toUtf8().constData(), n), text);
+}
+
+void TestISStringTable::countsGroupTheirDigits_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("en") << u"en_US"_s << u"IDS_PHOTO_COUNT"_s << 100000 << u"100,000 photos"_s;
+    QTest::newRow("de") << u"de_DE"_s << u"IDS_PHOTO_COUNT"_s << 100000 << u"100.000 Fotos"_s;
+    QTest::newRow("de albums") << u"de_DE"_s << u"IDS_ALBUM_COUNT"_s << 1200 << u"1.200 Alben"_s;
+    QTest::newRow("en progress") << u"en_US"_s << u"IDS_IMPORT_PROGRESS"_s << 20000
+                                 << u"12,345 of 20,000 photos"_s;
+}
+
+// "100,000 photos", "100.000 Fotos": counts are written as the user's locale writes numbers.
+void TestISStringTable::countsGroupTheirDigits()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, key);
+    QFETCH(int, n);
+    QFETCH(QString, text);
+    const QLocale language(locale);
+    QLocale::setDefault(language);
+    QVERIFY(ISStringTable::install(language.name().left(2)));
+    QString shown = qtTrId(key.toUtf8().constData(), n);
+    if (shown.contains(u"%L1"_s))
+        shown = shown.arg(12345);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(shown, text);
 }
 
 void TestISStringTable::languageFromLocale_data()

@@ -14,6 +14,8 @@ private slots:
     void createUUIDIsCanonicalAndFresh();
     void fileSizeText_data();
     void fileSizeText();
+    void localizedFileSize_data();
+    void localizedFileSize();
     void fileDurationText_data();
     void fileDurationText();
     void fileResText_data();
@@ -69,6 +71,28 @@ void TestMMUtility::fileSizeText()
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
     QCOMPARE(MMUtility::stringFromFileSize(bytes), text);
+}
+
+// What the information panel shows follows the user's locale.
+void TestMMUtility::localizedFileSize_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("en") << u"en_US"_s << qint64(1500000) << u"1.5 MB"_s;
+    QTest::newRow("de") << u"de_DE"_s << qint64(1500000) << u"1,5 MB"_s;
+    QTest::newRow("de, bytes") << u"de_DE"_s << qint64(999) << u"999 Bytes"_s;
+}
+
+void TestMMUtility::localizedFileSize()
+{
+    QFETCH(QString, locale);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QLocale::setDefault(QLocale(locale));
+    const QString shown = MMUtility::localizedFileSize(bytes);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(shown, text);
 }
 
 void TestMMUtility::fileDurationText_data()
@@ -155,6 +179,8 @@ void TestMMUtility::utiNames_data()
     QTest::newRow("exr") << u"com.ilm.openexr-image"_s << u"OpenEXR"_s;
     QTest::newRow("ai") << u"com.adobe.illustrator.ai-image"_s << u"ADOBE AI"_s;
     QTest::newRow("psd") << u"com.adobe.photoshop-image"_s << u"ADOBE PSD"_s;
+    QTest::newRow("heif") << u"public.heif"_s << u"HEIF"_s;
+    QTest::newRow("avif") << u"public.avif"_s << u"AVIF"_s;
     QTest::newRow("raw root") << u"public.camera-raw-image"_s << u"CAMERA RAW"_s;
     // Some raw formats are TIFF containers; they still name themselves raw.
     QTest::newRow("canon cr2") << u"com.canon.cr2-raw-image"_s << u"CAMERA RAW"_s;
@@ -186,6 +212,8 @@ void TestMMUtility::groupTypes_data()
     QTest::newRow("gif") << u"com.compuserve.gif"_s << u"com.compuserve.gif"_s;
     QTest::newRow("bmp") << u"com.microsoft.bmp"_s << u"com.microsoft.bmp"_s;
     QTest::newRow("psd") << u"com.adobe.photoshop-image"_s << u"com.adobe.photoshop-image"_s;
+    QTest::newRow("heif") << u"public.heif"_s << u"public.heif"_s;
+    QTest::newRow("avif") << u"public.avif"_s << u"public.avif"_s;
     QTest::newRow("multipage tiff keeps its own type")
         << u"org.freedesktop.mime.image.x-tiff-multipage"_s
         << u"org.freedesktop.mime.image.x-tiff-multipage"_s;

@@ -54,7 +54,7 @@ MMImageView::MMImageView(QObject *parent) : QObject(parent)
 
 MMImageView::~MMImageView() = default;
 
-void MMImageView::setImage(const QImage &image, int rotationAngle)
+void MMImageView::setImage(const QImage &image, int rotationAngle, const QSize &pictureSize)
 {
     if (image.cacheKey() != m_image.cacheKey() || image.isNull()) {
         m_halves.clear();
@@ -67,6 +67,7 @@ void MMImageView::setImage(const QImage &image, int rotationAngle)
         m_copyWatcher.setFuture(QFuture<ScaledCopy>());
     }
     m_image = image;
+    m_pictureSize = pictureSize.isEmpty() ? image.size() : pictureSize;
     m_angle = rotationAngle;
     if (!m_image.isNull() && m_halves.empty() && m_halvesFor != m_image.cacheKey() &&
         std::max(m_image.width(), m_image.height()) / 2 >= kSmallestHalf) {
@@ -80,7 +81,7 @@ void MMImageView::setImage(const QImage &image, int rotationAngle)
 
 QSizeF MMImageView::originalSize() const
 {
-    const QSizeF size = m_image.size();
+    const QSizeF size = m_pictureSize;
     return swapsSides(normalizedAngle()) ? size.transposed() : size;
 }
 
@@ -128,7 +129,7 @@ int MMImageView::normalizedAngle() const
 
 QTransform MMImageView::transformWithRotationInDegrees() const
 {
-    const QSizeF unturned = QSizeF(m_image.size()) * m_zoom;
+    const QSizeF unturned = QSizeF(m_pictureSize) * m_zoom;
     QTransform transform;
     transform.translate(m_size.width() / 2, m_size.height() / 2);
     // Qt's y axis points down: a counter-clockwise turn on screen is a negative rotation.
@@ -146,6 +147,20 @@ MMImageView::CopyKey MMImageView::copyKey(qreal devicePixelRatio) const
 bool MMImageView::hasScaledCopy(qreal devicePixelRatio) const
 {
     return !m_image.isNull() && !m_copy.image.isNull() && m_copy.key == copyKey(devicePixelRatio);
+}
+
+double MMImageView::imageScale(qreal devicePixelRatio) const
+{
+    if (m_image.isNull())
+        return m_zoom * devicePixelRatio;
+    return m_zoom * devicePixelRatio * m_pictureSize.width() / m_image.width();
+}
+
+bool MMImageView::needsWholePicture(qreal devicePixelRatio) const
+{
+    // A little above one: a reduced image covers the fit, up to rounding.
+    return !m_image.isNull() && m_image.size() != m_pictureSize &&
+           imageScale(devicePixelRatio) > 1.01;
 }
 
 const QImage &MMImageView::sourceFor(double scale) const
@@ -179,7 +194,7 @@ void MMImageView::draw(QPainter &painter, const QRectF &exposed, bool smooth)
     // On whole device pixels, so that a copy or an image at zoom 1.0 is blitted one to one.
     const QPointF origin(std::round(m_origin.x() * ratio) / ratio,
                          std::round(m_origin.y() * ratio) / ratio);
-    const double scale = m_zoom * ratio;
+    const double scale = imageScale(ratio);
     if (scale < 1.0) {
         const CopyKey key = copyKey(ratio);
         if (!m_copy.image.isNull() && m_copy.key == key) {
@@ -193,8 +208,8 @@ void MMImageView::draw(QPainter &painter, const QRectF &exposed, bool smooth)
 
     const QImage &source = scale < 1.0 ? sourceFor(scale) : m_image;
     const QTransform sourceToClip =
-        QTransform::fromScale(double(m_image.width()) / source.width(),
-                              double(m_image.height()) / source.height()) *
+        QTransform::fromScale(double(m_pictureSize.width()) / source.width(),
+                              double(m_pictureSize.height()) / source.height()) *
         transformWithRotationInDegrees() * QTransform::fromTranslate(origin.x(), origin.y());
     bool invertible = false;
     const QTransform clipToSource = sourceToClip.inverted(&invertible);
@@ -224,9 +239,9 @@ void MMImageView::startCopy(const CopyKey &key)
 {
     m_copyPending = false;
     m_copyKey = key;
-    const QImage source = sourceFor(key.zoom * key.devicePixelRatio);
-    const QSize target = QSize(qRound(m_image.width() * key.zoom * key.devicePixelRatio),
-                               qRound(m_image.height() * key.zoom * key.devicePixelRatio))
+    const QImage source = sourceFor(imageScale(key.devicePixelRatio));
+    const QSize target = QSize(qRound(m_pictureSize.width() * key.zoom * key.devicePixelRatio),
+                               qRound(m_pictureSize.height() * key.zoom * key.devicePixelRatio))
                              .expandedTo(QSize(1, 1));
     m_copyWatcher.setFuture(QtConcurrent::run(scalingPool(), [source, target, key] {
         QImage image = source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -18,6 +18,10 @@ class QPainter;
 // are). It is not a widget: the image clip places it (its frame, in the clip's coordinates, is
 // kept in doubles and never rounded) and has it paint itself into the clip.
 //
+// The image may be a reduced copy of the picture (a photo read for the image area's size): the
+// zoom refers to the picture, and needsWholePicture says when the zoom wants more pixels than the
+// copy holds.
+//
 // Painting never scales the whole image per frame. Zoomed out, it blits a copy scaled to the
 // zoom and turned, made on a worker thread; until that copy is ready it draws from the nearest
 // of a set of pre-scaled halves (made on a worker when the image is set), or from the image
@@ -36,11 +40,16 @@ public:
     explicit MMImageView(QObject *parent = nullptr);
     ~MMImageView() override;
 
-    // A null image empties the view.
-    void setImage(const QImage &image, int rotationAngle);
+    // A null image empties the view. The image may be a reduced copy of a picture of
+    // `pictureSize` pixels (by default its own size): the zoom and the frame refer to the picture.
+    void setImage(const QImage &image, int rotationAngle, const QSize &pictureSize = {});
     const QImage &image() const { return m_image; }
-    // The pixel size as seen on screen: width and height exchanged at 90 and 270 degrees.
+    // The picture's pixel size as seen on screen: width and height exchanged at 90 and 270
+    // degrees.
     QSizeF originalSize() const;
+    // Whether the current zoom at this pixel ratio shows more pixels than a reduced image holds:
+    // the whole picture should be set.
+    bool needsWholePicture(qreal devicePixelRatio) const;
     double zoom() const { return m_zoom; }
     // Factors outside kMinimumZoom ... kMaximumZoom are refused (false) and change nothing.
     bool setZoom(double factor);
@@ -96,8 +105,11 @@ private:
     void halvesFinished();
     // The smallest of the image and its halves that still holds `scale` pixels per image pixel.
     const QImage &sourceFor(double scale) const;
+    // Device pixels per pixel of the image held (not of the picture) at the current zoom.
+    double imageScale(qreal devicePixelRatio) const;
 
     QImage m_image;
+    QSize m_pictureSize;
     int m_angle = 0;
     double m_zoom = 1.0;
     QColor m_backgroundColor;

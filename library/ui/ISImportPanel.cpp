@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeDatabase>
@@ -37,6 +38,8 @@ ISImportPanel::ISImportPanel(QWidget *parent) : QFileDialog(parent)
     setWindowTitle(qtTrId("IDS_IMPORT_MEIDA"));
     setLabelText(QFileDialog::Accept, qtTrId("IDS_IMPORT_MEIDA"));
     setLabelText(QFileDialog::Reject, qtTrId("IDS_CANCEL"));
+    // One readable entry ("Photos"), not the list of every pattern behind it.
+    setOption(QFileDialog::HideNameFilterDetails);
     setNameFilter(supportedNameFilter());
     // The user's pictures, not wherever the program happened to be started from.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -164,6 +167,27 @@ QString ISImportPanel::albumName() const
 
 void ISImportPanel::accept()
 {
+    // Return on a folder path typed into the name field goes into that folder, as in every file
+    // panel; the Import button, or Return in the list, imports the chosen folders.
+    if (auto *name = findChild<QLineEdit *>(u"fileNameEdit"_s); name && name->hasFocus()) {
+        const QString typed = name->text().trimmed();
+        if (!typed.isEmpty()) {
+            const QString path =
+                QDir(directory())
+                    .absoluteFilePath(QDir::fromNativeSeparators(
+                        typed.startsWith(u'~') ? QDir::homePath() + typed.mid(1) : typed));
+            if (QFileInfo(path).isDir()) {
+                setDirectory(path);
+                name->clear();
+                // Typing selected the folder in the list it was typed in; that is left behind.
+                const QList<QAbstractItemView *> views = findChildren<QAbstractItemView *>();
+                for (QAbstractItemView *view : views)
+                    if (view->selectionModel())
+                        view->selectionModel()->clearSelection();
+                return;
+            }
+        }
+    }
     // QFileDialog's own accept() would open a chosen folder instead of returning it.
     const QStringList chosen = selectedFiles();
     if (chosen.isEmpty())
@@ -180,9 +204,20 @@ QString ISImportPanel::supportedNameFilter()
 {
     QStringList patterns;
     const QList<QMimeType> types = QMimeDatabase().allMimeTypes();
-    for (const QMimeType &type : types)
-        if (MMUtility::isSupportedUTI(ISTypeDatabase::typeIdentifierForMimeType(type)))
+    // Photos the vault can show: pictures a decoder here reads, camera raw files, HEIF and AVIF;
+    // not vector drawings or 3-D scenes, which the type database also files under images.
+    QStringList decodable;
+    for (const QByteArray &name : QImageReader::supportedMimeTypes())
+        decodable.append(QString::fromLatin1(name));
+    decodable += {u"image/heif"_s, u"image/heic"_s, u"image/avif"_s};
+    for (const QMimeType &type : types) {
+        const QString identifier = ISTypeDatabase::typeIdentifierForMimeType(type);
+        if (!MMUtility::isSupportedUTI(identifier) || type.inherits(u"image/svg+xml"_s))
+            continue;
+        if (decodable.contains(type.name()) ||
+            ISTypeDatabase::conformsTo(identifier, u"public.camera-raw-image"_s))
             patterns += type.globPatterns();
+    }
     patterns.sort();
     patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
     // Parentheses would end the pattern list early.

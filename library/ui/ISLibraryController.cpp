@@ -12,7 +12,8 @@ using namespace Qt::StringLiterals;
 ISLibraryController::ISLibraryController(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"ISLibraryController"_s);
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the keys it routes when given the focus, but is no stop of its own for Tab.
+    setFocusPolicy(Qt::ClickFocus);
     m_libraryViewController = new ISLibraryViewController(this);
     m_libraryViewController->setGeometry(rect());
     m_libraryViewController->setDelegate(this);
@@ -160,6 +161,12 @@ void ISLibraryController::slideshow(QAction *sender)
         m_libraryViewController->slideshow(sender);
 }
 
+void ISLibraryController::selectAll(QAction *sender)
+{
+    if (!m_previewActive)
+        m_libraryViewController->selectAll(sender);
+}
+
 void ISLibraryController::menuNeedsUpdate(QMenu *menu)
 {
     if (!m_previewActive)
@@ -182,8 +189,13 @@ bool ISLibraryController::validateMenuItem(const QAction *item) const
     case ISMenuAction::NewAlbum:
     case ISMenuAction::AddToAlbum:
         return !m_previewActive;
+    case ISMenuAction::SelectAll:
+        return !m_previewActive && m_libraryViewController->validateMenuItem(item);
     case ISMenuAction::OrderBy:
-        return true;
+        // The preview sorts its own list; the library view says whether its source sorts.
+        if (m_previewActive)
+            return true;
+        break;
     default:
         break;
     }

@@ -81,6 +81,8 @@ public:
     virtual void rotateLeft(QAction *sender);
     virtual void rotateRight(QAction *sender);
     virtual void slideshow(QAction *sender);
+    // Every item of the grid; the preview has nothing to select.
+    virtual void selectAll(QAction *sender);
     // A library menu is about to open.
     virtual void menuNeedsUpdate(QMenu *menu);
     // Whether a menu item is enabled while the library can be used.

@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
+#include <QSplitter>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +47,21 @@ ISLibraryOutlineView::ISLibraryOutlineView(QWidget *parent)
 
     connect(this, &QTreeView::expanded, this, &ISLibraryOutlineView::sectionExpanded);
 
+    // The albums row's add button, as a real button over the drawn one: reached with Tab,
+    // pressed with Space, and named for screen readers.
+    m_addAlbumButn = new QToolButton(this);
+    m_addAlbumButn->setObjectName(u"addAlbumButn"_s);
+    m_addAlbumButn->setAutoRaise(true);
+    m_addAlbumButn->setFocusPolicy(Qt::TabFocus);
+    m_addAlbumButn->setToolTip(qtTrId("IDS_NEW_ALBUM"));
+    m_addAlbumButn->setAccessibleName(qtTrId("IDS_NEW_ALBUM"));
+    connect(m_addAlbumButn, &QToolButton::clicked, this, &ISLibraryOutlineView::newAlbum);
+    for (const auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, change, this, &ISLibraryOutlineView::placeAddAlbumButton,
+                Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            &ISLibraryOutlineView::placeAddAlbumButton, Qt::QueuedConnection);
+
     {
         QScopedValueRollback building(m_buildingView, true);
         m_model->buildSections();
@@ -57,6 +74,37 @@ ISLibraryOutlineView::ISLibraryOutlineView(QWidget *parent)
 }
 
 ISLibraryOutlineView::~ISLibraryOutlineView() = default;
+
+void ISLibraryOutlineView::placeAddAlbumButton()
+{
+    // Beside the list rather than inside it: screen readers see a list's rows, not its children.
+    // Not in a splitter either, which would make it a pane of its own.
+    QWidget *host = parentWidget();
+    while (host && qobject_cast<QSplitter *>(host))
+        host = host->parentWidget();
+    if (!host)
+        return;
+    if (m_addAlbumButn->parentWidget() != host) {
+        m_addAlbumButn->setParent(host);
+        setTabOrder(this, m_addAlbumButn);
+    }
+    const QRect place = buttonRect(m_model->sectionIndex(MMChildNode::AlbumsSection));
+    m_addAlbumButn->setGeometry(QRect(viewport()->mapTo(host, place.topLeft()), place.size()));
+    m_addAlbumButn->setVisible(!place.isEmpty() && isVisibleTo(host));
+    m_addAlbumButn->raise();
+}
+
+void ISLibraryOutlineView::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    placeAddAlbumButton();
+}
+
+void ISLibraryOutlineView::scrollContentsBy(int dx, int dy)
+{
+    QTreeView::scrollContentsBy(dx, dy);
+    placeAddAlbumButton();
+}
 
 QModelIndex ISLibraryOutlineView::selectedIndex() const
 {

@@ -5,6 +5,8 @@
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
+class QToolButton;
+
 class ISLibraryOutlineView;
 class ISSourceTreeModel;
 class MMImageAndTextCell;
@@ -103,6 +105,8 @@ public:
     // The square of the row's round button, in viewport coordinates; empty when the row shows
     // none.
     QRect buttonRect(const QModelIndex &index) const;
+    // The albums row's add button as a widget (for the keyboard and screen readers).
+    QToolButton *addAlbumButn() const { return m_addAlbumButn; }
 
     using QTreeView::edit;
 
@@ -111,6 +115,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
     void drawBranches(QPainter *painter, const QRect &rect,
                       const QModelIndex &index) const override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -134,9 +140,11 @@ private:
     void removeAlbumNodes(const QStringList &albumIDs);
     void renameAlbum(const QPersistentModelIndex &index, const QString &title);
     void setPressedButton(const QModelIndex &index);
+    void placeAddAlbumButton();
 
     ISSourceTreeModel *m_model;
     MMImageAndTextCell *m_cell;
+    QToolButton *m_addAlbumButn = nullptr;
     ISLibraryOutlineViewDelegate *m_delegate = nullptr;
     // While one is set, selection changes are the sidebar's own and are not reported.
     bool m_buildingView = false;

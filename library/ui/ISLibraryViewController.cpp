@@ -33,6 +33,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +50,26 @@ namespace {
 
 // The zoom slider works in hundredths of the grid's zoom value.
 constexpr int kZoomScale = 100;
+
+// The icon with a clearly faded greyed-out state: the style's own disabled mode barely changes
+// grey outline icons such as the heart and the trash.
+QIcon withFadedDisabledState(const QIcon &icon, const QSize &size)
+{
+    QIcon result;
+    for (const qreal scale : {1.0, 2.0}) {
+        const QPixmap normal = icon.pixmap(size, scale);
+        result.addPixmap(normal, QIcon::Normal);
+        QPixmap faded(normal.size());
+        faded.setDevicePixelRatio(normal.devicePixelRatio());
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(0.3);
+        painter.drawPixmap(0, 0, normal);
+        painter.end();
+        result.addPixmap(faded, QIcon::Disabled);
+    }
+    return result;
+}
 
 QIcon buttonIcon(const QWidget *widget, const char *themeName, QStyle::StandardPixmap fallback)
 {
@@ -143,9 +165,19 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     m_ui->deleteButn->setIcon(buttonIcon(this, "edit-delete", QStyle::SP_TrashIcon));
     m_ui->mailButn->setIcon(buttonIcon(this, "mail-send", QStyle::SP_ArrowForward));
     m_ui->exportButn->setIcon(buttonIcon(this, "document-save-as", QStyle::SP_DialogSaveButton));
+    // The heart comes and goes with the source; its place stays, so the count and the slider
+    // beside it do not move.
+    QSizePolicy heartPolicy = m_ui->favoritesButn->sizePolicy();
+    heartPolicy.setRetainSizeWhenHidden(true);
+    m_ui->favoritesButn->setSizePolicy(heartPolicy);
+    // Its width does not follow its text: a longer count does not push the slider.
+    m_ui->descField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_ui->descField->setAlignment(Qt::AlignCenter);
     for (QToolButton *button : {m_ui->infoButn, m_ui->favoritesButn, m_ui->restoreButn,
-                                m_ui->deleteButn, m_ui->mailButn, m_ui->exportButn})
+                                m_ui->deleteButn, m_ui->mailButn, m_ui->exportButn}) {
         button->setAutoRaise(true);
+        button->setIcon(withFadedDisabledState(button->icon(), button->iconSize()));
+    }
 
     // The sidebar keeps its width when the window grows; the grid takes the rest.
     m_ui->splitter->setStretchFactor(0, 0);
@@ -170,6 +202,14 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
     connect(m_ui->zoomSlider, &QSlider::valueChanged, this, &ISLibraryViewController::zoomValue);
 
     m_ui->searchField->setPlaceholderText(qtTrId("IDS_SEARCH"));
+    // Names for screen readers: the buttons by what their tool tips say.
+    m_ui->searchField->setAccessibleName(qtTrId("IDS_SEARCH"));
+    m_ui->zoomSlider->setAccessibleName(qtTrId("IDS_ACCESSIBLE_THUMBNAIL_SIZE"));
+    m_ui->browserView->setAccessibleName(qtTrId("IDS_ACCESSIBLE_PHOTO_GRID"));
+    m_ui->libraryOutlineView->setAccessibleName(qtTrId("IDS_ACCESSIBLE_SOURCES"));
+    for (QToolButton *button :
+         {m_ui->infoButn, m_ui->favoritesButn, m_ui->deleteButn, m_ui->mailButn, m_ui->exportButn})
+        button->setAccessibleName(button->toolTip());
     m_ui->searchField->installEventFilter(this);
     connect(m_ui->searchField, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (text.isEmpty())
@@ -268,8 +308,20 @@ void ISLibraryViewController::setCommandCenter(ISCommandCenter *commands)
             performCommand(which, sender);
         });
     }
+    // The empty library's Import button is the Import command: greyed out while it cannot run.
+    disconnect(m_importEnabling);
+    if (QAction *import = commands->action(ISMenuAction::Import)) {
+        m_emptyState->importButn()->setEnabled(import->isEnabled());
+        m_importEnabling = connect(import, &QAction::enabledChanged, m_emptyState->importButn(),
+                                   &QPushButton::setEnabled);
+    }
     updateSortItems();
     updateEmptyState();
+}
+
+QLineEdit *ISLibraryViewController::searchField() const
+{
+    return m_ui->searchField;
 }
 
 ISCommandCenter *ISLibraryViewController::commandCenter() const
@@ -683,7 +735,9 @@ void ISLibraryViewController::importEnded(ISImportController *controller)
     if (!sidebar->selectedNode())
         sidebar->selectNode(ISLibraryLoader::AllMediaSource); // its load brings the new photos
     else if (!m_forgotten && // if forgotten, the load after the unlock brings them
-             selectedSourceType() == ISLibraryLoader::AllMediaSource && !result.isEmpty())
+             !result.isEmpty() &&
+             (selectedSourceType() == ISLibraryLoader::AllMediaSource ||
+              isShowingAlbum(controller->importAlbumID())))
         m_media.addObjects(result); // in their sorted places, the search in force
     // Locked: the originals stay, and nothing of the import is kept for a question.
     if (controller->importType() == ISImportController::kImportFilesAndFolders && !m_forgotten) {
@@ -694,6 +748,13 @@ void ISLibraryViewController::importEnded(ISImportController *controller)
         if (!m_delegate || !m_delegate->isLibraryLocked(this))
             showFinishAlert();
     }
+}
+
+bool ISLibraryViewController::isShowingAlbum(const QString &albumID) const
+{
+    const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
+    return !albumID.isEmpty() && node && selectedSourceType() == ISLibraryLoader::AlbumSource &&
+           node->representedObject() == albumID;
 }
 
 namespace {
@@ -825,6 +886,9 @@ void ISLibraryViewController::popoverDidClose(ISPopover *popover)
 
 void ISLibraryViewController::orderBy(QAction *sender)
 {
+    // The albums section keeps its albums in the store's order.
+    if (!canPerform(ISMenuAction::OrderBy))
+        return;
     m_media.setSortMode(sender ? sender->data().toInt() : 0);
     updateSortItems();
 }
@@ -835,6 +899,16 @@ void ISLibraryViewController::updateSortItems()
         return;
     for (QAction *item : m_commands->actions(ISMenuAction::OrderBy))
         item->setChecked(item->data().toInt() == m_media.sortMode());
+}
+
+void ISLibraryViewController::selectAll(QAction *sender)
+{
+    (void)sender;
+    if (!canPerform(ISMenuAction::SelectAll))
+        return;
+    QList<int> rows(m_media.count());
+    std::iota(rows.begin(), rows.end(), 0);
+    m_media.setSelectionIndexes(rows);
 }
 
 void ISLibraryViewController::slideshow(QAction *sender)
@@ -863,6 +937,8 @@ bool ISLibraryViewController::canPerform(ISMenuAction command) const
         return selected && !albums && !deleted;
     case ISMenuAction::OrderBy:
         return !albums;
+    case ISMenuAction::SelectAll:
+        return m_media.count() > 0 && !isLoading();
     case ISMenuAction::Import:
         return !isImporting();
     case ISMenuAction::PlaySlideshow:
@@ -1226,12 +1302,18 @@ void ISLibraryViewController::addToAlbum(QAction *sender)
 void ISLibraryViewController::newAlbum(QAction *sender)
 {
     (void)sender;
+    beginNewAlbum(true);
+}
+
+void ISLibraryViewController::beginNewAlbum(bool withSelectedPhotos)
+{
     if (m_albumWindowController)
         return; // one is open already
     const int shown = selectedSourceType();
     const int sourceType = shown < 0 ? int(ISLibraryLoader::AllMediaSource) : shown;
     const QStringList mediaIDs = sourceType == ISLibraryLoader::AllAlbumsSource ||
-                                         sourceType == ISLibraryLoader::RecentlyDeletedSource
+                                         sourceType == ISLibraryLoader::RecentlyDeletedSource ||
+                                         !withSelectedPhotos
                                      ? QStringList()
                                      : m_media.selectedIdentifiers();
     auto *sheet = new ISNewAlbumWindowController(this);
@@ -1383,8 +1465,9 @@ void ISLibraryViewController::batchEnded(ISBatchProcessController *controller, i
             ISBatchProcessSheet::composeMail(window(), processed);
         break;
     case ISBatchProcessController::ExportFiles:
-        if (!processed.error.isNull())
-            showAlert(processed.error.description, processed.error.failureReason);
+        // The sheet names the photos refused as damaged, too.
+        if (!cancelled)
+            ISBatchProcessSheet::showExportResult(window(), processed);
         break;
     case ISBatchProcessController::DeleteSourceFiles:
         if (!processed.error.isNull())
@@ -1733,7 +1816,9 @@ bool ISLibraryViewController::outlineView(ISLibraryOutlineView *outlineView, int
     (void)outlineView;
     switch (action) {
     case NewAlbumAction:
-        newAlbum(nullptr);
+        // The sidebar's add button makes an empty album; the photos chosen in the grid stay
+        // where they are.
+        beginNewAlbum(false);
         return false;
     case RemoveAlbumAction:
         return selectedNode && deleteAlbum_2(selectedNode->representedObject());

@@ -25,6 +25,7 @@
 #include <memory>
 
 class QAction;
+class QLineEdit;
 class QMenu;
 class QMessageBox;
 class QTimer;
@@ -105,6 +106,7 @@ public:
     ISMediaArrayController *mediaArrayController() { return &m_media; }
     ISLibraryLoader *loader() { return &m_loader; }
     ISLibraryOutlineView *libraryOutlineView() const;
+    QLineEdit *searchField() const;
     ISImageBrowserView *browserView() const;
     // The source type of the sidebar's selected node; -1 when none is selected.
     int selectedSourceType() const;
@@ -152,6 +154,7 @@ public:
     // The sender's data is the sort mode.
     void orderBy(QAction *sender);
     void slideshow(QAction *sender);
+    void selectAll(QAction *sender = nullptr);
     // Opens the selected photos in the preview.
     void openMediaObject();
     // Deletes the selected photos from the vault; in the albums section, removes the albums.
@@ -302,6 +305,8 @@ private:
     // The question, window-modal on the window; `confirmed` runs only when the user confirms.
     void confirm(const ISLibraryConfirmation &confirmation, std::function<void()> confirmed);
     void carryOut(const Deletion &deletion);
+    // The new album sheet; the album gets the selected photos when asked and the source has them.
+    void beginNewAlbum(bool withSelectedPhotos);
     void newAlbumSheetDidEnd(const QString &name, int sourceType, const QStringList &mediaIDs);
     void requestBatch(int operation);
     void startBatch(const QStringList &mediaIDs, int operation);
@@ -311,6 +316,8 @@ private:
     void dropPasswordController(ISPasswordController *controller);
     void showAlert(const QString &message, const QString &informativeText);
     void importEnded(ISImportController *controller);
+    // Whether the grid shows that album now.
+    bool isShowingAlbum(const QString &albumID) const;
     // The end of an import: what was stored, what was left out and why, and the question about
     // the originals of the photos stored. With a failed save, nothing counts as stored.
     void showFinishAlert(const ISError &saveError = {});
@@ -326,6 +333,7 @@ private:
     ISCaptureDatePass m_captureDates;
     ISSlideshowRunner m_slideshow;
     QTimer *m_loadingTimer = nullptr;
+    QMetaObject::Connection m_importEnabling;
     ISEmptyStateView *m_emptyState = nullptr;
 
     QPointer<QMessageBox> m_confirmation;

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QMessageBox>
+#include <QTimer>
 
 ISNewAlbumWindowController::ISNewAlbumWindowController(QWidget *parent)
     : ISModalWindow(parent ? parent->window() : nullptr),
@@ -69,8 +70,9 @@ void ISNewAlbumWindowController::textDidChange(const QString &text)
 
 void ISNewAlbumWindowController::ok()
 {
-    // Return while an alert is up belongs to the alert.
-    if (m_alert)
+    // Return while an alert is up belongs to the alert; Return without a name does what the
+    // greyed-out OK button does.
+    if (m_alert || !m_ui->okButn->isEnabled())
         return;
 
     // Spaces and letter case are the user's: "Holiday " is another name than "Holiday".
@@ -105,9 +107,9 @@ void ISNewAlbumWindowController::showAlert(const QString &message)
         closeAlert();
         // The refused name is selected, so that the next one typed replaces it. Qt drops the
         // selection of a field whose window lost the keyboard, so it is made again when the
-        // dialog has it back.
+        // dialog has it back, also when the window system hands it back after this.
         m_ui->albumField->selectAll();
-        m_selectNameOnActivation = !isActiveWindow();
+        m_selectNameOnActivation = true;
     });
     m_alert->open();
 }
@@ -117,7 +119,8 @@ void ISNewAlbumWindowController::changeEvent(QEvent *event)
     ISModalWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_selectNameOnActivation) {
         m_selectNameOnActivation = false;
-        m_ui->albumField->selectAll();
+        // After the field has the keyboard back, which may come after the activation.
+        QTimer::singleShot(0, m_ui->albumField, &QLineEdit::selectAll);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 ISBatchProcessSheet::ISBatchProcessSheet(QWidget *window) : m_window(window) {}
@@ -78,11 +79,9 @@ void ISBatchProcessSheet::endProgressSheet()
     progress->deleteLater();
 }
 
-bool ISBatchProcessSheet::composeMail(QWidget *window, const ISBatchProcessed &processed)
+namespace {
+void showMailAlert(QWidget *window, const QString &error)
 {
-    QString error;
-    if (ISBatchProcessController::composeMail(processed, &error))
-        return true;
     auto *alert = new QMessageBox(QMessageBox::Warning, QString(), error, QMessageBox::NoButton,
                                   window, Qt::Sheet);
     alert->setObjectName(QStringLiteral("mailAlert"));
@@ -90,5 +89,43 @@ bool ISBatchProcessSheet::composeMail(QWidget *window, const ISBatchProcessed &p
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     alert->open();
+}
+} // namespace
+
+bool ISBatchProcessSheet::composeMail(QWidget *window, const ISBatchProcessed &processed)
+{
+    QString error;
+    // The alert of a mail program that fails after its start comes later, on the same window.
+    const auto failedLater = [window = QPointer<QWidget>(window)](const QString &text) {
+        if (window)
+            showMailAlert(window, text);
+    };
+    if (ISBatchProcessController::composeMail(processed, &error, window, failedLater))
+        return true;
+    showMailAlert(window, error);
     return false;
+}
+
+void ISBatchProcessSheet::showExportResult(QWidget *window, const ISBatchProcessed &processed)
+{
+    const int count = int(processed.items.size());
+    const bool none = count == 0;
+    auto *alert = new QMessageBox(none ? QMessageBox::Warning : QMessageBox::Information, QString(),
+                                  none ? qtTrId("IDS_EXPORT_NONE_WRITTEN")
+                                       : qtTrId("IDS_EXPORT_WRITTEN", count)
+                                             .arg(QDir::toNativeSeparators(processed.exportFolder)),
+                                  QMessageBox::NoButton, window, Qt::Sheet);
+    alert->setObjectName(QStringLiteral("exportAlert"));
+    QStringList notes;
+    if (!processed.renamedFiles.isEmpty())
+        notes.append(qtTrId("IDS_EXPORT_RENAMED", int(processed.renamedFiles.size()))
+                         .arg(processed.renamedFiles.join(QStringLiteral(", "))));
+    // Photos refused as damaged, by name.
+    if (!processed.error.isNull())
+        notes.append(processed.error.description + u'\n' + processed.error.failureReason);
+    alert->setInformativeText(notes.join(QStringLiteral("\n\n")));
+    alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    alert->open();
 }

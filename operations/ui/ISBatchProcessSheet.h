@@ -33,6 +33,9 @@ public:
     // Hands the images of a finished mail operation to the mail program; when that fails, an
     // alert sheet on the window tells the user why. The result of the hand-over.
     static bool composeMail(QWidget *window, const ISBatchProcessed &processed);
+    // After an export: where the photos were written, how many, and which got a new name because
+    // theirs was taken; or that none could be written. A window-modal alert opened with open().
+    static void showExportResult(QWidget *window, const ISBatchProcessed &processed);
 
 private:
     QPointer<QWidget> m_window;

@@ -147,6 +147,6 @@ void ISLibraryInformationViewController::gatheringFinished(const ISLibraryInfo &
     m_infoCollectionView->show();
     m_totalFilesField->setText(ISMediaObject::photoCountText(info.fileCount()));
     m_totalFilesField->show();
-    m_totalSizeField->setText(MMUtility::stringFromFileSize(info.fileTotalSize()));
+    m_totalSizeField->setText(MMUtility::localizedFileSize(info.fileTotalSize()));
     m_totalSizeField->show();
 }

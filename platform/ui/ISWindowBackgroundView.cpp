@@ -8,8 +8,11 @@ ISWindowBackgroundView::ISWindowBackgroundView(QWidget *parent) : QWidget(parent
 {
     QPalette palette = this->palette();
     const QColor text = QColor::fromRgbF(0.9f, 0.9f, 0.9f);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::ButtonText, text);
+    // Only the active and inactive texts: greyed-out controls keep their dimmer colour.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+    }
     setPalette(palette);
 }
 

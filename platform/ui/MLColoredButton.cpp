@@ -75,6 +75,11 @@ void MLColoredButton::paintEvent(QPaintEvent *event)
     QPainterPath path;
     path.addRoundedRect(frame, 5, 5);
     painter.fillPath(path, currentFillColor());
+    // Reached with the keyboard: a ring shows where Space would press.
+    if (hasFocus()) {
+        painter.setPen(QPen(currentTextColor(), 1.5));
+        painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 4, 4);
+    }
     painter.setPen(currentTextColor());
     painter.setFont(font());
     painter.drawText(frame, int(m_alignment | Qt::AlignVCenter) | Qt::TextWordWrap, text());

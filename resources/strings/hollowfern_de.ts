@@ -240,10 +240,10 @@
         <translation>Stoppen</translation>
     </message>
     <message id="IDS_IMPORT_PROGRESS" numerus="yes">
-        <source>%1 of %n photo(s)</source>
+        <source>%L1 of %Ln photo(s)</source>
         <translation>
-            <numerusform>%1 von %n Foto</numerusform>
-            <numerusform>%1 von %n Fotos</numerusform>
+            <numerusform>%L1 von %Ln Foto</numerusform>
+            <numerusform>%L1 von %Ln Fotos</numerusform>
         </translation>
     </message>
     <message id="IDS_SEALING_PROGRESS" numerus="yes">
@@ -629,6 +629,28 @@
         <source>They were opened with Hollowfern. The originals stay where they are until you choose to delete them.</source>
         <translation>Sie wurden mit Hollowfern geöffnet. Die Originale bleiben, wo sie sind, bis Sie sie löschen.</translation>
     </message>
+    <message id="IDS_HELP_PAGE_NOT_OPENED">
+        <source>The page could not be opened: no web browser is set up. Set up a web browser and try again.</source>
+        <translation>Die Seite konnte nicht geöffnet werden: Es ist kein Webbrowser eingerichtet. Richten Sie einen Webbrowser ein und versuchen Sie es erneut.</translation>
+    </message>
+    <message id="IDS_EXPORT_WRITTEN" numerus="yes">
+        <source>%Ln photo(s) exported to “%1”.</source>
+        <translation>
+            <numerusform>%Ln Foto nach „%1“ exportiert.</numerusform>
+            <numerusform>%Ln Fotos nach „%1“ exportiert.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_EXPORT_RENAMED" numerus="yes">
+        <source>A name was taken there, so %n photo(s) got a new name: %1</source>
+        <translation>
+            <numerusform>Ein Name war dort schon vergeben, deshalb erhielt %n Foto einen neuen Namen: %1</numerusform>
+            <numerusform>Namen waren dort schon vergeben, deshalb erhielten %n Fotos neue Namen: %1</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_EXPORT_NONE_WRITTEN">
+        <source>No photo could be exported.</source>
+        <translation>Es konnte kein Foto exportiert werden.</translation>
+    </message>
     <message id="IDS_MAIL_NO_COMPOSER">
         <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
         <translation>Es konnte kein E-Mail-Programm zum Senden der Fotos gestartet werden. Installieren oder richten Sie ein E-Mail-Programm ein (zum Beispiel über xdg-email) und versuchen Sie es erneut.</translation>
@@ -654,17 +676,17 @@
         <translation>Alben</translation>
     </message>
     <message id="IDS_PHOTO_COUNT" numerus="yes">
-        <source>%n photo(s)</source>
+        <source>%Ln photo(s)</source>
         <translation>
-            <numerusform>%n Foto</numerusform>
-            <numerusform>%n Fotos</numerusform>
+            <numerusform>%Ln Foto</numerusform>
+            <numerusform>%Ln Fotos</numerusform>
         </translation>
     </message>
     <message id="IDS_ALBUM_COUNT" numerus="yes">
-        <source>%n album(s)</source>
+        <source>%Ln album(s)</source>
         <translation>
-            <numerusform>%n Album</numerusform>
-            <numerusform>%n Alben</numerusform>
+            <numerusform>%Ln Album</numerusform>
+            <numerusform>%Ln Alben</numerusform>
         </translation>
     </message>
     <message id="IDS_INFORMATION">
@@ -686,6 +708,26 @@
     <message id="IDS_EXPORT">
         <source>Export</source>
         <translation>Exportieren</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_THUMBNAIL_SIZE">
+        <source>Thumbnail size</source>
+        <translation>Miniaturgröße</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_PHOTO_GRID">
+        <source>Photos</source>
+        <translation>Fotos</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_SOURCES">
+        <source>Library</source>
+        <translation>Mediathek</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_PHOTO_STRIP">
+        <source>All photos of the preview</source>
+        <translation>Alle Fotos der Vorschau</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_PHOTO">
+        <source>Photo</source>
+        <translation>Foto</translation>
     </message>
     <message id="IDS_SEARCH">
         <source>Search</source>
@@ -1143,6 +1185,10 @@
     <message id="IDS_MENU_ALBUM">
         <source>Album</source>
         <translation>Album</translation>
+    </message>
+    <message id="IDS_MENU_SELECT_ALL">
+        <source>Select All</source>
+        <translation>Alles auswählen</translation>
     </message>
     <message id="IDS_MENU_SLIDESHOW">
         <source>Slideshow</source>

@@ -336,10 +336,10 @@
         <translation>Stop</translation>
     </message>
     <message id="IDS_IMPORT_PROGRESS" numerus="yes">
-        <source>%1 of %n photo(s)</source>
+        <source>%L1 of %Ln photo(s)</source>
         <translation>
-            <numerusform>%1 of %n photo</numerusform>
-            <numerusform>%1 of %n photos</numerusform>
+            <numerusform>%L1 of %Ln photo</numerusform>
+            <numerusform>%L1 of %Ln photos</numerusform>
         </translation>
     </message>
     <message id="IDS_SEALING_PROGRESS" numerus="yes">
@@ -733,6 +733,28 @@
         <source>They were opened with Hollowfern. The originals stay where they are until you choose to delete them.</source>
         <translation>They were opened with Hollowfern. The originals stay where they are until you choose to delete them.</translation>
     </message>
+    <message id="IDS_HELP_PAGE_NOT_OPENED">
+        <source>The page could not be opened: no web browser is set up. Set up a web browser and try again.</source>
+        <translation>The page could not be opened: no web browser is set up. Set up a web browser and try again.</translation>
+    </message>
+    <message id="IDS_EXPORT_WRITTEN" numerus="yes">
+        <source>%Ln photo(s) exported to “%1”.</source>
+        <translation>
+            <numerusform>%Ln photo exported to “%1”.</numerusform>
+            <numerusform>%Ln photos exported to “%1”.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_EXPORT_RENAMED" numerus="yes">
+        <source>A name was taken there, so %n photo(s) got a new name: %1</source>
+        <translation>
+            <numerusform>A name was taken there, so %n photo got a new name: %1</numerusform>
+            <numerusform>Names were taken there, so %n photos got new names: %1</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_EXPORT_NONE_WRITTEN">
+        <source>No photo could be exported.</source>
+        <translation>No photo could be exported.</translation>
+    </message>
     <message id="IDS_MAIL_NO_COMPOSER">
         <source>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</source>
         <translation>No mail program could be started to send the photos. Install or set up a mail program (for example through xdg-email) and try again.</translation>
@@ -758,17 +780,17 @@
         <translation>albums</translation>
     </message>
     <message id="IDS_PHOTO_COUNT" numerus="yes">
-        <source>%n photo(s)</source>
+        <source>%Ln photo(s)</source>
         <translation>
-            <numerusform>%n photo</numerusform>
-            <numerusform>%n photos</numerusform>
+            <numerusform>%Ln photo</numerusform>
+            <numerusform>%Ln photos</numerusform>
         </translation>
     </message>
     <message id="IDS_ALBUM_COUNT" numerus="yes">
-        <source>%n album(s)</source>
+        <source>%Ln album(s)</source>
         <translation>
-            <numerusform>%n album</numerusform>
-            <numerusform>%n albums</numerusform>
+            <numerusform>%Ln album</numerusform>
+            <numerusform>%Ln albums</numerusform>
         </translation>
     </message>
     <message id="IDS_INFORMATION">
@@ -802,6 +824,26 @@
     <message id="IDS_NEXT_PHOTO">
         <source>Next Photo</source>
         <translation>Next Photo</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_THUMBNAIL_SIZE">
+        <source>Thumbnail size</source>
+        <translation>Thumbnail size</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_PHOTO_GRID">
+        <source>Photos</source>
+        <translation>Photos</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_SOURCES">
+        <source>Library</source>
+        <translation>Library</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_PHOTO_STRIP">
+        <source>All photos of the preview</source>
+        <translation>All photos of the preview</translation>
+    </message>
+    <message id="IDS_ACCESSIBLE_PHOTO">
+        <source>Photo</source>
+        <translation>Photo</translation>
     </message>
     <message id="IDS_SEARCH">
         <source>Search</source>
@@ -1295,6 +1337,10 @@
     <message id="IDS_MENU_ALBUM">
         <source>Album</source>
         <translation>Album</translation>
+    </message>
+    <message id="IDS_MENU_SELECT_ALL">
+        <source>Select All</source>
+        <translation>Select All</translation>
     </message>
     <message id="IDS_MENU_SLIDESHOW">
         <source>Slideshow</source>

@@ -1,3 +1,4 @@
+#include "ISFakeProgram.h"
 #include "ISTestSandbox.h"
 
 #include "app/GuideWindowController.h"
@@ -5,7 +6,6 @@
 #include "platform/ACURL.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -78,20 +78,6 @@ quint16 closedPort()
     server.close();
     return port;
 }
-
-// Receives what would have gone to the user's web browser.
-class URLCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
-const QStringList kCaughtSchemes = {u"http"_s, u"https"_s, u"file"_s, u"javascript"_s, u"mailto"_s};
 
 } // namespace
 
@@ -232,14 +218,18 @@ void TestGuideWindowController::linksOpenInBrowser()
     QSignalSpy finished(&guide, &GuideWindowController::loadFinished);
     QVERIFY(finished.wait());
 
-    URLCatcher catcher;
-    for (const QString &scheme : kCaughtSchemes)
-        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    // What would have gone to the user's web browser.
+    ISFakeProgram opener(u"fake-opener"_s);
+    ACURL::setOpenerProgram(opener.path());
     auto *webView = guide.findChild<ISGuideBrowser *>(u"webView"_s);
     emit webView->anchorClicked(link);
-    for (const QString &scheme : kCaughtSchemes)
-        QDesktopServices::unsetUrlHandler(scheme);
-    QCOMPARE(catcher.urls, opened);
+    QList<QUrl> urls;
+    if (!opened.isEmpty())
+        for (const QString &argument : opener.arguments())
+            urls.append(QUrl(argument));
+    QTest::qWait(100);
+    QCOMPARE(opener.ran(), !opened.isEmpty());
+    QCOMPARE(urls, opened);
     // The view itself never navigates away from the guide.
     QVERIFY(webView->toPlainText().contains(u"Getting started"_s));
     QCOMPARE(server.requests.size(), 1);

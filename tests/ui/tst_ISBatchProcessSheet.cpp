@@ -1,3 +1,4 @@
+#include "ISFakeProgram.h"
 #include "ISTestSandbox.h"
 #include "ISVaultFixture.h"
 
@@ -42,6 +43,9 @@ class TestISBatchProcessSheet : public QObject
 private slots:
     void exportAsksForTheFolder_data();
     void exportAsksForTheFolder();
+    void exportResultSaysWhereAndWhichNames_data();
+    void exportResultSaysWhereAndWhichNames();
+    void mailWithoutComposerAlerts_data();
     void mailWithoutComposerAlerts();
 };
 
@@ -124,9 +128,57 @@ void TestISBatchProcessSheet::exportAsksForTheFolder()
         QVERIFY(!progress->isVisible());
 }
 
+void TestISBatchProcessSheet::exportResultSaysWhereAndWhichNames_data()
+{
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("renamed");
+    QTest::newRow("two, own names") << QStringList{u"a.jpg"_s, u"b.jpg"_s} << QStringList{};
+    QTest::newRow("one name taken")
+        << QStringList{u"a.jpg"_s, u"beach (2).PNG"_s} << QStringList{u"beach (2).PNG"_s};
+    QTest::newRow("none written") << QStringList{} << QStringList{};
+}
+
+void TestISBatchProcessSheet::exportResultSaysWhereAndWhichNames()
+{
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, renamed);
+    QWidget window;
+    window.show();
+    ISBatchProcessed processed;
+    processed.exportFolder = u"/home/someone/Pictures/Out"_s;
+    for (const QString &name : written)
+        processed.items.append(processed.exportFolder + u'/' + name);
+    processed.renamedFiles = renamed;
+
+    ISBatchProcessSheet::showExportResult(&window, processed);
+    auto *alert = window.findChild<QMessageBox *>(u"exportAlert"_s);
+    QVERIFY(alert && alert->isVisible());
+    QCOMPARE(alert->windowModality(), Qt::WindowModal);
+    if (written.isEmpty()) {
+        QCOMPARE(alert->text(), qtTrId("IDS_EXPORT_NONE_WRITTEN"));
+    } else {
+        QVERIFY(alert->text().contains(processed.exportFolder));
+        QVERIFY(alert->text().contains(QString::number(written.size())));
+    }
+    QCOMPARE(alert->informativeText().isEmpty(), renamed.isEmpty());
+    for (const QString &name : renamed)
+        QVERIFY(alert->informativeText().contains(name));
+    alert->done(0);
+}
+
+void TestISBatchProcessSheet::mailWithoutComposerAlerts_data()
+{
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("no mail program at all") << false;
+    QTest::newRow("xdg-email without a method (exit 3)") << true;
+}
+
 void TestISBatchProcessSheet::mailWithoutComposerAlerts()
 {
-    ISMailComposer::setComposerProgram(QDir::home().filePath(u"no-such-mailer"_s));
+    QFETCH(bool, starts);
+    ISFakeProgram failing(u"failing-composer"_s, 3);
+    ISMailComposer::setComposerProgram(starts ? failing.path()
+                                              : QDir::home().filePath(u"no-such-mailer"_s));
     QWidget window;
     window.show();
     ISBatchProcessed processed;
@@ -135,9 +187,10 @@ void TestISBatchProcessSheet::mailWithoutComposerAlerts()
     processed.images.append(image);
     processed.imageNames.append(u"a.jpg"_s);
 
-    QVERIFY(!ISBatchProcessSheet::composeMail(&window, processed));
-    auto *alert = window.findChild<QMessageBox *>(u"mailAlert"_s);
-    QVERIFY(alert);
+    // A composer that starts is told to have failed only by its exit status, later.
+    QCOMPARE(ISBatchProcessSheet::composeMail(&window, processed), starts);
+    QMessageBox *alert = nullptr;
+    QTRY_VERIFY((alert = window.findChild<QMessageBox *>(u"mailAlert"_s)));
     QVERIFY(alert->isVisible());
     QCOMPARE(alert->windowModality(), Qt::WindowModal);
     QCOMPARE(alert->text(), qtTrId("IDS_MAIL_NO_COMPOSER"));
@@ -145,7 +198,10 @@ void TestISBatchProcessSheet::mailWithoutComposerAlerts()
     QCOMPARE(alert->buttons().constFirst()->text(), qtTrId("IDS_OK"));
     // Nothing of the photo stays behind.
     QVERIFY(ISMailComposer::attachmentFolder().isEmpty() ||
-            QDir(ISMailComposer::attachmentFolder()).isEmpty());
+            QDir(ISMailComposer::attachmentFolder())
+                .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+                .isEmpty());
+    ISMailComposer::cleanup();
 }
 
 HF_WIDGETTEST_MAIN(TestISBatchProcessSheet)

@@ -1,6 +1,8 @@
 #include "ISStringTableFile.h"
 #include "ISTestSandbox.h"
 
+#include "app/ISShortcutsDialog.h"
+#include "app/ISWindow.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISCurrentUser.h"
 #include "vault/ISVaultConfig.h"
@@ -9,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +26,7 @@ private slots:
     void initTestCase();
     void wizardShowsGerman();
     void standardButtonsInGerman();
+    void shortcutNamesAreWhole();
 
 private:
     QMap<QString, ISStringTableEntry> m_english;
@@ -75,6 +79,28 @@ void TestISGermanStart::standardButtonsInGerman()
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     // The mnemonic marker, if the platform's table has one, is not part of the word.
     QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(u'&'), u"Abbrechen"_s);
+}
+
+// The German command names are long: none is wrapped or cut in the shortcuts list.
+void TestISGermanStart::shortcutNamesAreWhole()
+{
+    ISWindow window;
+    window.show();
+    window.menuItem(ISMenuAction::KeyboardShortcuts)->trigger();
+    ISShortcutsDialog *dialog = window.findChild<ISShortcutsDialog *>();
+    QVERIFY(dialog && QTest::qWaitForWindowExposed(dialog));
+    auto *table = dialog->findChild<QTableWidget *>(u"shortcutsTable"_s);
+    QVERIFY(table && table->rowCount() > 0);
+    QVERIFY(table->item(0, 0)->text() != qtTrId("IDS_KEYS_COMMAND"));
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 0; column < 2; ++column) {
+            const QTableWidgetItem *item = table->item(row, column);
+            const QRect cell = table->visualItemRect(item);
+            const int needed = table->fontMetrics().horizontalAdvance(item->text());
+            QVERIFY2(cell.width() > needed, qPrintable(item->text()));
+            QVERIFY2(cell.right() <= table->viewport()->width(), qPrintable(item->text()));
+        }
+    dialog->close();
 }
 
 HF_WIDGETTEST_MAIN(TestISGermanStart)

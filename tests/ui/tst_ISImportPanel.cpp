@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,6 +31,7 @@ private slots:
     void settingOnlyOnOK_data();
     void settingOnlyOnOK();
     void filterTakesSupportedTypesOnly();
+    void typedFolderIsEnteredNotImported();
     void startsInThePictures_data();
     void startsInThePictures();
 
@@ -246,10 +248,56 @@ void TestISImportPanel::filterTakesSupportedTypesOnly()
     QVERIFY(open > 0 && filter.endsWith(u')'));
     QCOMPARE(filter.left(open).trimmed(), qtTrId("IDS_SUPPORTED_PHOTOS"));
     const QStringList patterns = filter.mid(open + 1).chopped(1).split(u' ');
-    for (const char *pattern : {"*.jpg", "*.png", "*.tiff", "*.gif", "*.cr2", "*.nef"})
+    for (const char *pattern :
+         {"*.jpg", "*.png", "*.tiff", "*.gif", "*.cr2", "*.nef", "*.heic", "*.avif"})
         QVERIFY2(patterns.contains(QLatin1StringView(pattern)), pattern);
-    for (const char *pattern : {"*.txt", "*.pdf", "*.mp4", "*"})
+    // Neither other files nor vector drawings and 3-D scenes.
+    for (const char *pattern : {"*.txt", "*.pdf", "*.mp4", "*", "*.svg", "*.ai", "*.3ds", "*.eps"})
         QVERIFY2(!patterns.contains(QLatin1StringView(pattern)), pattern);
+
+    // The panel shows the filter by its name alone.
+    ISVaultFixture vault;
+    ISImportPanel panel;
+    panel.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto *types = panel.findChild<QComboBox *>(u"fileTypeCombo"_s);
+    QVERIFY(types);
+    QCOMPARE(types->count(), 1);
+    QCOMPARE(types->itemText(0), qtTrId("IDS_SUPPORTED_PHOTOS"));
+}
+
+// Return on a typed folder path goes into the folder; the Import button then imports it.
+void TestISImportPanel::typedFolderIsEnteredNotImported()
+{
+    ISVaultFixture vault;
+    QTemporaryDir sources;
+    QVERIFY(QDir(sources.path()).mkpath(u"Trip/Day 1"_s));
+    QVERIFY(ISVaultFixture::writeFile(sources.filePath(u"Trip/beach.jpg"_s),
+                                      ISVaultFixture::jpeg(8, 8)));
+
+    ISImportPanel panel;
+    panel.setDirectory(sources.path());
+    QSignalSpy finished(&panel, &QDialog::finished);
+    panel.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto *name = panel.findChild<QLineEdit *>(u"fileNameEdit"_s);
+    QVERIFY(name);
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    QTest::keyClicks(name, u"Trip"_s);
+    QTest::keyClick(name, Qt::Key_Return);
+
+    QVERIFY(panel.isVisible());
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(panel.urls().isEmpty());
+    QCOMPARE(QDir(panel.directory()).canonicalPath(),
+             QDir(sources.filePath(u"Trip"_s)).canonicalPath());
+
+    // A folder chosen in the list is imported by the button.
+    QVERIFY(select(&panel, {u"Day 1"_s}));
+    panel.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(panel.urls(), QList<QUrl>{QUrl::fromLocalFile(sources.filePath(u"Trip/Day 1"_s))});
 }
 
 void TestISImportPanel::startsInThePictures_data()

@@ -1,5 +1,11 @@
 #include "ISTestSandbox.h"
+#include "ISVaultFixture.h"
+#include "library/ISLibraryLoader.h"
+#include "library/ISMediaArrayController.h"
+#include "library/MMChildNode.h"
 #include "library/ui/ISLibraryController.h"
+#include "library/ui/ISLibraryOutlineView.h"
+#include "library/ui/ISLibraryViewController.h"
 #include "platform/ISCommandCenter.h"
 
 #include <QAction>
@@ -81,6 +87,8 @@ private slots:
     void previewIsMadeOnceAndReused();
     void menuItems_data();
     void menuItems();
+    void sortIsOffInTheAlbumsSection();
+    void selectAllTakesTheWholeGrid();
     void commandsReachThePreviewOnlyWhileItShows();
     void escapeLeavesOnlyThePreview();
     void locksReachTheWindow();
@@ -140,6 +148,54 @@ void TestISLibraryController::menuItems()
     QCOMPARE(fixture.host.validateMenuItem(item), inLibrary);
     fixture.openPreview({photo(u"A"_s)}, 0);
     QCOMPARE(fixture.host.validateMenuItem(item), inPreview);
+}
+
+// The albums section keeps its albums in the store's order: the main menu's sort items are
+// disabled there and do not re-sort.
+void TestISLibraryController::sortIsOffInTheAlbumsSection()
+{
+    ISVaultFixture vault;
+    Fixture fixture;
+    ISLibraryViewController *view = fixture.host.libraryViewController();
+    ISCommandCenter commands;
+    QAction *byDate = commands.addAction(ISMenuAction::OrderBy, u"date"_s, {}, 1);
+    QVERIFY(fixture.host.validateMenuItem(byDate));
+
+    view->libraryOutlineView()->selectNode(ISLibraryLoader::AllAlbumsSource);
+    QTRY_COMPARE(view->selectedSourceType(), int(ISLibraryLoader::AllAlbumsSource));
+    QVERIFY(!fixture.host.validateMenuItem(byDate));
+    const int before = view->mediaArrayController()->sortMode();
+    fixture.host.orderBy(byDate);
+    QCOMPARE(view->mediaArrayController()->sortMode(), before);
+
+    view->libraryOutlineView()->selectNode(ISLibraryLoader::AllMediaSource);
+    QTRY_COMPARE(view->selectedSourceType(), int(ISLibraryLoader::AllMediaSource));
+    QVERIFY(fixture.host.validateMenuItem(byDate));
+    fixture.host.orderBy(byDate);
+    QCOMPARE(view->mediaArrayController()->sortMode(), 1);
+}
+
+void TestISLibraryController::selectAllTakesTheWholeGrid()
+{
+    ISVaultFixture vault;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(
+            !vault.addPhoto({ISVaultFixture::jpeg(8, 8), u"/p/%1.jpg"_s.arg(i), u"%1.jpg"_s.arg(i)})
+                 .isEmpty());
+    Fixture fixture;
+    ISLibraryViewController *view = fixture.host.libraryViewController();
+    ISCommandCenter commands;
+    QAction *selectAll = commands.addAction(ISMenuAction::SelectAll, u"all"_s);
+    view->libraryOutlineView()->selectNode(ISLibraryLoader::AllMediaSource);
+    QTRY_COMPARE(view->mediaArrayController()->count(), 3);
+    QTRY_VERIFY(!view->isLoading());
+    QVERIFY(fixture.host.validateMenuItem(selectAll));
+    fixture.host.selectAll(selectAll);
+    QCOMPARE(view->mediaArrayController()->selectedIdentifiers().size(), 3);
+
+    // Nothing to select in the preview.
+    fixture.openPreview({photo(u"A"_s)}, 0);
+    QVERIFY(!fixture.host.validateMenuItem(selectAll));
 }
 
 void TestISLibraryController::commandsReachThePreviewOnlyWhileItShows()

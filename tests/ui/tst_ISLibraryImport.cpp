@@ -328,9 +328,15 @@ void TestISLibraryImport::otherSourcesStayAsTheyAre_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("albumID");
     QTest::addColumn<QString>("intoAlbum");
+    QTest::addColumn<bool>("shown"); // the new photos join the grid
 
-    QTest::newRow("favorites") << int(ISLibraryLoader::FavoritesSource) << QString() << QString();
-    QTest::newRow("the album imported into") << int(ISLibraryLoader::AlbumSource) << kTrip << kTrip;
+    QTest::newRow("favorites") << int(ISLibraryLoader::FavoritesSource) << QString() << QString()
+                               << false;
+    QTest::newRow("another album")
+        << int(ISLibraryLoader::AlbumSource) << kTrip << QString() << false;
+    // The album on screen shows what was just imported into it, as all photos does.
+    QTest::newRow("the album imported into")
+        << int(ISLibraryLoader::AlbumSource) << kTrip << kTrip << true;
 }
 
 void TestISLibraryImport::otherSourcesStayAsTheyAre()
@@ -338,16 +344,29 @@ void TestISLibraryImport::otherSourcesStayAsTheyAre()
     QFETCH(int, type);
     QFETCH(QString, albumID);
     QFETCH(QString, intoAlbum);
+    QFETCH(bool, shown);
 
     makeView();
     QVERIFY(showSource(type, albumID, 3));
-    const QStringList before = identifiers(m_view->mediaArrayController()->arrangedObjects());
+    QStringList expected = identifiers(m_view->mediaArrayController()->arrangedObjects());
     QSignalSpy loads(m_view->loader(), &ISLibraryLoader::mediaLoaded);
     const QStringList sources = writeSources({u"a.jpg"_s, u"c.jpg"_s});
     QVERIFY(m_view->import({QUrl::fromLocalFile(sources.at(0)), QUrl::fromLocalFile(sources.at(1))},
                            false, intoAlbum));
     QCOMPARE(m_view->importedResult().size(), 2);
-    QCOMPARE(identifiers(m_view->mediaArrayController()->arrangedObjects()), before);
+    if (shown) {
+        // In their sorted places among those shown: a.jpg, b.jpg, c.jpg, d.jpg, f.jpg.
+        const QList<ISMediaObject> imported = m_view->importedResult();
+        const auto named = [&imported](const QString &name) {
+            for (const ISMediaObject &item : imported)
+                if (item.mediaName() == name)
+                    return item.mediaID();
+            return QString();
+        };
+        expected = {named(u"a.jpg"_s), expected.at(0), named(u"c.jpg"_s), expected.at(1),
+                    expected.at(2)};
+    }
+    QCOMPARE(identifiers(m_view->mediaArrayController()->arrangedObjects()), expected);
     QCOMPARE(loads.count(), 0);
     QCOMPARE(m_view->finishAlert()->text(), text("IDS_FINISH_NOTIFICATION").arg(2));
 }

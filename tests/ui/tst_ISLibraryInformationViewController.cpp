@@ -29,11 +29,11 @@ void TestISLibraryInformationViewController::showsStatistics_data()
     QTest::addColumn<QString>("totalFiles");
     QTest::newRow("empty vault") << QStringList{} << QStringList{} << QStringList{} << QString();
     // 1000 bytes each.
-    const QString thousand = MMUtility::stringFromFileSize(1000);
+    const QString thousand = MMUtility::localizedFileSize(1000);
     QTest::newRow("3 JPEG and 1 PNG")
         << QStringList{u"public.png"_s, u"public.jpeg"_s, u"public.jpeg"_s, u"public.jpeg"_s}
         << QStringList{MMUtility::utiName(u"public.jpeg"_s), MMUtility::utiName(u"public.png"_s)}
-        << QStringList{MMUtility::stringFromFileSize(3000) + u" 3 "_s + qtTrId("IDS_PHOTOS"),
+        << QStringList{MMUtility::localizedFileSize(3000) + u" 3 "_s + qtTrId("IDS_PHOTOS"),
                        thousand + u" 1 "_s + qtTrId("IDS_PHOTO")}
         << u"4 "_s + qtTrId("IDS_PHOTOS");
     QTest::newRow("only a PNG") << QStringList{u"public.png"_s}
@@ -75,7 +75,7 @@ void TestISLibraryInformationViewController::showsStatistics()
     QVERIFY(!panel.emptyField()->isVisible());
     QVERIFY(panel.infoCollectionView()->isVisible());
     QCOMPARE(panel.totalFilesField()->text(), totalFiles);
-    QCOMPARE(panel.totalSizeField()->text(), MMUtility::stringFromFileSize(1000 * types.size()));
+    QCOMPARE(panel.totalSizeField()->text(), MMUtility::localizedFileSize(1000 * types.size()));
     QListWidget *rows = panel.infoCollectionView();
     QCOMPARE(rows->count(), rowNames.size());
     for (int i = 0; i < rows->count(); ++i) {

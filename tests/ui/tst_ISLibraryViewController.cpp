@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -189,6 +190,7 @@ private slots:
     void doubleClickOpensTheAlbumByIdentifier();
     void buttons_data();
     void buttons();
+    void bottomBarKeepsItsPlaces();
     void exportWithPassword_data();
     void exportWithPassword();
     void mailWithPassword();
@@ -892,22 +894,26 @@ void TestISLibraryViewController::newAlbum_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("all photos, three selected") << 0 << false;
-    QTest::newRow("favorites, three selected") << 1 << false;
-    QTest::newRow("albums section") << 2 << false;
-    QTest::newRow("all photos, the store refuses") << 0 << true;
-    QTest::newRow("albums section, the store refuses") << 2 << true;
+    QTest::addColumn<bool>("fromSidebar"); // the albums row's add button
+    QTest::newRow("all photos, three selected") << 0 << false << false;
+    QTest::newRow("favorites, three selected") << 1 << false << false;
+    QTest::newRow("albums section") << 2 << false << false;
+    QTest::newRow("all photos, the store refuses") << 0 << true << false;
+    QTest::newRow("albums section, the store refuses") << 2 << true << false;
+    QTest::newRow("all photos, three selected, sidebar's add button") << 0 << false << true;
 }
 
 void TestISLibraryViewController::newAlbum()
 {
     QFETCH(int, type);
     QFETCH(bool, refused);
+    QFETCH(bool, fromSidebar);
     makeView();
     const int shown = type == ISLibraryLoader::AllAlbumsSource ? 2 : 3;
     QVERIFY(showSource(type, QString(), shown));
     if (type != ISLibraryLoader::AllAlbumsSource)
         select({0, 1, 2});
+    const QStringList chosen = m_view->mediaArrayController()->selectedIdentifiers();
     if (refused)
         QVERIFY(ISStoreTest::exec(m_vault->storeFilePath(),
                                   u"CREATE TRIGGER keep BEFORE INSERT ON ISAlbum BEGIN "
@@ -916,7 +922,10 @@ void TestISLibraryViewController::newAlbum()
     const QModelIndex section = model->sectionIndex(MMChildNode::AlbumsSection);
     const int nodes = model->rowCount(section);
 
-    m_view->newAlbum(nullptr);
+    if (fromSidebar)
+        m_view->libraryOutlineView()->newAlbum();
+    else
+        m_view->newAlbum(nullptr);
     ISNewAlbumWindowController *sheet = m_view->albumWindowController();
     QVERIFY(sheet);
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
@@ -948,8 +957,10 @@ void TestISLibraryViewController::newAlbum()
         QCOMPARE(item.mediaDesc(), ISMediaObject::photoCountText(0));
         QVERIFY(item.mediaModificationDate().isValid());
     } else {
-        QCOMPARE(membershipCount(albumID), u"3"_s);
+        // The add button makes an empty album and leaves the grid's choice as it was.
+        QCOMPARE(membershipCount(albumID), fromSidebar ? u"0"_s : u"3"_s);
         QCOMPARE(m_view->mediaArrayController()->count(), 3);
+        QCOMPARE(m_view->mediaArrayController()->selectedIdentifiers(), chosen);
     }
 }
 
@@ -1355,6 +1366,21 @@ void TestISLibraryViewController::buttons()
     QCOMPARE(deleteButn->isEnabled(), deleteEnabled);
     QCOMPARE(mailButn->isEnabled(), mailAndExportEnabled);
     QCOMPARE(exportButn->isEnabled(), mailAndExportEnabled);
+    // A greyed-out button's icon is drawn clearly fainter than an enabled one's.
+    const auto opacity = [](const QToolButton *button, QIcon::Mode mode) {
+        const QImage image = button->icon()
+                                 .pixmap(button->iconSize(), 1.0, mode)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    for (const QToolButton *button : {deleteButn, mailButn, exportButn})
+        QVERIFY2(opacity(button, QIcon::Disabled) * 2 < opacity(button, QIcon::Normal),
+                 qPrintable(button->objectName()));
 
     // A command the rules refuse asks nothing, not even the password.
     m_view->exportMedia();
@@ -1367,6 +1393,28 @@ void TestISLibraryViewController::buttons()
     if (deleteEnabled) {
         deleteButn->click();
         QVERIFY(m_view->confirmation());
+    }
+}
+
+// The count and the slider stay where they are whichever source shows.
+void TestISLibraryViewController::bottomBarKeepsItsPlaces()
+{
+    makeView();
+    auto *count = m_view->findChild<QLabel *>(u"descField"_s);
+    auto *slider = m_view->findChild<QSlider *>(u"zoomSlider"_s);
+    QVERIFY(count && slider);
+    QList<int> countCentres;
+    QList<int> sliderPlaces;
+    for (const int type : {0, 1, 2, 3, 0}) {
+        QVERIFY(showSource(type, kTrip, type == 2 ? 2 : 3));
+        QCoreApplication::processEvents();
+        countCentres.append(count->mapTo(m_view, count->rect().center()).x());
+        sliderPlaces.append(slider->mapTo(m_view, QPoint(0, 0)).x());
+    }
+    for (int i = 1; i < countCentres.size(); ++i) {
+        QVERIFY2(qAbs(countCentres.at(i) - countCentres.at(0)) <= 1,
+                 qPrintable(u"source %1"_s.arg(i)));
+        QCOMPARE(sliderPlaces.at(i), sliderPlaces.at(0));
     }
 }
 

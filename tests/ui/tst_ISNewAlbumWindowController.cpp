@@ -151,6 +151,15 @@ void TestISNewAlbumWindowController::okFollowsTheText()
     QVERIFY(dialog->okButn()->isEnabled());
     field->setText(QString());
     QVERIFY(!dialog->okButn()->isEnabled());
+    // Greyed out, not only refusing: its text is dimmer than an enabled button's.
+    const QPalette colours = dialog->okButn()->palette();
+    QVERIFY(colours.color(QPalette::Disabled, QPalette::ButtonText) !=
+            colours.color(QPalette::Active, QPalette::ButtonText));
+    // Return with no name does what the greyed-out OK button does: nothing, and no alert.
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(!dialog->alert());
+    QVERIFY(dialog->isVisible());
     QVERIFY(m_endings.isEmpty());
 }
 
@@ -211,7 +220,6 @@ void TestISNewAlbumWindowController::refused_data()
     QTest::addColumn<QString>("message");
 
     const QString same = u"IDS_SAME_ALBUM_NAME_MESSAGE"_s;
-    QTest::newRow("empty") << u""_s << QString() << true << u"IDS_ALBUM_NO_NAME_MESSAGE"_s;
     QTest::newRow("holiday beside Holiday") << u"holiday"_s << QString() << false << same;
     QTest::newRow("HOLIDAY by Return") << u"HOLIDAY"_s << QString() << true << same;
     QTest::newRow("same letters, other case") << u"éTÉ"_s << QString() << false << same;
@@ -273,7 +281,7 @@ void TestISNewAlbumWindowController::refused()
     QApplication::setActiveWindow(dialog);
     QVERIFY(QTest::qWaitForWindowActive(dialog));
     QTRY_COMPARE(QApplication::focusWidget(), field);
-    QCOMPARE(field->selectedText(), shown);
+    QTRY_COMPARE(field->selectedText(), shown);
     QTest::keyClicks(field, u"Trip"_s);
     QCOMPARE(field->text(), u"Trip"_s);
     QTest::keyClick(field, Qt::Key_Return);

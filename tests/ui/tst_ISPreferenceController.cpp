@@ -200,6 +200,7 @@ private slots:
     void init();
     void cleanup();
     void windowAndPanes();
+    void levelTextsAreNeverCut();
     void lastPaneAndPositionKept();
     void openingTwiceReadsOnce();
     void controlsWriteTheirSettings_data();
@@ -307,6 +308,30 @@ void TestISPreferenceController::windowAndPanes()
     }
     // The panes differ in height, and so does the window with them.
     QCOMPARE(heights.size(), 3);
+}
+
+// Each level's explanation shows whole, and the pane does not change its size between them.
+void TestISPreferenceController::levelTextsAreNeverCut()
+{
+    App app;
+    app.unlock();
+    ISPreferenceWindowController *window = app.open();
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    QVERIFY(window->selectPane(u"SECURITY"_s));
+    ISSecurityPanel *security = app.preferences.securityPanel();
+    QLabel *intro = security->securityIntroField();
+    QSize paneSize;
+    for (const int level : {1, 0, 1}) {
+        security->securityMatrix()->button(level)->click();
+        QCoreApplication::processEvents();
+        QVERIFY2(intro->height() >= intro->heightForWidth(intro->width()),
+                 qPrintable(intro->text()));
+        QVERIFY(intro->visibleRegion().boundingRect().height() >=
+                intro->heightForWidth(intro->width()));
+        if (paneSize.isValid())
+            QCOMPARE(security->size(), paneSize);
+        paneSize = security->size();
+    }
 }
 
 void TestISPreferenceController::lastPaneAndPositionKept()

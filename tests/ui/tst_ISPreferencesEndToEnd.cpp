@@ -12,6 +12,7 @@
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultFolders.h"
 #include "vault/ui/ISLockViewController.h"
 #include "vault/ui/ISPasswordController.h"
 #include "vault/ui/ISPasswordWindowController.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 
@@ -104,6 +106,7 @@ class TestISPreferencesEndToEnd : public QObject
 private slots:
     void initTestCase();
     void settingsTakeEffect();
+    void reopenedAfterAMinimiseLock();
 };
 
 void TestISPreferencesEndToEnd::initTestCase()
@@ -212,6 +215,62 @@ void TestISPreferencesEndToEnd::settingsTakeEffect()
     slideshow->advance();
     QCOMPARE(slideshow->currentIndex(), qint64(1));
     QVERIFY(!slideshow->isWaitingForSlide());
+}
+
+// Minimised by the window system while the preferences were active: the lock closes them, and
+// after the unlock they open again as a normal window, in the middle of the main window on a
+// first start, and the main window stays.
+void TestISPreferencesEndToEnd::reopenedAfterAMinimiseLock()
+{
+    // A vault of its own: the unlock before gave the older vault a vault key of its own.
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
+    QFile::remove(ISUserManager::userStorage(u"Hollowfern.USD"_s));
+    ISUserManager::sharedISUserManager().reload();
+    QVERIFY(
+        ISUserManager::sharedISUserManager().setUsername(ISCurrentUser::loginName(), kPassword));
+    ISUserSetting::setSecurityLevel(0); // the preferences open without the password
+    ISUserSetting::setLockScreenOnWinMinimize(true);
+    QSettings().remove(ISPreferenceWindowController::positionKey());
+
+    ISAppDelegate delegate;
+    ISWindow window;
+    ISPreferenceController preferences;
+    preferences.setMainWindow(&window);
+    delegate.setPreferenceController(&preferences);
+    delegate.setWindow(&window);
+    window.setWindowDelegate(&delegate);
+    const auto detach = qScopeGuard([&window] { window.setWindowDelegate(nullptr); });
+    window.setGeometry(200, 150, 900, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(unlock(window));
+
+    window.menuItem(ISMenuAction::ShowPreference)->trigger();
+    ISPreferenceWindowController *prefs = preferences.preferenceWindowController();
+    QVERIFY(QTest::qWaitForWindowExposed(prefs));
+    QVERIFY((prefs->geometry().center() - window.geometry().center()).manhattanLength() < 40);
+
+    // The window system minimises the preferences with the main window.
+    prefs->setWindowState(prefs->windowState() | Qt::WindowMinimized);
+    window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    QTRY_VERIFY(lockShowing(window));
+    QVERIFY(!prefs->isVisible());
+    window.showNormal();
+    QTRY_VERIFY(!window.isMinimized());
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(unlock(window));
+
+    for (int opening = 0; opening < 2; ++opening) {
+        window.menuItem(ISMenuAction::ShowPreference)->trigger();
+        QTRY_VERIFY(prefs->isVisible());
+        QVERIFY(!prefs->isMinimized());
+        QVERIFY(!window.isMinimized());
+        QVERIFY(libraryShowing(window));
+        prefs->close();
+    }
 }
 
 HF_WIDGETTEST_MAIN(TestISPreferencesEndToEnd)

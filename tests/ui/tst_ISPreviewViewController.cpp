@@ -173,6 +173,7 @@ private slots:
     void photoThatDoesNotOpen();
     void damagedPhotoSaysSo_data();
     void damagedPhotoSaysSo();
+    void aLargePhotoOpensReducedAndZoomReadsItWhole();
     void sortingKeepsThePhoto_data();
     void sortingKeepsThePhoto();
     void keysWorkAnywhereInThePreview();
@@ -477,6 +478,9 @@ void TestISPreviewViewController::navigationWraps()
     Fixture fixture;
     fixture.preview.setMedia(photos(count), start);
     QCOMPARE(fixture.preview.listView()->isVisibleTo(&fixture.preview), strip);
+    // No arrows where there is nowhere to step to.
+    QCOMPARE(fixture.preview.leftButn()->isVisibleTo(&fixture.preview), strip);
+    QCOMPARE(fixture.preview.rightButn()->isVisibleTo(&fixture.preview), strip);
     QList<qint64> seen;
     for (QChar move : moves) {
         if (move == u'R')
@@ -726,6 +730,37 @@ void TestISPreviewViewController::turnAngles()
     QCOMPARE(fixture.preview.imageView()->angle(), angle);
     QCOMPARE(fixture.preview.media().constFirst().mediaAngel(), angle);
     QCOMPARE(fixture.storedAngles(), QStringList{QString::number(angle)});
+}
+
+void TestISPreviewViewController::aLargePhotoOpensReducedAndZoomReadsItWhole()
+{
+    VaultFixture fixture;
+    QVERIFY(fixture.vault.isValid());
+    const QString id =
+        fixture.vault.addPhoto({ISVaultFixture::jpeg(3200, 1600), u"/p/a.jpg"_s, u"a.jpg"_s});
+    ISPreviewViewController &preview = fixture.preview;
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    preview.setMedia(fixture.items({id}), 0);
+    MMImageView *view = preview.imageView();
+    const qreal ratio = preview.imageClip()->devicePixelRatioF();
+
+    // Read for the image area: fewer pixels than the photo, the zoom and size line of the photo.
+    const QSizeF area = QSizeF(preview.imageClip()->size()) * ratio;
+    QVERIFY(view->image().width() < 3200);
+    QVERIFY(view->image().width() >= qMin(area.width(), area.height() * 2) - 1);
+    QCOMPARE(view->originalSize(), QSizeF(3200, 1600));
+    QCOMPARE(preview.zoomFactor(),
+             ISPreviewViewController::fitZoom({3200, 1600}, preview.imageClip()->size()));
+    QVERIFY(preview.imageDesc().startsWith(u"3200 x 1600, "_s));
+    QVERIFY(!view->needsWholePicture(ratio));
+
+    // Actual size needs every pixel: the whole photo replaces the reduced one, same zoom.
+    preview.zoomActual(nullptr);
+    QTRY_COMPARE(view->image().size(), QSize(3200, 1600));
+    QCOMPARE(view->zoom(), 1.0);
+    QCOMPARE(view->originalSize(), QSizeF(3200, 1600));
+    QVERIFY(!view->needsWholePicture(ratio));
 }
 
 void TestISPreviewViewController::fourLeftTurnsAreSavedAndKept()

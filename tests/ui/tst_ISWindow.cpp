@@ -1,3 +1,4 @@
+#include "ISFakeProgram.h"
 #include "ISImportTestHelpers.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
@@ -8,9 +9,13 @@
 #include "app/ISWindow.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISStoreStack.h"
+#include "library/ui/ISLibraryOutlineView.h"
+#include "library/ui/ISLibraryViewController.h"
 #include "operations/ui/ISVaultCheckController.h"
+#include "platform/ACURL.h"
 #include "platform/ui/ISModalWindow.h"
 #include "platform/ui/MLColoredButton.h"
 #include "vault/ISUserManager.h"
@@ -28,12 +33,14 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QtTest>
 
 #include <QScreen>
 #include <QTableWidget>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -126,9 +133,9 @@ QMimeData *urlData(const QList<QUrl> &urls)
 }
 
 // Drags the data over the window and drops it; answers whether the drag was taken.
-bool dropOnto(ISWindow &window, QMimeData *data)
+bool dropOnto(ISWindow &window, QMimeData *data, std::optional<QPoint> at = std::nullopt)
 {
-    const QPoint point = window.rect().center();
+    const QPoint point = at.value_or(window.rect().center());
     QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
                           Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
@@ -154,6 +161,7 @@ private slots:
     void menuEnabling_data();
     void menuEnabling();
     void menuTitles();
+    void everyMenuHasItsOwnMnemonics();
     void lockShortcut_data();
     void lockShortcut();
     void lockRequestsOutsideTheLibrary_data();
@@ -161,6 +169,8 @@ private slots:
     void lockDuringTheUnlockFade();
     void checkVaultEndsWithTheLock();
     void checkVaultWithoutCatalogueSaysWhy();
+    void helpPageWithoutBrowserSaysSo_data();
+    void helpPageWithoutBrowserSaysSo();
     void lockTakesTheKeyboardAtOnce_data();
     void lockTakesTheKeyboardAtOnce();
     void bookmarkCheckedOnFirstUnlockOnly();
@@ -169,6 +179,7 @@ private slots:
     void drops_data();
     void drops();
     void dropsRefusedUnderASheet();
+    void dropsRefusedOnTheSidebar();
     void dropsRefusedWhileTheLibraryTakesNone();
     void frameKeptAcrossStarts();
     void frameOffEveryScreenNotRestored();
@@ -281,12 +292,16 @@ void TestISWindow::menuTitles()
     const ISWindow &window = fixture.window;
     const QString name = ISApplicationInfo::applicationName();
     QCOMPARE(window.windowTitle(), name);
-    QCOMPARE(window.menuItem(ISMenuAction::About)->text(), qtTrId("IDS_MENU_ABOUT").arg(name));
-    QCOMPARE(window.menuItem(ISMenuAction::Hide)->text(), qtTrId("IDS_MENU_HIDE").arg(name));
-    QCOMPARE(window.menuItem(ISMenuAction::Quit)->text(), qtTrId("IDS_MENU_QUIT").arg(name));
-    QVERIFY(window.menuItem(ISMenuAction::Quit)->text().contains(name));
-    QCOMPARE(window.menuItem(ISMenuAction::Import)->text(), qtTrId("IDS_ADD_PHOTOS"));
-    QCOMPARE(window.menuItem(ISMenuAction::MenuCCS)->text(), qtTrId("IDS_MENU_CCS"));
+    // The texts as shown, without their mnemonic markers.
+    const auto shown = [&window](ISMenuAction action) {
+        return window.menuItem(action)->text().remove(u'&');
+    };
+    QCOMPARE(shown(ISMenuAction::About), qtTrId("IDS_MENU_ABOUT").arg(name));
+    QCOMPARE(shown(ISMenuAction::Hide), qtTrId("IDS_MENU_HIDE").arg(name));
+    QCOMPARE(shown(ISMenuAction::Quit), qtTrId("IDS_MENU_QUIT").arg(name));
+    QVERIFY(shown(ISMenuAction::Quit).contains(name));
+    QCOMPARE(shown(ISMenuAction::Import), qtTrId("IDS_ADD_PHOTOS"));
+    QCOMPARE(shown(ISMenuAction::MenuCCS), qtTrId("IDS_MENU_CCS"));
     QCOMPARE(window.sortMenuItems().size(), 4);
     for (int order = 0; order < 4; ++order)
         QCOMPARE(window.sortMenuItems().at(order)->data().toInt(), order);
@@ -395,6 +410,42 @@ void TestISWindow::checkVaultWithoutCatalogueSaysWhy()
     QVERIFY(fixture.window.menuItem(ISMenuAction::CheckVault)->isEnabled());
 }
 
+void TestISWindow::helpPageWithoutBrowserSaysSo_data()
+{
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<bool>("alert");
+    QTest::newRow("opened") << 0 << false;
+    QTest::newRow("xdg-open without a browser (exit 3)") << 3 << true;
+}
+
+void TestISWindow::helpPageWithoutBrowserSaysSo()
+{
+    QFETCH(int, exitStatus);
+    QFETCH(bool, alert);
+    ISFakeProgram opener(u"fake-opener"_s, exitStatus);
+    ACURL::setOpenerProgram(opener.path());
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    for (const ISMenuAction action :
+         {ISMenuAction::MenuHelp, ISMenuAction::MenuFAQ, ISMenuAction::MenuCCS}) {
+        fixture.window.menuItem(action)->trigger();
+        QVERIFY(!opener.arguments().isEmpty());
+        if (alert)
+            QTRY_VERIFY(fixture.window.findChild<QMessageBox *>(u"browserAlert"_s));
+        else
+            QTest::qWait(300);
+        QMessageBox *shown = fixture.window.findChild<QMessageBox *>(u"browserAlert"_s);
+        QCOMPARE(shown != nullptr, alert);
+        if (shown) {
+            QVERIFY(shown->isVisible());
+            QCOMPARE(shown->text(), qtTrId("IDS_HELP_PAGE_NOT_OPENED"));
+            delete shown;
+        }
+        QFile::remove(opener.path() + u".arguments"_s);
+    }
+    ACURL::setOpenerProgram(u"xdg-open"_s);
+}
+
 void TestISWindow::lockDuringTheUnlockFade()
 {
     Fixture fixture;
@@ -467,7 +518,9 @@ void TestISWindow::titleButtons()
         QCOMPARE(button->disableTextColor(), ISWindow::buttonDisabledTextColor());
         QCOMPARE(button->backgroundColor(), ISWindow::buttonBackgroundColor());
     }
-    QCOMPARE(window.menuBar()->cornerWidget(Qt::TopRightCorner), window.accessoryView());
+    // Over the menu bar's corner, which keeps room for it.
+    QWidget *corner = window.menuBar()->cornerWidget(Qt::TopRightCorner);
+    QVERIFY(corner);
     QCOMPARE(window.lockButn()->text(), qtTrId("IDS_LOCK"));
     QCOMPARE(window.importButn()->text(), qtTrId("IDS_IMPORT_MEIDA"));
     QCOMPARE(ISWindow::buttonBackgroundColor().rgb(), qRgb(55, 123, 221));
@@ -479,13 +532,36 @@ void TestISWindow::titleButtons()
     QVERIFY(window.lockButn()->isVisible());
     // Shown buttons get their full size inside the menu bar, not a corner sized while hidden.
     QCoreApplication::processEvents();
+    // Once the menu bar has made room for them.
+    QTRY_VERIFY(window.menuBar()->geometry().contains(
+        QRect(corner->mapTo(&window, QPoint(0, 0)), corner->size())));
     for (MLColoredButton *button : {window.lockButn(), window.importButn()}) {
         QVERIFY(button->width() >= button->sizeHint().width());
-        const QRect inBar(button->mapTo(window.menuBar(), QPoint(0, 0)), button->size());
-        QVERIFY(window.menuBar()->rect().contains(inBar));
+        const QRect inWindow(button->mapTo(&window, QPoint(0, 0)), button->size());
+        QVERIFY(window.menuBar()->geometry().contains(inWindow));
+        QVERIFY(QRect(corner->mapTo(&window, QPoint(0, 0)), corner->size()).contains(inWindow));
+        // No menu title runs under them.
+        for (QAction *title : window.menuBar()->actions())
+            QVERIFY(!window.menuBar()
+                         ->actionGeometry(title)
+                         .translated(window.menuBar()->mapTo(&window, QPoint(0, 0)))
+                         .intersects(inWindow));
     }
     window.importButn()->click();
     QCOMPARE(fixture.library->imports, 1);
+
+    // The preview has a Lock button of its own: one Lock on screen, not two.
+    ISMediaObject photo;
+    photo.setMediaID(u"A"_s);
+    fixture.library->previewLibraryViewController(fixture.library->libraryViewController(), {photo},
+                                                  0);
+    QVERIFY(fixture.library->isPreviewActive());
+    QVERIFY(!window.lockButn()->isVisible());
+    QVERIFY(!window.importButn()->isVisible());
+    fixture.library->leavePreviewViewController(fixture.library->previewViewController());
+    QVERIFY(window.lockButn()->isVisible());
+    QVERIFY(window.importButn()->isVisible());
+
     window.lockButn()->click();
     QVERIFY(!window.lockButn()->isVisible());
     QVERIFY(!window.importButn()->isVisible());
@@ -552,6 +628,23 @@ void TestISWindow::dropsRefusedUnderASheet()
     QTRY_COMPARE(fixture.library->drops.size(), 1);
 }
 
+void TestISWindow::dropsRefusedOnTheSidebar()
+{
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    QTRY_VERIFY(fixture.library->isVisible());
+    const std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(u"/p/a.jpg"_s)}));
+    QWidget *sidebar = fixture.library->libraryViewController()->libraryOutlineView();
+    QVERIFY(sidebar && sidebar->isVisible());
+    const QPoint overSidebar = sidebar->mapTo(&fixture.window, sidebar->rect().center());
+    QVERIFY(!dropOnto(fixture.window, data.get(), overSidebar));
+    QCoreApplication::processEvents();
+    QVERIFY(fixture.library->drops.isEmpty());
+    // Beside it, on the grid's side, the window takes it.
+    QVERIFY(dropOnto(fixture.window, data.get()));
+    QTRY_COMPARE(fixture.library->drops.size(), 1);
+}
+
 void TestISWindow::dropsRefusedWhileTheLibraryTakesNone()
 {
     Fixture fixture;
@@ -580,6 +673,50 @@ void TestISWindow::frameKeptAcrossStarts()
     QCOMPARE(ISWindow::defaultFrame(QRect(0, 0, 800, 600)), QRect(0, 0, 800, 600));
 }
 
+// Alt and a letter reach every menu and every item, each letter once per menu; F10 opens the
+// first menu.
+void TestISWindow::everyMenuHasItsOwnMnemonics()
+{
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    QMenuBar *bar = fixture.window.menuBar();
+    const auto letters = [](const QList<QAction *> &items, QString *fault) {
+        QSet<QChar> seen;
+        for (const QAction *item : items) {
+            if (item->isSeparator())
+                continue;
+            const QString text = item->text();
+            const qsizetype marker = text.indexOf(u'&');
+            if (marker < 0 || marker + 1 >= text.size()) {
+                *fault = text + u": no mnemonic"_s;
+                return;
+            }
+            const QChar letter = text.at(marker + 1).toLower();
+            if (seen.contains(letter)) {
+                *fault = text + u": letter taken"_s;
+                return;
+            }
+            seen.insert(letter);
+        }
+    };
+    QString fault;
+    letters(bar->actions(), &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    for (const QAction *title : bar->actions()) {
+        QVERIFY(title->menu());
+        letters(title->menu()->actions(), &fault);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    QVERIFY(!bar->activeAction());
+    QApplication::setActiveWindow(&fixture.window);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &fixture.window,
+                    Qt::Key_F10);
+    QTRY_COMPARE(bar->activeAction(), bar->actions().constFirst());
+    QTest::keyClick(bar, Qt::Key_Escape);
+}
+
 void TestISWindow::frameOffEveryScreenNotRestored()
 {
     ISUserSetting::setWindowFrame(QRect(9000, 9000, 500, 400), false);
@@ -597,7 +734,7 @@ void TestISWindow::shortcutsListTheRealKeys()
     const QAction *lock = window.menuItem(ISMenuAction::Lock);
     bool listed = false;
     for (int row = 0; row < table->rowCount(); ++row)
-        listed = listed || (table->item(row, 0)->text() == lock->text() &&
+        listed = listed || (table->item(row, 0)->text() == lock->text().remove(u'&') &&
                             table->item(row, 1)->text() ==
                                 lock->shortcut().toString(QKeySequence::NativeText));
     QVERIFY(listed);

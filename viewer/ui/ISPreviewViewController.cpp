@@ -10,6 +10,7 @@
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISCaptureDate.h"
 #include "platform/ISDateFormatter.h"
+#include "platform/ISImageDecoder.h"
 #include "platform/ui/MLColoredButton.h"
 #include "viewer/ISPreviewMediaModel.h"
 #include "viewer/MMImageView.h"
@@ -23,6 +24,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +61,7 @@ QToolButton *stepButton(QStyle::StandardPixmap icon, const char *toolTip, const 
     button->setIcon(parent->style()->standardIcon(icon));
     button->setIconSize(QSize(24, 24));
     button->setToolTip(qtTrId(toolTip));
+    button->setAccessibleName(qtTrId(toolTip));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -70,10 +73,31 @@ int normalized(int degrees)
     return ((degrees % 360) + 360) % 360;
 }
 
+quint64 packedSize(const QSize &size)
+{
+    return (quint64(quint32(std::max(0, size.width()))) << 32) |
+           quint32(std::max(0, size.height()));
+}
+
+QSize unpackedSize(quint64 packed)
+{
+    return QSize(int(packed >> 32), int(packed & 0xffffffffu));
+}
+
+// Reduced images come from the image area's size; a decoder given by the caller is used as is.
+MMImageCache::Decoder viewDecoder(MMImageCache::Decoder decoder,
+                                  const std::shared_ptr<std::atomic<quint64>> &box)
+{
+    if (decoder)
+        return decoder;
+    return [box](const ISMediaObject &item) { return item.viewImage(unpackedSize(box->load())); };
+}
+
 } // namespace
 
 ISPreviewViewController::ISPreviewViewController(QWidget *parent, MMImageCache::Decoder decoder)
-    : QWidget(parent), m_imageCache(std::make_unique<MMImageCache>(std::move(decoder)))
+    : QWidget(parent),
+      m_imageCache(std::make_unique<MMImageCache>(viewDecoder(std::move(decoder), m_viewBox)))
 {
     setObjectName(u"ISPreviewViewController"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -90,6 +114,8 @@ ISPreviewViewController::ISPreviewViewController(QWidget *parent, MMImageCache::
     addKey(Qt::Key_Minus, [this] { zoomOut(nullptr); });
     addKey(Qt::Key_0, [this] { zoomActual(nullptr); });
     addKey(Qt::Key_Escape, [this] { back(nullptr); });
+    connect(&m_wholeWatcher, &QFutureWatcherBase::finished, this,
+            &ISPreviewViewController::wholePictureLoaded);
 }
 
 ISPreviewViewController::~ISPreviewViewController()
@@ -154,6 +180,7 @@ void ISPreviewViewController::buildView()
     connect(m_rightButn, &QToolButton::clicked, this, &ISPreviewViewController::right);
     m_imageClip = new MMImageClip(this);
     m_imageClip->setObjectName(u"imageClip"_s);
+    m_imageClip->setAccessibleName(qtTrId("IDS_ACCESSIBLE_PHOTO"));
     m_imageClip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_imageView = new MMImageView;
     m_imageView->setObjectName(u"imageView"_s);
@@ -174,9 +201,11 @@ void ISPreviewViewController::buildView()
     m_listView = new MMListBackgroundView(this);
     m_listView->setObjectName(u"listView"_s);
     auto *listLayout = new QVBoxLayout(m_listView);
-    listLayout->setContentsMargins(0, 4, 0, 0);
+    // Clear of the window's bottom edge, for the strip's scroll bar.
+    listLayout->setContentsMargins(0, 4, 0, 6);
     m_imageBrowserView = new MMListImageBrowserView(m_listView);
     m_imageBrowserView->setObjectName(u"imageBrowserView"_s);
+    m_imageBrowserView->setAccessibleName(qtTrId("IDS_ACCESSIBLE_PHOTO_STRIP"));
     m_imageBrowserView->setModel(m_mediaArrayController);
     listLayout->addWidget(m_imageBrowserView);
     m_listView->hide();
@@ -257,8 +286,9 @@ QString ISPreviewViewController::imageDescription(const QImage &image,
 {
     if (image.isNull())
         return QString();
-    return u"%1 x %2, %3"_s.arg(image.width())
-        .arg(image.height())
+    const QSize size = ISImageDecoder::pictureSize(image);
+    return u"%1 x %2, %3"_s.arg(size.width())
+        .arg(size.height())
         .arg(ISDateFormatter::mediumDateString(ISCaptureDate::wallClock(modificationDate)));
 }
 
@@ -273,13 +303,17 @@ void ISPreviewViewController::setMedia(const QList<ISMediaObject> &items, qint64
     m_currentIndex = -1;
     m_mediaArrayController->setItems(items);
     const qsizetype count = items.size();
+    // A single photo has no strip and nowhere to step to.
     m_listView->setVisible(count >= 2);
+    m_leftButn->setVisible(count >= 2);
+    m_rightButn->setVisible(count >= 2);
     if (count == 0) {
         m_imageView->setImage(QImage(), 0);
         m_failedField->hide();
         m_nameField->clear();
         setImageDesc(QString());
         m_imageCache->clearCache();
+        m_wholeFor.clear();
         return;
     }
     // An index outside the list (a preview of a selection) starts at the first photo.
@@ -314,9 +348,10 @@ void ISPreviewViewController::viewMedia(int index)
     const ISMediaObject item = m_mediaArrayController->item(index);
     m_currentIndex = index;
     m_zoomMode = ZoomFit;
+    m_wholeFor.clear();
 
     const QImage image = m_imageCache->imageForMediaObject(item);
-    m_imageView->setImage(image, normalized(item.mediaAngel()));
+    m_imageView->setImage(image, normalized(item.mediaAngel()), ISImageDecoder::pictureSize(image));
     updateZoom();
     if (image.isNull())
         m_failedField->setText(item.openFailureText());
@@ -396,6 +431,30 @@ void ISPreviewViewController::updateZoom()
         m_imageClip->centerImage();
         break;
     }
+    loadWholePicture();
+}
+
+void ISPreviewViewController::loadWholePicture()
+{
+    if (!hasCurrent() || !m_imageView->needsWholePicture(m_imageClip->devicePixelRatioF()))
+        return;
+    const ISMediaObject item = m_mediaArrayController->item(int(m_currentIndex));
+    if (m_wholeFor == item.mediaPath())
+        return;
+    m_wholeFor = item.mediaPath();
+    m_wholeWatcher.setFuture(QtConcurrent::run([item] { return item.mediaImage(); }));
+}
+
+void ISPreviewViewController::wholePictureLoaded()
+{
+    if (!m_wholeWatcher.isFinished() || m_wholeWatcher.isCanceled() || !hasCurrent())
+        return;
+    // Only for the photo still shown, at the zoom and turn it has now.
+    if (m_mediaArrayController->item(int(m_currentIndex)).mediaPath() != m_wholeFor)
+        return;
+    const QImage image = m_wholeWatcher.result();
+    if (!image.isNull())
+        m_imageView->setImage(image, m_imageView->angle());
 }
 
 void ISPreviewViewController::zoomIn(QAction *sender)
@@ -527,6 +586,7 @@ void ISPreviewViewController::back(QAction *sender)
         return;
     m_imageCache->clearCache();
     m_currentIndex = -1;
+    m_wholeFor.clear();
     m_imageView->setImage(QImage(), 0);
     m_listView->hide();
     m_delegate->leavePreviewViewController(this);
@@ -607,6 +667,8 @@ void ISPreviewViewController::processFinished(ISBatchProcessController *controll
     // A failure to hand over shows its alert on the window.
     if (operation == ISBatchProcessController::MailFiles && !processed.images.isEmpty())
         ISBatchProcessSheet::composeMail(window(), processed);
+    else if (operation == ISBatchProcessController::ExportFiles)
+        ISBatchProcessSheet::showExportResult(window(), processed);
 }
 
 void ISPreviewViewController::processCanceled(ISBatchProcessController *controller, int operation,
@@ -666,7 +728,9 @@ void ISPreviewViewController::imageClipZoomSteps(MMImageClip *clip, int steps)
 
 void ISPreviewViewController::imageClipDidResize(MMImageClip *clip)
 {
-    (void)clip;
+    m_viewBox->store(packedSize(clip->size() * clip->devicePixelRatioF()));
     if (m_zoomMode == ZoomFit)
         updateZoom();
+    else
+        loadWholePicture();
 }

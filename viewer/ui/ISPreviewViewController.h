@@ -7,9 +7,11 @@
 #include "viewer/ui/MMImageClip.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QList>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -61,7 +63,9 @@ public:
     // not the preview's.
     using SlideshowStarter = std::function<void(ISPreviewViewController *preview)>;
 
-    // `decoder` makes the full images (by default the items' own mediaImage).
+    // `decoder` makes the cached images. By default they are read for the image area's size
+    // (ISMediaObject::viewImage), and the whole picture (mediaImage) is read when a zoom needs
+    // more pixels; a decoder given here makes full images.
     explicit ISPreviewViewController(QWidget *parent = nullptr, MMImageCache::Decoder decoder = {});
     ~ISPreviewViewController() override;
 
@@ -176,7 +180,12 @@ private:
     void dropPasswordController();
     void dropBatchProcessController();
     void showSaveAlert(const ISError &error);
+    void loadWholePicture();
+    void wholePictureLoaded();
 
+    // The image area's size in device pixels, width in the high half: read by the cache's
+    // decode threads, so shared with them.
+    std::shared_ptr<std::atomic<quint64>> m_viewBox = std::make_shared<std::atomic<quint64>>(0);
     ISPreviewViewControllerDelegate *m_delegate = nullptr;
     SlideshowStarter m_slideshowStarter;
     std::unique_ptr<MMImageCache> m_imageCache;
@@ -202,4 +211,7 @@ private:
     int m_zoomMode = ZoomFit;
     double m_zoomFactor = 1.0;
     QString m_imageDesc;
+    // The whole picture being read for a zoom, and for which photo.
+    QFutureWatcher<QImage> m_wholeWatcher;
+    QString m_wholeFor;
 };
