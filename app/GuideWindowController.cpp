@@ -3,6 +3,7 @@
 #include "platform/ACURL.h"
 #include "ui_GuideWindowController.h"
 
+#include <QLayout>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -13,6 +14,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -20,6 +23,16 @@ constexpr auto kShowGuide = "NSGuide"_L1;
 // A server that accepts the connection but never answers must not keep the spinner turning.
 constexpr int kTransferTimeoutMs = 30000;
 constexpr int kStartDelayMs = 500;
+constexpr int kOfflineTextWidth = 440;
+
+QString offlineHtml()
+{
+    QString html = u"<h3>"_s + qtTrId("IDS_GUIDE_OFFLINE_TITLE").toHtmlEscaped() + u"</h3>"_s;
+    for (const char *key :
+         {"IDS_GUIDE_OFFLINE_VAULT", "IDS_GUIDE_OFFLINE_IMPORT", "IDS_GUIDE_OFFLINE_LOCK"})
+        html += u"<p>"_s + qtTrId(key).toHtmlEscaped() + u"</p>"_s;
+    return html + u"<p><small>"_s + qtTrId("IDS_GUIDE_OFFLINE").toHtmlEscaped() + u"</small></p>"_s;
+}
 
 QString htmlText(const QByteArray &body, const QByteArray &contentType)
 {
@@ -120,12 +133,37 @@ void GuideWindowController::replyFinished(QNetworkReply *reply)
         m_ui->webView->setHtml(
             htmlText(body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
     } else {
-        m_ui->webView->document()->setBaseUrl(QUrl());
-        m_ui->webView->setPlainText(qtTrId("IDS_GUIDE_OFFLINE"));
+        showOfflineText();
     }
     stopWaiting();
     m_loadFinished = true;
     emit loadFinished(succeeded);
+}
+
+void GuideWindowController::showOfflineText()
+{
+    ISGuideBrowser *view = m_ui->webView;
+    view->document()->setBaseUrl(QUrl());
+    view->setHtml(offlineHtml());
+    // The short text needs no page-sized window: the view takes the text's size, the window
+    // the view's, and it stays centred on the window it covers.
+    // Measured on a copy: a view not shown yet lays its own document out at another width.
+    view->ensurePolished();
+    const std::unique_ptr<QTextDocument> probe(view->document()->clone());
+    probe->setDefaultFont(view->font());
+    probe->setTextWidth(kOfflineTextWidth);
+    const int frame = 2 * view->frameWidth();
+    view->setFixedSize(kOfflineTextWidth + frame, int(std::ceil(probe->size().height())) + frame);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMinimumSize(0, 0);
+    layout()->activate();
+    resize(sizeHint());
+    if (QWidget *parent = parentWidget(); parent && isVisible()) {
+        QRect frameRect = frameGeometry();
+        frameRect.moveCenter(parent->window()->frameGeometry().center());
+        move(frameRect.topLeft());
+    }
 }
 
 void GuideWindowController::stopWaiting()

@@ -15,8 +15,8 @@ class GuideWindowController;
 // The online user guide, shown as a sheet on the main window shortly after every start until
 // the user ticks its don't-show-again box. The page is fetched with its own network access
 // manager and shown in a text view that runs no scripts and loads nothing else from the web;
-// links open in the user's web browser. A failed load stops the spinner and shows one short
-// offline text; nothing is retried.
+// links open in the user's web browser. A failed load stops the spinner and shows the guide's
+// short offline text in a window sized to it; nothing is retried.
 //
 // The controller is owned by its parent (the main window); its widgets by the controller.
 // Main thread only.
@@ -57,6 +57,7 @@ public slots:
 
 private:
     void replyFinished(QNetworkReply *reply);
+    void showOfflineText();
     void stopWaiting();
 
     std::unique_ptr<Ui::GuideWindowController> m_ui;

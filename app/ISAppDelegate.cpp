@@ -158,12 +158,16 @@ void ISAppDelegate::closePreferences()
         m_preferenceController->closePreferencePanel();
 }
 
+QString ISAppDelegate::aboutText()
+{
+    // The build's own version: the application object may not have been told it.
+    return ISApplicationInfo::applicationName() + u' ' + QStringLiteral(HF_VERSION);
+}
+
 void ISAppDelegate::showAbout()
 {
     const QString name = ISApplicationInfo::applicationName();
-    QString text = name;
-    if (!QCoreApplication::applicationVersion().isEmpty())
-        text += u' ' + QCoreApplication::applicationVersion();
+    const QString text = aboutText();
     // Not run in a loop of its own: a lock must be able to close it.
     if (!m_aboutBox) {
         m_aboutBox = new QMessageBox(QMessageBox::Information, qtTrId("IDS_MENU_ABOUT").arg(name),

@@ -67,6 +67,8 @@ public:
 
     void setErrorPresenter(ErrorPresenter presenter);
     void setQuitQuestion(QuitQuestion question);
+    // What About says: the application's name and version.
+    static QString aboutText();
     // The alerts as the user sees them.
     static std::unique_ptr<QMessageBox> errorAlert(const ISError &error, QWidget *parent);
     static std::unique_ptr<QMessageBox> quitAlert(QWidget *parent);

@@ -4,9 +4,7 @@
 
 #include "ui_ISGeneralPanel.h"
 
-#include <QApplication>
 #include <QLocale>
-#include <QStyle>
 
 using namespace Qt::StringLiterals;
 
@@ -54,8 +52,8 @@ QString ISGeneralPanel::identifier() const
 
 QIcon ISGeneralPanel::toolbarItemImage() const
 {
-    return QIcon::fromTheme(u"preferences-system"_s,
-                            QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+    // A picture of its own, drawn like the other panes' (a theme's icon comes at other sizes).
+    return QIcon(u":/resources/images/icon_general.png"_s);
 }
 
 QString ISGeneralPanel::toolbarItemLabel() const

@@ -156,6 +156,7 @@ int ISLaunch::main(int argc, char *argv[])
 int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch, const QStringList &files)
 {
     ISApplicationInfo::applyToApplication();
+    QCoreApplication::setApplicationVersion(QStringLiteral(HF_VERSION));
     // The desktop entry's name lets a Wayland compositor match the window to its entry and icon.
     QGuiApplication::setDesktopFileName(ISApplicationInfo::bundleIdentifier());
     QApplication::setWindowIcon(ISApplicationInfo::applicationIcon());

@@ -11,6 +11,7 @@
 #include "platform/ACURL.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISClipboard.h"
+#include "platform/ui/ISDarkStyle.h"
 #include "platform/ui/ISMnemonics.h"
 #include "platform/ui/ISModalSheets.h"
 #include "platform/ui/ISShakeAnimation.h"
@@ -39,7 +40,6 @@
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <utility>
@@ -69,8 +69,8 @@ void showScreen(QWidget *screen, bool visible)
 
 void applyDarkAppearance()
 {
-    if (QApplication::style()->name().compare("fusion"_L1, Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    if (!qobject_cast<ISDarkStyle *>(QApplication::style()))
+        QApplication::setStyle(new ISDarkStyle);
     const QColor window = QColor::fromRgbF(0.16f, 0.16f, 0.16f);
     const QColor base = QColor::fromRgbF(0.12f, 0.12f, 0.12f);
     const QColor button = QColor::fromRgbF(0.22f, 0.22f, 0.22f);

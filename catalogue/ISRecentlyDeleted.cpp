@@ -5,7 +5,6 @@
 
 #include <QMutex>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -2,9 +2,9 @@
 #include "ISHeaderBombs.h"
 #include "ISTestSandbox.h"
 
+#include "platform/ISCaptureDate.h"
 #include "platform/ISDecodeBudget.h"
 #include "platform/ISHeifImage.h"
-#include "platform/ISCaptureDate.h"
 #include "platform/ISImageDecoder.h"
 #include "platform/ISRawImage.h"
 #include "platform/ISThumbnailService.h"

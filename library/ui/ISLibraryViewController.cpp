@@ -25,6 +25,7 @@
 #include "vault/ISUserSetting.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -1684,8 +1685,11 @@ QMenu *ISLibraryViewController::orderMenu(QWidget *parent)
     auto *menu = new QMenu(parent);
     menu->setObjectName(u"orderMenu"_s);
     const char *const keys[] = {"IDS_FILE_NAME", "IDS_FILE_DATE", "IDS_FILE_TYPE", "IDS_FILE_SIZE"};
+    // One of the four, marked as the menu bar's View > Sort By marks it.
+    auto *modes = new QActionGroup(menu);
     for (int mode = 0; mode < 4; ++mode) {
         QAction *item = menu->addAction(qtTrId(keys[mode]));
+        modes->addAction(item);
         ISMenuActions::setMenuAction(item, ISMenuAction::OrderBy);
         item->setData(mode);
         item->setCheckable(true);

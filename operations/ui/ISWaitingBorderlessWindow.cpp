@@ -8,7 +8,6 @@
 ISWaitingBorderlessWindow::ISWaitingBorderlessWindow(QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
 }
 

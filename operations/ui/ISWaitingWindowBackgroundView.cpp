@@ -1,11 +1,10 @@
 #include "operations/ui/ISWaitingWindowBackgroundView.h"
 
+#include "platform/ui/ISWindowBackgroundView.h"
+
 #include <QPainter>
 
-ISWaitingWindowBackgroundView::ISWaitingWindowBackgroundView(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-}
+ISWaitingWindowBackgroundView::ISWaitingWindowBackgroundView(QWidget *parent) : QWidget(parent) {}
 
 QColor ISWaitingWindowBackgroundView::fillColour()
 {
@@ -14,12 +13,8 @@ QColor ISWaitingWindowBackgroundView::fillColour()
 
 void ISWaitingWindowBackgroundView::paintEvent(QPaintEvent *)
 {
+    // Opaque and square: without a compositor, cleared corners of a window show as black.
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fillColour());
-    painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    painter.fillRect(rect(), ISWindowBackgroundView::backgroundColor());
+    painter.fillRect(rect(), fillColour());
 }

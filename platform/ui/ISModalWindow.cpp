@@ -6,8 +6,6 @@
 ISModalWindow::ISModalWindow(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
-    // Sheets paint their own rounded background.
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 ISModalWindow::~ISModalWindow() = default;

@@ -25,14 +25,9 @@ QColor ISWindowBackgroundView::backgroundColor()
 
 void ISWindowBackgroundView::paintEvent(QPaintEvent *)
 {
+    // Opaque and square: without a compositor, cleared corners of a window show as black.
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(backgroundColor());
-    painter.drawRoundedRect(rect(), 5, 5);
+    painter.fillRect(rect(), backgroundColor());
 }
 
 void ISWindowBackgroundView::mousePressEvent(QMouseEvent *event)

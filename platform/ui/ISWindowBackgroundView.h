@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-// A dialog's background: a rounded rectangle (radius 5) of 0.16 grey over a cleared window.
+// A dialog's background: an opaque fill of 0.16 grey.
 // Dragging it moves the window. Main thread only.
 class ISWindowBackgroundView : public QWidget
 {

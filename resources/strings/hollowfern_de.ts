@@ -120,8 +120,24 @@
         <translation>Schließen</translation>
     </message>
     <message id="IDS_GUIDE_OFFLINE">
-        <source>The guide could not be loaded. Check your network connection.</source>
-        <translation>Die Anleitung konnte nicht geladen werden. Prüfen Sie Ihre Netzwerkverbindung.</translation>
+        <source>The full guide could not be loaded; here is the short version.</source>
+        <translation>Die ausführliche Anleitung konnte nicht geladen werden; hier ist die Kurzfassung.</translation>
+    </message>
+    <message id="IDS_GUIDE_OFFLINE_TITLE">
+        <source>Getting started</source>
+        <translation>Erste Schritte</translation>
+    </message>
+    <message id="IDS_GUIDE_OFFLINE_VAULT">
+        <source>Your photos are kept in a vault on this computer. Everything in it is enciphered, and only your password opens it.</source>
+        <translation>Ihre Fotos liegen in einem Tresor auf diesem Computer. Alles darin ist verschlüsselt, und nur Ihr Passwort öffnet ihn.</translation>
+    </message>
+    <message id="IDS_GUIDE_OFFLINE_IMPORT">
+        <source>To add photos, click Import or choose File › Import Photos… (Ctrl+Shift+I). The vault keeps its own enciphered copies; afterwards you may delete the originals.</source>
+        <translation>Um Fotos hinzuzufügen, klicken Sie auf „Importieren“ oder wählen Sie „Datei › Fotos importieren …“ (Strg+Umschalt+I). Der Tresor bewahrt eigene, verschlüsselte Kopien auf; die Originale können Sie danach löschen.</translation>
+    </message>
+    <message id="IDS_GUIDE_OFFLINE_LOCK">
+        <source>To lock the vault, click Lock or choose File › Lock (Ctrl+L). It also locks by itself as set in Preferences › Security; your password opens it again.</source>
+        <translation>Um den Tresor zu sperren, klicken Sie auf „Sperren“ oder wählen Sie „Datei › Sperren“ (Strg+L). Er sperrt sich auch von selbst, wie unter „Einstellungen › Sicherheit“ eingestellt; Ihr Passwort öffnet ihn wieder.</translation>
     </message>
     <message id="IDS_UNLOCK">
         <source>Unlock</source>

@@ -216,8 +216,24 @@
         <translation>Close</translation>
     </message>
     <message id="IDS_GUIDE_OFFLINE">
-        <source>The guide could not be loaded. Check your network connection.</source>
-        <translation>The guide could not be loaded. Check your network connection.</translation>
+        <source>The full guide could not be loaded; here is the short version.</source>
+        <translation>The full guide could not be loaded; here is the short version.</translation>
+    </message>
+    <message id="IDS_GUIDE_OFFLINE_TITLE">
+        <source>Getting started</source>
+        <translation>Getting started</translation>
+    </message>
+    <message id="IDS_GUIDE_OFFLINE_VAULT">
+        <source>Your photos are kept in a vault on this computer. Everything in it is enciphered, and only your password opens it.</source>
+        <translation>Your photos are kept in a vault on this computer. Everything in it is enciphered, and only your password opens it.</translation>
+    </message>
+    <message id="IDS_GUIDE_OFFLINE_IMPORT">
+        <source>To add photos, click Import or choose File › Import Photos… (Ctrl+Shift+I). The vault keeps its own enciphered copies; afterwards you may delete the originals.</source>
+        <translation>To add photos, click Import or choose File › Import Photos… (Ctrl+Shift+I). The vault keeps its own enciphered copies; afterwards you may delete the originals.</translation>
+    </message>
+    <message id="IDS_GUIDE_OFFLINE_LOCK">
+        <source>To lock the vault, click Lock or choose File › Lock (Ctrl+L). It also locks by itself as set in Preferences › Security; your password opens it again.</source>
+        <translation>To lock the vault, click Lock or choose File › Lock (Ctrl+L). It also locks by itself as set in Preferences › Security; your password opens it again.</translation>
     </message>
     <message id="IDS_UNLOCK">
         <source>Unlock</source>

@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -92,6 +93,7 @@ private slots:
     void pageIsShown();
     void failedLoadShowsOfflineTextOnce_data();
     void failedLoadShowsOfflineTextOnce();
+    void offlineTextFitsWhenOpenedLater();
     void linksOpenInBrowser_data();
     void linksOpenInBrowser();
     void pageLoadsNoResources_data();
@@ -182,8 +184,23 @@ void TestGuideWindowController::failedLoadShowsOfflineTextOnce()
     QCOMPARE(replies.size(), 1);
     QVERIFY(guide->findChild<QProgressBar *>(u"waitingIndicator"_s)->isHidden());
     auto *webView = guide->findChild<ISGuideBrowser *>(u"webView"_s);
-    QCOMPARE(webView->toPlainText(), qtTrId("IDS_GUIDE_OFFLINE"));
-    QVERIFY(webView->toPlainText() != u"IDS_GUIDE_OFFLINE"_s);
+    // The short guide: what the vault is, how to import, how to lock.
+    const QString text = webView->toPlainText();
+    for (const char *key : {"IDS_GUIDE_OFFLINE_TITLE", "IDS_GUIDE_OFFLINE_VAULT",
+                            "IDS_GUIDE_OFFLINE_IMPORT", "IDS_GUIDE_OFFLINE_LOCK"}) {
+        QVERIFY(qtTrId(key) != QLatin1StringView(key));
+        QVERIFY2(text.contains(qtTrId(key)), key);
+    }
+    // In a window sized to it: all of it in view, with no page-sized room around it.
+    QCoreApplication::processEvents();
+    QCOMPARE(webView->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(webView->horizontalScrollBar()->maximum(), 0);
+    const QSizeF content = webView->document()->size();
+    QVERIFY2(webView->viewport()->height() >= content.height() &&
+                 webView->viewport()->height() <= content.height() + 8,
+             qPrintable(u"%1 for %2"_s.arg(webView->viewport()->height()).arg(content.height())));
+    QVERIFY(guide->width() < 600 && guide->height() < 500);
+    QCOMPARE(guide->size(), guide->sizeHint());
     if (requests >= 0)
         QCOMPARE(server.requests.size(), requests);
     else
@@ -191,6 +208,27 @@ void TestGuideWindowController::failedLoadShowsOfflineTextOnce()
     for (QWidget *widget : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<QMessageBox *>(widget) || !widget->isVisible());
     QVERIFY(guide->isVisible());
+}
+
+void TestGuideWindowController::offlineTextFitsWhenOpenedLater()
+{
+    // At start the load may fail before the sheet is shown.
+    QMainWindow window;
+    window.show();
+    auto *guide = new GuideWindowController(
+        &window, QUrl(u"http://127.0.0.1:%1/hollowfern/guide"_s.arg(closedPort())));
+    QSignalSpy finished(guide, &GuideWindowController::loadFinished);
+    QVERIFY(finished.wait());
+    QVERIFY(!guide->isVisible());
+    guide->open();
+    QVERIFY(QTest::qWaitForWindowExposed(guide));
+    auto *webView = guide->findChild<ISGuideBrowser *>(u"webView"_s);
+    const qreal content = webView->document()->size().height();
+    QVERIFY2(webView->viewport()->height() >= content &&
+                 webView->viewport()->height() <= content + 8,
+             qPrintable(u"%1 for %2"_s.arg(webView->viewport()->height()).arg(content)));
+    QVERIFY(guide->height() < 500);
+    delete guide;
 }
 
 void TestGuideWindowController::linksOpenInBrowser_data()

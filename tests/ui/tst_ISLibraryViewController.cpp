@@ -26,6 +26,7 @@
 #include "vault/ui/ISPasswordController.h"
 #include "vault/ui/ISPasswordWindowController.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -1141,9 +1142,12 @@ void TestISLibraryViewController::sortSubmenuTicksTheOrder()
                                                u"IDS_FILE_TYPE"_s, u"IDS_FILE_SIZE"_s}));
         QStringList ticked;
         const QList<QAction *> items = sort->actions();
-        for (const QAction *item : items)
+        for (const QAction *item : items) {
+            // A choice of one, drawn with the round mark of the menu bar's View > Sort By.
+            QVERIFY(item->actionGroup() && item->actionGroup()->isExclusive());
             if (item->isChecked())
                 ticked.append(item->text());
+        }
         const char *const keys[] = {"IDS_FILE_NAME", "IDS_FILE_DATE", "IDS_FILE_TYPE",
                                     "IDS_FILE_SIZE"};
         QCOMPARE(ticked, QStringList{qtTrId(keys[mode])});

@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -46,12 +47,24 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The larger side of the box that an image's visible pixels take.
+int paintedExtent(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 64)
+                box |= QRect(x, y, 1, 1);
+    return std::max(box.width(), box.height());
+}
 
 const QString kPassword = u"secret1"_s;
 // The MD5 digests of "1" and "0": how the two lock flags are stored.
@@ -288,6 +301,22 @@ void TestISPreferenceController::windowAndPanes()
     }
     QCOMPARE(window->selectedPane(), panes.at(0));
     QVERIFY(items.at(0)->isChecked());
+
+    // The three pictures fill the same square, and their buttons are of one height.
+    QList<int> painted;
+    QSet<int> buttonHeights;
+    for (QAction *item : items) {
+        const QImage image = item->icon().pixmap(toolbar->iconSize()).toImage();
+        QCOMPARE(image.size(), toolbar->iconSize());
+        painted.append(paintedExtent(image));
+        buttonHeights.insert(toolbar->widgetForAction(item)->height());
+    }
+    const auto [smallest, largest] = std::minmax_element(painted.cbegin(), painted.cend());
+    QVERIFY2(*smallest * 10 >= *largest * 8,
+             qPrintable(u"painted extents %1, %2, %3"_s.arg(painted.at(0))
+                            .arg(painted.at(1))
+                            .arg(painted.at(2))));
+    QCOMPARE(buttonHeights.size(), 1);
 
     // Each item shows its pane, and the window takes that pane's height.
     QSet<int> heights;

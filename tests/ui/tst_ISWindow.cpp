@@ -25,6 +25,7 @@
 #include "vault/ui/ISPasswordController.h"
 #include "vault/ui/ISPasswordWindowController.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -33,6 +34,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
@@ -297,14 +299,22 @@ void TestISWindow::menuTitles()
         return window.menuItem(action)->text().remove(u'&');
     };
     QCOMPARE(shown(ISMenuAction::About), qtTrId("IDS_MENU_ABOUT").arg(name));
+    // About names the version, whatever the application object was told.
+    const QRegularExpression about(u"^%1 \\d+\\.\\d+"_s.arg(QRegularExpression::escape(name)));
+    QVERIFY2(about.match(ISAppDelegate::aboutText()).hasMatch(),
+             qPrintable(ISAppDelegate::aboutText()));
     QCOMPARE(shown(ISMenuAction::Hide), qtTrId("IDS_MENU_HIDE").arg(name));
     QCOMPARE(shown(ISMenuAction::Quit), qtTrId("IDS_MENU_QUIT").arg(name));
     QVERIFY(shown(ISMenuAction::Quit).contains(name));
     QCOMPARE(shown(ISMenuAction::Import), qtTrId("IDS_ADD_PHOTOS"));
     QCOMPARE(shown(ISMenuAction::MenuCCS), qtTrId("IDS_MENU_CCS"));
     QCOMPARE(window.sortMenuItems().size(), 4);
-    for (int order = 0; order < 4; ++order)
-        QCOMPARE(window.sortMenuItems().at(order)->data().toInt(), order);
+    for (int order = 0; order < 4; ++order) {
+        const QAction *item = window.sortMenuItems().at(order);
+        QCOMPARE(item->data().toInt(), order);
+        // The grid's sort submenu marks its choice the same way.
+        QVERIFY(item->actionGroup() && item->actionGroup()->isExclusive());
+    }
     QCOMPARE(window.albumMenu()->actions().size(), 3);
     QVERIFY(window.albumMenu()->actions().at(2)->menu());
 }
