@@ -37,6 +37,26 @@ std::optional<QList<T *>> fetchForChange(ISManagedObjectContext *context,
     return records;
 }
 
+// Sets one value on the photos of the identifiers and saves; nothing to do for none.
+template <class Change>
+bool changePhotos(const QStringList &ids, ISManagedObjectContext *context, ISError *error,
+                  Change change)
+{
+    if (ids.isEmpty())
+        return true;
+    if (!context) {
+        fail(error, ISErrors::noContext());
+        return false;
+    }
+    const auto photos =
+        fetchForChange<ISPhotoFile>(context, ISPredicate::in(u"fileID"_s, ids), error);
+    if (!photos)
+        return false;
+    for (ISPhotoFile *photo : *photos)
+        change(photo);
+    return !context->hasChanges() || context->save(error);
+}
+
 } // namespace
 
 ISDataCenter *ISDataCenter::sharedISDataCenter()
@@ -90,37 +110,15 @@ bool ISDataCenter::mergeCoreDate(const ISSaveNotification &notification)
 bool ISDataCenter::setRating(const QStringList &ids, int rating, ISManagedObjectContext *context,
                              ISError *error)
 {
-    if (ids.isEmpty())
-        return true;
-    if (!context) {
-        fail(error, ISErrors::noContext());
-        return false;
-    }
-    const auto photos =
-        fetchForChange<ISPhotoFile>(context, ISPredicate::in(u"fileID"_s, ids), error);
-    if (!photos)
-        return false;
-    for (ISPhotoFile *photo : *photos)
-        photo->setFileRating(rating);
-    return !context->hasChanges() || context->save(error);
+    return changePhotos(ids, context, error,
+                        [rating](ISPhotoFile *photo) { photo->setFileRating(rating); });
 }
 
 bool ISDataCenter::setDeletionDate(const QStringList &ids, const QDateTime &date,
                                    ISManagedObjectContext *context, ISError *error)
 {
-    if (ids.isEmpty())
-        return true;
-    if (!context) {
-        fail(error, ISErrors::noContext());
-        return false;
-    }
-    const auto photos =
-        fetchForChange<ISPhotoFile>(context, ISPredicate::in(u"fileID"_s, ids), error);
-    if (!photos)
-        return false;
-    for (ISPhotoFile *photo : *photos)
-        photo->setFileDeletionDate(date);
-    return !context->hasChanges() || context->save(error);
+    return changePhotos(ids, context, error,
+                        [&date](ISPhotoFile *photo) { photo->setFileDeletionDate(date); });
 }
 
 QList<ISAlbum *> ISDataCenter::queryAlbums(const QString &albumID, ISManagedObjectContext *context)
