@@ -4,6 +4,7 @@
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISStoreStack.h"
 #include "operations/ISVaultMover.h"
+#include "operations/ISVaultSealer.h"
 #include "platform/ISApplicationInfo.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
@@ -77,6 +78,12 @@ void ISAppDelegate::applicationDidFinishLaunching()
     // presented and the data center keeps no context.
     if (ISManagedObjectContext *context = managedObjectContext())
         ISDataCenter::sharedISDataCenter()->initMainMOC(context);
+    // A vault of the older kind gets its vault key at its next unlock, once the catalogue says
+    // which photos the configured media key guards; they are then sealed like any older photo.
+    ISUserManager::setVaultKeyPreparer([] {
+        return ISVaultSealer::markConfiguredKeyFiles(
+            ISDataCenter::sharedISDataCenter()->mainManagedObjectContext());
+    });
 
     // Loading the key file moves a damaged one aside before anything can write over it; the
     // user is told where it was kept, or why it could not be.

@@ -6,6 +6,7 @@
 #include "library/ui/ISLibraryOutlineView.h"
 #include "library/ui/ISLibraryViewController.h"
 #include "operations/ISVaultActivity.h"
+#include "operations/ISVaultSealer.h"
 #include "operations/ui/ISVaultCheckController.h"
 #include "platform/ACURL.h"
 #include "platform/ISApplicationInfo.h"
@@ -521,6 +522,11 @@ void ISWindow::enter(bool locked)
         });
         connect(m_libraryController, &ISLibraryController::menuValidationChanged, this,
                 &ISWindow::updateMenuItems);
+        // Nor while a slideshow shows photos from the files sealing would replace.
+        m_libraryController->vaultSealer()->setWaitCondition([this] {
+            return (m_libraryController && m_libraryController->isPreviewActive()) ||
+                   ISSlideshowWindow::runningSlideshow();
+        });
         // Tab runs through the library, then the title bar's buttons.
         if (QWidget *search = m_libraryController->libraryViewController()->searchField()) {
             setTabOrder(search, m_importButn);

@@ -1,5 +1,6 @@
 // Imports a corpus of 12-megapixel photographs into a temporary vault through the import
-// controller and, when vipsthumbnail and openssl are installed, times a reference pipeline of
+// controller, first in a vault without a vault key (the in-place cipher) and then with one (sealed
+// files), and, when vipsthumbnail and openssl are installed, times a reference pipeline of
 // those tools on the same files (four at a time); then imports a corpus of the same photographs
 // as HEIC (written with libheif's HEVC encoder, one image per file, not tiled as phones do).
 //
@@ -13,6 +14,7 @@
 #include "operations/ISImportControllerDelegate.h"
 #include "platform/ISApplicationInfo.h"
 #include "tests/ISCameraFixtures.h"
+#include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
 
 #include <QCoreApplication>
@@ -188,7 +190,21 @@ int main(int argc, char *argv[])
         return Run{delegate.imported, double(timer.nsecsElapsed()) / 1e9,
                    cpuSeconds(RUSAGE_SELF) - cpuBefore};
     };
+    // The in-place cipher of a vault without a vault key, then the sealed files of one with it.
+    const Run cbcRun = importAll(items);
+    std::printf("Import, in-place cipher: %d of %d files in %.2f s, CPU %.3f s per photo\n",
+                cbcRun.imported, count, cbcRun.seconds, cbcRun.cpu / count);
+    ISUserManager::sharedISUserManager();
+    ISSecretBytes vaultKey(ISMediaKey::kLength);
+    QRandomGenerator::securelySeeded().fillRange(reinterpret_cast<quint32 *>(vaultKey.data()),
+                                                 ISMediaKey::kLength / 4);
+    ISMediaKey::setVaultKeyRequired(true);
+    ISMediaKey::install(vaultKey);
     const Run jpegRun = importAll(items);
+    std::printf("Import, sealed: %d of %d files in %.2f s, CPU %.3f s per photo: CPU %.3fx, "
+                "wall %.3fx of the in-place cipher's\n",
+                jpegRun.imported, count, jpegRun.seconds, jpegRun.cpu / count,
+                jpegRun.cpu / cbcRun.cpu, jpegRun.seconds / cbcRun.seconds);
     const double ours = jpegRun.seconds;
     const double rss = peakRssMB();
     const double filesPerSecond = count / ours;
@@ -251,9 +267,13 @@ int main(int argc, char *argv[])
     }
     // Cores busy on average: the CPU time over the wall time.
     std::printf("RESULT import_vs_reference=%s files_per_s=%.2f peak_rss_mb=%.0f "
-                "heic_files_per_s=%.2f heic_cores_busy=%.1f jpeg_cores_busy=%.1f cores=%d\n",
+                "heic_files_per_s=%.2f heic_cores_busy=%.1f jpeg_cores_busy=%.1f cores=%d "
+                "sealed_cpu_vs_cbc=%.3f sealed_wall_vs_cbc=%.3f\n",
                 qPrintable(ratio), filesPerSecond, rss, heicFilesPerSecond,
                 heicRun.cpu / heicRun.seconds, jpegRun.cpu / jpegRun.seconds,
-                QThread::idealThreadCount());
-    return jpegRun.imported == count && heicRun.imported == heicCount ? 0 : 1;
+                QThread::idealThreadCount(), jpegRun.cpu / cbcRun.cpu,
+                jpegRun.seconds / cbcRun.seconds);
+    return jpegRun.imported == count && cbcRun.imported == count && heicRun.imported == heicCount
+               ? 0
+               : 1;
 }

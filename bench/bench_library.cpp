@@ -157,7 +157,7 @@ int buildVault()
     const QString thumbnail =
         QDir(ISUserManager::encrypedThumbnailDirectory()).filePath(u"bench.IST"_s);
     QString message;
-    if (!tiff || !ISMediaCipher::encipherDataToFile(*tiff, thumbnail, &message)) {
+    if (!tiff || !ISMediaCipher::encipherOlderDataToFile(*tiff, thumbnail, &message)) {
         std::fprintf(stderr, "cannot write the thumbnail: %s\n", qPrintable(message));
         return 1;
     }

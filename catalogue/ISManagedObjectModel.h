@@ -13,7 +13,7 @@ public:
     const ISEntityDescription *entityForName(const QString &name) const;
     QList<const ISEntityDescription *> entities() const;
     // Version of the store schema built from this model (PRAGMA user_version).
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
 private:
     ISManagedObjectModel() = default;

@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 
 #include <algorithm>
 #include <climits>
@@ -100,6 +101,8 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
     item.m_mediaStorage = record.fileStorage();
     item.m_mediaAngel = record.fileAngel();
     item.m_mediaThumbnail = record.fileThumbnail();
+    item.m_mediaFormat = record.fileFormat();
+    item.m_mediaThumbnailFormat = record.fileThumbnailFormat();
     item.m_mediaDeletionDate = record.fileDeletionDate();
     // A deleted photo shows the days it has left instead of its date.
     item.m_mediaDesc =
@@ -145,6 +148,7 @@ QImage ISMediaObject::imageRepresentation() const
     ISUserManager::sharedISUserManager().openBookmark(record->fileStorage(), &error);
     ISMediaObject current = *this;
     current.m_mediaThumbnail = record->fileThumbnail();
+    current.m_mediaThumbnailFormat = record->fileThumbnailFormat();
     return current.thumbnailImage();
 }
 
@@ -158,16 +162,62 @@ QImage ISMediaObject::thumbnailImage(const QSize &maxSize) const
         return {};
 
     if (!m_mediaThumbnail.isEmpty()) {
-        if (std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(m_mediaThumbnail)) {
+        ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
+        if (std::optional<QByteArray> bytes = thumbnailData(&status)) {
             QImage image = decodeForTurn(*bytes, maxSize, m_mediaAngel);
             ISSecretBytes::wipe(*bytes);
             if (!image.isNull() && m_mediaAngel != 0)
                 image = ImageAdditions::imageRotatedByDegrees(image, m_mediaAngel);
             if (!image.isNull())
                 return fitted(image, maxSize);
+        } else if (status == ISMediaCipher::Status::Damaged) {
+            return damagedImage(maxSize);
         }
     }
     return fitted(genericIcon(m_mediaUTI), maxSize);
+}
+
+QImage ISMediaObject::damagedImage(const QSize &maxSize)
+{
+    // The generic photo icon with a red badge bearing "!" in its corner.
+    QImage image =
+        resourceImage("icon_generic_image"_L1).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal side = std::min(image.width(), image.height()) * 0.45;
+    const QRectF badge(image.width() - side, image.height() - side, side, side);
+    painter.setPen(QPen(Qt::white, side / 12));
+    painter.setBrush(QColor(0xd0, 0x20, 0x20));
+    painter.drawEllipse(badge.adjusted(side / 24, side / 24, -side / 24, -side / 24));
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(int(side * 0.7));
+    painter.setFont(font);
+    painter.drawText(badge, Qt::AlignCenter, u"!"_s);
+    painter.end();
+    return fitted(image, maxSize);
+}
+
+ISMediaCipher::File ISMediaObject::payloadFile() const
+{
+    return {m_mediaID, ISMediaCipher::Purpose::Payload, m_mediaFormat};
+}
+
+ISMediaCipher::File ISMediaObject::thumbnailFile() const
+{
+    return {m_mediaID, ISMediaCipher::Purpose::Thumbnail, m_mediaThumbnailFormat};
+}
+
+std::optional<QByteArray> ISMediaObject::payloadData(ISMediaCipher::Status *status) const
+{
+    return ISMediaCipher::decipherFile(m_mediaPath, payloadFile(), status);
+}
+
+std::optional<QByteArray> ISMediaObject::thumbnailData(ISMediaCipher::Status *status) const
+{
+    return ISMediaCipher::decipherFile(m_mediaThumbnail, thumbnailFile(), status);
 }
 
 QVariant ISMediaObject::value(const QString &key) const
@@ -196,6 +246,10 @@ QVariant ISMediaObject::value(const QString &key) const
         return m_mediaOriginalPath;
     if (key == "mediaThumbnail"_L1)
         return m_mediaThumbnail;
+    if (key == "mediaFormat"_L1)
+        return m_mediaFormat;
+    if (key == "mediaThumbnailFormat"_L1)
+        return m_mediaThumbnailFormat;
     return valueForUndefinedKey(key);
 }
 
@@ -206,18 +260,32 @@ QVariant ISMediaObject::valueForUndefinedKey(const QString &key) const
     return {};
 }
 
-QImage ISMediaObject::mediaImage() const
+QImage ISMediaObject::mediaImage(ISMediaCipher::Status *status) const
 {
+    if (status)
+        *status = ISMediaCipher::Status::Unreadable;
     if (m_mediaPath.isEmpty())
         return {};
     QString error;
     ISUserManager::sharedISUserManager().openBookmark(m_mediaStorage, &error);
-    std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(m_mediaPath);
+    std::optional<QByteArray> bytes = payloadData(status);
     if (!bytes)
         return {};
     QImage image = decodeImage(*bytes);
     ISSecretBytes::wipe(*bytes);
     return image;
+}
+
+QString ISMediaObject::openFailureText() const
+{
+    ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
+    if (m_mediaPath.isEmpty())
+        return qtTrId("IDS_OPEN_FAILED");
+    if (std::optional<QByteArray> bytes = payloadData(&status))
+        ISSecretBytes::wipe(*bytes);
+    if (status == ISMediaCipher::Status::Damaged)
+        return qtTrId("IDS_PHOTO_FILE_DAMAGED");
+    return qtTrId("IDS_OPEN_FAILED");
 }
 
 QImage ISMediaObject::viewImage(const QSize &box) const
@@ -226,10 +294,12 @@ QImage ISMediaObject::viewImage(const QSize &box) const
         return {};
     QString error;
     ISUserManager::sharedISUserManager().openBookmark(m_mediaStorage, &error);
-    const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(m_mediaPath);
+    std::optional<QByteArray> bytes = payloadData();
     if (!bytes)
         return {};
-    return ISImageDecoder::readForView(*bytes, box);
+    QImage image = ISImageDecoder::readForView(*bytes, box);
+    ISSecretBytes::wipe(*bytes);
+    return image;
 }
 
 QImage ISMediaObject::decodeImage(const QByteArray &bytes, QString *error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vault/ISMediaCipher.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QSize>
@@ -81,6 +83,22 @@ public:
     const QString &mediaThumbnail() const { return m_mediaThumbnail; }
     void setMediaThumbnail(const QString &value) { m_mediaThumbnail = value; }
 
+    // The format of the photo's payload and thumbnail files (the record's fileFormat and
+    // fileThumbnailFormat, ISMediaCipher::Format).
+    int mediaFormat() const { return m_mediaFormat; }
+    void setMediaFormat(int value) { m_mediaFormat = value; }
+    int mediaThumbnailFormat() const { return m_mediaThumbnailFormat; }
+    void setMediaThumbnailFormat(int value) { m_mediaThumbnailFormat = value; }
+
+    // The one reader of a photo's files: the plain bytes of the payload or the thumbnail, read
+    // in the record's format and bound to the photo's mediaID; none when the file cannot be read
+    // or fails authentication, and `status` then says which. Any thread.
+    std::optional<QByteArray> payloadData(ISMediaCipher::Status *status = nullptr) const;
+    std::optional<QByteArray> thumbnailData(ISMediaCipher::Status *status = nullptr) const;
+    // What the cipher needs to know of the payload or thumbnail file.
+    ISMediaCipher::File payloadFile() const;
+    ISMediaCipher::File thumbnailFile() const;
+
     // --- Grid item ---
 
     // The grid's identity of the item: the mediaID.
@@ -96,8 +114,9 @@ public:
     qint64 imageVersion() const { return m_mediaAngel; }
 
     // The thumbnail from the item alone: for albums the album image; for photos the deciphered
-    // mediaThumbnail turned by mediaAngel, or the generic icon of the type when there is none or
-    // it does not decode; null for any other type. With a valid maxSize the image fits within
+    // mediaThumbnail turned by mediaAngel, the damaged marker when the thumbnail fails
+    // authentication, or the generic icon of the type when there is none or it does not decode;
+    // null for any other type. With a valid maxSize the image fits within
     // it (aspect ratio kept, never enlarged), decoded at that size where the format can. Any
     // thread.
     QImage thumbnailImage(const QSize &maxSize = {}) const;
@@ -110,8 +129,14 @@ public:
 
     // The full image of a photo, deciphered from its payload with the file's orientation
     // applied (mediaAngel is not); null when there is no path, the file cannot be read or its
-    // bytes do not decode. The plain bytes stay in memory only.
-    QImage mediaImage() const;
+    // bytes do not decode; then `status` says whether the file was unreadable or damaged (Ok when
+    // it opened but did not decode). The plain bytes stay in memory only.
+    QImage mediaImage(ISMediaCipher::Status *status = nullptr) const;
+    // Why mediaImage() gave no image, for the viewer to say: "This photo is damaged." when the
+    // payload fails authentication, else that it cannot be opened. Reads the payload again.
+    QString openFailureText() const;
+    // The marker a photo whose thumbnail is damaged shows in the grid, at most maxSize.
+    static QImage damagedImage(const QSize &maxSize = {});
     // The photo for a view of `box` device pixels: as mediaImage, but a JPEG is read at the
     // reduced scale that still covers it (ISImageDecoder::readForView; its whole size in
     // ISImageDecoder::pictureSize).
@@ -141,6 +166,8 @@ private:
     quint64 m_mediaSize = 0;
     int m_mediaType = PhotoMedia;
     int m_mediaAngel = 0;
+    int m_mediaFormat = ISMediaCipher::Older;
+    int m_mediaThumbnailFormat = ISMediaCipher::Older;
 };
 
 // Its members are all relocatable: lists of 100,000 items grow by moving memory, not by copying

@@ -23,7 +23,9 @@ const ISEntityDescription &ISPhotoFile::entityDescription()
          {u"fileOriginalPath"_s, T::String},
          {u"fileAngel"_s, T::Integer32},
          {u"fileDeletionDate"_s, T::Date, false, 2},
-         {u"fileCaptureDate"_s, T::String, false, 2}},
+         {u"fileCaptureDate"_s, T::String, false, 2},
+         {u"fileFormat"_s, T::Integer32, false, 3},
+         {u"fileThumbnailFormat"_s, T::Integer32, false, 3}},
         []() -> std::unique_ptr<ISManagedObject> { return std::make_unique<ISPhotoFile>(); });
     return entity;
 }

@@ -25,6 +25,8 @@ public:
         FileAngel,
         FileDeletionDate,
         FileCaptureDate,
+        FileFormat,
+        FileThumbnailFormat,
         AttributeCount
     };
 
@@ -63,6 +65,13 @@ public:
     // empty when the file records none.
     QString fileCaptureDate() const { return stringAt(FileCaptureDate); }
     void setFileCaptureDate(const QString &value) { setValueAt(FileCaptureDate, value); }
+
+    // The format of the photo's payload file and of its thumbnail file (ISMediaCipher::Format);
+    // unset reads as 0, the vault's older format.
+    int fileFormat() const { return int(integerAt(FileFormat)); }
+    void setFileFormat(int value) { setValueAt(FileFormat, value); }
+    int fileThumbnailFormat() const { return int(integerAt(FileThumbnailFormat)); }
+    void setFileThumbnailFormat(int value) { setValueAt(FileThumbnailFormat, value); }
 
     // Attributes by name, plus the derived, read-only "fileGroupType".
     QVariant value(const QString &key) const override;

@@ -30,6 +30,13 @@ public:
         (void)index;
         return {};
     }
+    // Why the slide's image is null, to show under its name: that it is damaged, or that it
+    // cannot be opened.
+    virtual QString failureOfSlideshowItemAtIndex(qint64 index)
+    {
+        (void)index;
+        return qtTrId("IDS_OPEN_FAILED");
+    }
     virtual void slideshowWillStart() {}
     // A new slide is on screen (not called for the first one).
     virtual void slideshowDidChangeCurrentIndex(qint64 index) { (void)index; }

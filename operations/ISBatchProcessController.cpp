@@ -148,7 +148,7 @@ bool isHeldByVault(const ISMediaObject &item)
     if (!sourceInfo.isFile() ||
         sourceInfo.absoluteFilePath() == QFileInfo(payload).absoluteFilePath())
         return false;
-    std::optional<QByteArray> stored = ISMediaCipher::decipherFile(payload);
+    std::optional<QByteArray> stored = item.payloadData();
     if (!stored)
         return false;
     const auto wipe = qScopeGuard([&stored] { ISSecretBytes::wipe(*stored); });
@@ -161,6 +161,14 @@ bool isHeldByVault(const ISMediaObject &item)
     const bool same = original == *stored;
     ISSecretBytes::wipe(original);
     return same;
+}
+
+// The error that names the photos refused as damaged: `key` is the plural text of the count.
+ISError damagedError(const char *key, const QStringList &names)
+{
+    if (names.isEmpty())
+        return {};
+    return {u"ISMediaErrorDomain"_s, 1, qtTrId(key, int(names.size())), names.join(u'\n')};
 }
 
 } // namespace
@@ -440,11 +448,14 @@ ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileI
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
     const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
     const qsizetype n = records.size();
+    QStringList damaged;
     for (qsizetype k = 0; k < n; ++k) {
         const ISPhotoFile *record = records.at(k);
-        // Only the bytes as imported: a payload that does not decipher is not exported, rather
+        // Only the bytes as imported: a payload that does not open is not exported, rather
         // than exported as noise under the photo's name.
-        if (std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(record->filePath())) {
+        ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
+        if (std::optional<QByteArray> bytes =
+                ISMediaObject::photoObject(*record).payloadData(&status)) {
             const QString name =
                 exportFileName(record->fileOriginalPath(), record->fileDisplayName());
             if (const std::optional<QString> written = writeNewFile(folderPath, name, *bytes)) {
@@ -453,11 +464,14 @@ ISBatchProcessed ISBatchProcessController::decryptFiles(const QStringList &fileI
                     processed.renamedFiles.append(QFileInfo(*written).fileName());
             }
             ISSecretBytes::wipe(*bytes);
+        } else if (status == ISMediaCipher::Status::Damaged) {
+            damaged.append(record->fileDisplayName());
         }
         if (worker.isCancelled())
             break;
         worker.progress(double(k) / double(n));
     }
+    processed.error = damagedError("IDS_EXPORT_DAMAGED", damaged);
     return processed;
 }
 
@@ -469,12 +483,17 @@ ISBatchProcessed ISBatchProcessController::mailFiles(const QStringList &fileIDs,
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
     const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
     const qsizetype n = records.size();
+    QStringList damaged;
     for (qsizetype k = 0; k < n; ++k) {
         if (worker.isCancelled())
             break;
         const ISPhotoFile *record = records.at(k);
         // Deciphered and decoded in memory only.
-        if (std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(record->filePath())) {
+        ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
+        std::optional<QByteArray> bytes = ISMediaObject::photoObject(*record).payloadData(&status);
+        if (status == ISMediaCipher::Status::Damaged)
+            damaged.append(record->fileDisplayName());
+        if (bytes) {
             QImage image = ISMediaObject::decodeImage(*bytes);
             ISSecretBytes::wipe(*bytes);
             if (!image.isNull() && record->fileAngel() != 0)
@@ -488,6 +507,7 @@ ISBatchProcessed ISBatchProcessController::mailFiles(const QStringList &fileIDs,
             break;
         worker.progress(double(k) / double(n));
     }
+    processed.error = damagedError("IDS_MAIL_DAMAGED", damaged);
     return processed;
 }
 

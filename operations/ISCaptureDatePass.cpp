@@ -2,6 +2,7 @@
 
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPhotoFile.h"
 #include "operations/ISVaultActivity.h"
 #include "platform/ISCaptureDate.h"
@@ -85,7 +86,7 @@ bool ISCaptureDatePass::readDates(ISManagedObjectContext *context, const QString
             break;
         auto *record = static_cast<ISPhotoFile *>(object);
         // A file that cannot be read now keeps its null date, for the next pass.
-        const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(record->filePath());
+        const std::optional<QByteArray> bytes = ISMediaObject::photoObject(*record).payloadData();
         if (!bytes || cancelled.load())
             continue;
         const QString text = ISCaptureDate::toText(ISCaptureDate::read(*bytes));

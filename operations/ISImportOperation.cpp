@@ -193,16 +193,21 @@ ISImportOperation::writeVaultFiles(VaultFiles files, QString *reason) const
     // Never null: the decoded picture within 512 by 512, or the icon of the file's type.
     const QImage thumbnail = ISThumbnailService::thumbnail(sourcePath);
     const std::optional<QByteArray> tiff = ISThumbnailService::tiffData(thumbnail);
+    ISMediaCipher::File thumbnailFile = files.media.thumbnailFile();
     if (!tiff)
         files.thumbnailPath.clear();
-    else if (!ISMediaCipher::encipherDataToFile(*tiff, files.thumbnailPath, &error, reason))
+    else if (!ISMediaCipher::encipherDataToFile(*tiff, files.thumbnailPath, thumbnailFile, &error,
+                                                reason))
         return std::nullopt;
     // Both writes are complete or leave nothing; a failed payload takes its thumbnail along.
-    if (!ISMediaCipher::encipherFile(sourcePath, files.payloadPath, &error, reason)) {
+    ISMediaCipher::File payloadFile = files.media.payloadFile();
+    if (!ISMediaCipher::encipherFile(sourcePath, files.payloadPath, payloadFile, &error, reason)) {
         if (!files.thumbnailPath.isEmpty())
             QFile::remove(files.thumbnailPath);
         return std::nullopt;
     }
+    files.media.setMediaFormat(payloadFile.format);
+    files.media.setMediaThumbnailFormat(thumbnailFile.format);
     reachMilestone(Milestone::PayloadWritten);
     // The grid shows and sorts by the date the photo was taken, where it has one.
     files.fileDate = files.media.mediaModificationDate();
@@ -237,6 +242,9 @@ bool ISImportOperation::insertRecord(const VaultFiles &files, ISManagedObjectCon
     if (!files.thumbnailPath.isEmpty())
         record->setFileThumbnail(files.thumbnailPath);
     record->setFilePath(media.mediaPath());
+    record->setFileFormat(media.mediaFormat());
+    if (!files.thumbnailPath.isEmpty())
+        record->setFileThumbnailFormat(media.mediaThumbnailFormat());
     return true;
 }
 

@@ -28,6 +28,20 @@ public:
 
     static bool isBusy();
 
+    // Work that needs the vault's files to hold still while it runs (moving the vault, checking
+    // it): background sealing starts no batch meanwhile.
+    class Exclusive
+    {
+    public:
+        Exclusive();
+        ~Exclusive();
+        Exclusive(const Exclusive &) = delete;
+        Exclusive &operator=(const Exclusive &) = delete;
+    };
+
+    static bool isExclusive();
+
 private:
     static std::atomic<int> s_running;
+    static std::atomic<int> s_exclusive;
 };

@@ -7,6 +7,7 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/MMUtility.h"
+#include "operations/ISVaultActivity.h"
 #include "platform/ISImageDecoder.h"
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISThumbnailService.h"
@@ -39,6 +40,8 @@ struct PhotoEntry
     QString displayName;
     QString uti;
     qint64 size = 0;
+    int format = ISMediaCipher::Older;
+    int thumbnailFormat = ISMediaCipher::Older;
 };
 
 // A file's place with its folder's links resolved, so that a record's path and a listed file
@@ -95,17 +98,19 @@ QString uuidText(const QString &text)
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// The name up to its first dot: the fileID of "<fileID>.ISF" and of a sealed copy's
+// "<fileID>.sealed.ISF".
 QString baseName(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype dot = name.indexOf(u'.');
     return dot > 0 ? name.left(dot) : name;
 }
 
 // The enciphered thumbnail of the picture in `bytes`, written (atomically) to `path`: the picture
 // decoded within 512 by 512, or the icon of its type, as the import makes it.
 bool writeThumbnail(const QByteArray &bytes, const QString &uti, const QString &path,
-                    QString *error)
+                    ISMediaCipher::File &file, QString *error)
 {
     QImage image = ISImageDecoder::read(bytes, ISThumbnailService::kMaximumSide);
     if (image.isNull()) {
@@ -121,7 +126,33 @@ bool writeThumbnail(const QByteArray &bytes, const QString &uti, const QString &
             *error = qtTrId("IDS_CHECK_THUMBNAIL_NOT_MADE");
         return false;
     }
-    return ISMediaCipher::encipherDataToFile(*tiff, path, error);
+    return ISMediaCipher::encipherDataToFile(*tiff, path, file, error);
+}
+
+// Why a file that was read whole gave no bytes: a sealed file failed its authentication, an
+// older one did not decipher.
+QString damageText(int format)
+{
+    return format == ISMediaCipher::Sealed ? qtTrId("IDS_CHECK_NOT_AUTHENTIC")
+                                           : qtTrId("IDS_CHECK_DOES_NOT_DECIPHER");
+}
+
+// An orphan payload's bytes: sealed under the fileID its name carries, or of the older format.
+std::optional<QByteArray> orphanBytes(const QString &path, int *format,
+                                      QString *readError = nullptr)
+{
+    ISMediaCipher::File file{uuidText(baseName(path)), ISMediaCipher::Purpose::Payload,
+                             ISMediaCipher::Sealed};
+    std::optional<QByteArray> bytes;
+    if (!file.fileID.isEmpty())
+        bytes = ISMediaCipher::decipherFile(path, file);
+    if (!bytes) {
+        file.format = ISMediaCipher::Older;
+        bytes = ISMediaCipher::decipherFile(path, file, nullptr, readError);
+    }
+    if (format)
+        *format = file.format;
+    return bytes;
 }
 
 // The detail of a file the system could not read.
@@ -377,6 +408,7 @@ void ISVaultCheck::cancel()
 
 ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &worker)
 {
+    const ISVaultActivity::Exclusive exclusive;
     ISVaultCheckReport report;
     report.checkDate = QDate::currentDate();
 
@@ -406,7 +438,8 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
         context->enumerate<ISPhotoFile>(
             [&photos](const ISPhotoFile &record) {
                 photos.append({record.fileID(), record.filePath(), record.fileThumbnail(),
-                               record.fileDisplayName(), record.fileUTI(), record.fileSize()});
+                               record.fileDisplayName(), record.fileUTI(), record.fileSize(),
+                               record.fileFormat(), record.fileThumbnailFormat()});
                 return true;
             },
             {}, &readError) &&
@@ -475,12 +508,13 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
                   notRead(ISPrivateFiles::errorText(errorNumber)));
         } else if (photo.filePath.isEmpty() || !status.exists || !status.isRegular) {
             found(Finding::PayloadMissing, photo.filePath, {});
-        } else if (const std::optional<QByteArray> bytes =
-                       ISMediaCipher::decipherFile(photo.filePath, &readError);
+        } else if (const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(
+                       photo.filePath,
+                       {photo.fileID, ISMediaCipher::Purpose::Payload, photo.format}, nullptr,
+                       &readError);
                    !bytes) {
             if (readError.isEmpty())
-                found(Finding::PayloadDamaged, photo.filePath,
-                      qtTrId("IDS_CHECK_DOES_NOT_DECIPHER"));
+                found(Finding::PayloadDamaged, photo.filePath, damageText(photo.format));
             else
                 found(Finding::PayloadUnreadable, photo.filePath, notRead(readError));
         } else if (bytes->size() != photo.size) {
@@ -500,12 +534,14 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
                   notRead(ISPrivateFiles::errorText(errorNumber)));
         } else if (photo.fileThumbnail.isEmpty() || !status.exists || !status.isRegular) {
             found(Finding::ThumbnailMissing, photo.fileThumbnail, {});
-        } else if (const std::optional<QByteArray> tiff =
-                       ISMediaCipher::decipherFile(photo.fileThumbnail, &readError);
+        } else if (const std::optional<QByteArray> tiff = ISMediaCipher::decipherFile(
+                       photo.fileThumbnail,
+                       {photo.fileID, ISMediaCipher::Purpose::Thumbnail, photo.thumbnailFormat},
+                       nullptr, &readError);
                    !tiff) {
             if (readError.isEmpty())
                 found(Finding::ThumbnailDamaged, photo.fileThumbnail,
-                      qtTrId("IDS_CHECK_DOES_NOT_DECIPHER"));
+                      damageText(photo.thumbnailFormat));
             else
                 found(Finding::ThumbnailUnreadable, photo.fileThumbnail, notRead(readError));
         } else if (ISThumbnailService::imageFromTiffData(*tiff).isNull()) {
@@ -522,7 +558,7 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
         }
         // Whether it can come back: only bytes that decipher make a photo.
         QString readError;
-        const bool readable = ISMediaCipher::decipherFile(path, &readError).has_value();
+        const bool readable = orphanBytes(path, nullptr, &readError).has_value();
         const QString detail = readable              ? QString()
                                : readError.isEmpty() ? qtTrId("IDS_CHECK_DOES_NOT_DECIPHER")
                                                      : notRead(readError);
@@ -552,6 +588,7 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
 ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCheckReport &report,
                                          const RepairRequest &request, const Worker &worker)
 {
+    const ISVaultActivity::Exclusive exclusive;
     ISVaultRepairResult result;
     const std::unique_ptr<ISManagedObjectContext> context =
         ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
@@ -589,25 +626,34 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
                 fail(finding, qtTrId("IDS_CHECK_RECORD_GONE"));
                 break;
             }
-            const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(record->filePath());
+            const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(
+                record->filePath(),
+                {record->fileID(), ISMediaCipher::Purpose::Payload, record->fileFormat()});
             if (!bytes) {
                 fail(finding, qtTrId("IDS_CHECK_DOES_NOT_DECIPHER"));
                 break;
             }
             const QString name =
                 isPlainName(finding.fileID) ? finding.fileID : MMUtility::createUUID();
-            const QString path = QDir(folders.thumbnailFolder).filePath(name + u".IST"_s);
+            // A damaged thumbnail of the vault is replaced where it is (a sealed copy's name
+            // differs from the fileID's), so none is left behind without a record.
+            const QString path = isInside(record->fileThumbnail(), folders.thumbnailFolder)
+                                     ? record->fileThumbnail()
+                                     : QDir(folders.thumbnailFolder).filePath(name + u".IST"_s);
             QString error;
-            if (!writeThumbnail(*bytes, record->fileUTI(), path, &error)) {
+            ISMediaCipher::File file{record->fileID(), ISMediaCipher::Purpose::Thumbnail};
+            if (!writeThumbnail(*bytes, record->fileUTI(), path, file, &error)) {
                 fail(finding, error);
                 break;
             }
             record->setFileThumbnail(path);
+            record->setFileThumbnailFormat(file.format);
             ++result.thumbnailsRebuilt;
             break;
         }
         case Finding::OrphanPayload: {
-            const std::optional<QByteArray> bytes = ISMediaCipher::decipherFile(finding.path);
+            int format = ISMediaCipher::Older;
+            const std::optional<QByteArray> bytes = orphanBytes(finding.path, &format);
             if (!bytes) {
                 fail(finding, qtTrId("IDS_CHECK_DOES_NOT_DECIPHER"));
                 break;
@@ -616,11 +662,27 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
             QString id = uuidText(baseName(finding.path));
             if (id.isEmpty() || dataCenter->queryPhotoFile(id, context.get()))
                 id = MMUtility::createUUID();
+            // A sealed payload is bound to its id: under another one it is sealed again, and the
+            // orphan goes only once its copy is whole.
+            QString payload = QFileInfo(finding.path).absoluteFilePath();
+            if (format == ISMediaCipher::Sealed && id != uuidText(baseName(finding.path))) {
+                ISMediaCipher::File copy{id, ISMediaCipher::Purpose::Payload};
+                const QString copyPath = QDir(folders.payloadFolder).filePath(id + u".ISF"_s);
+                QString copyError;
+                if (!ISMediaCipher::encipherDataToFile(*bytes, copyPath, copy, &copyError)) {
+                    fail(finding, copyError);
+                    break;
+                }
+                ISPrivateFiles::removeFile(payload, nullptr);
+                payload = copyPath;
+                format = copy.format;
+            }
             const QMimeType mime = QMimeDatabase().mimeTypeForData(*bytes);
             const QString uti = ISTypeDatabase::typeIdentifierForMimeType(mime);
             const QString thumbnail = QDir(folders.thumbnailFolder).filePath(id + u".IST"_s);
             QString error;
-            const bool hasThumbnail = writeThumbnail(*bytes, uti, thumbnail, &error);
+            ISMediaCipher::File thumbnailFile{id, ISMediaCipher::Purpose::Thumbnail};
+            const bool hasThumbnail = writeThumbnail(*bytes, uti, thumbnail, thumbnailFile, &error);
             if (!hasThumbnail)
                 fail(finding, error);
             auto *record = context->insertNewObject<ISPhotoFile>();
@@ -636,9 +698,12 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
             record->setFileUTI(uti);
             record->setFileRating(0);
             record->setFileStorage(ISUserManager::dataLocation());
-            if (hasThumbnail)
+            if (hasThumbnail) {
                 record->setFileThumbnail(thumbnail);
-            record->setFilePath(QFileInfo(finding.path).absoluteFilePath());
+                record->setFileThumbnailFormat(thumbnailFile.format);
+            }
+            record->setFilePath(payload);
+            record->setFileFormat(format);
             result.restoredFileIDs.append(id);
             break;
         }

@@ -290,6 +290,7 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
         !ISPrivateFiles::writeAtomically(supportMarkerPath(true), marker, &markerError))
         return refuse(markerError.isEmpty() ? qtTrId("IDS_SETTINGS_WRITE_FAILED") : markerError);
     m_running = true;
+    m_exclusive.emplace();
     reportProgress(0.0);
     m_thread = std::thread([this] { runCopy(); });
     return true;
@@ -666,5 +667,6 @@ void ISVaultMover::end(bool moved, bool stopped, const QString &message)
 {
     removeMarkers(moved);
     m_running = false;
+    m_exclusive.reset();
     emit finished(moved, stopped, message);
 }

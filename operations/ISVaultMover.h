@@ -1,11 +1,14 @@
 #pragma once
 
+#include "operations/ISVaultActivity.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 // Moves the vault folder into another folder the user chose, so that at every moment one
@@ -128,6 +131,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_cancelled{false};
     bool m_running = false;
+    std::optional<ISVaultActivity::Exclusive> m_exclusive;
     bool m_recorded = false;
     int m_lastPermille = -1;
 

@@ -32,7 +32,8 @@ public:
         QString displayName;
         int angle = 0;
         QString uti = QStringLiteral("public.jpeg");
-        qint64 size = -1; // -1: the size of the bytes
+        qint64 size = -1;    // -1: the size of the bytes
+        bool sealed = false; // sealed files (a vault key must be installed), else the older kind
     };
 
     ISVaultFixture()
@@ -67,10 +68,24 @@ public:
         const QString payload = payloadFolder() + u'/' + id + QStringLiteral(".ISF");
         const QString thumbnail = thumbnailFolder() + u'/' + id + QStringLiteral(".IST");
         QString error;
-        if (!ISMediaCipher::encipherDataToFile(photo.bytes, payload, &error) ||
-            !ISMediaCipher::encipherDataToFile(QByteArrayLiteral("thumbnail"), thumbnail, &error))
+        ISMediaCipher::File payloadFile{id, ISMediaCipher::Purpose::Payload};
+        ISMediaCipher::File thumbnailFile{id, ISMediaCipher::Purpose::Thumbnail};
+        if (photo.sealed) {
+            if (!ISMediaCipher::encipherDataToFile(photo.bytes, payload, payloadFile, &error) ||
+                !ISMediaCipher::encipherDataToFile(QByteArrayLiteral("thumbnail"), thumbnail,
+                                                   thumbnailFile, &error) ||
+                payloadFile.format != ISMediaCipher::Sealed)
+                return {};
+        } else if (!ISMediaCipher::encipherOlderDataToFile(photo.bytes, payload, &error) ||
+                   !ISMediaCipher::encipherOlderDataToFile(QByteArrayLiteral("thumbnail"),
+                                                           thumbnail, &error)) {
             return {};
+        }
         ISPhotoFile *record = m_main->insertNewObject<ISPhotoFile>();
+        if (photo.sealed) {
+            record->setFileFormat(payloadFile.format);
+            record->setFileThumbnailFormat(thumbnailFile.format);
+        }
         record->setFileID(id);
         record->setFilePath(payload);
         record->setFileThumbnail(thumbnail);
@@ -80,6 +95,19 @@ public:
         record->setFileUTI(photo.uti);
         record->setFileSize(photo.size < 0 ? photo.bytes.size() : photo.size);
         return m_main->save() ? id : QString();
+    }
+
+    // Flips one bit in the middle of a file, as a damaged disk or a tamperer would.
+    static bool flipByte(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        QByteArray bytes = file.readAll();
+        if (bytes.isEmpty())
+            return false;
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x04);
+        return file.seek(0) && file.write(bytes) == bytes.size();
     }
 
     bool addMembership(const QString &fileID, const QString &albumID)

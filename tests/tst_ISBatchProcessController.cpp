@@ -7,6 +7,7 @@
 #include "catalogue/ISMediaObject.h"
 #include "operations/ISBatchProcessController.h"
 #include "platform/ISMailComposer.h"
+#include "vault/ISMediaKey.h"
 
 #include <QDirIterator>
 #include <QEventLoop>
@@ -146,6 +147,8 @@ private slots:
     void exportNamesStayInTheFolder_data();
     void exportNamesStayInTheFolder();
     void mailYieldsTurnedImagesAndWritesNothing();
+    void exportAndMailNameDamagedPhotos_data();
+    void exportAndMailNameDamagedPhotos();
     void deleteSourceOnlyWhenVaultHoldsIt_data();
     void deleteSourceOnlyWhenVaultHoldsIt();
     void progressOfFourItems_data();
@@ -193,7 +196,7 @@ QList<ISMediaObject> TestISBatchProcessController::importedItems(ISVaultFixture 
         const QString payload = vault.payloadFolder() + u'/' + item.mediaID() + u".ISF"_s;
         QString error;
         if (!ISVaultFixture::writeFile(source, bytes) ||
-            !ISMediaCipher::encipherDataToFile(bytes, payload, &error))
+            !ISMediaCipher::encipherOlderDataToFile(bytes, payload, &error))
             return {};
         item.setMediaPath(payload);
         items.append(item);
@@ -446,6 +449,54 @@ void TestISBatchProcessController::exportNamesStayInTheFolder()
     QStringList expectedFiles = vaultFilesBefore + QStringList{expectedPath};
     expectedFiles.sort();
     QCOMPARE(allFilesBelow(vault.root()), expectedFiles);
+}
+
+void TestISBatchProcessController::exportAndMailNameDamagedPhotos_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::newRow("export") << int(ISBatchProcessController::ExportFiles);
+    QTest::newRow("mail") << int(ISBatchProcessController::MailFiles);
+}
+
+void TestISBatchProcessController::exportAndMailNameDamagedPhotos()
+{
+    QFETCH(int, operation);
+    ISUserManager::sharedISUserManager();
+    ISMediaKey::setVaultKeyRequired(true);
+    QVERIFY(ISMediaKey::install(ISSecretBytes(QByteArray(ISMediaKey::kLength, 'b'))));
+    const auto clearKey = qScopeGuard([] { ISMediaKey::clear(); });
+    ISVaultFixture vault;
+    QVERIFY(vault.isValid());
+    ISVaultFixture::Photo photo{ISVaultFixture::jpeg(20, 10), u"/p/a.jpg"_s, u"Sound.jpg"_s};
+    photo.sealed = true;
+    const QString sound = vault.addPhoto(photo);
+    photo.displayName = u"Flipped.jpg"_s;
+    const QString flipped = vault.addPhoto(photo);
+    photo.displayName = u"Gone.jpg"_s;
+    const QString gone = vault.addPhoto(photo);
+    QVERIFY(!sound.isEmpty() && !flipped.isEmpty() && !gone.isEmpty());
+    ISDataCenter *data = ISDataCenter::sharedISDataCenter();
+    QVERIFY(ISVaultFixture::flipByte(data->queryPhotoFile(flipped, vault.main())->filePath()));
+    // A file that cannot be read is not called damaged.
+    QVERIFY(QFile::remove(data->queryPhotoFile(gone, vault.main())->filePath()));
+    const QString folder = vault.path(u"export"_s);
+    QVERIFY(QDir().mkpath(folder));
+
+    const ISBatchProcessController::Worker worker;
+    const ISBatchProcessed processed =
+        operation == ISBatchProcessController::ExportFiles
+            ? ISBatchProcessController::decryptFiles({sound, flipped, gone}, folder, worker)
+            : ISBatchProcessController::mailFiles({sound, flipped, gone}, worker);
+    if (operation == ISBatchProcessController::ExportFiles)
+        QCOMPARE(filesIn(folder), QStringList{u"a.jpg"_s});
+    else
+        QCOMPARE(processed.imageNames, QStringList{u"Sound.jpg"_s});
+    QVERIFY(!processed.error.isNull());
+    QCOMPARE(processed.error.description,
+             qtTrId(operation == ISBatchProcessController::ExportFiles ? "IDS_EXPORT_DAMAGED"
+                                                                       : "IDS_MAIL_DAMAGED",
+                    1));
+    QCOMPARE(processed.error.failureReason, u"Flipped.jpg"_s);
 }
 
 void TestISBatchProcessController::mailYieldsTurnedImagesAndWritesNothing()

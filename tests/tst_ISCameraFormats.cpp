@@ -154,7 +154,7 @@ void TestISCameraFormats::importThumbnailAndOpen()
     const ISPhotoFile *photo = photos.constFirst();
     QCOMPARE(photo->fileUTI(), uti);
     // The vault keeps the file as it came, damaged or not.
-    const std::optional<QByteArray> payload = ISMediaCipher::decipherFile(photo->filePath());
+    const std::optional<QByteArray> payload = ISMediaObject::photoObject(*photo).payloadData();
     QVERIFY(payload);
     QCOMPARE(*payload, bytes);
 

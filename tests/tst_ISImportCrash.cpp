@@ -147,7 +147,7 @@ int TestISImportCrash::verifyVault(ISManagedObjectContext *main)
         referenced.insert(record->filePath());
         referenced.insert(record->fileThumbnail());
         // The record's files are complete: the payload deciphers to the source's bytes.
-        const std::optional<QByteArray> payload = ISMediaCipher::decipherFile(record->filePath());
+        const std::optional<QByteArray> payload = ISMediaObject::photoObject(*record).payloadData();
         [&] {
             QVERIFY2(payload, qPrintable(record->filePath()));
             QCOMPARE(*payload, readBytes(record->fileOriginalPath()));

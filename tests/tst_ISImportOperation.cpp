@@ -208,11 +208,11 @@ void TestISImportOperation::importsIntoTheVault()
 
     // The payload is the source, enciphered; never the plain bytes.
     QVERIFY(readBytes(payloadPath) != sourceBytes);
-    const std::optional<QByteArray> payload = ISMediaCipher::decipherFile(payloadPath);
+    const std::optional<QByteArray> payload = ISMediaCipher::decipherOlderFile(payloadPath);
     QVERIFY(payload);
     QCOMPARE(*payload, sourceBytes);
 
-    const std::optional<QByteArray> thumbnail = ISMediaCipher::decipherFile(thumbnailPath);
+    const std::optional<QByteArray> thumbnail = ISMediaCipher::decipherOlderFile(thumbnailPath);
     QVERIFY(thumbnail);
     const TiffFacts facts = tiffFacts(*thumbnail);
     QVERIFY(facts.opened);

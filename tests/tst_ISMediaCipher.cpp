@@ -71,9 +71,9 @@ void TestISMediaCipher::bufferKnownAnswer()
     //   printf 'Hollowfern' | openssl enc -aes-256-cbc -K $K
     //       -iv 00000000000000000000000000000000 | xxd -p -c 100
     QByteArray buffer = "Hollowfern"_ba;
-    QVERIFY(ISMediaCipher::encipher(buffer));
+    QVERIFY(ISMediaCipher::encipherOlder(buffer));
     QCOMPARE(buffer.toHex(), "e866aaa218fe8e573c453bb832c350df"_ba);
-    QVERIFY(ISMediaCipher::decipher(buffer));
+    QVERIFY(ISMediaCipher::decipherOlder(buffer));
     QCOMPARE(buffer, "Hollowfern"_ba);
 }
 
@@ -100,7 +100,10 @@ void TestISMediaCipher::encipherFile()
     QVERIFY(writeFile(plainPath, plain));
 
     QString error;
-    QVERIFY2(ISMediaCipher::encipherFile(plainPath, payloadPath, &error), qPrintable(error));
+    // Without a vault key the configured key's format is written.
+    ISMediaCipher::File file{u"photo"_s};
+    QVERIFY2(ISMediaCipher::encipherFile(plainPath, payloadPath, file, &error), qPrintable(error));
+    QCOMPARE(file.format, int(ISMediaCipher::ConfiguredKey));
     const QByteArray payload = readFile(payloadPath);
     QCOMPARE(payload.size(), (length / 16 + 1) * 16);
     QByteArray whole = plain;
@@ -108,7 +111,7 @@ void TestISMediaCipher::encipherFile()
     QVERIFY(payload == whole);
     QCOMPARE(modeOf(payloadPath), 0600);
 
-    const std::optional<QByteArray> back = ISMediaCipher::decipherFile(payloadPath);
+    const std::optional<QByteArray> back = ISMediaCipher::decipherFile(payloadPath, file);
     QVERIFY(back);
     QVERIFY(*back == plain);
 }
@@ -140,7 +143,8 @@ void TestISMediaCipher::encipherFileFailureLeavesNothing()
         out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     QString error;
-    QVERIFY(!ISMediaCipher::encipherFile(dir.filePath(source), dir.filePath(target), &error));
+    ISMediaCipher::File file{u"photo"_s};
+    QVERIFY(!ISMediaCipher::encipherFile(dir.filePath(source), dir.filePath(target), file, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     QVERIFY(!QFileInfo(dir.filePath(target)).isFile());
@@ -167,7 +171,8 @@ void TestISMediaCipher::nonRegularFileIsRefusedAtOnce()
     const std::optional<QString> error =
         ISNonRegularFiles::callUnlessHung<QString>(source, [source, payload] {
             QString text;
-            return ISMediaCipher::encipherFile(source, payload, &text) ? QString() : text;
+            ISMediaCipher::File file{u"photo"_s};
+            return ISMediaCipher::encipherFile(source, payload, file, &text) ? QString() : text;
         });
     QVERIFY2(error, "the cipher waited on a file that is not a regular file");
     QCOMPARE(*error, ISPrivateFiles::readError(source, qtTrId("IDS_FILE_NOT_REGULAR")));
@@ -175,7 +180,7 @@ void TestISMediaCipher::nonRegularFileIsRefusedAtOnce()
 
     // A stored path that names one is never read either.
     const std::optional<bool> deciphered = ISNonRegularFiles::callUnlessHung<bool>(
-        source, [source] { return ISMediaCipher::decipherFile(source).has_value(); });
+        source, [source] { return ISMediaCipher::decipherOlderFile(source).has_value(); });
     QVERIFY2(deciphered, "deciphering waited on a file that is not a regular file");
     QVERIFY(!*deciphered);
 }
@@ -185,14 +190,16 @@ void TestISMediaCipher::encipherDataToFile()
     const QByteArray thumbnail = noise(777);
     const QString path = m_dir.filePath(u"thumb.IST"_s);
     QString error;
-    QVERIFY2(ISMediaCipher::encipherDataToFile(thumbnail, path, &error), qPrintable(error));
+    ISMediaCipher::File file{u"photo"_s, ISMediaCipher::Purpose::Thumbnail};
+    QVERIFY2(ISMediaCipher::encipherDataToFile(thumbnail, path, file, &error), qPrintable(error));
     QCOMPARE(modeOf(path), 0600);
     QByteArray expected = thumbnail;
     QVERIFY(ISCipher::encryptWithKey(expected, ISVaultConfig::defaultMediaKeyText()));
     QVERIFY(readFile(path) == expected);
-    QCOMPARE(ISMediaCipher::decipherFile(path), std::optional(thumbnail));
+    QCOMPARE(ISMediaCipher::decipherFile(path, file), std::optional(thumbnail));
 
-    QVERIFY(!ISMediaCipher::encipherDataToFile(thumbnail, m_dir.filePath(u"gone/t.IST"_s), &error));
+    QVERIFY(!ISMediaCipher::encipherDataToFile(thumbnail, m_dir.filePath(u"gone/t.IST"_s), file,
+                                               &error));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(u"gone"_s)));
 }
 
@@ -204,7 +211,7 @@ void TestISMediaCipher::decipherFileRefuses_data()
     QByteArray otherKey = noise(100);
     QVERIFY(ISCipher::encryptWithKey(otherKey, u"a different media key"_s));
     QByteArray cut = noise(100);
-    QVERIFY(ISMediaCipher::encipher(cut));
+    QVERIFY(ISMediaCipher::encipherOlder(cut));
     cut.chop(1);
 
     QTest::newRow("missing") << u"missing.ISF"_s << QByteArray();
@@ -221,7 +228,7 @@ void TestISMediaCipher::decipherFileRefuses()
     const QString path = m_dir.filePath(name);
     if (name != u"missing.ISF"_s)
         QVERIFY(writeFile(path, content));
-    QVERIFY(!ISMediaCipher::decipherFile(path));
+    QVERIFY(!ISMediaCipher::decipherOlderFile(path));
 }
 
 HF_GUITEST_MAIN(TestISMediaCipher)

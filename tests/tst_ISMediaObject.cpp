@@ -176,7 +176,7 @@ QString TestISMediaObject::writeEnciphered(const QString &name, const QByteArray
 {
     const QString path = m_dir->filePath(name);
     QString error;
-    if (!ISMediaCipher::encipherDataToFile(plain, path, &error))
+    if (!ISMediaCipher::encipherOlderDataToFile(plain, path, &error))
         qWarning("cannot write fixture: %s", qPrintable(error));
     return path;
 }
@@ -460,7 +460,9 @@ void TestISMediaObject::missingThumbnailShowsGenericIcon()
     const ISMediaObject item = ISMediaObject::photoObject(*insertPhoto(thumbnail));
     const QImage image = item.imageRepresentation();
     QVERIFY(!image.isNull());
-    QCOMPARE(image, ISMediaObject::genericIcon(u"public.png"_s));
+    // Bytes that do not decipher are damage, marked as such; the others show the type's icon.
+    QCOMPARE(image, kind == "plain"_L1 ? ISMediaObject::damagedImage()
+                                       : ISMediaObject::genericIcon(u"public.png"_s));
     QVERIFY(image.width() >= 32);
 
     QCOMPARE(item.thumbnailImage(), image);
@@ -626,7 +628,7 @@ void TestISMediaObject::fullImageIsUprightAndPayloadUnchanged()
 
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), stored);
-    QCOMPARE(ISMediaCipher::decipherFile(payload).value_or(QByteArray()), jpeg);
+    QCOMPARE(ISMediaCipher::decipherOlderFile(payload).value_or(QByteArray()), jpeg);
 }
 
 void TestISMediaObject::fullImageMissing_data()

@@ -56,7 +56,7 @@ bool unlocks(const QString &password)
     manager().reload();
     bool isCorrect = false;
     return manager().verifyPassword(password, &isCorrect) && isCorrect &&
-           ISMediaCipher::decipherFile(photoPath()) == std::optional(kPhoto);
+           ISMediaCipher::decipherOlderFile(photoPath()) == std::optional(kPhoto);
 }
 
 } // namespace
@@ -85,7 +85,8 @@ void TestISPasswordCrash::init()
     manager().reload();
     QVERIFY(manager().setUsername(u"someone"_s, kOld));
     QString error;
-    QVERIFY2(ISMediaCipher::encipherDataToFile(kPhoto, photoPath(), &error), qPrintable(error));
+    QVERIFY2(ISMediaCipher::encipherOlderDataToFile(kPhoto, photoPath(), &error),
+             qPrintable(error));
     // Each copy carries the recovery key's wrap too, which the change and the repair keep.
     m_recoveryKey = ISRecoveryKey::generate();
     QVERIFY(m_recoveryKey);
@@ -195,7 +196,7 @@ void TestISPasswordCrash::crashLeavesOnePassword()
     QCOMPARE(manager().openVault(u"someone"_s, other, nullptr),
              ISUserManager::OpenResult::WrongPassword);
     QCOMPARE(manager().openVault(u"someone"_s, typed, nullptr), ISUserManager::OpenResult::Opened);
-    QCOMPARE(ISMediaCipher::decipherFile(photoPath()), std::optional(kPhoto));
+    QCOMPARE(ISMediaCipher::decipherOlderFile(photoPath()), std::optional(kPhoto));
 }
 
 HF_GUITEST_MAIN(TestISPasswordCrash)

@@ -2,6 +2,7 @@
 #include "ISImportTestHelpers.h"
 #include "ISTestSandbox.h"
 
+#include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPhotoFile.h"
 #include "operations/ISImportOperation.h"
 #include "platform/ISPropertyList.h"
@@ -264,9 +265,9 @@ void TestISRecoveryKey::createThenRecover()
     QVERIFY(!verifies(u"old password"_s));
     QVERIFY(verifies(u"new password"_s));
     for (const ISPhotoFile *photo : photos) {
-        QCOMPARE(ISMediaCipher::decipherFile(photo->filePath()),
+        QCOMPARE(ISMediaObject::photoObject(*photo).payloadData(),
                  std::optional(readBytes(photo->fileOriginalPath())));
-        QVERIFY(!QImage::fromData(*ISMediaCipher::decipherFile(photo->fileThumbnail())).isNull());
+        QVERIFY(!QImage::fromData(*ISMediaObject::photoObject(*photo).thumbnailData()).isNull());
     }
     // The recovery key stays valid.
     restart();

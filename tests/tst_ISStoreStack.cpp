@@ -72,7 +72,7 @@ void TestISStoreStack::firstStartMakesFolderAndStore()
     struct stat info;
     QVERIFY(::stat(QFile::encodeName(store).constData(), &info) == 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
-    QCOMPARE(ISStoreTest::query(store, u"PRAGMA user_version"_s), QStringList{u"2"_s});
+    QCOMPARE(ISStoreTest::query(store, u"PRAGMA user_version"_s), QStringList{u"3"_s});
     QCOMPARE(ISStoreTest::query(store, u"PRAGMA journal_mode"_s), QStringList{u"wal"_s});
     const QStringList indexes = ISStoreTest::query(
         store, u"SELECT tbl_name || ':' || group_concat(name, ',') FROM pragma_index_list("
@@ -119,9 +119,14 @@ void TestISStoreStack::versionOneStoreGainsTheNewColumns()
         QCOMPARE(photos.constFirst()->fileRating(), 1);
         QVERIFY(!photos.constFirst()->fileDeletionDate().isValid());
     }
-    QCOMPARE(ISStoreTest::query(store, u"PRAGMA user_version"_s), QStringList{u"2"_s});
+    QCOMPARE(ISStoreTest::query(store, u"PRAGMA user_version"_s), QStringList{u"3"_s});
     QCOMPARE(ISStoreTest::query(store, u"SELECT fileID, fileDeletionDate FROM ISPhotoFile"_s),
              QStringList{u"P1|<null>"_s});
+    // Nor does it name a file format: its files are of the vault's older kind.
+    QCOMPARE(ISStoreTest::query(
+                 store, u"SELECT ifnull(fileFormat, 'unset') || ifnull(fileThumbnailFormat, "
+                        u"'unset') FROM ISPhotoFile"_s),
+             QStringList{u"unsetunset"_s});
     // Opened again, it is up to date and stays as it is.
     ISStoreStack again(dir.path(), QString());
     QVERIFY(again.managedObjectContext());
@@ -160,7 +165,7 @@ void TestISStoreStack::unusableStoreFileIsLeftUntouched_data()
         << QByteArray("CREATE TABLE ISPhotoFile (pk INTEGER PRIMARY KEY, fileID TEXT); "
                       "CREATE TABLE ISAlbum (pk INTEGER PRIMARY KEY); "
                       "CREATE TABLE ISAlbumFile (pk INTEGER PRIMARY KEY); "
-                      "PRAGMA user_version = 1;")
+                      "PRAGMA user_version = 2;")
         << QByteArray() << int(ISErrors::StoreDamaged);
 }
 

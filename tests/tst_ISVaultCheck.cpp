@@ -160,10 +160,15 @@ void TestISVaultCheck::oneDamage_data()
     QTest::newRow("payload under another key") << u"payload key"_s << int(Finding::PayloadDamaged);
     QTest::newRow("payload not a picture")
         << u"payload undecodable"_s << int(Finding::PayloadUndecodable);
+    QTest::newRow("payload with a byte flipped")
+        << u"payload flipped"_s << int(Finding::PayloadDamaged);
+    QTest::newRow("payloads swapped") << u"payloads swapped"_s << int(Finding::PayloadDamaged);
     QTest::newRow("thumbnail missing") << u"thumbnail missing"_s << int(Finding::ThumbnailMissing);
     QTest::newRow("thumbnail not a picture")
         << u"thumbnail undecodable"_s << int(Finding::ThumbnailDamaged);
     QTest::newRow("thumbnail cut") << u"thumbnail cut"_s << int(Finding::ThumbnailDamaged);
+    QTest::newRow("thumbnail with a byte flipped")
+        << u"thumbnail flipped"_s << int(Finding::ThumbnailDamaged);
     QTest::newRow("orphan thumbnail") << u"orphan thumbnail"_s << int(Finding::OrphanThumbnail);
     QTest::newRow("membership of a missing album")
         << u"missing album"_s << int(Finding::MembershipAlbumMissing);
@@ -177,14 +182,18 @@ void TestISVaultCheck::oneDamage()
     QCOMPARE(ids.size(), 2);
     const QString id = ids[1];
     QString concerned = id;
+    // The photo's files as the import sealed them.
+    ISMediaCipher::File payloadFile{id, ISMediaCipher::Purpose::Payload, ISMediaCipher::Sealed};
     if (damage == "payload missing"_L1) {
         QVERIFY(QFile::remove(ISCheckTestVault::payloadPath(id)));
     } else if (damage == "payload size"_L1) {
         // Deciphers, padding and all, but not to the size the record holds.
-        QByteArray bytes = *ISMediaCipher::decipherFile(ISCheckTestVault::payloadPath(id));
-        bytes.chop(40);
-        QVERIFY(
-            ISMediaCipher::encipherDataToFile(bytes, ISCheckTestVault::payloadPath(id), nullptr));
+        std::optional<QByteArray> bytes =
+            ISMediaCipher::decipherFile(ISCheckTestVault::payloadPath(id), payloadFile);
+        QVERIFY(bytes);
+        bytes->chop(40);
+        QVERIFY(ISMediaCipher::encipherDataToFile(*bytes, ISCheckTestVault::payloadPath(id),
+                                                  payloadFile, nullptr));
     } else if (damage == "payload key"_L1) {
         // Random bytes of a cipher's length: the padding does not come out.
         QByteArray noise(4096, Qt::Uninitialized);
@@ -193,17 +202,32 @@ void TestISVaultCheck::oneDamage()
         QVERIFY(ISImportTest::writeBytes(ISCheckTestVault::payloadPath(id), noise));
     } else if (damage == "payload undecodable"_L1) {
         const QByteArray notJpeg = "not a picture at all";
-        QVERIFY(
-            ISMediaCipher::encipherDataToFile(notJpeg, ISCheckTestVault::payloadPath(id), nullptr));
+        QVERIFY(ISMediaCipher::encipherDataToFile(notJpeg, ISCheckTestVault::payloadPath(id),
+                                                  payloadFile, nullptr));
         ISPhotoFile *record =
             ISDataCenter::sharedISDataCenter()->queryPhotoFile(id, m_vault->main());
         record->setFileSize(notJpeg.size());
         QVERIFY(m_vault->main()->save());
+    } else if (damage == "payload flipped"_L1 || damage == "thumbnail flipped"_L1) {
+        // Deep inside the file, where nothing but its authentication notices.
+        const QString path = damage == "payload flipped"_L1 ? ISCheckTestVault::payloadPath(id)
+                                                            : ISCheckTestVault::thumbnailPath(id);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+        QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    } else if (damage == "payloads swapped"_L1) {
+        // The other photo's whole, sound file under this photo's name.
+        QVERIFY(QFile::remove(ISCheckTestVault::payloadPath(id)));
+        QVERIFY(
+            QFile::copy(ISCheckTestVault::payloadPath(ids[0]), ISCheckTestVault::payloadPath(id)));
     } else if (damage == "thumbnail missing"_L1) {
         QVERIFY(QFile::remove(ISCheckTestVault::thumbnailPath(id)));
     } else if (damage == "thumbnail undecodable"_L1) {
+        ISMediaCipher::File thumbnailFile{id, ISMediaCipher::Purpose::Thumbnail};
         QVERIFY(ISMediaCipher::encipherDataToFile("no TIFF", ISCheckTestVault::thumbnailPath(id),
-                                                  nullptr));
+                                                  thumbnailFile, nullptr));
     } else if (damage == "thumbnail cut"_L1) {
         QVERIFY(ISCheckTestVault::truncate(ISCheckTestVault::thumbnailPath(id)));
     } else if (damage == "orphan thumbnail"_L1) {
@@ -218,6 +242,8 @@ void TestISVaultCheck::oneDamage()
     QCOMPARE(report.findings.size(), 1);
     QCOMPARE(int(report.findings[0].kind), kind);
     QCOMPARE(report.findings[0].fileID, concerned);
+    if (damage.endsWith("flipped"_L1) || damage == "payloads swapped"_L1)
+        QCOMPARE(report.findings[0].detail, qtTrId("IDS_CHECK_NOT_AUTHENTIC"));
 }
 
 void TestISVaultCheck::repairMendsWhatItMay()
@@ -245,7 +271,7 @@ void TestISVaultCheck::repairMendsWhatItMay()
     ISPhotoFile *mended = dataCenter->queryPhotoFile(damage.missingThumbnail, m_vault->main());
     QVERIFY(mended);
     const ISMediaObject mendedItem = ISMediaObject::photoObject(*mended);
-    const std::optional<QByteArray> tiff = ISMediaCipher::decipherFile(mended->fileThumbnail());
+    const std::optional<QByteArray> tiff = ISMediaObject::photoObject(*mended).thumbnailData();
     QVERIFY(tiff);
     QVERIFY(!ISThumbnailService::imageFromTiffData(*tiff).isNull());
     // The orphan is a photo again that opens, in the album of the day.

@@ -2,12 +2,15 @@
 #include "ISImportTestHelpers.h"
 #include "ISTestSandbox.h"
 
+#include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPhotoFile.h"
 #include "operations/ISImportOperation.h"
 #include "operations/ISVaultActivity.h"
+#include "operations/ISVaultSealer.h"
 #include "platform/ISPropertyList.h"
 #include "vault/ISCipher.h"
 #include "vault/ISCipherStream.h"
+#include "vault/ISKeyDerivation.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
@@ -19,6 +22,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <sys/stat.h>
 
@@ -46,9 +50,12 @@ private slots:
     void damagedVaultKeyFile();
     void foreignVaultKeyFileOpensNothing();
     void lostKeyFileNeverMakesANewVault();
+    void newerVaultKeyFileOpensSealedPhotos();
     void noConfiguredKeyOpensTheVault();
     void oldVault_data();
     void oldVault();
+    void oldVaultGetsItsVaultKeyAtUnlock_data();
+    void oldVaultGetsItsVaultKeyAtUnlock();
     void mediaKeyIsSetOnce();
     void lockWipesTheKeyWhenUnheld_data();
     void lockWipesTheKeyWhenUnheld();
@@ -263,8 +270,9 @@ void TestISVaultKey::passwordChangeKeepsThePhotos()
     QVERIFY(verifies(u"second password"_s));
     for (const ISPhotoFile *photo : photos) {
         const QString source = photo->fileOriginalPath();
-        QCOMPARE(ISMediaCipher::decipherFile(photo->filePath()), std::optional(readBytes(source)));
-        QVERIFY(!QImage::fromData(*ISMediaCipher::decipherFile(photo->fileThumbnail())).isNull());
+        QCOMPARE(ISMediaObject::photoObject(*photo).payloadData(),
+                 std::optional(readBytes(source)));
+        QVERIFY(!QImage::fromData(*ISMediaObject::photoObject(*photo).thumbnailData()).isNull());
     }
 }
 
@@ -328,7 +336,7 @@ void TestISVaultKey::changeFailureKeepsTheOldPassword()
     manager().reload();
     QVERIFY(!verifies(u"new password"_s));
     QVERIFY(verifies(u"old password"_s));
-    QCOMPARE(ISMediaCipher::decipherFile(photos.constFirst()->filePath()),
+    QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData(),
              std::optional(readBytes(m_sources->filePath(u"one.jpg"_s))));
     QVERIFY(QFile::remove(keyFilePath()));
     manager().reload();
@@ -453,6 +461,28 @@ void TestISVaultKey::foreignVaultKeyFileOpensNothing()
     QCOMPARE(readBytes(ISVaultFolders::vaultFolder() + u'/' + kept.constFirst()), foreign);
 }
 
+// A password change stopped after "vault.key" was written: the new password opens the vault from
+// that copy, once the sealed thumbnails show that its key is this vault's.
+void TestISVaultKey::newerVaultKeyFileOpensSealedPhotos()
+{
+    QVERIFY(manager().setUsername(u"someone"_s, u"fern-2024"_s));
+    QVERIFY(writeJpeg(m_sources->filePath(u"one.jpg"_s), 60, 40));
+    const QList<ISPhotoFile *> photos = import({m_sources->filePath(u"one.jpg"_s)});
+    QCOMPARE(photos.size(), qsizetype(1));
+    QCOMPARE(photos.constFirst()->fileThumbnailFormat(), int(ISMediaCipher::Sealed));
+    const std::optional<ISWrappedKey::Sealed> sealed = ISWrappedKey::wrap(
+        *ISMediaKey::vaultKey(), "fern-2025", ISKeyDerivation::defaultParameters());
+    QVERIFY(sealed);
+    QString error;
+    QVERIFY2(ISVaultKeyFile::write(sealed->record, &error), qPrintable(error));
+
+    manager().reload();
+    QVERIFY(verifies(u"fern-2025"_s));
+    QVERIFY(ISMediaKey::isInstalled());
+    QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData(),
+             std::optional(readBytes(m_sources->filePath(u"one.jpg"_s))));
+}
+
 void TestISVaultKey::lostKeyFileNeverMakesANewVault()
 {
     QVERIFY(manager().setUsername(u"someone"_s, u"fern-2024"_s));
@@ -467,9 +497,9 @@ void TestISVaultKey::lostKeyFileNeverMakesANewVault()
     QVERIFY(manager().hasOrphanedVault());
     // Nothing reads or writes photos under another key meanwhile.
     QVERIFY(ISMediaKey::isVaultKeyRequired());
-    QVERIFY(!ISMediaCipher::decipherFile(photos.constFirst()->filePath()));
+    QVERIFY(!ISMediaObject::photoObject(*photos.constFirst()).payloadData());
     QString error;
-    QVERIFY(!ISMediaCipher::encipherDataToFile("bytes", m_sources->filePath(u"x"_s), &error));
+    QVERIFY(!ISMediaCipher::encipherOlderDataToFile("bytes", m_sources->filePath(u"x"_s), &error));
     QCOMPARE(error, qtTrId("IDS_MEDIA_KEY_MISSING"));
     QVERIFY(!manager().setUsername(u"someone"_s, u"new password"_s, &error));
     QCOMPARE(
@@ -480,7 +510,7 @@ void TestISVaultKey::lostKeyFileNeverMakesANewVault()
     QCOMPARE(manager().openVault(u"someone"_s, u"fern-2024"_s, nullptr),
              ISUserManager::OpenResult::Opened);
     QVERIFY(ISUserManager::isRegisted());
-    QCOMPARE(ISMediaCipher::decipherFile(photos.constFirst()->filePath()),
+    QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData(),
              std::optional(readBytes(m_sources->filePath(u"one.jpg"_s))));
     // The key file holds the same record as "vault.key" again, and the password.
     const QVariantMap dictionary = keyFileDictionary();
@@ -520,7 +550,7 @@ void TestISVaultKey::noConfiguredKeyOpensTheVault()
     QMap<QString, QByteArray> thumbnails;
     for (const ISPhotoFile *photo : photos)
         thumbnails.insert(photo->fileThumbnail(),
-                          ISMediaCipher::decipherFile(photo->fileThumbnail()).value_or(""));
+                          ISMediaObject::photoObject(*photo).thumbnailData().value_or(""));
 
     // Someone with the vault folder and the key file, and every configured default, but not the
     // password.
@@ -549,14 +579,14 @@ void TestISVaultKey::noConfiguredKeyOpensTheVault()
     }
     // Nor does the media cipher, before the password is given.
     for (const ISPhotoFile *photo : photos)
-        QVERIFY(!ISMediaCipher::decipherFile(photo->filePath()));
+        QVERIFY(!ISMediaObject::photoObject(*photo).payloadData());
 
     // With the password, both decipher byte for byte.
     QVERIFY(verifies(password));
     for (const ISPhotoFile *photo : photos) {
-        QCOMPARE(ISMediaCipher::decipherFile(photo->filePath()),
+        QCOMPARE(ISMediaObject::photoObject(*photo).payloadData(),
                  std::optional(readBytes(photo->fileOriginalPath())));
-        QCOMPARE(ISMediaCipher::decipherFile(photo->fileThumbnail()),
+        QCOMPARE(ISMediaObject::photoObject(*photo).thumbnailData(),
                  std::optional(thumbnails.value(photo->fileThumbnail())));
     }
     const QImage thumbnail = QImage::fromData(thumbnails.first());
@@ -594,8 +624,8 @@ void TestISVaultKey::oldVault()
         QVERIFY(verifies(u"old-fern-1"_s));
         QVERIFY(!ISMediaKey::isInstalled());
     }
-    QCOMPARE(ISMediaCipher::decipherFile(payload), std::optional("old photo bytes"_ba));
-    QCOMPARE(ISMediaCipher::decipherFile(thumbnail), std::optional("old thumbnail"_ba));
+    QCOMPARE(ISMediaCipher::decipherOlderFile(payload), std::optional("old photo bytes"_ba));
+    QCOMPARE(ISMediaCipher::decipherOlderFile(thumbnail), std::optional("old thumbnail"_ba));
 
     // A new password (a change, or the wizard's after the key file was lost) keeps the kind.
     QVERIFY(manager().setUsername(u"someone"_s, u"new-fern-2"_s));
@@ -608,7 +638,7 @@ void TestISVaultKey::oldVault()
     manager().reload();
     QVERIFY(!verifies(u"old-fern-1"_s));
     QVERIFY(verifies(u"new-fern-2"_s));
-    QCOMPARE(ISMediaCipher::decipherFile(payload), std::optional("old photo bytes"_ba));
+    QCOMPARE(ISMediaCipher::decipherOlderFile(payload), std::optional("old photo bytes"_ba));
 
     // New photos go in as before, under the configured media key.
     QVERIFY(writeJpeg(m_sources->filePath(u"new.jpg"_s), 40, 30));
@@ -617,6 +647,71 @@ void TestISVaultKey::oldVault()
     QByteArray stored = readBytes(photos.constFirst()->filePath());
     QVERIFY(ISCipher::decryptWithKey(stored, ISVaultConfig::defaultMediaKeyText()));
     QCOMPARE(stored, readBytes(m_sources->filePath(u"new.jpg"_s)));
+}
+
+void TestISVaultKey::oldVaultGetsItsVaultKeyAtUnlock_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("catalogue marked") << true;
+    QTest::newRow("catalogue could not be marked") << false;
+}
+
+void TestISVaultKey::oldVaultGetsItsVaultKeyAtUnlock()
+{
+    QFETCH(bool, prepared);
+    const QString fixture = QStringLiteral(HF_TEST_DATA_DIR) + u"/old-vault"_s;
+    const QString id = u"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"_s;
+    const QString payload = Vault::payloadFolder() + u'/' + id + u".ISF"_s;
+    const QString thumbnail = Vault::thumbnailFolder() + u'/' + id + u".IST"_s;
+    QVERIFY(writeBytes(payload, readBytes(fixture + u"/vault/ISF.package/"_s + id + u".ISF"_s)));
+    QVERIFY(writeBytes(thumbnail, readBytes(fixture + u"/vault/IST.package/"_s + id + u".IST"_s)));
+    QVERIFY(writeBytes(keyFilePath(), readBytes(fixture + u"/support/Hollowfern.USD"_s)));
+    auto *record = m_vault->main()->insertNewObject<ISPhotoFile>();
+    record->setFileID(id);
+    record->setFilePath(payload);
+    record->setFileThumbnail(thumbnail);
+    QVERIFY(m_vault->main()->save());
+    manager().reload();
+    QVERIFY(!manager().hasVaultKey());
+
+    // The catalogue is marked while the vault is still of the older kind.
+    bool keyWhenPrepared = true;
+    ISUserManager::setVaultKeyPreparer([&] {
+        keyWhenPrepared = manager().hasVaultKey() || ISMediaKey::isInstalled();
+        return prepared && ISVaultSealer::markConfiguredKeyFiles(m_vault->main());
+    });
+    const auto forget = qScopeGuard([] { ISUserManager::setVaultKeyPreparer({}); });
+    QVERIFY(!verifies(u"old-fern-2"_s));
+    QVERIFY(!manager().hasVaultKey());
+    QVERIFY(verifies(u"old-fern-1"_s));
+    QVERIFY(!keyWhenPrepared);
+    QCOMPARE(manager().hasVaultKey(), prepared);
+    QCOMPARE(ISMediaKey::isInstalled(), prepared);
+    QCOMPARE(QFileInfo::exists(vaultKeyPath()), prepared);
+    QCOMPARE(record->fileFormat(), prepared ? int(ISMediaCipher::ConfiguredKey) : 0);
+    // Read as before, whichever way it went.
+    QCOMPARE(ISMediaObject::photoObject(*record).payloadData(),
+             std::optional("old photo bytes"_ba));
+    if (!prepared)
+        return;
+
+    // Sealed after the unlock; the next start opens the vault with its vault key.
+    {
+        ISVaultSealer sealer;
+        QSignalSpy finished(&sealer, &ISVaultSealer::finished);
+        sealer.start();
+        QVERIFY(finished.wait(10000));
+    }
+    QCOMPARE(record->fileFormat(), int(ISMediaCipher::Sealed));
+    QVERIFY(!QFileInfo::exists(payload));
+    manager().reload();
+    QVERIFY(ISMediaKey::isVaultKeyRequired());
+    QVERIFY(!verifies(u"old-fern-2"_s));
+    QVERIFY(verifies(u"old-fern-1"_s));
+    QCOMPARE(ISMediaObject::photoObject(*record).payloadData(),
+             std::optional("old photo bytes"_ba));
+    QCOMPARE(ISMediaObject::photoObject(*record).thumbnailData(),
+             std::optional("old thumbnail"_ba));
 }
 
 void TestISVaultKey::mediaKeyIsSetOnce()
@@ -669,7 +764,6 @@ void TestISVaultKey::lockWipesTheKeyWhenUnheld()
     QVERIFY(writeJpeg(m_sources->filePath(u"one.jpg"_s), 60, 40));
     const QList<ISPhotoFile *> photos = import({m_sources->filePath(u"one.jpg"_s)});
     QCOMPARE(photos.size(), qsizetype(1));
-    const QString payload = photos.constFirst()->filePath();
     const QByteArray source = readBytes(m_sources->filePath(u"one.jpg"_s));
 
     std::vector<std::unique_ptr<ISVaultActivity::Scope>> running;
@@ -678,7 +772,7 @@ void TestISVaultKey::lockWipesTheKeyWhenUnheld()
     ISMediaKey::wipeWhenUnheld();
     // Work that runs on while locked still reads the vault; nothing else can.
     QCOMPARE(ISMediaKey::isInstalled(), work > 0);
-    QCOMPARE(ISMediaCipher::decipherFile(payload).has_value(), work > 0);
+    QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData().has_value(), work > 0);
     QCOMPARE(ISMediaKey::isWipePending(), work > 0);
     bool isCorrect = false;
     if (unlockedBeforeTheEnd) {
@@ -692,7 +786,8 @@ void TestISVaultKey::lockWipesTheKeyWhenUnheld()
     }
     // The last one to end wipes the key, unless the vault was opened again meanwhile.
     QCOMPARE(ISMediaKey::isInstalled(), unlockedBeforeTheEnd);
-    QCOMPARE(ISMediaCipher::decipherFile(payload).has_value(), unlockedBeforeTheEnd);
+    QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData().has_value(),
+             unlockedBeforeTheEnd);
     QVERIFY(ISMediaKey::isVaultKeyRequired());
 
     // The password derives and unwraps the same key again.
@@ -700,7 +795,8 @@ void TestISVaultKey::lockWipesTheKeyWhenUnheld()
     QVERIFY(manager().verifyPassword(password, &isCorrect));
     QVERIFY(isCorrect);
     QCOMPARE(ISMediaKey::vaultKey()->bytes(), key);
-    QCOMPARE(ISMediaCipher::decipherFile(payload), std::optional<QByteArray>(source));
+    QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData(),
+             std::optional<QByteArray>(source));
 }
 
 void TestISVaultKey::mediaKeyReadFromManyThreads()
@@ -709,7 +805,7 @@ void TestISVaultKey::mediaKeyReadFromManyThreads()
     QVERIFY(writeJpeg(m_sources->filePath(u"one.jpg"_s), 60, 40));
     const QList<ISPhotoFile *> photos = import({m_sources->filePath(u"one.jpg"_s)});
     QCOMPARE(photos.size(), qsizetype(1));
-    const QString payload = photos.constFirst()->filePath();
+    const ISMediaObject item = ISMediaObject::photoObject(*photos.constFirst());
     const QByteArray source = readBytes(m_sources->filePath(u"one.jpg"_s));
 
     // As the thumbnail loader and the image cache do: many threads at once, one key.
@@ -718,7 +814,7 @@ void TestISVaultKey::mediaKeyReadFromManyThreads()
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 25; ++i)
-                if (ISMediaCipher::decipherFile(payload) == std::optional(source))
+                if (item.payloadData() == std::optional(source))
                     ++good;
         });
     for (std::thread &thread : threads)

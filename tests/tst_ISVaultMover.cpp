@@ -2,6 +2,7 @@
 
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISStoreStack.h"
 #include "catalogue/MMUtility.h"
@@ -94,8 +95,8 @@ public:
         const QString thumbnail =
             ISUserManager::encrypedThumbnailDirectory() + u'/' + id + u".IST"_s;
         QString error;
-        if (!ISMediaCipher::encipherDataToFile(bytes, payload, &error) ||
-            !ISMediaCipher::encipherDataToFile("thumb-" + id.toUtf8(), thumbnail, &error))
+        if (!ISMediaCipher::encipherOlderDataToFile(bytes, payload, &error) ||
+            !ISMediaCipher::encipherOlderDataToFile("thumb-" + id.toUtf8(), thumbnail, &error))
             return false;
         ISPhotoFile *record = main()->insertNewObject<ISPhotoFile>();
         record->setFileID(id);
@@ -137,9 +138,9 @@ QString checkPhotos(ISManagedObjectContext *context, const QString &location,
             return u"paths of "_s + record->fileID() + u": "_s + record->filePath();
         if (record->fileStorage() != location)
             return u"storage "_s + record->fileStorage();
-        if (ISMediaCipher::decipherFile(record->filePath()) != photo->second)
+        if (ISMediaObject::photoObject(*record).payloadData() != photo->second)
             return u"payload of "_s + record->fileID();
-        if (ISMediaCipher::decipherFile(record->fileThumbnail()) !=
+        if (ISMediaObject::photoObject(*record).thumbnailData() !=
             "thumb-" + record->fileID().toUtf8())
             return u"thumbnail of "_s + record->fileID();
     }

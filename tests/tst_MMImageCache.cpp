@@ -104,7 +104,7 @@ void TestMMImageCache::initTestCase()
         item.setMediaPath(m_dir.filePath(item.mediaID() + u".ISF"_s));
         item.setMediaStorage(m_dir.path());
         QString error;
-        QVERIFY2(ISMediaCipher::encipherDataToFile(png, item.mediaPath(), &error),
+        QVERIFY2(ISMediaCipher::encipherOlderDataToFile(png, item.mediaPath(), &error),
                  qPrintable(error));
         m_photos.append(item);
     }

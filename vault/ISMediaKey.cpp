@@ -2,7 +2,10 @@
 
 #include "platform/ISLockedMemory.h"
 #include "vault/ISCipherStream.h"
+#include "vault/ISSodium.h"
 #include "vault/ISVaultConfig.h"
+
+#include <sodium.h>
 
 #include <cstring>
 #include <mutex>
@@ -27,6 +30,18 @@ struct Holder
         wipePending = false;
     }
 };
+
+// The derivation's context of each purpose: eight bytes, never changed once files use them.
+const char *contextOf(ISMediaKey::Purpose purpose)
+{
+    switch (purpose) {
+    case ISMediaKey::Purpose::Payload:
+        return "HFpayld1";
+    case ISMediaKey::Purpose::Thumbnail:
+        return "HFthumb1";
+    }
+    return nullptr;
+}
 
 Holder &holder()
 {
@@ -114,6 +129,28 @@ std::optional<ISSecretBytes> ISMediaKey::current()
     ISSecretBytes key(configured);
     ISSecretBytes::wipe(configured);
     return key;
+}
+
+std::optional<ISSecretBytes> ISMediaKey::subkey(Purpose purpose)
+{
+    const std::optional<ISSecretBytes> key = vaultKey();
+    if (!key)
+        return std::nullopt;
+    return deriveSubkey(*key, purpose);
+}
+
+std::optional<ISSecretBytes> ISMediaKey::deriveSubkey(const ISSecretBytes &vaultKey,
+                                                      Purpose purpose)
+{
+    static_assert(kLength == crypto_kdf_KEYBYTES);
+    const char *context = contextOf(purpose);
+    if (!context || vaultKey.size() != kLength || !ISSodium::initialize())
+        return std::nullopt;
+    ISSecretBytes subkey(kLength);
+    if (crypto_kdf_derive_from_key(subkey.data(), size_t(kLength), 1, context,
+                                   vaultKey.constData()) != 0)
+        return std::nullopt;
+    return subkey;
 }
 
 ISMediaKey::Hold::Hold()

@@ -22,6 +22,14 @@ class ISMediaKey
 public:
     static constexpr int kLength = 32;
 
+    // What a subkey of the vault key is for. Each purpose has a context of its own, so no two
+    // purposes ever share a key; the vault key itself enciphers nothing directly.
+    enum class Purpose
+    {
+        Payload,
+        Thumbnail
+    };
+
     // Set from the key file at load: whether this vault needs its vault key.
     static void setVaultKeyRequired(bool required);
     static bool isVaultKeyRequired();
@@ -40,6 +48,12 @@ public:
     // while a vault key is required, else the configured media key text's key bytes.
     static std::optional<ISSecretBytes> current();
 
+    // The subkey of the installed vault key for the purpose (libsodium's key derivation); none
+    // before install or when the derivation fails.
+    static std::optional<ISSecretBytes> subkey(Purpose purpose);
+    // The same for a given vault key.
+    static std::optional<ISSecretBytes> deriveSubkey(const ISSecretBytes &vaultKey,
+                                                     Purpose purpose);
     // Work that must go on while the vault is locked (an import, a batch operation, an upgrade)
     // holds the key from construction to destruction; the last hold to end wipes a key that a
     // lock asked to wipe meanwhile.

@@ -180,9 +180,15 @@ bool photosOpenWithInstalledKey()
     const QStringList names = thumbnails.entryList({u"*.IST"_s}, QDir::Files, QDir::Name);
     if (names.isEmpty())
         return true;
-    for (const QString &name : names.mid(0, 3))
-        if (ISMediaCipher::decipherFile(thumbnails.filePath(name)))
+    // Without a catalogue here: a sealed thumbnail is bound to the fileID its name begins with,
+    // an older one is the in-place cipher's under the vault key.
+    for (const QString &name : names.mid(0, 3)) {
+        const QString path = thumbnails.filePath(name);
+        const ISMediaCipher::File sealed{name.left(name.indexOf(u'.')),
+                                         ISMediaCipher::Purpose::Thumbnail, ISMediaCipher::Sealed};
+        if (ISMediaCipher::decipherFile(path, sealed) || ISMediaCipher::decipherOlderFile(path))
             return true;
+    }
     return false;
 }
 
@@ -271,6 +277,12 @@ struct ISUserManager::VerifyTask
     // The password opened folderRecord; the key file's stored password for it.
     bool openedFolderRecord = false;
     std::optional<QByteArray> folderStoredPassword;
+    // A vault of the older kind gets a vault key, made and wrapped as the wizard does.
+    bool makeVaultKey = false;
+    ISKeyDerivation::Parameters parameters;
+    ISSecretBytes newVaultKey;
+    std::optional<ISWrappedKey> newRecord;
+    std::optional<QByteArray> newStoredPassword;
 
     void compute()
     {
@@ -303,9 +315,35 @@ struct ISUserManager::VerifyTask
                 }
             }
         }
+        if (isCorrect && makeVaultKey) {
+            ISSecretBytes key(ISWrappedKey::kVaultKeyLength);
+            std::optional<ISWrappedKey::Sealed> sealed;
+            if (ISCipher::randomBytes(key.data(), int(key.size())))
+                sealed = ISWrappedKey::wrap(key, password.view(), parameters);
+            if (sealed)
+                newStoredPassword = ISCipher::encryptedDataUsingAESKey(password.bytes(),
+                                                                       sealed->passwordKey.bytes());
+            if (newStoredPassword) {
+                newRecord = std::move(sealed->record);
+                newVaultKey = std::move(key);
+            }
+        }
         password = ISSecretBytes();
     }
 };
+
+namespace {
+ISUserManager::VaultKeyPreparer &vaultKeyPreparer()
+{
+    static ISUserManager::VaultKeyPreparer preparer;
+    return preparer;
+}
+} // namespace
+
+void ISUserManager::setVaultKeyPreparer(VaultKeyPreparer preparer)
+{
+    vaultKeyPreparer() = std::move(preparer);
+}
 
 // Opening a vault from its "vault.key" when the key file has lost it.
 struct ISUserManager::OpenTask
@@ -641,6 +679,10 @@ ISUserManager::prepareVerify(const QString &password) const
     } else {
         task->passwordKeyText = ISVaultConfig::passwordKeyText();
     }
+    // Never over a "vault.key" of its own: that vault is reconciled, not given a new key.
+    task->makeVaultKey = !task->hasRecord && vaultKeyPreparer() && !ISMediaKey::isInstalled() &&
+                         !ISVaultKeyFile::exists();
+    task->parameters = ISKeyDerivation::defaultParameters();
     return task;
 }
 
@@ -653,6 +695,23 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
                  "opens it",
                  qPrintable(task.recordProblem));
     bool correct = task.isCorrect;
+    if (correct && task.newRecord && !hasVaultKey() && vaultKeyPreparer() && vaultKeyPreparer()()) {
+        // The key file first: once it holds the wrapped key the vault is of the new kind, and
+        // a missing "vault.key" is written again at the next unlock. A failed key file leaves
+        // the vault of the older kind, which the password still opens.
+        const QVariantMap previous = *m_userKeyInfo;
+        m_userKeyInfo->insert(kKeyPassword, *task.newStoredPassword);
+        m_userKeyInfo->insert(task.newRecord->dictionary());
+        QString error;
+        if (!keepIfWritten(previous, &error)) {
+            qWarning("ISUserManager: the vault keeps its older kind: %s", qPrintable(error));
+        } else {
+            if (!ISVaultKeyFile::write(*task.newRecord, &error))
+                qWarning("ISUserManager: %s; it is written at the next unlock", qPrintable(error));
+            if (!ISMediaKey::install(task.newVaultKey))
+                qWarning("ISUserManager: the new vault key could not be installed");
+        }
+    }
     if (correct && task.vaultKey) {
         if (!ISMediaKey::install(*task.vaultKey)) {
             qWarning("ISUserManager: the vault key could not be installed");

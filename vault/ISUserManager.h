@@ -129,6 +129,12 @@ public:
     // The same off the main thread; the reply comes on the main thread, and only while context
     // lives.
     void verifyPasswordInBackground(const QString &password, QObject *context, VerifyReply reply);
+    // What must happen, on the main thread, before a right password gives a vault of the older
+    // kind (no vault key yet) its vault key: the catalogue marks the photos that the configured
+    // media key guards. False keeps the vault as it is (the unlock still succeeds). Without one,
+    // as for `--check-vault`, which changes nothing, no vault key is made at an unlock.
+    using VaultKeyPreparer = std::function<bool()>;
+    static void setVaultKeyPreparer(VaultKeyPreparer preparer);
     // Opens an orphaned vault with its password: the record of "vault.key" unwraps the vault key,
     // the key file is written again (login name, stored password, wrapped key) and the key is
     // installed.

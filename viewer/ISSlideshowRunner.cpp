@@ -96,6 +96,13 @@ QString ISSlideshowRunner::nameOfSlideshowItemAtIndex(qint64 index)
     return m_items.at(index).mediaName();
 }
 
+QString ISSlideshowRunner::failureOfSlideshowItemAtIndex(qint64 index)
+{
+    if (index < 0 || index >= m_items.size())
+        return qtTrId("IDS_OPEN_FAILED");
+    return m_items.at(index).openFailureText();
+}
+
 void ISSlideshowRunner::slideshowWillStart()
 {
     slideshowDidChangeCurrentIndex(m_startIndex);

@@ -58,6 +58,7 @@ public:
     qint64 numberOfSlideshowItems() const override { return m_items.size(); }
     QImage slideshowItemAtIndex(qint64 index) override;
     QString nameOfSlideshowItemAtIndex(qint64 index) override;
+    QString failureOfSlideshowItemAtIndex(qint64 index) override;
     void slideshowWillStart() override;
     void slideshowDidChangeCurrentIndex(qint64 index) override;
     void slideshowDidStop() override;

@@ -1,5 +1,7 @@
 #include "library/ui/ISLibraryController.h"
 
+#include "library/ui/ISSealingBar.h"
+#include "operations/ISVaultSealer.h"
 #include "platform/ISMenuAction.h"
 
 #include <QHash>
@@ -17,6 +19,15 @@ ISLibraryController::ISLibraryController(QWidget *parent) : QWidget(parent)
     m_libraryViewController->setDelegate(this);
     connect(m_libraryViewController, &ISLibraryViewController::menuValidationChanged, this,
             &ISLibraryController::menuValidationChanged);
+    m_sealer = new ISVaultSealer(this);
+    m_sealingBar = new ISSealingBar(m_sealer, this);
+    connect(m_sealingBar, &ISSealingBar::visibilityChanged, this,
+            &ISLibraryController::layoutScreens);
+    // The grid's items follow their records to the sealed files; the preview holds the files
+    // it shows still.
+    connect(m_sealer, &ISVaultSealer::photosSealed, m_libraryViewController,
+            &ISLibraryViewController::updateItems);
+    m_sealer->setWaitCondition([this] { return m_previewActive; });
     connect(m_libraryViewController, &ISLibraryViewController::recalled, this, [this] {
         if (m_recalled)
             restorePreview();
@@ -194,6 +205,10 @@ bool ISLibraryController::validateMenuItem(const QAction *item) const
 void ISLibraryController::endSheets()
 {
     m_libraryViewController->endSheets();
+    // Sealing needs the vault key: it ends with the unlocked session and resumes at the next.
+    m_sealer->stop();
+    m_sealingBar->hide();
+    layoutScreens();
 }
 
 void ISLibraryController::keyDown(QKeyEvent *event)
@@ -212,6 +227,7 @@ void ISLibraryController::vaultDidUnlock()
 {
     if (m_libraryViewController)
         m_libraryViewController->vaultDidUnlock();
+    m_sealer->start();
 }
 
 void ISLibraryController::requestLock()
@@ -285,8 +301,8 @@ void ISLibraryController::previewLibraryViewController(ISLibraryViewController *
             return;
         QWidget *view = m_previewViewController->view();
         view->setParent(this);
-        view->setGeometry(rect());
         view->hide();
+        layoutScreens();
         m_previewViewController->setPreviewDelegate(this);
     }
     showHideViewController(m_previewViewController->view(), m_libraryViewController);
@@ -325,7 +341,20 @@ void ISLibraryController::showHideViewController(QWidget *show, QWidget *hide)
 void ISLibraryController::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_libraryViewController->setGeometry(rect());
+    layoutScreens();
+}
+
+void ISLibraryController::layoutScreens()
+{
+    // The sealing line, while it shows, takes a strip at the bottom.
+    QRect screens = rect();
+    if (m_sealingBar->isVisibleTo(this)) {
+        const int height = m_sealingBar->sizeHint().height();
+        screens.setBottom(screens.bottom() - height);
+        m_sealingBar->setGeometry(0, screens.bottom() + 1, width(), height);
+        m_sealingBar->raise();
+    }
+    m_libraryViewController->setGeometry(screens);
     if (m_previewViewController)
-        m_previewViewController->view()->setGeometry(rect());
+        m_previewViewController->view()->setGeometry(screens);
 }

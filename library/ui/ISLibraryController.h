@@ -13,6 +13,8 @@ class QKeyEvent;
 class QMenu;
 class ISCommandCenter;
 class ISLibraryController;
+class ISSealingBar;
+class ISVaultSealer;
 
 // What the library screen asks of its owner (the main window). Optional.
 class ISLibraryControllerDelegate
@@ -104,8 +106,10 @@ public:
     // access to re-grant on this platform.
     virtual void checkBookmark();
     // The library shows after an unlock (or the first run): the background work that is due then
-    // starts.
+    // starts, older photos' sealing among it.
     virtual void vaultDidUnlock();
+    ISSealingBar *sealingBar() const { return m_sealingBar; }
+    ISVaultSealer *vaultSealer() const { return m_sealer; }
 
     // Asks the delegate to lock the vault.
     void requestLock();
@@ -132,12 +136,16 @@ private:
     void showHideViewController(QWidget *show, QWidget *hide);
     ISViewController *activeViewController() const;
 
+    void layoutScreens();
+
     ISLibraryControllerDelegate *m_delegate = nullptr;
     ISCommandCenter *m_commandCenter = nullptr;
     PreviewFactory m_previewFactory;
     ISLibraryViewController *m_libraryViewController = nullptr;
     ISPreviewScreen *m_previewViewController = nullptr;
     bool m_previewActive = false;
+    ISVaultSealer *m_sealer = nullptr;
+    ISSealingBar *m_sealingBar = nullptr;
     // The preview's photos and the one it showed, kept over a lock.
     QStringList m_keptPreviewIDs;
     QString m_keptPreviewCurrent;

@@ -1460,10 +1460,14 @@ void ISLibraryViewController::batchEnded(ISBatchProcessController *controller, i
         updateRecentlyDeleted();
         break;
     case ISBatchProcessController::MailFiles:
+        // Damaged photos are named; the others still go.
+        if (!processed.error.isNull())
+            showAlert(processed.error.description, processed.error.failureReason);
         if (!cancelled && !processed.images.isEmpty())
             ISBatchProcessSheet::composeMail(window(), processed);
         break;
     case ISBatchProcessController::ExportFiles:
+        // The sheet names the photos refused as damaged, too.
         if (!cancelled)
             ISBatchProcessSheet::showExportResult(window(), processed);
         break;

@@ -116,9 +116,14 @@ void ISBatchProcessSheet::showExportResult(QWidget *window, const ISBatchProcess
                                              .arg(QDir::toNativeSeparators(processed.exportFolder)),
                                   QMessageBox::NoButton, window, Qt::Sheet);
     alert->setObjectName(QStringLiteral("exportAlert"));
+    QStringList notes;
     if (!processed.renamedFiles.isEmpty())
-        alert->setInformativeText(qtTrId("IDS_EXPORT_RENAMED", int(processed.renamedFiles.size()))
-                                      .arg(processed.renamedFiles.join(QStringLiteral(", "))));
+        notes.append(qtTrId("IDS_EXPORT_RENAMED", int(processed.renamedFiles.size()))
+                         .arg(processed.renamedFiles.join(QStringLiteral(", "))));
+    // Photos refused as damaged, by name.
+    if (!processed.error.isNull())
+        notes.append(processed.error.description + u'\n' + processed.error.failureReason);
+    alert->setInformativeText(notes.join(QStringLiteral("\n\n")));
     alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

@@ -262,6 +262,21 @@
             <numerusform>%L1 von %Ln Fotos</numerusform>
         </translation>
     </message>
+    <message id="IDS_SEALING_PROGRESS" numerus="yes">
+        <source>Sealing photos: %1 of %n</source>
+        <translation>
+            <numerusform>Fotos werden versiegelt: %1 von %n</numerusform>
+            <numerusform>Fotos werden versiegelt: %1 von %n</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_SEALING_PAUSE">
+        <source>Pause</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message id="IDS_SEALING_RESUME">
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
     <message id="IDS_IMPORT_STOP_QUESTION">
         <source>Stop importing?</source>
         <translation>Import stoppen?</translation>
@@ -436,6 +451,10 @@
     <message id="IDS_CHECK_DOES_NOT_DECIPHER">
         <source>does not decipher</source>
         <translation>lässt sich nicht entschlüsseln</translation>
+    </message>
+    <message id="IDS_CHECK_NOT_AUTHENTIC">
+        <source>fails its authentication (damaged or not this photo's file)</source>
+        <translation>besteht die Echtheitsprüfung nicht (beschädigt oder nicht die Datei dieses Fotos)</translation>
     </message>
     <message id="IDS_CHECK_OUT_OF_STEP">
         <source>holds another password than the key file</source>
@@ -897,6 +916,10 @@
         <source>This photo cannot be opened.</source>
         <translation>Dieses Foto kann nicht geöffnet werden.</translation>
     </message>
+    <message id="IDS_PHOTO_FILE_DAMAGED">
+        <source>This photo is damaged.</source>
+        <translation>Dieses Foto ist beschädigt.</translation>
+    </message>
     <message id="IDS_PREFERENCES">
         <source>Preferences</source>
         <translation>Einstellungen</translation>
@@ -1049,6 +1072,13 @@
         <source>Note: To keep your original file, the rotation operation will be discarded.</source>
         <translation>Hinweis: Damit Ihre Originaldatei unverändert bleibt, wird die Drehung verworfen.</translation>
     </message>
+    <message id="IDS_EXPORT_DAMAGED" numerus="yes">
+        <source>%n photo(s) are damaged and were not exported:</source>
+        <translation>
+            <numerusform>%n Foto ist beschädigt und wurde nicht exportiert:</numerusform>
+            <numerusform>%n Fotos sind beschädigt und wurden nicht exportiert:</numerusform>
+        </translation>
+    </message>
     <message id="IDS_VAULT_CONFIG_UNREADABLE">
         <source>the file cannot be read</source>
         <translation>die Datei kann nicht gelesen werden</translation>
@@ -1096,6 +1126,13 @@
     <message id="IDS_MAIL_PREPARE_FAILED">
         <source>The photos could not be prepared for mail.</source>
         <translation>Die Fotos konnten nicht für die E-Mail vorbereitet werden.</translation>
+    </message>
+    <message id="IDS_MAIL_DAMAGED" numerus="yes">
+        <source>%n photo(s) are damaged and are not attached:</source>
+        <translation>
+            <numerusform>%n Foto ist beschädigt und wird nicht angehängt:</numerusform>
+            <numerusform>%n Fotos sind beschädigt und werden nicht angehängt:</numerusform>
+        </translation>
     </message>
     <message id="IDS_MAIL_NO_PRIVATE_FOLDER">
         <source>The photos cannot be prepared for mail: there is no private folder in memory to hold them (XDG_RUNTIME_DIR is not set and /dev/shm is not a memory file system). Deciphered photos are never written to the disk.</source>

@@ -358,6 +358,21 @@
             <numerusform>%L1 of %Ln photos</numerusform>
         </translation>
     </message>
+    <message id="IDS_SEALING_PROGRESS" numerus="yes">
+        <source>Sealing photos: %1 of %n</source>
+        <translation>
+            <numerusform>Sealing photos: %1 of %n</numerusform>
+            <numerusform>Sealing photos: %1 of %n</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_SEALING_PAUSE">
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message id="IDS_SEALING_RESUME">
+        <source>Resume</source>
+        <translation>Resume</translation>
+    </message>
     <message id="IDS_IMPORT_STOP_QUESTION">
         <source>Stop importing?</source>
         <translation>Stop importing?</translation>
@@ -532,6 +547,10 @@
     <message id="IDS_CHECK_DOES_NOT_DECIPHER">
         <source>does not decipher</source>
         <translation>does not decipher</translation>
+    </message>
+    <message id="IDS_CHECK_NOT_AUTHENTIC">
+        <source>fails its authentication (damaged or not this photo's file)</source>
+        <translation>fails its authentication (damaged or not this photo's file)</translation>
     </message>
     <message id="IDS_CHECK_OUT_OF_STEP">
         <source>holds another password than the key file</source>
@@ -1013,6 +1032,10 @@
         <source>This photo cannot be opened.</source>
         <translation>This photo cannot be opened.</translation>
     </message>
+    <message id="IDS_PHOTO_FILE_DAMAGED">
+        <source>This photo is damaged.</source>
+        <translation>This photo is damaged.</translation>
+    </message>
     <message id="IDS_PREFERENCES">
         <source>Preferences</source>
         <translation>Preferences</translation>
@@ -1165,6 +1188,13 @@
         <source>Note: To keep your original file, the rotation operation will be discarded.</source>
         <translation>Note: To keep your original file, the rotation operation will be discarded.</translation>
     </message>
+    <message id="IDS_EXPORT_DAMAGED" numerus="yes">
+        <source>%n photo(s) are damaged and were not exported:</source>
+        <translation>
+            <numerusform>%n photo is damaged and was not exported:</numerusform>
+            <numerusform>%n photos are damaged and were not exported:</numerusform>
+        </translation>
+    </message>
     <message id="IDS_VAULT_CONFIG_UNREADABLE">
         <source>the file cannot be read</source>
         <translation>the file cannot be read</translation>
@@ -1240,6 +1270,13 @@
     <message id="IDS_MAIL_PREPARE_FAILED">
         <source>The photos could not be prepared for mail.</source>
         <translation>The photos could not be prepared for mail.</translation>
+    </message>
+    <message id="IDS_MAIL_DAMAGED" numerus="yes">
+        <source>%n photo(s) are damaged and are not attached:</source>
+        <translation>
+            <numerusform>%n photo is damaged and is not attached:</numerusform>
+            <numerusform>%n photos are damaged and are not attached:</numerusform>
+        </translation>
     </message>
     <message id="IDS_MAIL_NO_PRIVATE_FOLDER">
         <source>The photos cannot be prepared for mail: there is no private folder in memory to hold them (XDG_RUNTIME_DIR is not set and /dev/shm is not a memory file system). Deciphered photos are never written to the disk.</source>

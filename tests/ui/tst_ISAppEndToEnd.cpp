@@ -400,8 +400,12 @@ void TestISAppEndToEnd::userPath()
         storedBefore.append(payload);
         QVERIFY(!ISCipher::decryptWithKey(payload, ISVaultConfig::defaultMediaKeyText()) ||
                 (payload != red && payload != blue));
+        // Sealed, both files, and so recorded.
+        QVERIFY(storedBefore.constLast().startsWith("HFSEALED"));
+        QCOMPARE(record->fileFormat(), int(ISMediaCipher::Sealed));
+        QCOMPARE(record->fileThumbnailFormat(), int(ISMediaCipher::Sealed));
     }
-    QCOMPARE(*ISMediaCipher::decipherFile(records.at(0)->filePath()), red);
+    QCOMPARE(*ISMediaObject::photoObject(*records.at(0)).payloadData(), red);
     // Exported, deciphered, byte for byte.
     const QString exportFolder = QDir::home().filePath(u"exported"_s);
     QVERIFY(QDir().mkpath(exportFolder));
@@ -690,7 +694,7 @@ void TestISAppEndToEnd::lostKeyFileOpensWithTheVaultsPassword()
     QVERIFY(QTest::qWaitForWindowActive(third.window.get()));
     QVERIFY(lockShowing(*third.window));
     QVERIFY(unlock(*third.window, kFirstPassword));
-    QCOMPARE(*ISMediaCipher::decipherFile(photoRecords().constFirst()->filePath()), green);
+    QCOMPARE(*ISMediaObject::photoObject(*photoRecords().constFirst()).payloadData(), green);
     // The grid, hidden behind the lock screen until now, decodes its thumbnail with the key.
     const ISMediaObject item = ISMediaObject::photoObject(*photoRecords().constFirst());
     ISThumbnailLoader *loader = third.window->libraryController()

@@ -120,6 +120,33 @@ void TestISCheckVaultEndToEnd::repairReloadsTheLibrary()
     QTRY_VERIFY(!window.vaultCheckController());
     QVERIFY(check->isEnabled());
 
+    // The photos are sealed: one byte changed deep in a photo file or a thumbnail is found.
+    const QList<ISPhotoFile *> left =
+        ISDataCenter::sharedISDataCenter()->mainManagedObjectContext()->fetch<ISPhotoFile>();
+    QCOMPARE(left.size(), 2);
+    for (const ISPhotoFile *record : left)
+        QCOMPARE(record->fileFormat(), int(ISMediaCipher::Sealed));
+    const auto flip = [](const QString &path) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+        QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    };
+    flip(left[0]->filePath());
+    flip(left[1]->fileThumbnail());
+    check->trigger();
+    controller = window.vaultCheckController();
+    QVERIFY(controller);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->reportWindow() && controller->reportWindow()->isVisible(),
+                             20000);
+    const ISVaultCheckReport flipped = controller->reportWindow()->report();
+    QCOMPARE(flipped.findings.size(), 2);
+    QCOMPARE(flipped.count(ISVaultCheckFinding::PayloadDamaged), 1);
+    QCOMPARE(flipped.count(ISVaultCheckFinding::ThumbnailDamaged), 1);
+    QTest::mouseClick(controller->reportWindow()->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!window.vaultCheckController());
+
     window.setWindowDelegate(nullptr);
 }
 

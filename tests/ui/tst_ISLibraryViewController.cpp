@@ -726,7 +726,7 @@ void TestISLibraryViewController::oldPhotosGainTheirDatesAfterUnlock()
             u"SELECT filePath FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(m_photos[1]))
             .value(0);
     QString error;
-    QVERIFY(ISMediaCipher::encipherDataToFile(
+    QVERIFY(ISMediaCipher::encipherOlderDataToFile(
         ISCameraFixture::jpegWithExif(QImage(8, 8, QImage::Format_RGB32),
                                       ISCameraFixture::exifBlock("2019:05:06 14:03:00", "+09:00")),
         payload, &error));

@@ -747,7 +747,7 @@ void TestISPreferenceController::vaultMovesThroughTheAccountPane()
         const QString id = MMUtility::createUUID();
         const QString payload = ISUserManager::encrypedFileDirectory() + u'/' + id + u".ISF"_s;
         QString error;
-        QVERIFY(ISMediaCipher::encipherDataToFile("photo " + id.toUtf8(), payload, &error));
+        QVERIFY(ISMediaCipher::encipherOlderDataToFile("photo " + id.toUtf8(), payload, &error));
         ISPhotoFile *record = main->insertNewObject<ISPhotoFile>();
         record->setFileID(id);
         record->setFilePath(payload);
@@ -792,7 +792,7 @@ void TestISPreferenceController::vaultMovesThroughTheAccountPane()
     QCOMPARE(records.size(), ids.size());
     for (const ISPhotoFile *record : records) {
         QCOMPARE(record->filePath(), newVault + u"/ISF.package/"_s + record->fileID() + u".ISF"_s);
-        QCOMPARE(ISMediaCipher::decipherFile(record->filePath()),
+        QCOMPARE(ISMediaObject::photoObject(*record).payloadData(),
                  std::optional<QByteArray>("photo " + record->fileID().toUtf8()));
     }
     // So do imports from now on.
@@ -814,7 +814,7 @@ void TestISPreferenceController::lockStopsAMove()
     const QString payload =
         ISUserManager::encrypedFileDirectory() + u'/' + record->fileID() + u".ISF"_s;
     QString error;
-    QVERIFY(ISMediaCipher::encipherDataToFile("photo", payload, &error));
+    QVERIFY(ISMediaCipher::encipherOlderDataToFile("photo", payload, &error));
     record->setFilePath(payload);
     QVERIFY(main->save());
     app.unlock();
@@ -837,9 +837,9 @@ void TestISPreferenceController::lockStopsAMove()
              QStringList());
     QCOMPARE(ISDataCenter::sharedISDataCenter()->mainManagedObjectContext(), main);
     // The lock wiped the key; the password brings it back, and the photo is whole.
-    QVERIFY(!ISMediaCipher::decipherFile(payload));
+    QVERIFY(!ISMediaCipher::decipherOlderFile(payload));
     QVERIFY(verifies(kPassword));
-    QCOMPARE(ISMediaCipher::decipherFile(payload), std::optional<QByteArray>("photo"));
+    QCOMPARE(ISMediaCipher::decipherOlderFile(payload), std::optional<QByteArray>("photo"));
 }
 
 void TestISPreferenceController::locksEndTheChangeDialog_data()

@@ -12,6 +12,7 @@
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultFolders.h"
 #include "vault/ui/ISLockViewController.h"
 #include "vault/ui/ISPasswordController.h"
 #include "vault/ui/ISPasswordWindowController.h"
@@ -52,9 +53,9 @@ bool fillVault()
             ISUserManager::encrypedThumbnailDirectory() + u'/' + id + u".IST"_s;
         const QByteArray bytes = ISVaultFixture::jpeg(320, 200, colours.at(index));
         QString error;
-        if (!ISMediaCipher::encipherDataToFile(bytes, payload, &error) ||
-            !ISMediaCipher::encipherDataToFile(ISVaultFixture::jpeg(64, 40, colours.at(index)),
-                                               thumbnail, &error))
+        if (!ISMediaCipher::encipherOlderDataToFile(bytes, payload, &error) ||
+            !ISMediaCipher::encipherOlderDataToFile(ISVaultFixture::jpeg(64, 40, colours.at(index)),
+                                                    thumbnail, &error))
             return false;
         ISPhotoFile *record = main->insertNewObject<ISPhotoFile>();
         record->setFileID(id);
@@ -221,6 +222,9 @@ void TestISPreferencesEndToEnd::settingsTakeEffect()
 // first start, and the main window stays.
 void TestISPreferencesEndToEnd::reopenedAfterAMinimiseLock()
 {
+    // A vault of its own: the unlock before gave the older vault a vault key of its own.
+    QDir(ISVaultFolders::vaultFolder()).removeRecursively();
+    QFile::remove(ISUserManager::userStorage(u"Hollowfern.USD"_s));
     ISUserManager::sharedISUserManager().reload();
     QVERIFY(
         ISUserManager::sharedISUserManager().setUsername(ISCurrentUser::loginName(), kPassword));

@@ -11,6 +11,7 @@
 #include "platform/ISDateFormatter.h"
 #include "platform/ISMailComposer.h"
 #include "platform/ui/MLColoredButton.h"
+#include "vault/ISMediaKey.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ui/ISPasswordController.h"
 #include "viewer/ISPreviewMediaModel.h"
@@ -170,6 +171,8 @@ private slots:
     void stripSelectionShowsThePhoto();
     void sizeLine();
     void photoThatDoesNotOpen();
+    void damagedPhotoSaysSo_data();
+    void damagedPhotoSaysSo();
     void aLargePhotoOpensReducedAndZoomReadsItWhole();
     void sortingKeepsThePhoto_data();
     void sortingKeepsThePhoto();
@@ -522,6 +525,51 @@ void TestISPreviewViewController::sizeLine()
     QCOMPARE(fixture.preview.imageDesc(),
              u"40 x 30, "_s +
                  ISDateFormatter::mediumDateString(QDateTime(QDate(2019, 5, 6), QTime(1, 0))));
+}
+
+void TestISPreviewViewController::damagedPhotoSaysSo_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("sound") << u"none"_s << QString();
+    QTest::newRow("a byte flipped") << u"flip"_s << u"IDS_PHOTO_FILE_DAMAGED"_s;
+    QTest::newRow("another photo's file") << u"swap"_s << u"IDS_PHOTO_FILE_DAMAGED"_s;
+    // A file that cannot be read is no damage.
+    QTest::newRow("file missing") << u"missing"_s << u"IDS_OPEN_FAILED"_s;
+}
+
+void TestISPreviewViewController::damagedPhotoSaysSo()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    ISUserManager::sharedISUserManager();
+    ISMediaKey::setVaultKeyRequired(true);
+    QVERIFY(ISMediaKey::install(ISSecretBytes(QByteArray(ISMediaKey::kLength, 'v'))));
+    const auto clearKey = qScopeGuard([] { ISMediaKey::clear(); });
+    VaultFixture fixture;
+    ISVaultFixture::Photo photo{ISVaultFixture::jpeg(40, 20), u"/p/a.jpg"_s, u"a.jpg"_s};
+    photo.sealed = true;
+    const QString id = fixture.vault.addPhoto(photo);
+    const QString other = fixture.vault.addPhoto(photo);
+    QVERIFY(!id.isEmpty() && !other.isEmpty());
+    ISDataCenter *data = ISDataCenter::sharedISDataCenter();
+    ISPhotoFile *record = data->queryPhotoFile(id, fixture.vault.main());
+    const QString payload = record->filePath();
+    if (damage == "flip"_L1) {
+        QVERIFY(ISVaultFixture::flipByte(payload));
+    } else if (damage == "swap"_L1) {
+        QVERIFY(QFile::remove(payload));
+        QVERIFY(
+            QFile::copy(data->queryPhotoFile(other, fixture.vault.main())->filePath(), payload));
+    } else if (damage == "missing"_L1) {
+        QVERIFY(QFile::remove(payload));
+    }
+
+    fixture.preview.setMedia({ISMediaObject::photoObject(*record)}, 0);
+    QCOMPARE(fixture.preview.imageView()->image().isNull(), !message.isEmpty());
+    QCOMPARE(!fixture.preview.failedField()->isHidden(), !message.isEmpty());
+    if (!message.isEmpty())
+        QCOMPARE(fixture.preview.failedField()->text(), qtTrId(message.toLatin1().constData()));
 }
 
 void TestISPreviewViewController::photoThatDoesNotOpen()

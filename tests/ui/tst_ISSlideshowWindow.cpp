@@ -52,7 +52,7 @@ public:
         item.setMediaStorage(m_dir.path());
         item.setMediaAngel(angle);
         QString error;
-        if (!ISMediaCipher::encipherDataToFile(bytes, item.mediaPath(), &error))
+        if (!ISMediaCipher::encipherOlderDataToFile(bytes, item.mediaPath(), &error))
             qWarning("%s", qPrintable(error));
         return item;
     }
@@ -440,8 +440,12 @@ void TestISSlideshowWindow::turnedSlide()
 void TestISSlideshowWindow::undecodableSlide()
 {
     Photos photos;
-    QList<ISMediaObject> items = photos.plain(3);
+    QList<ISMediaObject> items = photos.plain(4);
     items[1] = photos.add(QByteArrayLiteral("not an image at all"), u"damaged.jpg"_s);
+    // A file that no longer deciphers is damaged, and its slide says so.
+    QFile cut(items[3].mediaPath());
+    QVERIFY(cut.open(QIODevice::ReadWrite) && cut.resize(cut.size() - 1));
+    cut.close();
     ISSlideshowRunner runner;
     QVERIFY(runner.slideshow(items, 1));
     ISSlideshowWindow *window = driven();
@@ -451,6 +455,7 @@ void TestISSlideshowWindow::undecodableSlide()
     QVERIFY(failure->isVisible());
     QVERIFY(failure->text().contains(u"damaged.jpg"_s));
     QVERIFY(failure->text().contains(qtTrId("IDS_OPEN_FAILED")));
+
     QCOMPARE(window->findChild<QLabel *>(u"nameLabel"_s)->text(), u"damaged.jpg"_s);
     // It keeps its time on screen like any slide, and the next one shows.
     QVERIFY(slideTimer(window)->isActive());
@@ -458,6 +463,10 @@ void TestISSlideshowWindow::undecodableSlide()
     QTRY_COMPARE(window->currentIndex(), qint64(2));
     QVERIFY(!failure->isVisible());
     QVERIFY(near(centreColour(window), kColours[2]));
+    window->advance();
+    QTRY_COMPARE(window->currentIndex(), qint64(3));
+    QVERIFY(failure->isVisible());
+    QVERIFY(failure->text().contains(qtTrId("IDS_PHOTO_FILE_DAMAGED")));
 }
 
 void TestISSlideshowWindow::leavingDropsTheCache_data()

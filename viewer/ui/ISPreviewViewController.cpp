@@ -353,6 +353,8 @@ void ISPreviewViewController::viewMedia(int index)
     const QImage image = m_imageCache->imageForMediaObject(item);
     m_imageView->setImage(image, normalized(item.mediaAngel()), ISImageDecoder::pictureSize(image));
     updateZoom();
+    if (image.isNull())
+        m_failedField->setText(item.openFailureText());
     m_failedField->setVisible(image.isNull());
     selectCurrent();
     m_nameField->setText(item.mediaName());

@@ -330,7 +330,8 @@ void ISSlideshowWindow::display(qint64 index, const QImage &image, bool fade)
     m_nameLabel->setText(
         m_nameLabel->fontMetrics().elidedText(name, Qt::ElideMiddle, m_nameLabel->maximumWidth()));
     m_nameLabel->setToolTip(name);
-    m_failureLabel->setText(name + u'\n' + qtTrId("IDS_OPEN_FAILED"));
+    if (image.isNull())
+        m_failureLabel->setText(name + u'\n' + m_source->failureOfSlideshowItemAtIndex(index));
     m_failureLabel->setVisible(image.isNull());
     placeOverlays();
 

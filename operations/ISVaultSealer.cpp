@@ -1,0 +1,381 @@
+#include "operations/ISVaultSealer.h"
+
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISImportJournal.h"
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPhotoFile.h"
+#include "operations/ISVaultActivity.h"
+#include "platform/ISPrivateFiles.h"
+#include "vault/ISMediaKey.h"
+#include "vault/ISSecretBytes.h"
+#include "vault/ISUserManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::atomic<ISVaultSealer::StepHook> g_stepHook{nullptr};
+constexpr int kRetryMs = 500;
+
+void reach(ISVaultSealer::Step step)
+{
+    if (const ISVaultSealer::StepHook hook = g_stepHook.load())
+        hook(step);
+}
+
+// The sealed copy's path beside the old file: "<fileID>.sealed" and the old file's suffix.
+QString sealedPath(const QString &oldPath, const QString &fileID)
+{
+    const QFileInfo info(oldPath);
+    return info.dir().filePath(fileID + u".sealed."_s + info.suffix());
+}
+
+bool needsSealing(const ISPhotoFile &record)
+{
+    return record.fileFormat() != ISMediaCipher::Sealed ||
+           (!record.fileThumbnail().isEmpty() &&
+            record.fileThumbnailFormat() != ISMediaCipher::Sealed);
+}
+
+// Writes the sealed copy of one file; false when the old one does not open or the copy cannot
+// be written (the photo then stays as it is).
+bool sealCopy(const QString &from, const QString &to, const ISMediaCipher::File &old)
+{
+    std::optional<QByteArray> plain = ISMediaCipher::decipherFile(from, old);
+    if (!plain)
+        return false;
+    ISMediaCipher::File sealed{old.fileID, old.purpose};
+    QString error;
+    const bool written = ISMediaCipher::encipherDataToFile(*plain, to, sealed, &error) &&
+                         sealed.format == ISMediaCipher::Sealed;
+    ISSecretBytes::wipe(*plain);
+    if (!written) {
+        qWarning("ISVaultSealer: %s not sealed: %s", qPrintable(from), qPrintable(error));
+        QFile::remove(to);
+    }
+    return written;
+}
+
+bool removeIfThere(const QString &path)
+{
+    int errorNumber = 0;
+    return path.isEmpty() || !QFileInfo::exists(path) ||
+           ISPrivateFiles::removeFile(path, &errorNumber);
+}
+
+} // namespace
+
+ISVaultSealer::ISVaultSealer(QObject *parent) : QObject(parent)
+{
+    connect(&m_watcher, &QFutureWatcher<Batch>::finished, this, &ISVaultSealer::batchDone);
+}
+
+ISVaultSealer::~ISVaultSealer()
+{
+    stop();
+}
+
+void ISVaultSealer::setStepHook(StepHook hook)
+{
+    g_stepHook.store(hook);
+}
+
+QString ISVaultSealer::journalPath(const QString &vaultFolder)
+{
+    return vaultFolder + u"/sealing.journal"_s;
+}
+
+bool ISVaultSealer::recover(const QString &vaultFolder, ISManagedObjectContext *context,
+                            QString *error)
+{
+    const QString path = journalPath(vaultFolder);
+    ISPrivateFiles::Status status;
+    if (!ISPrivateFiles::statNoFollow(path, &status, nullptr) || !status.exists)
+        return true;
+    const auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    QFile file(path);
+    if (!status.isRegular || status.size > 64 * 1024 ||
+        !ISPrivateFiles::openRegularForReading(file, nullptr))
+        return fail(ISPrivateFiles::readError(path, file.errorString()));
+    const std::optional<QList<ISImportJournal::Entry>> entries =
+        ISImportJournal::parse(file.readAll());
+    file.close();
+    if (!entries)
+        return fail(ISPrivateFiles::readError(path, u"not a sealing journal"_s));
+    if (!context)
+        return fail(u"No catalogue to check %1 against"_s.arg(path));
+
+    QStringList paths;
+    for (const ISImportJournal::Entry &entry : *entries)
+        paths.append(vaultFolder + u'/' + entry.folder + u'/' + entry.name);
+    QSet<QString> referenced;
+    for (const char16_t *attribute : {u"filePath", u"fileThumbnail"}) {
+        ISError fetchError;
+        const std::optional<QList<ISManagedObject *>> records = context->executeFetchRequest(
+            {ISPhotoFile::entityName(), ISPredicate::in(QString::fromUtf16(attribute), paths)},
+            &fetchError);
+        if (!records)
+            return fail(fetchError.description);
+        for (const ISManagedObject *object : *records) {
+            const auto *record = static_cast<const ISPhotoFile *>(object);
+            referenced << record->filePath() << record->fileThumbnail();
+        }
+    }
+    bool removedAll = true;
+    for (const QString &entry : std::as_const(paths)) {
+        const QFileInfo info(entry);
+        // Only the regular files the sealer writes; anything else in their place is not its own.
+        if (referenced.contains(entry) || info.isSymLink() || !info.isFile())
+            continue;
+        removedAll = removeIfThere(entry) && removedAll;
+    }
+    if (!removedAll)
+        return fail(u"%1 kept: a file it names could not be removed"_s.arg(path));
+    int errorNumber = 0;
+    if (!ISPrivateFiles::removeFile(path, &errorNumber))
+        return fail(ISPrivateFiles::writeError(path, ISPrivateFiles::errorText(errorNumber)));
+    return true;
+}
+
+bool ISVaultSealer::markConfiguredKeyFiles(ISManagedObjectContext *context)
+{
+    if (!context)
+        return false;
+    ISError fetchError;
+    const std::optional<QList<ISManagedObject *>> records = context->executeFetchRequest(
+        {ISPhotoFile::entityName(), ISPredicate::equal(u"fileFormat"_s, QVariant())}, &fetchError);
+    const std::optional<QList<ISManagedObject *>> thumbnails = context->executeFetchRequest(
+        {ISPhotoFile::entityName(), ISPredicate::equal(u"fileThumbnailFormat"_s, QVariant())},
+        &fetchError);
+    if (!records || !thumbnails) {
+        qWarning("ISVaultSealer: %s", qPrintable(fetchError.description));
+        return false;
+    }
+    for (ISManagedObject *object : *records)
+        static_cast<ISPhotoFile *>(object)->setFileFormat(ISMediaCipher::ConfiguredKey);
+    for (ISManagedObject *object : *thumbnails) {
+        auto *record = static_cast<ISPhotoFile *>(object);
+        if (!record->fileThumbnail().isEmpty())
+            record->setFileThumbnailFormat(ISMediaCipher::ConfiguredKey);
+    }
+    ISError saveError;
+    if (context->hasChanges() && !context->save(&saveError)) {
+        qWarning("ISVaultSealer: %s", qPrintable(saveError.description));
+        return false;
+    }
+    return true;
+}
+
+void ISVaultSealer::start()
+{
+    if (m_running) {
+        resume();
+        return;
+    }
+    ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    if (!ISMediaKey::isInstalled() || !main)
+        return;
+    m_vaultFolder = ISUserManager::databaseFilesDirectory();
+    QString error;
+    if (!recover(m_vaultFolder, main, &error)) {
+        // Never seal over a journal that is not dealt with: it names files still unaccounted for.
+        qWarning("ISVaultSealer: not sealing: %s", qPrintable(error));
+        return;
+    }
+    m_pending.clear();
+    main->enumerate<ISPhotoFile>([this](const ISPhotoFile &record) {
+        if (needsSealing(record)) {
+            Photo photo;
+            photo.fileID = record.fileID();
+            photo.payload = record.filePath();
+            photo.thumbnail = record.fileThumbnail();
+            photo.format = record.fileFormat();
+            photo.thumbnailFormat = record.fileThumbnailFormat();
+            m_pending.append(photo);
+        }
+        return true;
+    });
+    m_done = 0;
+    m_failures = 0;
+    m_total = m_pending.size();
+    m_running = true;
+    m_paused = false;
+    emit progressChanged(m_done, m_total);
+    nextBatch();
+}
+
+void ISVaultSealer::pause()
+{
+    m_paused = true;
+}
+
+void ISVaultSealer::resume()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    nextBatch();
+}
+
+void ISVaultSealer::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_pending.clear();
+    if (m_watcher.isRunning()) {
+        m_watcher.waitForFinished();
+        // Its copies are no record's: the journal takes them away.
+        QString error;
+        if (!recover(m_vaultFolder, ISDataCenter::sharedISDataCenter()->mainManagedObjectContext(),
+                     &error))
+            qWarning("ISVaultSealer: %s", qPrintable(error));
+    }
+}
+
+void ISVaultSealer::nextBatch()
+{
+    if (!m_running || m_paused || m_watcher.isRunning())
+        return;
+    // The vault moves or is being checked, or a photo is on screen: its files hold still.
+    if (ISVaultActivity::isExclusive() || (m_wait && m_wait())) {
+        QTimer::singleShot(kRetryMs, this, &ISVaultSealer::nextBatch);
+        return;
+    }
+    if (m_pending.isEmpty()) {
+        end();
+        return;
+    }
+    QList<Photo> batch = m_pending.mid(0, kBatchSize);
+    m_pending.remove(0, batch.size());
+    m_watcher.setFuture(
+        QtConcurrent::run(&ISVaultSealer::sealBatch, std::move(batch), m_vaultFolder));
+}
+
+ISVaultSealer::Batch ISVaultSealer::sealBatch(QList<Photo> photos, const QString &vaultFolder)
+{
+    const ISVaultActivity::Scope activity;
+    Batch batch;
+    QList<ISImportJournal::Entry> entries;
+    const auto name = [&entries](const QString &path) {
+        const QFileInfo info(path);
+        entries.append({info.dir().dirName(), info.fileName()});
+    };
+    for (Photo &photo : photos) {
+        if (photo.format != ISMediaCipher::Sealed)
+            photo.sealedPayload = sealedPath(photo.payload, photo.fileID);
+        if (!photo.thumbnail.isEmpty() && photo.thumbnailFormat != ISMediaCipher::Sealed)
+            photo.sealedThumbnail = sealedPath(photo.thumbnail, photo.fileID);
+        for (const QString &path :
+             {photo.payload, photo.sealedPayload, photo.thumbnail, photo.sealedThumbnail})
+            if (!path.isEmpty())
+                name(path);
+    }
+    // Every file of the batch is named before the first is written.
+    if (!ISPrivateFiles::writeAtomically(journalPath(vaultFolder), ISImportJournal::format(entries),
+                                         &batch.error))
+        return batch;
+    reach(Step::JournalWritten);
+    for (Photo &photo : photos) {
+        using Purpose = ISMediaCipher::Purpose;
+        photo.ok = (photo.sealedPayload.isEmpty() ||
+                    sealCopy(photo.payload, photo.sealedPayload,
+                             {photo.fileID, Purpose::Payload, photo.format})) &&
+                   (photo.sealedThumbnail.isEmpty() ||
+                    sealCopy(photo.thumbnail, photo.sealedThumbnail,
+                             {photo.fileID, Purpose::Thumbnail, photo.thumbnailFormat}));
+        reach(Step::CopyWritten);
+    }
+    batch.photos = std::move(photos);
+    return batch;
+}
+
+void ISVaultSealer::batchDone()
+{
+    if (!m_running)
+        return; // stopped: stop() deals with the batch
+    Batch batch = m_watcher.result();
+    if (!batch.error.isEmpty()) {
+        qWarning("ISVaultSealer: stopped: %s", qPrintable(batch.error));
+        m_running = false;
+        return;
+    }
+    ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
+    ISManagedObjectContext *main = dataCenter->mainManagedObjectContext();
+    if (!main) {
+        m_running = false;
+        return;
+    }
+    // Only a record that still names the old files switches; anything else keeps what it has.
+    QList<ISPhotoFile *> switched;
+    for (Photo &photo : batch.photos) {
+        ISPhotoFile *record = photo.ok ? dataCenter->queryPhotoFile(photo.fileID, main) : nullptr;
+        photo.ok = record && record->filePath() == photo.payload &&
+                   record->fileThumbnail() == photo.thumbnail;
+        if (!photo.ok)
+            continue;
+        if (!photo.sealedPayload.isEmpty()) {
+            record->setFilePath(photo.sealedPayload);
+            record->setFileFormat(ISMediaCipher::Sealed);
+        }
+        if (!photo.sealedThumbnail.isEmpty()) {
+            record->setFileThumbnail(photo.sealedThumbnail);
+            record->setFileThumbnailFormat(ISMediaCipher::Sealed);
+        }
+        switched.append(record);
+    }
+    ISError saveError;
+    if (!switched.isEmpty() && !main->save(&saveError)) {
+        // Back to the old files, so no later save names copies the journal removes.
+        for (const Photo &photo : std::as_const(batch.photos)) {
+            if (ISPhotoFile *record =
+                    photo.ok ? dataCenter->queryPhotoFile(photo.fileID, main) : nullptr) {
+                record->setFilePath(photo.payload);
+                record->setFileFormat(photo.format);
+                if (!photo.thumbnail.isEmpty()) {
+                    record->setFileThumbnail(photo.thumbnail);
+                    record->setFileThumbnailFormat(photo.thumbnailFormat);
+                }
+            }
+        }
+        qWarning("ISVaultSealer: stopped: %s", qPrintable(saveError.description));
+        m_running = false;
+        QString error;
+        recover(m_vaultFolder, main, &error);
+        return;
+    }
+    reach(Step::RecordsSwitched);
+    QList<ISMediaObject> sealed;
+    for (const ISPhotoFile *record : std::as_const(switched))
+        sealed.append(ISMediaObject::photoObject(*record));
+    emit photosSealed(sealed);
+    // The journal removes whichever file of each pair no record names.
+    QString error;
+    if (!recover(m_vaultFolder, main, &error))
+        qWarning("ISVaultSealer: %s", qPrintable(error));
+    reach(Step::OldFilesRemoved);
+    for (const Photo &photo : std::as_const(batch.photos))
+        m_failures += photo.ok ? 0 : 1;
+    m_done += batch.photos.size();
+    emit progressChanged(m_done, m_total);
+    nextBatch();
+}
+
+void ISVaultSealer::end()
+{
+    m_running = false;
+    emit finished(m_failures);
+}

@@ -1,0 +1,78 @@
+// The child process of tst_ISVaultSealer: seals the older photos of the vault of its
+// environment, opened as the application opens it, under the vault key given in hex, and dies
+// on the spot (no destructor, no flush, like a kill) when sealing reaches the given step for the
+// given time.
+//
+// Usage: ISSealCrashChild <journal|copy|switched|removed> <count> <vault key in hex>
+// Exit code: kCrashed when it died at the step, 0 when sealing ended without reaching it.
+
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISStoreStack.h"
+#include "operations/ISVaultSealer.h"
+#include "platform/ISApplicationInfo.h"
+#include "vault/ISMediaKey.h"
+#include "vault/ISUserManager.h"
+
+#include <QGuiApplication>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kCrashed = 86;
+
+std::optional<ISVaultSealer::Step> g_step;
+int g_count = 0;
+std::atomic<int> g_reached{0};
+
+void dieAtStep(ISVaultSealer::Step step)
+{
+    if (step == g_step && ++g_reached == g_count)
+        std::_Exit(kCrashed);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 4)
+        return 2;
+    QGuiApplication app(argc, argv);
+    ISApplicationInfo::applyToApplication();
+    using Step = ISVaultSealer::Step;
+    const QByteArray step = argv[1];
+    if (step == "journal")
+        g_step = Step::JournalWritten;
+    else if (step == "copy")
+        g_step = Step::CopyWritten;
+    else if (step == "switched")
+        g_step = Step::RecordsSwitched;
+    else if (step == "removed")
+        g_step = Step::OldFilesRemoved;
+    g_count = std::atoi(argv[2]);
+    ISVaultSealer::setStepHook(dieAtStep);
+
+    ISMediaKey::setVaultKeyRequired(true);
+    if (!ISMediaKey::install(ISSecretBytes(QByteArray::fromHex(argv[3]))))
+        return 3;
+    ISStoreStack stack(ISUserManager::databaseFilesDirectory(),
+                       ISUserManager::applicationFilesDirectory());
+    ISManagedObjectContext *main = stack.managedObjectContext();
+    if (!main)
+        return 3;
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(main);
+    int result = 5;
+    {
+        ISVaultSealer sealer;
+        QObject::connect(&sealer, &ISVaultSealer::finished, &app, [&](qint64 failures) {
+            result = failures == 0 ? 0 : 4;
+            app.exit(result);
+        });
+        sealer.start();
+        if (sealer.isRunning())
+            result = app.exec();
+    }
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
+    return result;
+}
