@@ -101,6 +101,8 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
     item.m_mediaAngel = record.fileAngel();
     item.m_mediaThumbnail = record.fileThumbnail();
     item.m_mediaDeletionDate = record.fileDeletionDate();
+    // As the favorites source reads it: a deleted photo is in no source but Recently Deleted.
+    item.m_mediaFavorite = record.fileRating() == 1 && !item.m_mediaDeletionDate.isValid();
     // A deleted photo shows the days it has left instead of its date.
     item.m_mediaDesc =
         item.m_mediaDeletionDate.isValid()
@@ -196,6 +198,8 @@ QVariant ISMediaObject::value(const QString &key) const
         return m_mediaOriginalPath;
     if (key == "mediaThumbnail"_L1)
         return m_mediaThumbnail;
+    if (key == "mediaFavorite"_L1)
+        return m_mediaFavorite;
     return valueForUndefinedKey(key);
 }
 

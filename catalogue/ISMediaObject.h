@@ -80,6 +80,10 @@ public:
     void setMediaDeletionDate(const QDateTime &value) { m_mediaDeletionDate = value; }
     const QString &mediaThumbnail() const { return m_mediaThumbnail; }
     void setMediaThumbnail(const QString &value) { m_mediaThumbnail = value; }
+    // Whether the photo is in Favorites: its record's fileRating is 1 and it is not in Recently
+    // Deleted.
+    bool mediaFavorite() const { return m_mediaFavorite; }
+    void setMediaFavorite(bool value) { m_mediaFavorite = value; }
 
     // --- Grid item ---
 
@@ -141,6 +145,7 @@ private:
     quint64 m_mediaSize = 0;
     int m_mediaType = PhotoMedia;
     int m_mediaAngel = 0;
+    bool m_mediaFavorite = false;
 };
 
 // Its members are all relocatable: lists of 100,000 items grow by moving memory, not by copying
