@@ -104,6 +104,8 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
     item.m_mediaFormat = record.fileFormat();
     item.m_mediaThumbnailFormat = record.fileThumbnailFormat();
     item.m_mediaDeletionDate = record.fileDeletionDate();
+    // As the favorites source reads it: a deleted photo is in no source but Recently Deleted.
+    item.m_mediaFavorite = record.fileRating() == 1 && !item.m_mediaDeletionDate.isValid();
     // A deleted photo shows the days it has left instead of its date.
     item.m_mediaDesc =
         item.m_mediaDeletionDate.isValid()
@@ -250,6 +252,8 @@ QVariant ISMediaObject::value(const QString &key) const
         return m_mediaFormat;
     if (key == "mediaThumbnailFormat"_L1)
         return m_mediaThumbnailFormat;
+    if (key == "mediaFavorite"_L1)
+        return m_mediaFavorite;
     return valueForUndefinedKey(key);
 }
 

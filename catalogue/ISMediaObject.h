@@ -82,6 +82,10 @@ public:
     void setMediaDeletionDate(const QDateTime &value) { m_mediaDeletionDate = value; }
     const QString &mediaThumbnail() const { return m_mediaThumbnail; }
     void setMediaThumbnail(const QString &value) { m_mediaThumbnail = value; }
+    // Whether the photo is in Favorites: its record's fileRating is 1 and it is not in Recently
+    // Deleted.
+    bool mediaFavorite() const { return m_mediaFavorite; }
+    void setMediaFavorite(bool value) { m_mediaFavorite = value; }
 
     // The format of the photo's payload and thumbnail files (the record's fileFormat and
     // fileThumbnailFormat, ISMediaCipher::Format).
@@ -168,6 +172,7 @@ private:
     int m_mediaAngel = 0;
     int m_mediaFormat = ISMediaCipher::Older;
     int m_mediaThumbnailFormat = ISMediaCipher::Older;
+    bool m_mediaFavorite = false;
 };
 
 // Its members are all relocatable: lists of 100,000 items grow by moving memory, not by copying

@@ -207,6 +207,33 @@ bool ISMediaArrayController::replaceObject(const ISMediaObject &item)
     return true;
 }
 
+int ISMediaArrayController::setFavorite(const QStringList &mediaIDs, bool favorite)
+{
+    const QSet<QString> wanted(mediaIDs.cbegin(), mediaIDs.cend());
+    QList<bool> changed(m_content.size(), false);
+    int changes = 0;
+    for (qsizetype i = 0; i < m_content.size(); ++i) {
+        const ISMediaObject &item = m_content.at(i);
+        if (item.mediaFavorite() != favorite && wanted.contains(item.mediaID())) {
+            m_content.setFavorite(i, favorite);
+            changed[i] = true;
+            ++changes;
+        }
+    }
+    // One repaint over the rows between the first and the last changed.
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < count(); ++row) {
+        if (changed.at(m_arranged.at(row))) {
+            first = first < 0 ? row : first;
+            last = row;
+        }
+    }
+    if (first >= 0)
+        emit dataChanged(index(first), index(last), {ISMediaRoles::ItemRole});
+    return changes;
+}
+
 // --- Arranged objects ---
 
 const ISMediaObject &ISMediaArrayController::arrangedObject(int row) const
@@ -598,6 +625,17 @@ QList<ISMediaObject> ISMediaArrayController::selectedObjects() const
     for (const int row : selectionIndexes())
         items.append(arrangedObject(row));
     return items;
+}
+
+bool ISMediaArrayController::isEverySelectedFavorite() const
+{
+    if (m_selectedCount == 0)
+        return false;
+    for (qsizetype i = 0; i < m_content.size(); ++i) {
+        if (m_selected.at(i) && !m_content.at(i).mediaFavorite())
+            return false;
+    }
+    return true;
 }
 
 void ISMediaArrayController::showSelection()

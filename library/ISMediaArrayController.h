@@ -53,6 +53,9 @@ public:
     // Puts the item in the place of the content's item with the same mediaID, moving its row
     // when its sort keys changed; false when there is no such item.
     bool replaceObject(const ISMediaObject &item);
+    // Gives the items with these identifiers the favorite mark or takes it away, in place: no
+    // row moves; how many changed.
+    int setFavorite(const QStringList &mediaIDs, bool favorite);
 
     // --- Arranged objects ---
 
@@ -82,6 +85,8 @@ public:
     // The mediaID of every selected item, in ascending row order.
     QStringList selectedIdentifiers() const;
     QList<ISMediaObject> selectedObjects() const;
+    // Whether items are selected and each of them is a favorite.
+    bool isEverySelectedFavorite() const;
 
     // The count label of a library screen: empty for none, else "<n> <word>" with the word for
     // albums in the albums section and for photos elsewhere, in the plural form for the count.

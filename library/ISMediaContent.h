@@ -51,6 +51,8 @@ public:
     void append(ISMediaObject &&item);
     // Puts a changed item in the place of item i.
     void replace(qsizetype i, const ISMediaObject &item);
+    // Marks item i as a favorite or not; no key compares the mark, so the order stays.
+    void setFavorite(qsizetype i, bool favorite) { m_items[i].setMediaFavorite(favorite); }
     // Removes every item i whose drop[i] is true; the others keep their order.
     void removeFlagged(const QList<bool> &drop);
 

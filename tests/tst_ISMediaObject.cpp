@@ -38,6 +38,8 @@ private slots:
     void sourceFileItem();
     void sourceFileThatIsGone();
     void photoItemFromRecord();
+    void favoriteMarkFromRecord_data();
+    void favoriteMarkFromRecord();
     void albumItemDescribesItsCount_data();
     void albumItemDescribesItsCount();
     void dateTextFollowsTheLocale_data();
@@ -269,6 +271,32 @@ void TestISMediaObject::photoItemFromRecord()
     QCOMPARE(ISMediaObject::photoObject(*record).mediaThumbnail(), record->fileThumbnail());
     QCOMPARE(ISMediaObject::photoObject(*record).value(u"mediaThumbnail"_s).toString(),
              record->fileThumbnail());
+}
+
+void TestISMediaObject::favoriteMarkFromRecord_data()
+{
+    QTest::addColumn<int>("rating");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("favorite");
+
+    QTest::newRow("rated 1") << 1 << false << true;
+    QTest::newRow("not rated") << 0 << false << false;
+    QTest::newRow("rated otherwise") << 5 << false << false;
+    // Only Recently Deleted shows it, and Favorites does not.
+    QTest::newRow("rated 1, deleted") << 1 << true << false;
+}
+
+void TestISMediaObject::favoriteMarkFromRecord()
+{
+    QFETCH(int, rating);
+    QFETCH(bool, deleted);
+    QFETCH(bool, favorite);
+
+    ISPhotoFile *record = insertPhoto({});
+    record->setFileRating(rating);
+    if (deleted)
+        record->setFileDeletionDate(QDateTime(QDate(2024, 1, 2), QTime(3, 4)));
+    QCOMPARE(ISMediaObject::photoObject(*record).mediaFavorite(), favorite);
 }
 
 void TestISMediaObject::albumItemDescribesItsCount_data()

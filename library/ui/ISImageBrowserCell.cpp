@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 ISImageBrowserCell::ISImageBrowserCell(QObject *parent) : QStyledItemDelegate(parent) {}
@@ -47,6 +49,14 @@ QRect ISImageBrowserCell::placeholderFrame(const QRect &cell) const
             cell.top() + (cell.height() - icon.height()) / 2 - 20, icon.width(), icon.height()};
 }
 
+QRect ISImageBrowserCell::favoriteFrame(const QRect &image)
+{
+    // Small, and never more than a third of a small thumbnail.
+    const int side = std::max(std::min(16, image.width() / 3), 1);
+    const int inset = std::min(5, image.width() / 8);
+    return {image.left() + inset, image.bottom() + 1 - inset - side, side, side};
+}
+
 QSize ISImageBrowserCell::sizeHint(const QStyleOptionViewItem &option,
                                    const QModelIndex &index) const
 {
@@ -64,15 +74,16 @@ void ISImageBrowserCell::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     const ISThumbnailLoader::Thumbnail thumbnail =
         m_loader ? m_loader->thumbnail(item) : ISThumbnailLoader::Thumbnail{};
+    QRect drawn = imageFrame(cell);
     switch (thumbnail.state) {
     case ISThumbnailLoader::State::Ready: {
-        const QRect frame = imageFrame(cell);
+        const QRect frame = drawn;
         QSize fitted = thumbnail.image.size();
         fitted.scale(frame.size(), Qt::KeepAspectRatio);
-        const QRect target(frame.left() + (frame.width() - fitted.width()) / 2,
-                           frame.top() + (frame.height() - fitted.height()) / 2, fitted.width(),
-                           fitted.height());
-        painter->drawImage(target, thumbnail.image);
+        drawn = QRect(frame.left() + (frame.width() - fitted.width()) / 2,
+                      frame.top() + (frame.height() - fitted.height()) / 2, fitted.width(),
+                      fitted.height());
+        painter->drawImage(drawn, thumbnail.image);
         break;
     }
     case ISThumbnailLoader::State::Pending:
@@ -83,6 +94,8 @@ void ISImageBrowserCell::paint(QPainter *painter, const QStyleOptionViewItem &op
         break;
     }
 
+    if (item.mediaFavorite())
+        drawFavoriteMark(painter, favoriteFrame(drawn));
     drawTitles(painter, option, item.imageTitle(), item.imageSubtitle());
     if (option.state & QStyle::State_Selected)
         drawSelection(painter, cell);
@@ -104,6 +117,27 @@ void ISImageBrowserCell::drawTitles(QPainter *painter, const QStyleOptionViewIte
                       metrics.elidedText(title, Qt::ElideRight, width));
     painter->drawText(subtitleRect, Qt::AlignHCenter | Qt::AlignVCenter,
                       metrics.elidedText(subtitle, Qt::ElideRight, width));
+}
+
+void ISImageBrowserCell::drawFavoriteMark(QPainter *painter, const QRect &frame) const
+{
+    const QRectF r(frame);
+    const auto at = [&r](qreal x, qreal y) {
+        return QPointF(r.left() + x * r.width(), r.top() + y * r.height());
+    };
+    QPainterPath heart;
+    heart.moveTo(at(0.5, 0.25));
+    heart.cubicTo(at(0.5, 0.0), at(0.0, 0.0), at(0.0, 0.3));
+    heart.cubicTo(at(0.0, 0.6), at(0.5, 0.8), at(0.5, 1.0));
+    heart.cubicTo(at(0.5, 0.8), at(1.0, 0.6), at(1.0, 0.3));
+    heart.cubicTo(at(1.0, 0.0), at(0.5, 0.0), at(0.5, 0.25));
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    // A dark edge keeps the white heart visible on a light photo.
+    painter->setPen(QPen(QColor(0, 0, 0, 140), 1));
+    painter->setBrush(Qt::white);
+    painter->drawPath(heart);
+    painter->restore();
 }
 
 void ISImageBrowserCell::drawSelection(QPainter *painter, const QRect &cell) const

@@ -8,7 +8,8 @@ class ISThumbnailLoader;
 
 // The grid's cell: the thumbnail fitted into its frame, the title (mediaName) and subtitle
 // (mediaDesc) below it in white, centred and cut at the end, and a blue rounded frame around
-// a selected cell. While the thumbnail is being made the waiting icon shows 20 pixels above the
+// a selected cell, and a small white heart in the thumbnail's lower left corner on a favorite's
+// cell. While the thumbnail is being made the waiting icon shows 20 pixels above the
 // cell's middle; an item whose thumbnail could not be made shows none.
 //
 // The view sets the image size and the loader it draws from (not owned). Main thread only.
@@ -38,6 +39,9 @@ public:
     virtual QRect selectionFrame(const QRect &cell) const;
     // Where the waiting icon goes in a cell at `cell`.
     virtual QRect placeholderFrame(const QRect &cell) const;
+    // Where a favorite's heart goes over a thumbnail drawn at `image` (the image frame when
+    // there is no thumbnail).
+    static QRect favoriteFrame(const QRect &image);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -48,6 +52,7 @@ protected:
     static constexpr int textGap = 4;
 
     virtual void drawSelection(QPainter *painter, const QRect &cell) const;
+    virtual void drawFavoriteMark(QPainter *painter, const QRect &frame) const;
     virtual void drawTitles(QPainter *painter, const QStyleOptionViewItem &option,
                             const QString &title, const QString &subtitle) const;
 

@@ -952,8 +952,13 @@ bool ISLibraryViewController::canPerform(ISMenuAction command) const
     case ISMenuAction::Delete:
         return selected;
     case ISMenuAction::DeleteFromFavorite:
-    case ISMenuAction::RemoveFromFavorite:
         return selected && type == ISLibraryLoader::FavoritesSource;
+    case ISMenuAction::RemoveFromFavorite:
+        // Outside Favorites it takes the mark off photos that all have it.
+        return selected && (type == ISLibraryLoader::FavoritesSource ||
+                            ((type == ISLibraryLoader::AllMediaSource ||
+                              type == ISLibraryLoader::AlbumSource) &&
+                             m_media.isEverySelectedFavorite()));
     case ISMenuAction::RemoveFromAlbum:
         return selected && type == ISLibraryLoader::AlbumSource;
     case ISMenuAction::DeleteAlbum:
@@ -1019,8 +1024,20 @@ void ISLibraryViewController::deleteFromFavorite(QAction *sender)
 void ISLibraryViewController::removeFromFavorite(QAction *sender)
 {
     (void)sender;
-    if (canPerform(ISMenuAction::RemoveFromFavorite))
+    if (!canPerform(ISMenuAction::RemoveFromFavorite))
+        return;
+    if (selectedSourceType() == ISLibraryLoader::FavoritesSource) {
         deleteSelection(m_ui->libraryOutlineView->selectedNode(), false);
+        return;
+    }
+    // Elsewhere the photos stay in the grid; the question is the one Favorites asks.
+    const QStringList ids = m_media.selectedIdentifiers();
+    const std::optional<ISLibraryConfirmation> confirmation =
+        ISLibraryConfirmation::forDeletion(ISLibraryLoader::FavoritesSource, false, ids.size());
+    if (confirmation && ISLibraryConfirmation::isShown(confirmation->setting))
+        confirm(*confirmation, [this, ids] { setFavorite(ids, false); });
+    else
+        setFavorite(ids, false);
 }
 
 void ISLibraryViewController::removeFromAlbum(QAction *sender)
@@ -1278,11 +1295,22 @@ void ISLibraryViewController::addToFavorite(QAction *sender)
     (void)sender;
     if (!canPerform(ISMenuAction::AddToFavorite))
         return;
+    setFavorite(m_media.selectedIdentifiers(), true);
+}
+
+void ISLibraryViewController::setFavorite(const QStringList &mediaIDs, bool favorite)
+{
     ISError error;
-    if (!ISDataCenter::sharedISDataCenter()->setRating(m_media.selectedIdentifiers(), 1,
-                                                       mainContext(), &error))
-        qWarning("ISLibraryViewController: photos not added to the favorites (%s)",
+    if (!ISDataCenter::sharedISDataCenter()->setRating(mediaIDs, favorite ? 1 : 0, mainContext(),
+                                                       &error)) {
+        qWarning("ISLibraryViewController: favorite marks not changed (%s)",
                  qUtf8Printable(error.description));
+        showAlert(error.description, error.failureReason);
+        return;
+    }
+    // The cells show the mark at once; the source is not read again.
+    m_media.setFavorite(mediaIDs, favorite);
+    emit menuValidationChanged();
 }
 
 void ISLibraryViewController::addToAlbum(QAction *sender)
@@ -1555,6 +1583,12 @@ void ISLibraryViewController::addCommand(QMenu *menu, ISMenuAction command)
     }
 }
 
+void ISLibraryViewController::addFavoriteCommand(QMenu *menu)
+{
+    addCommand(menu, m_media.isEverySelectedFavorite() ? ISMenuAction::RemoveFromFavorite
+                                                       : ISMenuAction::AddToFavorite);
+}
+
 void ISLibraryViewController::addAlbumSubmenu(QMenu *menu, const QString &excludedAlbumID)
 {
     QMenu *albums = albumMenu(excludedAlbumID, false, menu);
@@ -1580,7 +1614,7 @@ QMenu *ISLibraryViewController::itemContextMenu(int sourceType, const QString &a
         addCommand(menu, ISMenuAction::OpenMediaObject);
         menu->addSeparator();
         addAlbumSubmenu(menu, QString());
-        addCommand(menu, ISMenuAction::AddToFavorite);
+        addFavoriteCommand(menu);
         menu->addSeparator();
         addCommand(menu, ISMenuAction::Delete);
         menu->addSeparator();
@@ -1613,7 +1647,7 @@ QMenu *ISLibraryViewController::itemContextMenu(int sourceType, const QString &a
         addAlbumSubmenu(menu, albumID);
         addCommand(menu, ISMenuAction::RemoveFromAlbum);
         menu->addSeparator();
-        addCommand(menu, ISMenuAction::AddToFavorite);
+        addFavoriteCommand(menu);
         menu->addSeparator();
         addCommand(menu, ISMenuAction::Delete);
         menu->addSeparator();

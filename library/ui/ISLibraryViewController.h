@@ -160,6 +160,8 @@ public:
     // Deletes the selected photos from the vault; in the albums section, removes the albums.
     void deleteMedia(QAction *sender = nullptr);
     void deleteFromFavorite(QAction *sender = nullptr);
+    // Takes the favorite mark off the selected photos: in Favorites they leave the grid; in All
+    // Photos or an album, where every one selected must have it, they stay and lose the mark.
     void removeFromFavorite(QAction *sender = nullptr);
     void removeFromAlbum(QAction *sender = nullptr);
     void deleteAlbum(QAction *sender = nullptr);
@@ -297,6 +299,8 @@ private:
     // The window's rules (the lock) and this view's.
     bool isCommandEnabled(const QAction *item) const;
     void addCommand(QMenu *menu, ISMenuAction command);
+    // Add to Favorites, or Remove when every selected photo is a favorite.
+    void addFavoriteCommand(QMenu *menu);
     void addAlbumSubmenu(QMenu *menu, const QString &excludedAlbumID);
     void addOrderSubmenu(QMenu *menu);
     void fillAlbumMenu(QMenu *menu, const QString &excludedAlbumID, bool isMainMenu);
@@ -305,6 +309,8 @@ private:
     // The question, window-modal on the window; `confirmed` runs only when the user confirms.
     void confirm(const ISLibraryConfirmation &confirmation, std::function<void()> confirmed);
     void carryOut(const Deletion &deletion);
+    // Stores the photos' favorite mark and shows it on their items; a failure is shown.
+    void setFavorite(const QStringList &mediaIDs, bool favorite);
     // The new album sheet; the album gets the selected photos when asked and the source has them.
     void beginNewAlbum(bool withSelectedPhotos);
     void newAlbumSheetDidEnd(const QString &name, int sourceType, const QStringList &mediaIDs);

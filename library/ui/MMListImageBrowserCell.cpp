@@ -48,3 +48,9 @@ void MMListImageBrowserCell::drawTitles(QPainter *painter, const QStyleOptionVie
     (void)title;
     (void)subtitle;
 }
+
+void MMListImageBrowserCell::drawFavoriteMark(QPainter *painter, const QRect &frame) const
+{
+    (void)painter;
+    (void)frame;
+}

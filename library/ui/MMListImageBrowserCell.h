@@ -2,8 +2,8 @@
 
 #include "library/ui/ISImageBrowserCell.h"
 
-// The preview strip's cell: the thumbnail alone, without titles or decoration, and a square
-// 2-pixel frame around a selected cell. Main thread only.
+// The preview strip's cell: the thumbnail alone, without titles, favorite mark or decoration, and a
+// square 2-pixel frame around a selected cell. Main thread only.
 class MMListImageBrowserCell : public ISImageBrowserCell
 {
     Q_OBJECT
@@ -25,4 +25,5 @@ protected:
     void drawSelection(QPainter *painter, const QRect &cell) const override;
     void drawTitles(QPainter *painter, const QStyleOptionViewItem &option, const QString &title,
                     const QString &subtitle) const override;
+    void drawFavoriteMark(QPainter *painter, const QRect &frame) const override;
 };

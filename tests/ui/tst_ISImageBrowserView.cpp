@@ -237,6 +237,8 @@ private slots:
     void waitingIconAboveTheMiddle();
     void titlesStayInTheirCell();
     void selectedCellIsFramed();
+    void favoriteCellShowsAHeart_data();
+    void favoriteCellShowsAHeart();
     void drops_data();
     void drops();
     void dropsRefusedWhileADialogIsUp_data();
@@ -619,6 +621,47 @@ void TestISImageBrowserView::selectedCellIsFramed()
     QVERIFY(sameColour(shot.pixelColor(selected.right(), middle),
                        ISImageBrowserCell::selectionColor()));
     QVERIFY(sameColour(shot.pixelColor(other.left(), middle), background()));
+}
+
+void TestISImageBrowserView::favoriteCellShowsAHeart_data()
+{
+    QTest::addColumn<bool>("strip");
+
+    QTest::newRow("grid") << false;
+    // The preview's strip shows the thumbnail alone.
+    QTest::newRow("preview strip") << true;
+}
+
+void TestISImageBrowserView::favoriteCellShowsAHeart()
+{
+    QFETCH(bool, strip);
+
+    GridFixture fixture(rowNames(2));
+    ISMediaObject favorite = fixture.model.item(0);
+    favorite.setMediaFavorite(true);
+    fixture.model.setItem(0, favorite);
+    MMListImageBrowserView list;
+    MMImageBrowserView *view = fixture.grid;
+    if (strip) {
+        list.setModel(&fixture.model);
+        list.setThumbnailLoader(fixture.grid->thumbnailLoader());
+        list.resize(400, list.sizeHint().height());
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        view = &list;
+    }
+    QVERIFY(waitForThumbnails(fixture.grid));
+    view->viewport()->repaint();
+    const QImage shot = view->viewport()->grab().toImage();
+
+    for (int row : {0, 1}) {
+        const QRect image = view->cell()->imageFrame(view->visualRect(fixture.model.index(row)));
+        const QRect heart = ISImageBrowserCell::favoriteFrame(image);
+        QVERIFY(image.contains(heart));
+        QCOMPARE(hasWhite(shot, heart), !strip && row == 0);
+        // The rest of the thumbnail is as it was.
+        QCOMPARE(shot.pixelColor(image.center()), QColor(Qt::red));
+    }
 }
 
 void TestISImageBrowserView::drops_data()

@@ -9,6 +9,8 @@
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISRecentlyDeleted.h"
 #include "library/ISSourceTreeModel.h"
+#include "library/ISThumbnailLoader.h"
+#include "library/ui/ISImageBrowserCell.h"
 #include "library/ui/ISImageBrowserView.h"
 #include "library/ui/ISLibraryController.h"
 #include "library/ui/ISLibraryOutlineView.h"
@@ -177,6 +179,10 @@ private slots:
     void sidebarRemovesAnAlbum_data();
     void sidebarRemovesAnAlbum();
     void favoritesAndAlbumsLeaveTheGrid();
+    void favoritesItemFollowsTheSelection_data();
+    void favoritesItemFollowsTheSelection();
+    void favoriteMarkFollowsAddAndRemove_data();
+    void favoriteMarkFollowsAddAndRemove();
     void contextMenus_data();
     void contextMenus();
     void albumSubmenu_data();
@@ -207,6 +213,8 @@ private:
     bool showSource(int type, const QString &albumID, int count);
     void select(const QList<int> &rows);
     QString photoCount() const;
+    // Whether the grid's cell of the photo shows the favorite's heart, once thumbnails are in.
+    bool heartShown(const QString &mediaID) const;
     QString membershipCount(const QString &albumID) const;
     bool batchesDone() const;
 
@@ -279,6 +287,26 @@ QString TestISLibraryViewController::photoCount() const
 {
     return ISStoreTest::query(m_vault->storeFilePath(), u"SELECT COUNT(*) FROM ISPhotoFile"_s)
         .value(0);
+}
+
+bool TestISLibraryViewController::heartShown(const QString &mediaID) const
+{
+    ISImageBrowserView *grid = m_view->browserView();
+    const ISThumbnailLoader *loader = grid->thumbnailLoader();
+    QTest::qWait(0);
+    if (!QTest::qWaitFor(
+            [loader] { return loader->queuedCount() == 0 && loader->runningCount() == 0; }))
+        return false;
+    const int row = m_view->mediaArrayController()->rowOfIdentifier(mediaID);
+    const QRect cell = grid->visualRect(m_view->mediaArrayController()->index(row));
+    const QRect heart = ISImageBrowserCell::favoriteFrame(grid->cell()->imageFrame(cell));
+    const QImage shot = grid->viewport()->grab().toImage();
+    // The thumbnails are dark cyan; the heart is white.
+    for (int y = heart.top(); y <= heart.bottom(); ++y)
+        for (int x = heart.left(); x <= heart.right(); ++x)
+            if (shot.pixelColor(x, y).lightness() > 200)
+                return true;
+    return false;
 }
 
 QString TestISLibraryViewController::membershipCount(const QString &albumID) const
@@ -1026,6 +1054,151 @@ void TestISLibraryViewController::favoritesAndAlbumsLeaveTheGrid()
     QCOMPARE(m_view->mediaArrayController()->count(), 3);
     QCOMPARE(membershipCount(kBeach), u"2"_s);
     QVERIFY(showSource(ISLibraryLoader::FavoritesSource, QString(), 2));
+}
+
+void TestISLibraryViewController::favoritesItemFollowsTheSelection_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QList<int>>("favorites"); // of a.jpg, b.jpg, c.jpg
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("offered"); // empty: neither item
+
+    const QString add = u"IDS_ADD_TO_FAVORITES"_s;
+    const QString remove = u"IDS_REMOVE_FROM_FAVORITES"_s;
+    const int all = ISLibraryLoader::AllMediaSource;
+    const int album = ISLibraryLoader::AlbumSource;
+    QTest::newRow("all photos, nothing selected")
+        << all << QList<int>{0, 1, 2} << QList<int>{} << add;
+    QTest::newRow("all photos, a favorite") << all << QList<int>{0} << QList<int>{0} << remove;
+    QTest::newRow("all photos, another photo") << all << QList<int>{0} << QList<int>{1} << add;
+    QTest::newRow("all photos, a favorite and another")
+        << all << QList<int>{0} << QList<int>{0, 1} << add;
+    QTest::newRow("all photos, every one a favorite")
+        << all << QList<int>{0, 1, 2} << QList<int>{0, 1, 2} << remove;
+    QTest::newRow("album, a favorite") << album << QList<int>{1} << QList<int>{1} << remove;
+    QTest::newRow("album, a favorite and another")
+        << album << QList<int>{1} << QList<int>{1, 2} << add;
+    QTest::newRow("favorites") << int(ISLibraryLoader::FavoritesSource) << QList<int>{0, 1}
+                               << QList<int>{0} << remove;
+    QTest::newRow("recently deleted, a favorite")
+        << int(ISLibraryLoader::RecentlyDeletedSource) << QList<int>{0, 1, 2} << QList<int>{0}
+        << QString();
+}
+
+void TestISLibraryViewController::favoritesItemFollowsTheSelection()
+{
+    QFETCH(int, type);
+    QFETCH(QList<int>, favorites);
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, offered);
+
+    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
+    QVERIFY(center->setRating(m_photos, 0, m_vault->main()));
+    QStringList favoriteIDs;
+    for (int photo : favorites)
+        favoriteIDs.append(m_photos.at(photo));
+    QVERIFY(center->setRating(favoriteIDs, 1, m_vault->main()));
+    makeView();
+    int shown = 3;
+    if (type == ISLibraryLoader::RecentlyDeletedSource) {
+        select({m_view->mediaArrayController()->rowOfIdentifier(m_photos[0])});
+        m_view->deleteMedia();
+        shown = 1;
+    } else if (type == ISLibraryLoader::FavoritesSource) {
+        shown = int(favorites.size());
+    }
+    QVERIFY(showSource(type, kTrip, shown));
+    QList<int> rows;
+    for (int photo : selected)
+        rows.append(m_view->mediaArrayController()->rowOfIdentifier(m_photos.at(photo)));
+    select(rows);
+
+    std::unique_ptr<QMenu> menu(m_view->itemContextMenu(type, kTrip, nullptr));
+    const QStringList entries = describe(menu.get());
+    for (const QString &key : {u"IDS_ADD_TO_FAVORITES"_s, u"IDS_REMOVE_FROM_FAVORITES"_s})
+        QCOMPARE(entries.contains(text(key)), key == offered);
+    const QList<QAction *> items = menu->actions();
+    for (const QAction *item : items) {
+        if (offered.isEmpty() || item->text() != text(offered))
+            continue;
+        QCOMPARE(ISMenuActions::menuAction(item), offered == u"IDS_ADD_TO_FAVORITES"_s
+                                                      ? ISMenuAction::AddToFavorite
+                                                      : ISMenuAction::RemoveFromFavorite);
+        QCOMPARE(m_view->validateMenuItem(item), !selected.isEmpty());
+    }
+}
+
+void TestISLibraryViewController::favoriteMarkFollowsAddAndRemove_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("all photos") << int(ISLibraryLoader::AllMediaSource) << false;
+    QTest::newRow("all photos, asked") << int(ISLibraryLoader::AllMediaSource) << true;
+    QTest::newRow("album") << int(ISLibraryLoader::AlbumSource) << false;
+}
+
+void TestISLibraryViewController::favoriteMarkFollowsAddAndRemove()
+{
+    QFETCH(int, type);
+    QFETCH(bool, asked);
+
+    setSetting(u"favorites"_s, asked);
+    QVERIFY(ISDataCenter::sharedISDataCenter()->setRating(m_photos, 0, m_vault->main()));
+    makeView();
+    QVERIFY(showSource(type, kTrip, 3));
+    ISMediaArrayController *media = m_view->mediaArrayController();
+    const QString id = m_photos[1];
+    const auto item = [media, &id] { return media->arrangedObject(media->rowOfIdentifier(id)); };
+    const auto rating = [this, &id] {
+        return ISStoreTest::query(
+                   m_vault->storeFilePath(),
+                   u"SELECT fileRating FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(id))
+            .value(0);
+    };
+    QVERIFY(!item().mediaFavorite());
+    QVERIFY(!heartShown(id));
+    select({media->rowOfIdentifier(id)});
+
+    m_view->addToFavorite();
+    QCOMPARE(rating(), u"1"_s);
+    QVERIFY(item().mediaFavorite());
+    QVERIFY(heartShown(id));
+    QVERIFY(!heartShown(m_photos[0]));
+
+    // The menu now offers the way back, which keeps the photo where it is.
+    std::unique_ptr<QMenu> menu(m_view->itemContextMenu(type, kTrip, nullptr));
+    QAction *remove = nullptr;
+    for (QAction *candidate : menu->actions())
+        if (ISMenuActions::menuAction(candidate) == ISMenuAction::RemoveFromFavorite)
+            remove = candidate;
+    QVERIFY(remove);
+    QVERIFY(m_view->validateMenuItem(remove));
+    remove->trigger();
+    if (asked) {
+        QMessageBox *box = m_view->confirmation();
+        QVERIFY(box);
+        QCOMPARE(box->text(), text(u"IDS_REMOVE_PHOTO_FROM_FAVORITES_MESSAGE"_s));
+        QCOMPARE(box->informativeText(), text(u"IDS_REMOVE_PHOTO_FAVORITES_INFORM"_s));
+        // Nothing changes while it is open.
+        QVERIFY(item().mediaFavorite());
+        QAbstractButton *yes = nullptr;
+        for (QAbstractButton *candidate : box->buttons())
+            if (candidate->text() == text(u"IDS_REMOVE_PHOTO"_s))
+                yes = candidate;
+        QVERIFY(yes);
+        yes->click();
+    } else {
+        QVERIFY(!m_view->confirmation());
+    }
+    QCOMPARE(rating(), u"0"_s);
+    QVERIFY(!item().mediaFavorite());
+    QVERIFY(!heartShown(id));
+    QCOMPARE(media->count(), 3);
+    QCOMPARE(m_view->selectedMediaIDArray(), QStringList{id});
+    QVERIFY(batchesDone());
+    QCOMPARE(photoCount(), u"3"_s);
+    QCOMPARE(membershipCount(kTrip), u"3"_s);
 }
 
 void TestISLibraryViewController::contextMenus_data()
