@@ -66,21 +66,20 @@ int showLockScreen(int argc, char **argv)
     QApplication application(argc, argv);
     return ISLaunch::run(application, [](ISAppDelegate &, ISWindow &window) {
         auto *poll = new QTimer(&window);
-        auto *since = new QElapsedTimer;
-        QObject::connect(poll, &QTimer::timeout, &window, [poll, since, &window] {
-            const bool shown = window.isLocked() && window.lockViewController() &&
-                               window.lockViewController()->isVisible() && !window.isFading();
-            if (!shown)
-                return;
-            if (!since->isValid())
-                since->start();
-            if (since->elapsed() < kSettleMs)
-                return;
-            poll->stop();
-            delete since;
-            std::printf("lock_screen_kb=%lld\n", residentKB());
-            QCoreApplication::exit(0);
-        });
+        QObject::connect(
+            poll, &QTimer::timeout, &window, [poll, &window, since = QElapsedTimer()]() mutable {
+                const bool shown = window.isLocked() && window.lockViewController() &&
+                                   window.lockViewController()->isVisible() && !window.isFading();
+                if (!shown)
+                    return;
+                if (!since.isValid())
+                    since.start();
+                if (since.elapsed() < kSettleMs)
+                    return;
+                poll->stop();
+                std::printf("lock_screen_kb=%lld\n", residentKB());
+                QCoreApplication::exit(0);
+            });
         poll->start(50);
     });
 }
