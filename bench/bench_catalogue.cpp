@@ -1,5 +1,6 @@
 // Catalogue benchmark: 100,000 photo records, the all-photos load against a raw SQLite read,
-// favourites and album fetches, and a main-context save of 1,000 new records.
+// favourites and album fetches, a main-context save of 1,000 new records, and the heap that a
+// context holding every photo record uses per record beyond the texts the records hold.
 
 #include "BenchStore.h"
 #include "catalogue/ISAlbum.h"
@@ -18,7 +19,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +40,36 @@ double peakRssMB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Bytes of the heap in use, as the allocator counts them.
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// The heap taken by the distinct texts of the records' string attributes, each counted once
+// however many records share it: its whole block, as the allocator holds it.
+qint64 textHeap(const QList<ISPhotoFile *> &photos)
+{
+    // A block's size word precedes the usable part.
+    constexpr qint64 kBlockHeader = sizeof(size_t);
+    std::unordered_set<const void *> seen;
+    qint64 bytes = 0;
+    const ISEntityDescription &entity = ISPhotoFile::entityDescription();
+    for (const ISPhotoFile *photo : photos) {
+        for (int i = 0; i < entity.attributeCount(); ++i) {
+            if (entity.attributes().at(i).type != ISAttributeType::String)
+                continue;
+            const QString text = photo->valueAt(i).toString();
+            // The string's header is the start of its block.
+            void *block = const_cast<QString &>(text).data_ptr().d_ptr();
+            if (block && seen.insert(block).second)
+                bytes += qint64(malloc_usable_size(block)) + kBlockHeader;
+        }
+    }
+    return bytes;
 }
 
 void fill(ISPhotoFile *photo, const QString &id, int i, const QString &storage)
@@ -174,10 +207,28 @@ int main(int argc, char **argv)
     std::printf("(4) main-context save of 1000 new records: %.1f ms (%s)\n",
                 timer.nsecsElapsed() / 1e6, saved ? "ok" : "failed");
 
+    // (5) The heap a context holding every photo record takes per record, beyond its texts.
+    double recordBytes = 0;
+    double textBytes = 0;
+    {
+        const qint64 before = heapInUse();
+        auto child = ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
+        const QList<ISPhotoFile *> photos = child->fetch<ISPhotoFile>();
+        const qint64 held = heapInUse() - before;
+        const qint64 texts = textHeap(photos);
+        recordBytes = double(held - texts) / double(photos.size());
+        textBytes = double(texts) / double(photos.size());
+        std::printf("(5) %lld records held in a context: %.1f MB of heap, of which texts %.1f MB: "
+                    "%.0f bytes per record and %.0f bytes of texts\n",
+                    qlonglong(photos.size()), double(held) / 1048576.0, double(texts) / 1048576.0,
+                    recordBytes, textBytes);
+    }
+
     const double ratio = double(loadNs) / double(rawNs);
     std::printf("load (2) / raw (1): %.2f\n", ratio);
-    std::printf("RESULT load_vs_raw=%.2f peak_rss_mb=%.1f items=%lld\n", ratio, peakRssMB(),
-                qlonglong(items.size()));
+    std::printf("RESULT load_vs_raw=%.2f load_vs_raw_bound=2.00 record_bytes=%.0f "
+                "record_bytes_bound=600 record_text_bytes=%.0f peak_rss_mb=%.1f items=%lld\n",
+                ratio, recordBytes, textBytes, peakRssMB(), qlonglong(items.size()));
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
     return 0;
 }

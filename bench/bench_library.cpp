@@ -20,6 +20,7 @@
 // peak memory.
 
 #include "BenchStore.h"
+#include "BenchVault.h"
 #include "app/ISWindow.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
@@ -124,28 +125,6 @@ QImage photoLikeImage()
     return image;
 }
 
-// Names, dates, sizes and types with the repeats a real library has, in no particular order.
-void fill(ISPhotoFile *photo, int i, const QString &storage, const QString &thumbnail)
-{
-    static const QString types[] = {u"public.jpeg"_s, u"public.jpeg"_s, u"public.jpeg"_s,
-                                    u"public.png"_s, u"public.heic"_s};
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const int n = int((qint64(i) * 7919) % kPhotos);
-    photo->setFileID(id);
-    photo->setFileModificationDate(QDateTime::fromMSecsSinceEpoch(
-        1'500'000'000'000LL + qint64(n / 40) * 86'400'000LL + (n % 40) * 60'000, Qt::UTC));
-    photo->setFilePath(storage + u"/ISF.package/"_s + id + u".ISF"_s);
-    photo->setFileRating(i % 20 == 0 ? 1 : 0);
-    photo->setFileSize(1'500'000 + (n * 7919) % 4'000'000 / 1000 * 1000);
-    photo->setFileThumbnail(thumbnail);
-    const QString stem = n % 3 == 0 ? u"IMG_"_s : n % 3 == 1 ? u"img_"_s : u"Été à la mer "_s;
-    photo->setFileDisplayName(stem + u"%1.JPG"_s.arg(n, 5, 10, QChar(u'0')));
-    photo->setFileUTI(types[n % 5]);
-    photo->setFileStorage(storage);
-    photo->setFileOriginalPath(
-        u"/home/someone/Pictures/2023/Trip to the coast/IMG_%1.JPG"_s.arg(n, 5, 10, QChar(u'0')));
-}
-
 // The child run: the vault user, the thumbnail and the records, in the sandbox it inherited.
 int buildVault()
 {
@@ -163,27 +142,7 @@ int buildVault()
     }
     std::printf("thumbnail: %lld bytes of TIFF\n", qlonglong(tiff->size()));
 
-    ISStoreStack stack(ISUserManager::databaseFilesDirectory(),
-                       ISUserManager::applicationFilesDirectory());
-    ISError error;
-    ISPersistentStoreCoordinator *coordinator = stack.persistentStoreCoordinator(&error);
-    if (!coordinator) {
-        std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error.description));
-        return 1;
-    }
-    const QString storage = ISUserManager::dataLocation();
-    // Short-lived contexts, each saved once.
-    constexpr int kBatch = 10'000;
-    for (int start = 0; start < kPhotos; start += kBatch) {
-        ISManagedObjectContext context(coordinator);
-        for (int i = start; i < std::min(kPhotos, start + kBatch); ++i)
-            fill(context.insertNewObject<ISPhotoFile>(), i, storage, thumbnail);
-        if (!context.save(&error)) {
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(error.description));
-            return 1;
-        }
-    }
-    return 0;
+    return BenchVault::addRecords(kPhotos, thumbnail) ? 0 : 1;
 }
 
 // Whether every cell on screen has its thumbnail (or is known to have none).

@@ -37,8 +37,27 @@ public:
 protected:
     ISManagedObject(const ISEntityDescription &entity, QVariant *storage);
 
-    QString stringAt(int index) const { return m_values[index].toString(); }
-    qint64 integerAt(int index) const { return m_values[index].toLongLong(); }
+    // The held value itself where it has the attribute's type, as stored values do: a load reads
+    // every text of every record, and QVariant's conversions cost more than the copy.
+    QString stringAt(int index) const
+    {
+        const QVariant &value = m_values[index];
+        return value.typeId() == QMetaType::QString
+                   ? *static_cast<const QString *>(value.constData())
+                   : value.toString();
+    }
+    qint64 integerAt(int index) const
+    {
+        const QVariant &value = m_values[index];
+        switch (value.typeId()) {
+        case QMetaType::Int:
+            return *static_cast<const int *>(value.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong *>(value.constData());
+        default:
+            return value.toLongLong();
+        }
+    }
 
 private:
     friend class ISManagedObjectContext;
