@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QFutureInterfaceBase>
 #include <QFutureWatcherBase>
 #include <QMutex>
@@ -67,10 +68,30 @@ QFutureInterfaceBase &futureOf(QFutureWatcherBase *watcher)
     return (watcher->*watcherFuture(WatcherFuture()))();
 }
 
-// A posted call or event reaches its receiver on the receiver's thread through here.
+} // namespace
+
+// Copies of a future (the promise a worker reports to, the QFuture a caller waits on) share
+// one state, whose mutex stands for it.
+extern "C" QMutex &__real__ZNK20QFutureInterfaceBase5mutexEv(const QFutureInterfaceBase *self);
+
+namespace {
+const void *shared(const QFutureInterfaceBase *future)
+{
+    return future ? &__real__ZNK20QFutureInterfaceBase5mutexEv(future) : nullptr;
+}
+
+// A posted call or event reaches its receiver on the receiver's thread through here. A watcher's
+// signals come in an event that Qt posts from inside the future, where no wrapper sees it: the
+// worker's report (released on the future) is taken over with it.
 bool eventNotify(void **data)
 {
-    acquire(data[0]);
+    auto *receiver = static_cast<QObject *>(data[0]);
+    acquire(receiver);
+    const auto *event = static_cast<const QEvent *>(data[1]);
+    if (event && event->type() == QEvent::FutureCallOut) {
+        if (auto *watcher = qobject_cast<QFutureWatcherBase *>(receiver))
+            acquire(shared(&futureOf(watcher)));
+    }
     return false;
 }
 
@@ -100,17 +121,6 @@ std::function<void()> handedOver(QThreadPool *pool, std::function<void()> *work)
     return wrapped;
 }
 
-} // namespace
-
-// Copies of a future (the promise a worker reports to, the QFuture a caller waits on) share
-// one state, whose mutex stands for it.
-extern "C" QMutex &__real__ZNK20QFutureInterfaceBase5mutexEv(const QFutureInterfaceBase *self);
-
-namespace {
-const void *shared(const QFutureInterfaceBase *future)
-{
-    return future ? &__real__ZNK20QFutureInterfaceBase5mutexEv(future) : nullptr;
-}
 } // namespace
 
 // Each wrapper calls the Qt function it stands for; `self` is the object of a member function.
