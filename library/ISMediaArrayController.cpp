@@ -207,6 +207,60 @@ bool ISMediaArrayController::replaceObject(const ISMediaObject &item)
     return true;
 }
 
+namespace {
+bool sameKeys(const ISMediaContent::Key &a, const ISMediaContent::Key &b)
+{
+    return a.sortName == b.sortName && a.searchName == b.searchName && a.searchUTI == b.searchUTI &&
+           a.uti == b.uti && a.date == b.date && a.hasDate == b.hasDate && a.size == b.size;
+}
+} // namespace
+
+int ISMediaArrayController::replaceObjects(const QList<ISMediaObject> &items)
+{
+    // Background passes (sealing, capture dates) change many items of a large library: one pass
+    // over the content, not one per item.
+    QHash<QString, qsizetype> wanted;
+    wanted.reserve(items.size());
+    for (qsizetype k = 0; k < items.size(); ++k)
+        wanted.insert(items.at(k).mediaID(), k);
+    QList<bool> changed(m_content.size(), false);
+    bool moved = false;
+    int replaced = 0;
+    for (qsizetype i = 0; i < m_content.size() && replaced < wanted.size(); ++i) {
+        const auto found = wanted.constFind(m_content.at(i).mediaID());
+        if (found == wanted.cend())
+            continue;
+        const ISMediaContent::Key before = m_content.keyAt(i);
+        m_content.replace(i, items.at(*found));
+        const ISMediaContent::Key &after = m_content.keyAt(i);
+        if (after.sortName != before.sortName)
+            m_nameRankValid = false;
+        moved = moved || !sameKeys(before, after);
+        changed[i] = true;
+        ++replaced;
+    }
+    if (replaced == 0)
+        return 0;
+    if (moved) {
+        const int oldCount = count();
+        rearrange();
+        if (count() != oldCount)
+            emit countChanged(count());
+        return replaced;
+    }
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < count(); ++row) {
+        if (changed.at(m_arranged.at(row))) {
+            first = first < 0 ? row : first;
+            last = row;
+        }
+    }
+    if (first >= 0)
+        emit dataChanged(index(first), index(last));
+    return replaced;
+}
+
 int ISMediaArrayController::setFavorite(const QStringList &mediaIDs, bool favorite)
 {
     const QSet<QString> wanted(mediaIDs.cbegin(), mediaIDs.cend());
@@ -266,7 +320,11 @@ void ISMediaArrayController::setSortMode(int mode)
     if (mode == m_sortMode)
         return;
     m_sortMode = mode;
+    rearrange();
+}
 
+void ISMediaArrayController::rearrange()
+{
     // The selection model would remember every selected row on its own; it is told the
     // selection again afterwards instead.
     m_showingSelection = true;

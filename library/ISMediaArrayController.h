@@ -53,6 +53,9 @@ public:
     // Puts the item in the place of the content's item with the same mediaID, moving its row
     // when its sort keys changed; false when there is no such item.
     bool replaceObject(const ISMediaObject &item);
+    // The same for many items in one pass over the content: items whose keys stay keep their
+    // rows; when any key changed, the rows are arranged again once. How many were replaced.
+    int replaceObjects(const QList<ISMediaObject> &items);
     // Gives the items with these identifiers the favorite mark or takes it away, in place: no
     // row moves; how many changed.
     int setFavorite(const QStringList &mediaIDs, bool favorite);
@@ -106,6 +109,8 @@ signals:
     void selectionIndexesChanged();
 
 private:
+    // Sorts and filters again, keeping the selection and the persistent indexes.
+    void rearrange();
     bool lessThan(int a, int b) const;
     bool matchesFilter(int contentIndex) const;
     // The content's indexes in sort order, and those the filter lets through.

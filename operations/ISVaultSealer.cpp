@@ -362,10 +362,32 @@ void ISVaultSealer::batchDone()
     for (const ISPhotoFile *record : std::as_const(switched))
         sealed.append(ISMediaObject::photoObject(*record));
     emit photosSealed(sealed);
-    // The journal removes whichever file of each pair no record names.
-    QString error;
-    if (!recover(m_vaultFolder, main, &error))
-        qWarning("ISVaultSealer: %s", qPrintable(error));
+    // Whichever file of each pair no record names goes, then the journal. The batch knows which
+    // that is: asking the catalogue, as recover() does after a crash, would read every record.
+    bool removedAll = true;
+    for (const Photo &photo : std::as_const(batch.photos)) {
+        const bool sealedPayload = !photo.sealedPayload.isEmpty();
+        const bool sealedThumbnail = !photo.sealedThumbnail.isEmpty();
+        const auto removeRegular = [](const QString &path) {
+            const QFileInfo info(path);
+            return path.isEmpty() || info.isSymLink() || !info.isFile() || removeIfThere(path);
+        };
+        if (photo.ok) {
+            removedAll = (!sealedPayload || removeRegular(photo.payload)) && removedAll;
+            removedAll = (!sealedThumbnail || removeRegular(photo.thumbnail)) && removedAll;
+        } else {
+            removedAll = removeRegular(photo.sealedPayload) && removedAll;
+            removedAll = removeRegular(photo.sealedThumbnail) && removedAll;
+        }
+    }
+    int errorNumber = 0;
+    if (!removedAll)
+        qWarning("ISVaultSealer: a file the sealing left could not be removed; the next start "
+                 "removes it");
+    else if (!ISPrivateFiles::removeFile(journalPath(m_vaultFolder), &errorNumber))
+        qWarning("ISVaultSealer: %s",
+                 qPrintable(ISPrivateFiles::writeError(journalPath(m_vaultFolder),
+                                                       ISPrivateFiles::errorText(errorNumber))));
     reach(Step::OldFilesRemoved);
     for (const Photo &photo : std::as_const(batch.photos))
         m_failures += photo.ok ? 0 : 1;

@@ -32,6 +32,7 @@ private slots:
     void removedItemsLeaveRowsAndSelection();
     void removingScatteredItemsKeepsTheRest();
     void replacedItemReachesItsRow();
+    void manyReplacedItemsInOnePass();
     void countText_data();
     void countText();
 
@@ -488,6 +489,46 @@ void TestISMediaArrayController::removingScatteredItemsKeepsTheRest()
     QCOMPARE(selectionModelIDs(controller), keptSelected);
     QCOMPARE(controller.selectionModel()->currentIndex().data(Qt::DisplayRole).toString(),
              u"item 151"_s);
+}
+
+// A background pass hands over many changed items at once: those whose keys stay keep their rows
+// (one repaint), a changed key arranges the rows again with the selection kept.
+void TestISMediaArrayController::manyReplacedItemsInOnePass()
+{
+    ISMediaArrayController controller;
+    const auto check = tester(&controller);
+    controller.setContent(items({u"1|a.jpg"_s, u"2|b.jpg"_s, u"3|c.jpg"_s, u"4|d.jpg"_s}));
+    controller.setSelectionIndexes({1});
+    QSignalSpy changed(&controller, &QAbstractItemModel::dataChanged);
+    QSignalSpy layout(&controller, &QAbstractItemModel::layoutChanged);
+
+    // New files of the same photos (sealed): no row moves, one repaint over rows 0 to 2.
+    QList<ISMediaObject> sealed;
+    for (const int row : {0, 2})
+        sealed.append(controller.arrangedObject(row));
+    sealed[0].setMediaPath(u"/v/ISF.package/1.sealed.ISF"_s);
+    sealed[1].setMediaPath(u"/v/ISF.package/3.sealed.ISF"_s);
+    ISMediaObject stranger;
+    stranger.setMediaID(u"9"_s);
+    sealed.append(stranger);
+    QCOMPARE(controller.replaceObjects(sealed), 2);
+    QCOMPARE(arrangedIDs(controller), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    QCOMPARE(controller.arrangedObject(2).mediaPath(), u"/v/ISF.package/3.sealed.ISF"_s);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.constFirst().at(0).toModelIndex().row(), 0);
+    QCOMPARE(changed.constFirst().at(1).toModelIndex().row(), 2);
+    QVERIFY(layout.isEmpty());
+
+    // Names that change move their rows; the selected item stays selected where it went.
+    QList<ISMediaObject> renamed{controller.arrangedObject(0), controller.arrangedObject(1)};
+    renamed[0].setMediaName(u"y.jpg"_s);
+    renamed[1].setMediaName(u"z.jpg"_s);
+    QCOMPARE(controller.replaceObjects(renamed), 2);
+    QCOMPARE(arrangedIDs(controller), (QStringList{u"3"_s, u"4"_s, u"1"_s, u"2"_s}));
+    QCOMPARE(layout.size(), 1);
+    QCOMPARE(controller.selectedIdentifiers(), QStringList{u"2"_s});
+    QCOMPARE(controller.selectionIndexes(), QList<int>{3});
+    QCOMPARE(controller.replaceObjects({}), 0);
 }
 
 void TestISMediaArrayController::replacedItemReachesItsRow()

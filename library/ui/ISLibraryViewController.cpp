@@ -599,8 +599,7 @@ void ISLibraryViewController::reloadData()
 
 void ISLibraryViewController::updateItems(const QList<ISMediaObject> &items)
 {
-    for (const ISMediaObject &item : items)
-        m_media.replaceObject(item);
+    m_media.replaceObjects(items);
 }
 
 void ISLibraryViewController::updateCount()
@@ -1122,8 +1121,7 @@ void ISLibraryViewController::updateCaptureDates(const QHash<QString, QString> &
             item.setMediaDesc(ISDateFormatter::mediumDateString(ISCaptureDate::wallClock(taken)));
         changed.append(item);
     }
-    for (const ISMediaObject &item : std::as_const(changed))
-        m_media.replaceObject(item);
+    m_media.replaceObjects(changed);
 }
 
 void ISLibraryViewController::vaultDidUnlock()
