@@ -102,10 +102,10 @@ QStringList importableFiles(const QStringList &arguments)
 }
 
 // The settings name folders and choices of the user: only the user reads them.
-void makeSettingsPrivate()
+void makeSettingsPrivate(ISSettingsFile::Missing missing)
 {
     QString error;
-    if (!ISSettingsFile::makePrivate(&error))
+    if (!ISSettingsFile::makePrivate(missing, &error))
         qWarning("ISLaunch: %s", qPrintable(error));
 }
 
@@ -115,7 +115,8 @@ int runInTerminal(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     ISApplicationInfo::applyToApplication();
-    makeSettingsPrivate();
+    // Nothing is written here that was not there.
+    makeSettingsPrivate(ISSettingsFile::Missing::Leave);
     QCoreApplication::setApplicationVersion(QStringLiteral(HF_VERSION));
     ISStringTable::installForLocale();
     QCommandLineParser parser;
@@ -166,7 +167,7 @@ int ISLaunch::main(int argc, char *argv[])
 int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch, const QStringList &files)
 {
     ISApplicationInfo::applyToApplication();
-    makeSettingsPrivate();
+    makeSettingsPrivate(ISSettingsFile::Missing::Create);
     QCoreApplication::setApplicationVersion(QStringLiteral(HF_VERSION));
     // The desktop entry's name lets a Wayland compositor match the window to its entry and icon.
     QGuiApplication::setDesktopFileName(ISApplicationInfo::bundleIdentifier());

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-bool ISSettingsFile::makePrivate(QString *error)
+bool ISSettingsFile::makePrivate(Missing missing, QString *error)
 {
     const QString path = QSettings().fileName();
     const auto fail = [&](int errorNumber) {
@@ -26,6 +26,8 @@ bool ISSettingsFile::makePrivate(QString *error)
             return true;
         return ISPrivateFiles::setMode(path, 0600, &errorNumber) || fail(errorNumber);
     }
+    if (missing == Missing::Leave)
+        return true;
     if (!ISPrivateFiles::makeFolders(QFileInfo(path).absolutePath(), &errorNumber))
         return fail(errorNumber);
     ISPrivateFiles::File file;

@@ -7,7 +7,12 @@
 class ISSettingsFile
 {
 public:
-    // Creates the file with mode 0600 when missing, or sets an existing one to 0600. False with
-    // the reason when that could not be done.
-    static bool makePrivate(QString *error);
+    enum class Missing
+    {
+        Create, // a run that may write settings
+        Leave   // a run that must leave the home as it is (the command-line check)
+    };
+    // Sets an existing file to 0600, or creates it so when missing and asked to. False with the
+    // reason when that could not be done.
+    static bool makePrivate(Missing missing, QString *error);
 };

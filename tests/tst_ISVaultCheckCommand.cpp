@@ -78,13 +78,13 @@ private slots:
     void initTestCase();
     void exitCodes_data();
     void exitCodes();
+    void copyInAnotherHomeIsSound_data();
+    void copyInAnotherHomeIsSound();
     void noVault();
     void keyCopiesAreReportedNotWritten_data();
     void keyCopiesAreReportedNotWritten();
     void readOnlyVaultFolderIsNotChecked();
     void copiesOutOfStepAreReportedNotWritten();
-    void copyInAnotherHomeIsSound_data();
-    void copyInAnotherHomeIsSound();
 
 private:
     // A catalogue of its own in the vault folder, with its vault files.
@@ -280,10 +280,6 @@ void TestISVaultCheckCommand::copiesOutOfStepAreReportedNotWritten()
     QCOMPARE(keyFileAfter, savedKeyFile);
 }
 
-HF_GUITEST_MAIN(TestISVaultCheckCommand)
-
-#include "tst_ISVaultCheckCommand.moc"
-
 void TestISVaultCheckCommand::copyInAnotherHomeIsSound_data()
 {
     QTest::addColumn<bool>("absolutePaths");
@@ -339,3 +335,7 @@ void TestISVaultCheckCommand::copyInAnotherHomeIsSound()
     QVERIFY2(outcome.out.contains(qtTrId("IDS_CHECK_REPORT_COUNTS").arg(3).arg(0).arg(3).arg(3)),
              qPrintable(outcome.out));
 }
+
+HF_GUITEST_MAIN(TestISVaultCheckCommand)
+
+#include "tst_ISVaultCheckCommand.moc"

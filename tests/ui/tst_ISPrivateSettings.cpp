@@ -135,7 +135,8 @@ void TestISPrivateSettings::settingsFileIsPrivate()
         QCOMPARE(modeOf(path), modeBefore);
     }
     QString error;
-    QVERIFY2(ISSettingsFile::makePrivate(&error), qPrintable(error));
+    QVERIFY2(ISSettingsFile::makePrivate(ISSettingsFile::Missing::Create, &error),
+             qPrintable(error));
     QCOMPARE(modeOf(path), 0600);
     // Qt rewrites the whole file on a change, and keeps the mode it finds.
     ISUserSetting::setIncludeSubfolders(!ISUserSetting::isIncludeSubfolders());
