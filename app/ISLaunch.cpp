@@ -10,6 +10,7 @@
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISCurrentUser.h"
 #include "platform/ISMailComposer.h"
+#include "platform/ISSettingsFile.h"
 #include "platform/ISSignalWatcher.h"
 #include "platform/ISStringTable.h"
 #include "platform/ISTerminal.h"
@@ -100,12 +101,22 @@ QStringList importableFiles(const QStringList &arguments)
     return files;
 }
 
+// The settings name folders and choices of the user: only the user reads them.
+void makeSettingsPrivate(ISSettingsFile::Missing missing)
+{
+    QString error;
+    if (!ISSettingsFile::makePrivate(missing, &error))
+        qWarning("ISLaunch: %s", qPrintable(error));
+}
+
 // Everything but the window: errors of the command line, help, version, the vault check, and
 // the message that the window needs a graphical session.
 int runInTerminal(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     ISApplicationInfo::applyToApplication();
+    // Nothing is written here that was not there.
+    makeSettingsPrivate(ISSettingsFile::Missing::Leave);
     QCoreApplication::setApplicationVersion(QStringLiteral(HF_VERSION));
     ISStringTable::installForLocale();
     QCommandLineParser parser;
@@ -156,6 +167,7 @@ int ISLaunch::main(int argc, char *argv[])
 int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch, const QStringList &files)
 {
     ISApplicationInfo::applyToApplication();
+    makeSettingsPrivate(ISSettingsFile::Missing::Create);
     QCoreApplication::setApplicationVersion(QStringLiteral(HF_VERSION));
     // The desktop entry's name lets a Wayland compositor match the window to its entry and icon.
     QGuiApplication::setDesktopFileName(ISApplicationInfo::bundleIdentifier());

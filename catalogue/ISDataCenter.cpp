@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QThread>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -134,11 +136,17 @@ ISAlbum *ISDataCenter::queryAlbum(const QString &albumName, ISManagedObjectConte
 {
     if (!context)
         return nullptr;
-    const QList<ISAlbum *> albums =
-        albumName.isNull()
-            ? context->fetch<ISAlbum>({}, 1)
-            : context->fetch<ISAlbum>(ISPredicate::equal(u"albumName"_s, albumName), 1);
-    return albums.isEmpty() ? nullptr : albums.constFirst();
+    if (albumName.isNull()) {
+        const QList<ISAlbum *> albums = context->fetch<ISAlbum>({}, 1);
+        return albums.isEmpty() ? nullptr : albums.constFirst();
+    }
+    // Compared in memory, not in SQL: album names are to be stored sealed, where no query can
+    // see them.
+    const QList<ISAlbum *> albums = context->fetch<ISAlbum>();
+    const auto found = std::find_if(albums.cbegin(), albums.cend(), [&albumName](const ISAlbum *a) {
+        return a->albumName() == albumName;
+    });
+    return found == albums.cend() ? nullptr : *found;
 }
 
 bool ISDataCenter::addAlbum(const QString &albumName, const QString &albumID,

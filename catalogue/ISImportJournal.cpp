@@ -4,6 +4,7 @@
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/MMUtility.h"
 #include "platform/ISPrivateFiles.h"
+#include "vault/ISFileReference.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,9 +168,13 @@ bool ISImportJournal::recoverJournal(const QString &vaultFolder, const QString &
         const QString canonical = QFileInfo(path).canonicalFilePath();
         if (!canonical.isEmpty() && canonical != path)
             paths.append(canonical);
+        // Records store the file name; those of older vaults, the path.
+        paths.append(ISFileReference::stored(path));
     }
     QSet<QString> referencedIDs;
     QSet<QString> referencedPaths;
+    // A record names its file by name in whichever vault folder the catalogue opens in.
+    QSet<QString> referencedNames;
     const std::pair<QString, QStringList> lookups[] = {
         {u"fileID"_s, ids}, {u"filePath"_s, paths}, {u"fileThumbnail"_s, paths}};
     for (const auto &[attribute, values] : lookups) {
@@ -184,6 +189,8 @@ bool ISImportJournal::recoverJournal(const QString &vaultFolder, const QString &
             referencedIDs.insert(record->fileID());
             referencedPaths.insert(record->filePath());
             referencedPaths.insert(record->fileThumbnail());
+            referencedNames.insert(ISFileReference::stored(record->storedFilePath()));
+            referencedNames.insert(ISFileReference::stored(record->storedFileThumbnail()));
         }
     }
 
@@ -192,7 +199,9 @@ bool ISImportJournal::recoverJournal(const QString &vaultFolder, const QString &
         const QString path = entryPath(vaultFolder, entry);
         const QFileInfo target(path);
         if (referencedIDs.contains(QFileInfo(entry.name).completeBaseName()) ||
-            referencedPaths.contains(path) || referencedPaths.contains(target.canonicalFilePath()))
+            referencedPaths.contains(path) ||
+            referencedPaths.contains(target.canonicalFilePath()) ||
+            referencedNames.contains(target.fileName()))
             continue;
         // An import writes regular files only; anything else in their place is not its own.
         if (target.isSymLink() || !target.isFile())

@@ -1,6 +1,7 @@
 #include "catalogue/ISPhotoFile.h"
 
 #include "catalogue/MMUtility.h"
+#include "vault/ISFileReference.h"
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +34,26 @@ const ISEntityDescription &ISPhotoFile::entityDescription()
 QString ISPhotoFile::entityName()
 {
     return u"ISPhotoFile"_s;
+}
+
+QString ISPhotoFile::filePath() const
+{
+    return ISFileReference::payloadFile(stringAt(FilePath));
+}
+
+void ISPhotoFile::setFilePath(const QString &value)
+{
+    setValueAt(FilePath, ISFileReference::stored(value));
+}
+
+QString ISPhotoFile::fileThumbnail() const
+{
+    return ISFileReference::thumbnailFile(stringAt(FileThumbnail));
+}
+
+void ISPhotoFile::setFileThumbnail(const QString &value)
+{
+    setValueAt(FileThumbnail, ISFileReference::stored(value));
 }
 
 void ISPhotoFile::setFileModificationDate(const QDateTime &value)

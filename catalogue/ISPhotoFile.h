@@ -38,15 +38,19 @@ public:
     void setFileID(const QString &value) { setValueAt(FileID, value); }
     QDateTime fileModificationDate() const { return valueAt(FileModificationDate).toDateTime(); }
     void setFileModificationDate(const QDateTime &value);
-    QString filePath() const { return stringAt(FilePath); }
-    void setFilePath(const QString &value) { setValueAt(FilePath, value); }
+    // The payload file's absolute path under the open vault folder's payload folder; stored as
+    // its file name (ISFileReference).
+    QString filePath() const;
+    void setFilePath(const QString &value);
+    QString storedFilePath() const { return stringAt(FilePath); }
     int fileRating() const { return int(integerAt(FileRating)); }
     void setFileRating(int value) { setValueAt(FileRating, value); }
     qint64 fileSize() const { return integerAt(FileSize); }
     void setFileSize(qint64 value) { setValueAt(FileSize, value); }
     // Null when no thumbnail was encoded at import.
-    QString fileThumbnail() const { return stringAt(FileThumbnail); }
-    void setFileThumbnail(const QString &value) { setValueAt(FileThumbnail, value); }
+    QString fileThumbnail() const;
+    void setFileThumbnail(const QString &value);
+    QString storedFileThumbnail() const { return stringAt(FileThumbnail); }
     QString fileDisplayName() const { return stringAt(FileDisplayName); }
     void setFileDisplayName(const QString &value) { setValueAt(FileDisplayName, value); }
     QString fileUTI() const { return stringAt(FileUTI); }

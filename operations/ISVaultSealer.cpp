@@ -6,6 +6,7 @@
 #include "catalogue/ISPhotoFile.h"
 #include "operations/ISVaultActivity.h"
 #include "platform/ISPrivateFiles.h"
+#include "vault/ISFileReference.h"
 #include "vault/ISMediaKey.h"
 #include "vault/ISSecretBytes.h"
 #include "vault/ISUserManager.h"
@@ -121,24 +122,31 @@ bool ISVaultSealer::recover(const QString &vaultFolder, ISManagedObjectContext *
     QStringList paths;
     for (const ISImportJournal::Entry &entry : *entries)
         paths.append(vaultFolder + u'/' + entry.folder + u'/' + entry.name);
+    // Records store the file name; those not yet rewritten, the path.
+    QStringList references = paths;
+    for (const QString &entry : std::as_const(paths))
+        references.append(ISFileReference::stored(entry));
     QSet<QString> referenced;
     for (const char16_t *attribute : {u"filePath", u"fileThumbnail"}) {
         ISError fetchError;
         const std::optional<QList<ISManagedObject *>> records = context->executeFetchRequest(
-            {ISPhotoFile::entityName(), ISPredicate::in(QString::fromUtf16(attribute), paths)},
+            {ISPhotoFile::entityName(), ISPredicate::in(QString::fromUtf16(attribute), references)},
             &fetchError);
         if (!records)
             return fail(fetchError.description);
         for (const ISManagedObject *object : *records) {
             const auto *record = static_cast<const ISPhotoFile *>(object);
-            referenced << record->filePath() << record->fileThumbnail();
+            referenced << record->filePath() << record->fileThumbnail()
+                       << ISFileReference::stored(record->storedFilePath())
+                       << ISFileReference::stored(record->storedFileThumbnail());
         }
     }
     bool removedAll = true;
     for (const QString &entry : std::as_const(paths)) {
         const QFileInfo info(entry);
         // Only the regular files the sealer writes; anything else in their place is not its own.
-        if (referenced.contains(entry) || info.isSymLink() || !info.isFile())
+        if (referenced.contains(entry) || referenced.contains(info.fileName()) ||
+            info.isSymLink() || !info.isFile())
             continue;
         removedAll = removeIfThere(entry) && removedAll;
     }
@@ -179,6 +187,45 @@ bool ISVaultSealer::markConfiguredKeyFiles(ISManagedObjectContext *context)
     return true;
 }
 
+bool ISVaultSealer::storeRelativeReferences(ISManagedObjectContext *context, QString *error)
+{
+    const auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (!context)
+        return fail(u"No catalogue to rewrite"_s);
+    auto absolute = [](const QString &reference) {
+        return !reference.isEmpty() && !ISFileReference::isStoredForm(reference);
+    };
+    QStringList ids;
+    ISError fetchError;
+    const bool read = context->enumerate<ISPhotoFile>(
+        [&](const ISPhotoFile &record) {
+            if (absolute(record.storedFilePath()) || absolute(record.storedFileThumbnail()))
+                ids.append(record.fileID());
+            return true;
+        },
+        {}, &fetchError);
+    if (!read)
+        return fail(fetchError.description);
+    constexpr qsizetype kBatch = 500;
+    for (qsizetype start = 0; start < ids.size(); start += kBatch) {
+        for (ISPhotoFile *record :
+             context->fetch<ISPhotoFile>(ISPredicate::in(u"fileID"_s, ids.mid(start, kBatch)))) {
+            if (absolute(record->storedFilePath()))
+                record->setFilePath(record->filePath());
+            if (absolute(record->storedFileThumbnail()))
+                record->setFileThumbnail(record->fileThumbnail());
+        }
+        ISError saveError;
+        if (context->hasChanges() && !context->save(&saveError))
+            return fail(saveError.description);
+    }
+    return true;
+}
+
 void ISVaultSealer::start()
 {
     if (m_running) {
@@ -195,6 +242,9 @@ void ISVaultSealer::start()
         qWarning("ISVaultSealer: not sealing: %s", qPrintable(error));
         return;
     }
+    // Not a reason to stop sealing: the absolute paths still resolve.
+    if (!storeRelativeReferences(main, &error))
+        qWarning("ISVaultSealer: paths kept: %s", qPrintable(error));
     m_pending.clear();
     main->enumerate<ISPhotoFile>([this](const ISPhotoFile &record) {
         if (needsSealing(record)) {

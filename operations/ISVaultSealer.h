@@ -63,6 +63,10 @@ public:
     // would be read under that key: every such record names the configured media key's format
     // instead, in one save of the context. False when there is no context or it cannot save.
     static bool markConfiguredKeyFiles(ISManagedObjectContext *context);
+    // Rewrites the records that still name their files by absolute path (older vaults) to the
+    // file name, one save per batch of records, so that the vault folder opens wherever it is
+    // copied. False with a message when the catalogue cannot be read or saved.
+    static bool storeRelativeReferences(ISManagedObjectContext *context, QString *error);
 
     // Points a test may stop the process at (the crash test kills its child there).
     enum class Step

@@ -271,6 +271,8 @@ void TestISBatchProcessController::deleteRemovesOnlyFilesOfTheVault_data()
     QTest::newRow("thumbnail through a linked folder") << true << u"linked folder"_s;
     QTest::newRow("payload with .. segments") << false << u"dot-dot"_s;
     QTest::newRow("thumbnail with .. segments") << true << u"dot-dot"_s;
+    QTest::newRow("payload is a link in the vault") << false << u"link"_s;
+    QTest::newRow("thumbnail is a link in the vault") << true << u"link"_s;
 }
 
 void TestISBatchProcessController::deleteRemovesOnlyFilesOfTheVault()
@@ -291,6 +293,10 @@ void TestISBatchProcessController::deleteRemovesOnlyFilesOfTheVault()
         path = folder + u"/escape/precious.jpg"_s;
     else if (route == u"dot-dot")
         path = folder + u"/.."_s.repeated(folder.count(u'/')) + precious;
+    else if (route == u"link")
+        path = folder + (asThumbnail ? u"/link.IST"_s : u"/link.ISF"_s);
+    if (route == u"link")
+        QVERIFY(QFile::link(precious, path));
     QVERIFY(QFileInfo(path).canonicalFilePath() == QFileInfo(precious).canonicalFilePath());
 
     const QString foreign = vault.addPhoto({ISVaultFixture::jpeg(8, 8), u"/p/a.jpg"_s, u"a.jpg"_s});
@@ -305,8 +311,10 @@ void TestISBatchProcessController::deleteRemovesOnlyFilesOfTheVault()
         records.first()->setFilePath(path);
     QVERIFY(vault.main()->save());
 
-    // The refusal is logged: it means the catalogue is damaged or not this vault's.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"is not a file of the vault"_s));
+    // A record names its file by name in the vault's folder, so a path elsewhere names a file
+    // there; a link in that folder is refused and logged: the catalogue is damaged or foreign.
+    if (route == u"link")
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"is not a file of the vault"_s));
     Record record;
     runOperation(QStringList{foreign, normal}, 0, &record);
     QCOMPARE(record.finished, 1);

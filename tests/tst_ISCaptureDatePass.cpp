@@ -5,6 +5,7 @@
 
 #include "catalogue/ISPhotoFile.h"
 #include "operations/ISCaptureDatePass.h"
+#include "vault/ISFileReference.h"
 
 #include <QSignalSpy>
 
@@ -47,10 +48,10 @@ void TestISCaptureDatePass::init()
     photo.displayName = u"missing.jpg"_s;
     m_missing = m_vault->addPhoto(photo);
     QVERIFY(!m_taken.isEmpty() && !m_plain.isEmpty() && !m_missing.isEmpty());
-    const QString payload =
+    const QString payload = ISFileReference::payloadFile(
         ISStoreTest::query(m_vault->storeFilePath(),
                            u"SELECT filePath FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(m_missing))
-            .value(0);
+            .value(0));
     QVERIFY(QFile::remove(payload));
     for (const QString &id : {m_taken, m_plain, m_missing})
         QCOMPARE(captureDate(id), u"<null>"_s);

@@ -10,6 +10,7 @@
 #include "platform/ISDateFormatter.h"
 #include "platform/ISThumbnailService.h"
 #include "vault/ISMediaCipher.h"
+#include "vault/ISUserManager.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -174,9 +175,17 @@ void TestISMediaObject::cleanup()
     QLocale::setDefault(QLocale::system());
 }
 
+// Records name their files under the vault folder, whatever path they were given.
+static QString vaultFile(const QString &name)
+{
+    return (name.endsWith(u".IST"_s) ? ISUserManager::encrypedThumbnailDirectory()
+                                     : ISUserManager::encrypedFileDirectory()) +
+           u'/' + name;
+}
+
 QString TestISMediaObject::writeEnciphered(const QString &name, const QByteArray &plain)
 {
-    const QString path = m_dir->filePath(name);
+    const QString path = vaultFile(name);
     QString error;
     if (!ISMediaCipher::encipherOlderDataToFile(plain, path, &error))
         qWarning("cannot write fixture: %s", qPrintable(error));
@@ -189,7 +198,7 @@ ISPhotoFile *TestISMediaObject::insertPhoto(const QString &thumbnailPath)
     photo->setFileID(MMUtility::createUUID());
     photo->setFileDisplayName(u"holiday.png"_s);
     photo->setFileUTI(u"public.png"_s);
-    photo->setFilePath(m_dir->filePath(photo->fileID() + u".ISF"_s));
+    photo->setFilePath(vaultFile(photo->fileID() + u".ISF"_s));
     photo->setFileStorage(m_dir->path());
     photo->setFileSize(1234);
     photo->setFileModificationDate(QDateTime(QDate(2022, 7, 9), QTime(12, 0)));
@@ -267,7 +276,7 @@ void TestISMediaObject::photoItemFromRecord()
     QVERIFY(item.mediaOriginalPath().isNull());
     QVERIFY(item.mediaThumbnail().isNull());
 
-    record->setFileThumbnail(m_dir->filePath(u"thumbnail.IST"_s));
+    record->setFileThumbnail(vaultFile(u"thumbnail.IST"_s));
     QCOMPARE(ISMediaObject::photoObject(*record).mediaThumbnail(), record->fileThumbnail());
     QCOMPARE(ISMediaObject::photoObject(*record).value(u"mediaThumbnail"_s).toString(),
              record->fileThumbnail());
@@ -476,9 +485,9 @@ void TestISMediaObject::missingThumbnailShowsGenericIcon()
     QFETCH(QString, kind);
     QString thumbnail;
     if (kind == "missing"_L1) {
-        thumbnail = m_dir->filePath(u"nothing-here.IST"_s);
+        thumbnail = vaultFile(u"nothing-here.IST"_s);
     } else if (kind == "plain"_L1) {
-        thumbnail = m_dir->filePath(u"plain.IST"_s);
+        thumbnail = vaultFile(u"plain.IST"_s);
         QFile file(thumbnail);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(encoded(markedPicture({8, 8}), "PNG"));

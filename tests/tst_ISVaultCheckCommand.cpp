@@ -1,4 +1,5 @@
 #include "ISCheckTestVault.h"
+#include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "operations/ISVaultCheck.h"
@@ -6,6 +7,7 @@
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultKeyFile.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -49,6 +51,22 @@ Outcome runCheck(const QByteArray &input,
             QString::fromUtf8(child.readAllStandardError())};
 }
 
+// Copies a folder with everything in it; false when any of it could not be copied.
+bool copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator entries(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(path);
+        if (entries.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // The vault check from the command line, run as the installed executable would be.
@@ -60,6 +78,8 @@ private slots:
     void initTestCase();
     void exitCodes_data();
     void exitCodes();
+    void copyInAnotherHomeIsSound_data();
+    void copyInAnotherHomeIsSound();
     void noVault();
     void keyCopiesAreReportedNotWritten_data();
     void keyCopiesAreReportedNotWritten();
@@ -258,6 +278,62 @@ void TestISVaultCheckCommand::copiesOutOfStepAreReportedNotWritten()
     // Neither copy was written over.
     QCOMPARE(vaultKeyAfter, newVaultKey);
     QCOMPARE(keyFileAfter, savedKeyFile);
+}
+
+void TestISVaultCheckCommand::copyInAnotherHomeIsSound_data()
+{
+    QTest::addColumn<bool>("absolutePaths");
+    QTest::newRow("file names") << false;
+    QTest::newRow("absolute paths of an older vault") << true;
+}
+
+void TestISVaultCheckCommand::copyInAnotherHomeIsSound()
+{
+    QFETCH(bool, absolutePaths);
+    std::unique_ptr<ISCheckTestVault> vault = freshVault();
+    QVERIFY(vault->main());
+    QCOMPARE(vault->importPhotos(3).size(), 3);
+    const QString store = vault->storeFilePath();
+    vault.reset();
+    const QString vaultFolder = ISUserManager::databaseFilesDirectory();
+    if (absolutePaths) {
+        QVERIFY(ISStoreTest::exec(store, u"UPDATE ISPhotoFile SET filePath = '%1/ISF.package/' || "
+                                         u"filePath, fileThumbnail = '%1/IST.package/' || "
+                                         u"fileThumbnail"_s.arg(vaultFolder)));
+        QVERIFY(ISStoreTest::query(store, u"SELECT filePath FROM ISPhotoFile"_s)
+                    .value(0)
+                    .startsWith(vaultFolder + u'/'));
+    }
+
+    // Another user's home at another path: the vault folder and the key file, nothing else.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString home = elsewhere.filePath(u"home/somebody-else"_s);
+    const QString support = ISUserManager::applicationFilesDirectory();
+    QVERIFY(
+        copyFolder(vaultFolder, home + u"/.local/share/"_s + QFileInfo(vaultFolder).fileName()));
+    const QString otherSupport = home + u"/.config/"_s + QFileInfo(support).fileName();
+    QVERIFY(QDir().mkpath(otherSupport));
+    QVERIFY(QFile::copy(support + u"/Hollowfern.USD"_s, otherSupport + u"/Hollowfern.USD"_s));
+    // The original is out of reach meanwhile: the copy alone must do.
+    const QString aside = vaultFolder + u".aside"_s;
+    QVERIFY(QDir().rename(vaultFolder, aside));
+    const auto restore = qScopeGuard([&] {
+        QDir(vaultFolder).removeRecursively();
+        QDir().rename(aside, vaultFolder);
+    });
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, home);
+    environment.insert(u"XDG_DATA_HOME"_s, home + u"/.local/share"_s);
+    environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
+    environment.insert(u"XDG_CACHE_HOME"_s, home + u"/.cache"_s);
+    const Outcome outcome = runCheck(kPassword.toUtf8() + '\n', environment);
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY2(outcome.out.contains(qtTrId("IDS_CHECK_REPORT_SOUND")), qPrintable(outcome.out));
+    // Every photo's files were found and opened in the copy.
+    QVERIFY2(outcome.out.contains(qtTrId("IDS_CHECK_REPORT_COUNTS").arg(3).arg(0).arg(3).arg(3)),
+             qPrintable(outcome.out));
 }
 
 HF_GUITEST_MAIN(TestISVaultCheckCommand)

@@ -1,4 +1,5 @@
 #include "ISImportTestHelpers.h"
+#include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 
 #include "catalogue/ISDataCenter.h"
@@ -66,6 +67,7 @@ private slots:
     void photoThatDoesNotOpenStaysAsItIs();
     void waitsWhileTheVaultMustHoldStill();
     void checkFindsAndRepairsSealedCopies();
+    void pathsOfAnotherPlaceBecomeFileNames();
     void crashLeavesOldOrNew_data();
     void crashLeavesOldOrNew();
 
@@ -378,3 +380,37 @@ void TestISVaultSealer::crashLeavesOldOrNew()
 
 HF_GUITEST_MAIN(TestISVaultSealer)
 #include "tst_ISVaultSealer.moc"
+
+void TestISVaultSealer::pathsOfAnotherPlaceBecomeFileNames()
+{
+    QString store;
+    {
+        ISStoreStack stack(vaultFolder(), ISUserManager::applicationFilesDirectory());
+        ISManagedObjectContext *main = stack.managedObjectContext();
+        QVERIFY(main);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!addOlderPhoto(main, i, i == 0 ? ISMediaCipher::Sealed : 0).isEmpty());
+        QVERIFY(main->save());
+        store = stack.storeFilePath();
+    }
+    // As an older vault stored them, from the home the vault folder was copied from.
+    const QString old = u"/home/before/.local/share/org.hollowfern.Hollowfern"_s;
+    QVERIFY(ISStoreTest::exec(store, u"UPDATE ISPhotoFile SET filePath = '%1/ISF.package/' || "
+                                     u"filePath, fileThumbnail = '%1/IST.package/' || "
+                                     u"fileThumbnail"_s.arg(old)));
+
+    ISStoreStack stack(vaultFolder(), ISUserManager::applicationFilesDirectory());
+    ISManagedObjectContext *main = stack.managedObjectContext();
+    QVERIFY(main);
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(main);
+    // They resolve in this vault folder before the upgrade, and are file names after it.
+    QCOMPARE(verifyVault(main), 1);
+    QCOMPARE(runSealer(), 0);
+    QCOMPARE(verifyVault(main), 3);
+    const QStringList stored =
+        ISStoreTest::query(store, u"SELECT filePath, fileThumbnail FROM ISPhotoFile"_s);
+    QCOMPARE(stored.size(), 3);
+    for (const QString &row : stored)
+        QVERIFY2(!row.contains(u'/'), qPrintable(row));
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
+}

@@ -39,6 +39,8 @@ const char *contextOf(ISMediaKey::Purpose purpose)
         return "HFpayld1";
     case ISMediaKey::Purpose::Thumbnail:
         return "HFthumb1";
+    case ISMediaKey::Purpose::Catalogue:
+        return "HFcatlg1";
     }
     return nullptr;
 }

@@ -27,7 +27,8 @@ public:
     enum class Purpose
     {
         Payload,
-        Thumbnail
+        Thumbnail,
+        Catalogue // the sealed values of the catalogue (ISSealedValue)
     };
 
     // Set from the key file at load: whether this vault needs its vault key.

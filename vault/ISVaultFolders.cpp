@@ -2,6 +2,7 @@
 
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISPrivateFiles.h"
+#include "vault/ISFileReference.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -183,6 +184,7 @@ bool ISVaultFolders::setDataLocation(const QString &folderPath, QString *error)
     QSettings settings;
     settings.setValue(kDataLocationKey, QDir::cleanPath(QDir(folderPath).absolutePath()));
     settings.sync();
+    ISFileReference::forgetVaultFolder();
     if (settings.status() != QSettings::NoError) {
         if (error)
             *error = qtTrId("IDS_SETTINGS_WRITE_FAILED");
@@ -199,6 +201,7 @@ bool ISVaultFolders::restoreDataLocation(const QString &recordedFolder, QString 
     else
         settings.setValue(kDataLocationKey, recordedFolder);
     settings.sync();
+    ISFileReference::forgetVaultFolder();
     if (settings.status() != QSettings::NoError) {
         if (error)
             *error = qtTrId("IDS_SETTINGS_WRITE_FAILED");

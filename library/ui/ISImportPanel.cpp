@@ -4,6 +4,7 @@
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/MMUtility.h"
 #include "platform/ISTypeDatabase.h"
+#include "platform/ui/ISFileDialogHistory.h"
 #include "vault/ISUserSetting.h"
 
 #include <QAbstractItemView>
@@ -30,6 +31,7 @@ using namespace Qt::StringLiterals;
 
 ISImportPanel::ISImportPanel(QWidget *parent) : QFileDialog(parent)
 {
+    ISFileDialogHistory::keepOutOf(this);
     setObjectName(u"importPanel"_s);
     // Only the widget dialog can be taught to return folders and files in one choice.
     setOption(QFileDialog::DontUseNativeDialog);

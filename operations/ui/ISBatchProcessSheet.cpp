@@ -1,6 +1,7 @@
 #include "operations/ui/ISBatchProcessSheet.h"
 
 #include "operations/ui/ISProgressWindowController.h"
+#include "platform/ui/ISFileDialogHistory.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -28,6 +29,7 @@ ISBatchProcessSheet::~ISBatchProcessSheet()
 void ISBatchProcessSheet::chooseExportFolder(std::function<void(const QString &)> chosen)
 {
     auto *panel = new QFileDialog(m_window, qtTrId("IDS_EXPORT"), QDir::homePath());
+    ISFileDialogHistory::keepOutOf(panel);
     // Our own dialog rather than the desktop's: only it can show the note in its body, where the
     // user reads it before choosing.
     panel->setOption(QFileDialog::DontUseNativeDialog, true);

@@ -21,6 +21,7 @@
 #include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISCommandCenter.h"
 #include "platform/ISDateFormatter.h"
+#include "vault/ISFileReference.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
@@ -50,6 +51,21 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The files stored references name: records keep the file name under the vault folder.
+QString inVault(const QString &reference)
+{
+    return reference.endsWith(u".IST"_s) ? ISFileReference::thumbnailFile(reference)
+                                         : ISFileReference::payloadFile(reference);
+}
+
+QStringList inVault(const QStringList &references)
+{
+    QStringList files;
+    for (const QString &reference : references)
+        files.append(inVault(reference));
+    return files;
+}
 
 const QString kTrip = u"album-trip"_s;
 const QString kBeach = u"album-beach"_s;
@@ -509,7 +525,7 @@ void TestISLibraryViewController::deletingFromAllPhotos()
         m_vault->storeFilePath(),
         u"SELECT filePath, fileThumbnail FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(id));
     QCOMPARE(paths.size(), 1);
-    const QStringList files = paths[0].split(u'|');
+    const QStringList files = inVault(paths[0].split(u'|'));
     for (const QString &file : files)
         QVERIFY(QFile::exists(file));
 
@@ -568,10 +584,10 @@ void TestISLibraryViewController::deleteMovesToRecentlyDeleted()
                  .value(0)
                  .section(u'|', 0, 0),
              QString::number(deletedAt.toMSecsSinceEpoch()));
-    const QString payload =
+    const QString payload = inVault(
         ISStoreTest::query(m_vault->storeFilePath(),
                            u"SELECT filePath FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(id))
-            .value(0);
+            .value(0));
     QVERIFY(QFile::exists(payload));
 
     // Recently Deleted shows below Favorites, with the photo and its days.
@@ -641,12 +657,12 @@ void TestISLibraryViewController::deleteNowAsksWithCancelAsDefault()
 {
     makeView();
     const QString id = m_photos[2];
-    const QStringList files =
+    const QStringList files = inVault(
         ISStoreTest::query(
             m_vault->storeFilePath(),
             u"SELECT filePath, fileThumbnail FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(id))
             .value(0)
-            .split(u'|');
+            .split(u'|'));
     QCOMPARE(files.size(), 2);
     select({m_view->mediaArrayController()->rowOfIdentifier(id)});
     m_view->deleteMedia();
@@ -698,10 +714,10 @@ void TestISLibraryViewController::expiredPhotosLeaveAtUnlock()
     select({m_view->mediaArrayController()->rowOfIdentifier(m_photos[1])});
     m_view->deleteMedia();
     const QString expiring =
-        ISStoreTest::query(
-            m_vault->storeFilePath(),
-            u"SELECT filePath FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(m_photos[0]))
-            .value(0);
+        inVault(ISStoreTest::query(
+                    m_vault->storeFilePath(),
+                    u"SELECT filePath FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(m_photos[0]))
+                    .value(0));
 
     // A day before the first one's end: nothing is due.
     ISRecentlyDeleted::setClockForTesting([start] { return start.addDays(29); });
@@ -749,10 +765,10 @@ void TestISLibraryViewController::oldPhotosGainTheirDatesAfterUnlock()
 {
     // b.jpg's payload turns out to hold the date it was taken.
     const QString payload =
-        ISStoreTest::query(
-            m_vault->storeFilePath(),
-            u"SELECT filePath FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(m_photos[1]))
-            .value(0);
+        inVault(ISStoreTest::query(
+                    m_vault->storeFilePath(),
+                    u"SELECT filePath FROM ISPhotoFile WHERE fileID = '%1'"_s.arg(m_photos[1]))
+                    .value(0));
     QString error;
     QVERIFY(ISMediaCipher::encipherOlderDataToFile(
         ISCameraFixture::jpegWithExif(QImage(8, 8, QImage::Format_RGB32),
@@ -1878,9 +1894,10 @@ void TestISLibraryViewController::walk()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(1));
     const QStringList first = view->selectedMediaIDArray();
     QCOMPARE(first, (QStringList{m_photos[0], m_photos[1]}));
-    const QStringList files = ISStoreTest::query(
-        m_vault->storeFilePath(),
-        u"SELECT filePath FROM ISPhotoFile WHERE fileID IN ('%1', '%2')"_s.arg(first[0], first[1]));
+    const QStringList files = inVault(
+        ISStoreTest::query(m_vault->storeFilePath(),
+                           u"SELECT filePath FROM ISPhotoFile WHERE fileID IN ('%1', '%2')"_s.arg(
+                               first[0], first[1])));
     QCOMPARE(files.size(), 2);
     QTest::keyClick(grid, Qt::Key_Delete);
     QMessageBox *box = view->confirmation();
