@@ -427,6 +427,8 @@ int main(int argc, char *argv[])
     QList<double> decodedAt;
     QList<double> acceptedAt;
     for (int round = 0; round < 3; ++round) {
+        // The Lock command waits for an unlock's fade to end, as a person's would.
+        waitUntil([&] { return !window.isFading(); });
         window.lock();
         waitUntil([&] { return !window.isFading(); });
         grid->thumbnailLoader()->clear();
