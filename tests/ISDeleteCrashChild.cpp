@@ -3,8 +3,10 @@
 // flush, like a kill) when the deletion reaches the given milestone for the given time.
 //
 // Usage: ISDeleteCrashChild <journal|saved|removed|never> <count> <photos to delete>
-// Exit code: kCrashed when it died at the milestone, 0 when the deletion ended without reaching
-// it.
+// Exit code: ISCrashPoint::kCrashed when it died at the milestone, 0 when the deletion ended
+// without reaching it.
+
+#include "ISCrashPoint.h"
 
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
@@ -18,22 +20,11 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 
 namespace {
 
-constexpr int kCrashed = 86;
-
-std::optional<ISBatchProcessController::Milestone> g_milestone;
-int g_count = 0;
-std::atomic<int> g_reached{0};
-
-void dieAtMilestone(ISBatchProcessController::Milestone milestone)
-{
-    if (milestone == g_milestone && ++g_reached == g_count)
-        std::_Exit(kCrashed);
-}
+using Crash = ISCrashPoint::At<ISBatchProcessController::Milestone>;
 
 class Delegate : public ISBatchProcessControllerDelegate
 {
@@ -55,14 +46,15 @@ int main(int argc, char *argv[])
     ISApplicationInfo::applyToApplication();
     using Milestone = ISBatchProcessController::Milestone;
     const QByteArray milestone = argv[1];
+    std::optional<ISBatchProcessController::Milestone> point;
     if (milestone == "journal")
-        g_milestone = Milestone::JournalWritten;
+        point = Milestone::JournalWritten;
     else if (milestone == "saved")
-        g_milestone = Milestone::RecordsSaved;
+        point = Milestone::RecordsSaved;
     else if (milestone == "removed")
-        g_milestone = Milestone::FileRemoved;
-    g_count = std::atoi(argv[2]);
-    ISBatchProcessController::setMilestoneHook(dieAtMilestone);
+        point = Milestone::FileRemoved;
+    Crash::choose(point, std::atoi(argv[2]));
+    ISBatchProcessController::setMilestoneHook(Crash::reach);
 
     ISStoreStack stack(ISUserManager::databaseFilesDirectory(),
                        ISUserManager::applicationFilesDirectory());

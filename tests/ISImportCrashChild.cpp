@@ -3,7 +3,10 @@
 // flush, like a kill) when the import reaches the given milestone for the given time.
 //
 // Usage: ISImportCrashChild <payload|will-save|saved|never> <count> <folder>
-// Exit code: kCrashed when it died at the milestone, 0 when the import ended without reaching it.
+// Exit code: ISCrashPoint::kCrashed when it died at the milestone, 0 when the import ended without
+// reaching it.
+
+#include "ISCrashPoint.h"
 
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISStoreStack.h"
@@ -15,22 +18,11 @@
 #include <QDir>
 #include <QGuiApplication>
 
-#include <atomic>
 #include <cstdlib>
 
 namespace {
 
-constexpr int kCrashed = 86;
-
-std::optional<ISImportOperation::Milestone> g_milestone;
-int g_count = 0;
-std::atomic<int> g_reached{0};
-
-void dieAtMilestone(ISImportOperation::Milestone milestone)
-{
-    if (milestone == g_milestone && ++g_reached == g_count)
-        std::_Exit(kCrashed);
-}
+using Crash = ISCrashPoint::At<ISImportOperation::Milestone>;
 
 } // namespace
 
@@ -42,14 +34,15 @@ int main(int argc, char *argv[])
     ISApplicationInfo::applyToApplication();
     using Milestone = ISImportOperation::Milestone;
     const QByteArray milestone = argv[1];
+    std::optional<ISImportOperation::Milestone> point;
     if (milestone == "payload")
-        g_milestone = Milestone::PayloadWritten;
+        point = Milestone::PayloadWritten;
     else if (milestone == "will-save")
-        g_milestone = Milestone::BatchWillSave;
+        point = Milestone::BatchWillSave;
     else if (milestone == "saved")
-        g_milestone = Milestone::BatchSaved;
-    g_count = std::atoi(argv[2]);
-    ISImportOperation::setMilestoneHook(dieAtMilestone);
+        point = Milestone::BatchSaved;
+    Crash::choose(point, std::atoi(argv[2]));
+    ISImportOperation::setMilestoneHook(Crash::reach);
 
     ISStoreStack stack(ISUserManager::databaseFilesDirectory(),
                        ISUserManager::applicationFilesDirectory());

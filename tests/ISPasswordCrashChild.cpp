@@ -3,8 +3,10 @@
 // kill) when the change reaches the given milestone.
 //
 // Usage: ISPasswordCrashChild <vault-key|key-file|never> <old password> <new password>
-// Exit code: kCrashed when it died at the milestone, 0 when the change ended without reaching it,
-// 3 when the old password did not unlock, 4 when the change failed.
+// Exit code: ISCrashPoint::kCrashed when it died at the milestone, 0 when the change ended without
+// reaching it, 3 when the old password did not unlock, 4 when the change failed.
+
+#include "ISCrashPoint.h"
 
 #include "platform/ISApplicationInfo.h"
 #include "vault/ISKeyDerivation.h"
@@ -16,15 +18,7 @@
 
 namespace {
 
-constexpr int kCrashed = 86;
-
-std::optional<ISUserManager::Milestone> g_milestone;
-
-void dieAtMilestone(ISUserManager::Milestone milestone)
-{
-    if (milestone == g_milestone)
-        std::_Exit(kCrashed);
-}
+using Crash = ISCrashPoint::At<ISUserManager::Milestone>;
 
 } // namespace
 
@@ -37,11 +31,13 @@ int main(int argc, char *argv[])
     // The tests' cost of the derivation, as the parent's.
     ISKeyDerivation::setParametersForTesting(ISKeyDerivation::Parameters{1024, 8, 1});
     const QByteArray milestone = argv[1];
+    std::optional<ISUserManager::Milestone> point;
     if (milestone == "vault-key")
-        g_milestone = ISUserManager::Milestone::VaultKeyFileWritten;
+        point = ISUserManager::Milestone::VaultKeyFileWritten;
     else if (milestone == "key-file")
-        g_milestone = ISUserManager::Milestone::KeyFileWritten;
-    ISUserManager::setMilestoneHook(dieAtMilestone);
+        point = ISUserManager::Milestone::KeyFileWritten;
+    Crash::choose(point);
+    ISUserManager::setMilestoneHook(Crash::reach);
 
     ISUserManager &users = ISUserManager::sharedISUserManager();
     bool isCorrect = false;

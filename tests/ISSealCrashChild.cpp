@@ -4,7 +4,10 @@
 // given time.
 //
 // Usage: ISSealCrashChild <journal|copy|switched|removed> <count> <vault key in hex>
-// Exit code: kCrashed when it died at the step, 0 when sealing ended without reaching it.
+// Exit code: ISCrashPoint::kCrashed when it died at the step, 0 when sealing ended without reaching
+// it.
+
+#include "ISCrashPoint.h"
 
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISStoreStack.h"
@@ -15,22 +18,11 @@
 
 #include <QGuiApplication>
 
-#include <atomic>
 #include <cstdlib>
 
 namespace {
 
-constexpr int kCrashed = 86;
-
-std::optional<ISVaultSealer::Step> g_step;
-int g_count = 0;
-std::atomic<int> g_reached{0};
-
-void dieAtStep(ISVaultSealer::Step step)
-{
-    if (step == g_step && ++g_reached == g_count)
-        std::_Exit(kCrashed);
-}
+using Crash = ISCrashPoint::At<ISVaultSealer::Step>;
 
 } // namespace
 
@@ -42,16 +34,17 @@ int main(int argc, char *argv[])
     ISApplicationInfo::applyToApplication();
     using Step = ISVaultSealer::Step;
     const QByteArray step = argv[1];
+    std::optional<ISVaultSealer::Step> point;
     if (step == "journal")
-        g_step = Step::JournalWritten;
+        point = Step::JournalWritten;
     else if (step == "copy")
-        g_step = Step::CopyWritten;
+        point = Step::CopyWritten;
     else if (step == "switched")
-        g_step = Step::RecordsSwitched;
+        point = Step::RecordsSwitched;
     else if (step == "removed")
-        g_step = Step::OldFilesRemoved;
-    g_count = std::atoi(argv[2]);
-    ISVaultSealer::setStepHook(dieAtStep);
+        point = Step::OldFilesRemoved;
+    Crash::choose(point, std::atoi(argv[2]));
+    ISVaultSealer::setStepHook(Crash::reach);
 
     ISMediaKey::setVaultKeyRequired(true);
     if (!ISMediaKey::install(ISSecretBytes(QByteArray::fromHex(argv[3]))))

@@ -3,8 +3,10 @@
 // kill) as the move begins the given step.
 //
 // Usage: ISVaultMoveCrashChild <copy|verify|rewrite|record|switch|remove-old|finish|never> <folder>
-// Exit code: kCrashed when it died at the step, 0 when the move ended with the vault moved, 4
-// when it ended otherwise.
+// Exit code: ISCrashPoint::kCrashed when it died at the step, 0 when the move ended with the vault
+// moved, 4 when it ended otherwise.
+
+#include "ISCrashPoint.h"
 
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISStoreStack.h"
@@ -18,12 +20,6 @@
 
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-constexpr int kCrashed = 86;
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -68,7 +64,7 @@ int main(int argc, char *argv[])
         });
         mover.setStepHook([dieAt](Step step) {
             if (step == dieAt)
-                std::_Exit(kCrashed);
+                std::_Exit(ISCrashPoint::kCrashed);
         });
         QEventLoop loop;
         QObject::connect(&mover, &ISVaultMover::finished, &loop,

@@ -1,3 +1,4 @@
+#include "ISCrashPoint.h"
 #include "ISImportTestHelpers.h"
 #include "ISTestSandbox.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int kPhotos = 60;
 constexpr int kDeleted = 50;
-constexpr int kCrashed = 86; // the child's exit code when it died at the milestone
+using ISCrashPoint::kCrashed;
 
 QString vaultFolder()
 {

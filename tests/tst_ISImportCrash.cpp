@@ -1,3 +1,4 @@
+#include "ISCrashPoint.h"
 #include "ISImportTestHelpers.h"
 #include "ISTestSandbox.h"
 
@@ -16,7 +17,7 @@ using namespace ISImportTest;
 namespace {
 
 constexpr int kPhotos = 100; // five batches, four at a time
-constexpr int kCrashed = 86; // the child's exit code when it died at the milestone
+using ISCrashPoint::kCrashed;
 
 class Delegate : public ISImportControllerDelegate
 {

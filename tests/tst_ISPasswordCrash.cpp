@@ -1,3 +1,4 @@
+#include "ISCrashPoint.h"
 #include "ISImportTestHelpers.h"
 #include "ISTestSandbox.h"
 
@@ -20,7 +21,7 @@ using namespace ISImportTest;
 
 namespace {
 
-constexpr int kCrashed = 86; // the child's exit code when it died at the milestone
+using ISCrashPoint::kCrashed;
 const QString kOld = u"old fern password"_s;
 const QString kNew = u"new fern password"_s;
 const QByteArray kPhoto = "the bytes of a photo";

@@ -1,3 +1,4 @@
+#include "ISCrashPoint.h"
 #include "ISImportTestHelpers.h"
 #include "ISTestSandbox.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int kPhotos = 24;
 constexpr int kPhotoSize = 256 * 1024;
-constexpr int kCrashed = 86; // the child's exit code when it died at the step
+using ISCrashPoint::kCrashed;
 
 QString bundleFolder(const QString &location)
 {

@@ -1,3 +1,4 @@
+#include "ISCrashPoint.h"
 #include "ISImportTestHelpers.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
@@ -21,8 +22,8 @@ using namespace ISImportTest;
 
 namespace {
 
-constexpr int kCrashed = 86; // the child's exit code when it died at the step
-constexpr int kPhotos = 20;  // three batches
+using ISCrashPoint::kCrashed;
+constexpr int kPhotos = 20; // three batches
 
 QString vaultFolder()
 {
