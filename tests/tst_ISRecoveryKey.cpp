@@ -1,5 +1,6 @@
 #include "ISFileModesBind.h"
 #include "ISImportTestHelpers.h"
+#include "ISKeyFileTestHelpers.h"
 #include "ISTestSandbox.h"
 
 #include "catalogue/ISMediaObject.h"
@@ -25,6 +26,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace ISImportTest;
+using namespace ISKeyFileTest;
 
 namespace {
 
@@ -64,34 +66,6 @@ private slots:
     void fixture();
 
 private:
-    static ISUserManager &manager() { return ISUserManager::sharedISUserManager(); }
-    static QString keyFilePath()
-    {
-        return ISUserManager::applicationFilesDirectory() + u"/Hollowfern.USD"_s;
-    }
-    static QString vaultKeyPath() { return ISVaultFolders::vaultFolder() + u"/vault.key"_s; }
-    static bool verifies(const QString &password)
-    {
-        bool isCorrect = false;
-        return manager().verifyPassword(password, &isCorrect) && isCorrect;
-    }
-    static QVariantMap keyFileDictionary()
-    {
-        QByteArray bytes = readBytes(keyFilePath());
-        if (!ISCipher::decryptWithKey(bytes, ISVaultConfig::keyFileKeyText()))
-            return {};
-        return ISPropertyList::parse(bytes).value_or(QVariantMap());
-    }
-    static bool writeKeyFileDictionary(const QVariantMap &dictionary)
-    {
-        std::optional<QByteArray> bytes = ISPropertyList::binaryData(dictionary);
-        return bytes && ISCipher::encryptWithKey(*bytes, ISVaultConfig::keyFileKeyText()) &&
-               writeBytes(keyFilePath(), *bytes);
-    }
-    static QVariantMap vaultKeyDictionary()
-    {
-        return ISPropertyList::parse(readBytes(vaultKeyPath())).value_or(QVariantMap());
-    }
     // A vault with a password and a new recovery key; its text.
     static QString vaultWithRecoveryKey(const QString &password);
     // As at a new start: nothing unlocked.

@@ -1,5 +1,6 @@
 #include "ISFileModesBind.h"
 #include "ISImportTestHelpers.h"
+#include "ISKeyFileTestHelpers.h"
 #include "ISTestSandbox.h"
 
 #include "catalogue/ISMediaObject.h"
@@ -30,6 +31,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace ISImportTest;
+using namespace ISKeyFileTest;
 
 // Photos that only the password opens: the vault key, its two wrapped copies, what damage to
 // them does, password changes that fail half-way, vaults of the older kind, and what the
@@ -63,31 +65,6 @@ private slots:
     void realParameters();
 
 private:
-    static ISUserManager &manager() { return ISUserManager::sharedISUserManager(); }
-    static QString keyFilePath()
-    {
-        return ISUserManager::applicationFilesDirectory() + u"/Hollowfern.USD"_s;
-    }
-    static QString vaultKeyPath() { return ISVaultFolders::vaultFolder() + u"/vault.key"_s; }
-    static bool verifies(const QString &password)
-    {
-        bool isCorrect = false;
-        return manager().verifyPassword(password, &isCorrect) && isCorrect;
-    }
-    // The key file's dictionary, read behind the user manager's back.
-    static QVariantMap keyFileDictionary()
-    {
-        QByteArray bytes = readBytes(keyFilePath());
-        if (!ISCipher::decryptWithKey(bytes, ISVaultConfig::keyFileKeyText()))
-            return {};
-        return ISPropertyList::parse(bytes).value_or(QVariantMap());
-    }
-    static bool writeKeyFileDictionary(const QVariantMap &dictionary)
-    {
-        std::optional<QByteArray> bytes = ISPropertyList::binaryData(dictionary);
-        return bytes && ISCipher::encryptWithKey(*bytes, ISVaultConfig::keyFileKeyText()) &&
-               writeBytes(keyFilePath(), *bytes);
-    }
     // Imports the photos with the import operation, as the library does.
     QList<ISPhotoFile *> import(const QStringList &sources);
 
