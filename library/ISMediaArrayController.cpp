@@ -248,16 +248,7 @@ int ISMediaArrayController::replaceObjects(const QList<ISMediaObject> &items)
             emit countChanged(count());
         return replaced;
     }
-    int first = -1;
-    int last = -1;
-    for (int row = 0; row < count(); ++row) {
-        if (changed.at(m_arranged.at(row))) {
-            first = first < 0 ? row : first;
-            last = row;
-        }
-    }
-    if (first >= 0)
-        emit dataChanged(index(first), index(last));
+    repaint(changed);
     return replaced;
 }
 
@@ -274,6 +265,12 @@ int ISMediaArrayController::setFavorite(const QStringList &mediaIDs, bool favori
             ++changes;
         }
     }
+    repaint(changed, {ISMediaRoles::ItemRole});
+    return changes;
+}
+
+void ISMediaArrayController::repaint(const QList<bool> &changed, const QList<int> &roles)
+{
     // One repaint over the rows between the first and the last changed.
     int first = -1;
     int last = -1;
@@ -284,8 +281,7 @@ int ISMediaArrayController::setFavorite(const QStringList &mediaIDs, bool favori
         }
     }
     if (first >= 0)
-        emit dataChanged(index(first), index(last), {ISMediaRoles::ItemRole});
-    return changes;
+        emit dataChanged(index(first), index(last), roles);
 }
 
 // --- Arranged objects ---

@@ -111,6 +111,8 @@ signals:
 private:
     // Sorts and filters again, keeping the selection and the persistent indexes.
     void rearrange();
+    // Tells the view of the rows whose content items are marked changed.
+    void repaint(const QList<bool> &changed, const QList<int> &roles = {});
     bool lessThan(int a, int b) const;
     bool matchesFilter(int contentIndex) const;
     // The content's indexes in sort order, and those the filter lets through.
