@@ -123,6 +123,19 @@ Check checkStore(const ISManagedObjectModel &model, ISSQLiteConnection *connecti
     return Check::Usable;
 }
 
+// Ends a schema change begun with BEGIN IMMEDIATE: with the store marked as of this version when
+// every step went through, else undone.
+bool commitAtThisVersion(ISSQLiteConnection *connection, bool ok)
+{
+    ok = ok && connection->exec(QByteArray("PRAGMA user_version = " +
+                                           QByteArray::number(ISManagedObjectModel::kSchemaVersion))
+                                    .constData());
+    if (ok && connection->exec("COMMIT"))
+        return true;
+    connection->exec("ROLLBACK");
+    return false;
+}
+
 bool createSchema(const ISManagedObjectModel &model, ISSQLiteConnection *connection)
 {
     if (!connection->exec("BEGIN IMMEDIATE"))
@@ -131,13 +144,7 @@ bool createSchema(const ISManagedObjectModel &model, ISSQLiteConnection *connect
     for (const ISEntityDescription *entity : model.entities())
         ok = ok && connection->exec(schemaSql(*entity).toUtf8().constData());
     ok = ok && connection->exec(kIndexSql);
-    ok = ok && connection->exec(QByteArray("PRAGMA user_version = " +
-                                           QByteArray::number(ISManagedObjectModel::kSchemaVersion))
-                                    .constData());
-    if (ok && connection->exec("COMMIT"))
-        return true;
-    connection->exec("ROLLBACK");
-    return false;
+    return commitAtThisVersion(connection, ok);
 }
 
 // Brings a store of an older schema version up to this one: the columns of later attributes are
@@ -167,13 +174,7 @@ bool upgradeSchema(const ISManagedObjectModel &model, ISSQLiteConnection *connec
                                       .constData());
         }
     }
-    ok = ok && connection->exec(QByteArray("PRAGMA user_version = " +
-                                           QByteArray::number(ISManagedObjectModel::kSchemaVersion))
-                                    .constData());
-    if (ok && connection->exec("COMMIT"))
-        return true;
-    connection->exec("ROLLBACK");
-    return false;
+    return commitAtThisVersion(connection, ok);
 }
 
 } // namespace
