@@ -1,12 +1,17 @@
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 
+#include "catalogue/ISAlbum.h"
+#include "catalogue/ISAlbumFile.h"
 #include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISManagedObjectModel.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISStoreStack.h"
+#include "vault/ISVaultFolders.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -23,6 +28,7 @@ private slots:
     void firstStartMakesFolderAndStore();
     void fallbackFolderWhenNoVaultFolder();
     void versionOneStoreGainsTheNewColumns();
+    void committedVersionOneCatalogueOpens();
     void unusableStoreFileIsLeftUntouched_data();
     void unusableStoreFileIsLeftUntouched();
     void unusableStoreWithUncheckpointedLogIsLeftUntouched_data();
@@ -131,6 +137,51 @@ void TestISStoreStack::versionOneStoreGainsTheNewColumns()
     ISStoreStack again(dir.path(), QString());
     QVERIFY(again.managedObjectContext());
     QCOMPARE(ISStoreTest::query(store, u"SELECT count(*) FROM ISPhotoFile"_s), QStringList{u"1"_s});
+}
+
+// The committed catalogue of the first schema version, written by another program, opens with
+// every value as it was stored; its files, named by another home's absolute paths, resolve under
+// this vault folder.
+void TestISStoreStack::committedVersionOneCatalogueOpens()
+{
+    const QString vault = ISVaultFolders::vaultFolder();
+    QVERIFY(QDir().mkpath(vault));
+    const QString store = vault + u"/Hollowfern3.storedata"_s;
+    QFile::remove(store);
+    QVERIFY(QFile::copy(QStringLiteral(HF_TEST_DATA_DIR) + u"/catalogue-v1/Hollowfern3.storedata"_s,
+                        store));
+    QVERIFY(QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner));
+    const QString id = u"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"_s;
+    {
+        ISStoreStack stack(vault, QString());
+        QList<ISError> errors;
+        ISManagedObjectContext *context = stack.managedObjectContext(&errors);
+        QVERIFY(context);
+        QVERIFY(errors.isEmpty());
+        const QList<ISPhotoFile *> photos = context->fetch<ISPhotoFile>(ISPredicate());
+        QCOMPARE(photos.size(), 1);
+        const ISPhotoFile *photo = photos.constFirst();
+        QCOMPARE(photo->fileID(), id);
+        QCOMPARE(photo->fileDisplayName(), u"beach.jpg"_s);
+        QCOMPARE(photo->fileOriginalPath(), u"/home/robin/Pictures/beach.jpg"_s);
+        QCOMPARE(photo->fileUTI(), u"public.jpeg"_s);
+        QCOMPARE(photo->fileRating(), 1);
+        QCOMPARE(photo->fileAngel(), 90);
+        QCOMPARE(photo->fileSize(), qint64(1234));
+        QCOMPARE(photo->fileModificationDate().toMSecsSinceEpoch(), qint64(1557151380000));
+        QCOMPARE(photo->filePath(), vault + u"/ISF.package/"_s + id + u".ISF"_s);
+        QCOMPARE(photo->fileThumbnail(), vault + u"/IST.package/"_s + id + u".IST"_s);
+        QVERIFY(!photo->fileDeletionDate().isValid());
+        const QList<ISAlbumFile *> memberships = context->fetch<ISAlbumFile>(ISPredicate());
+        QCOMPARE(memberships.size(), 1);
+        QCOMPARE(memberships.constFirst()->fileID(), id);
+        const QList<ISAlbum *> albums = context->fetch<ISAlbum>(ISPredicate());
+        QCOMPARE(albums.size(), 1);
+        QCOMPARE(albums.constFirst()->albumName(), u"Holiday"_s);
+        QCOMPARE(albums.constFirst()->albumID(), memberships.constFirst()->albumID());
+    }
+    QCOMPARE(ISStoreTest::query(store, u"PRAGMA user_version"_s),
+             QStringList{QString::number(ISManagedObjectModel::kSchemaVersion)});
 }
 
 void TestISStoreStack::fallbackFolderWhenNoVaultFolder()
