@@ -8,6 +8,7 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISStoreStack.h"
+#include "vault/ISMediaCipher.h"
 #include "vault/ISVaultFolders.h"
 
 #include <QCryptographicHash>
@@ -28,7 +29,8 @@ private slots:
     void firstStartMakesFolderAndStore();
     void fallbackFolderWhenNoVaultFolder();
     void versionOneStoreGainsTheNewColumns();
-    void committedVersionOneCatalogueOpens();
+    void committedCataloguesOpen_data();
+    void committedCataloguesOpen();
     void unusableStoreFileIsLeftUntouched_data();
     void unusableStoreFileIsLeftUntouched();
     void unusableStoreWithUncheckpointedLogIsLeftUntouched_data();
@@ -139,17 +141,26 @@ void TestISStoreStack::versionOneStoreGainsTheNewColumns()
     QCOMPARE(ISStoreTest::query(store, u"SELECT count(*) FROM ISPhotoFile"_s), QStringList{u"1"_s});
 }
 
-// The committed catalogue of the first schema version, written by another program, opens with
-// every value as it was stored; its files, named by another home's absolute paths, resolve under
-// this vault folder.
-void TestISStoreStack::committedVersionOneCatalogueOpens()
+void TestISStoreStack::committedCataloguesOpen_data()
 {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("current"); // of this schema version, else of the first
+    QTest::newRow("first version, another home's absolute paths") << u"catalogue-v1"_s << false;
+    QTest::newRow("this version, file names, sealed") << u"catalogue-v3"_s << true;
+}
+
+// Committed catalogues, written by another program, open with every value as it was stored; their
+// files resolve under this vault folder, whatever folder an older catalogue named.
+void TestISStoreStack::committedCataloguesOpen()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, current);
     const QString vault = ISVaultFolders::vaultFolder();
     QVERIFY(QDir().mkpath(vault));
     const QString store = vault + u"/Hollowfern3.storedata"_s;
     QFile::remove(store);
-    QVERIFY(QFile::copy(QStringLiteral(HF_TEST_DATA_DIR) + u"/catalogue-v1/Hollowfern3.storedata"_s,
-                        store));
+    QVERIFY(QFile::copy(
+        QStringLiteral(HF_TEST_DATA_DIR) + u'/' + fixture + u"/Hollowfern3.storedata"_s, store));
     QVERIFY(QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner));
     const QString id = u"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"_s;
     {
@@ -171,7 +182,15 @@ void TestISStoreStack::committedVersionOneCatalogueOpens()
         QCOMPARE(photo->fileModificationDate().toMSecsSinceEpoch(), qint64(1557151380000));
         QCOMPARE(photo->filePath(), vault + u"/ISF.package/"_s + id + u".ISF"_s);
         QCOMPARE(photo->fileThumbnail(), vault + u"/IST.package/"_s + id + u".IST"_s);
-        QVERIFY(!photo->fileDeletionDate().isValid());
+        if (current) {
+            QCOMPARE(photo->fileDeletionDate().toMSecsSinceEpoch(), qint64(1767225600000));
+            QCOMPARE(photo->fileCaptureDate(), u"2019-05-06T14:03:00+09:00"_s);
+            QCOMPARE(photo->fileFormat(), int(ISMediaCipher::Sealed));
+            QCOMPARE(photo->fileThumbnailFormat(), int(ISMediaCipher::Sealed));
+        } else {
+            QVERIFY(!photo->fileDeletionDate().isValid());
+            QVERIFY(photo->fileCaptureDate().isNull());
+        }
         const QList<ISAlbumFile *> memberships = context->fetch<ISAlbumFile>(ISPredicate());
         QCOMPARE(memberships.size(), 1);
         QCOMPARE(memberships.constFirst()->fileID(), id);
