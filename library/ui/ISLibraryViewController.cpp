@@ -252,8 +252,6 @@ ISLibraryViewController::~ISLibraryViewController()
     m_ui->libraryOutlineView->setLibraryOutlineViewDelegate(nullptr);
     m_ui->browserView->setDelegate(nullptr);
     m_loader.cancel();
-    for (const QMetaObject::Connection &binding : std::as_const(m_buttonBindings))
-        disconnect(binding);
     // The sheets belong to the window, which may outlive this view; their handlers must not run.
     delete m_confirmation.data();
     delete m_albumWindowController.data();
@@ -326,7 +324,7 @@ void ISLibraryViewController::publishState()
     m_context->setSource(node ? int(node->nodeType()) : -1,
                          node ? node->representedObject() : QString());
     m_context->setLoading(isLoading());
-    m_context->setSelection(m_media.count(), int(m_media.selectionIndexes().size()),
+    m_context->setSelection(m_media.count(), m_media.selectedCount(),
                             m_media.isEverySelectedFavorite());
     m_context->setBusy(ISLibraryContext::Importing, isImporting());
     m_context->setBusy(ISLibraryContext::BatchRunning, !m_batchProcessControllers.isEmpty());
