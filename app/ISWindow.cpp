@@ -151,6 +151,14 @@ ISWindow::ISWindow(QWidget *parent) : QMainWindow(parent)
     for (const ISCommandCenter::Command &command : std::as_const(m_table))
         m_commands->addCommand(command);
     m_table.clear();
+    // The title bar's buttons are the Lock and Import commands, enabled as they are.
+    for (const auto &[button, command] : {std::pair{m_lockButn, ISMenuAction::Lock},
+                                          std::pair{m_importButn, ISMenuAction::Import}}) {
+        QAction *item = m_commands->action(command);
+        button->setEnabled(item->isEnabled());
+        connect(item, &QAction::enabledChanged, button, &QPushButton::setEnabled);
+        connect(button, &QPushButton::clicked, item, [this, item] { m_commands->perform(item); });
+    }
     connect(m_context, &ISLibraryContext::changed, this, &ISWindow::updateMenuItems);
     updateMenuItems();
 
@@ -193,11 +201,6 @@ void ISWindow::buildAccessory()
     m_lockButn = makeButton("IDS_LOCK", u"lockButn"_s);
     m_importButn->setToolTip(qtTrId("IDS_IMPORT_BUTTON_TIP"));
     m_lockButn->setToolTip(qtTrId("IDS_LOCK_BUTTON_TIP"));
-    // The Lock and Import commands, under their rules.
-    connect(m_lockButn, &QPushButton::clicked, this,
-            [this] { m_commands->perform(m_commands->action(ISMenuAction::Lock)); });
-    connect(m_importButn, &QPushButton::clicked, this,
-            [this] { m_commands->perform(m_commands->action(ISMenuAction::Import)); });
 
     // In the window's own menu bar, so that the buttons show also where a desktop would take the
     // menus into a global bar.

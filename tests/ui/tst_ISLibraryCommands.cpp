@@ -116,7 +116,7 @@ void TestISLibraryCommands::oneActionPerCommand_data()
     QTest::addColumn<ISMenuAction>("command");
     QTest::addColumn<QString>("menu");   // of the menu bar; empty: none
     QTest::addColumn<bool>("inContext"); // in the grid's item context menu
-    QTest::addColumn<QString>("button"); // of the button row; empty: none
+    QTest::addColumn<QString>("button"); // of the button row or the title bar; empty: none
     QTest::addColumn<int>("key");        // in the grid; 0: none
 
     QTest::newRow("delete") << ISMenuAction::Delete << QString() << true << u"deleteButn"_s
@@ -126,7 +126,9 @@ void TestISLibraryCommands::oneActionPerCommand_data()
     QTest::newRow("export") << ISMenuAction::Export << QString() << false << u"exportButn"_s << 0;
     QTest::newRow("mail") << ISMenuAction::Mail << QString() << false << u"mailButn"_s << 0;
     QTest::newRow("open") << ISMenuAction::OpenMediaObject << QString() << true << QString() << 0;
-    QTest::newRow("import") << ISMenuAction::Import << u"fileMenu"_s << false << QString() << 0;
+    QTest::newRow("import") << ISMenuAction::Import << u"fileMenu"_s << false << u"importButn"_s
+                            << 0;
+    QTest::newRow("lock") << ISMenuAction::Lock << u"fileMenu"_s << false << u"lockButn"_s << 0;
     QTest::newRow("new album") << ISMenuAction::NewAlbum << u"albumMenu"_s << false << QString()
                                << 0;
     QTest::newRow("sort") << ISMenuAction::OrderBy << u"viewMenu"_s << false << QString() << 0;
@@ -162,7 +164,7 @@ void TestISLibraryCommands::oneActionPerCommand()
     std::unique_ptr<QMenu> context(m_view->itemContextMenu(0, QString(), nullptr));
     QCOMPARE(allItems(context.get()).contains(action), inContext);
     if (!button.isEmpty()) {
-        auto *tool = m_view->findChild<QToolButton *>(button);
+        auto *tool = m_window->findChild<QAbstractButton *>(button);
         QVERIFY(tool);
         QVERIFY(tool->isEnabled());
         QTest::mouseClick(tool, Qt::LeftButton);
