@@ -362,5 +362,5 @@ bool ISAppDelegate::validateMenuItem(const QAction *item) const
 {
     if (ISMenuActions::menuAction(item) == ISMenuAction::ShowPreference)
         return m_window && !m_window->isLocked();
-    return !m_window || m_window->validateMenuItem(item);
+    return !m_window || m_window->commandCenter()->validate(item);
 }

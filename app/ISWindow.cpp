@@ -2,7 +2,9 @@
 
 #include "app/GuideWindowController.h"
 #include "app/ISShortcutsDialog.h"
+#include "library/ISLibraryContext.h"
 #include "library/ISLibraryLoader.h"
+#include "library/ui/ISLibraryCommands.h"
 #include "library/ui/ISLibraryOutlineView.h"
 #include "library/ui/ISLibraryViewController.h"
 #include "operations/ISVaultActivity.h"
@@ -138,10 +140,26 @@ ISWindow::ISWindow(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(m_controllerView);
     restoreFrame();
 
+    m_context = new ISLibraryContext(this);
+    m_context->setLocked(true);
+    m_context->setLibraryShown(false);
     m_commands = new ISCommandCenter(this);
-    installCommandHandlers();
+    m_table = commandTable();
     buildAccessory();
     buildMenus();
+    // The library's own commands (its buttons, context menus and keys) after the menus' ones.
+    for (const ISCommandCenter::Command &command : std::as_const(m_table))
+        m_commands->addCommand(command);
+    m_table.clear();
+    // The title bar's buttons are the Lock and Import commands, enabled as they are.
+    for (const auto &[button, command] : {std::pair{m_lockButn, ISMenuAction::Lock},
+                                          std::pair{m_importButn, ISMenuAction::Import}}) {
+        QAction *item = m_commands->action(command);
+        button->setEnabled(item->isEnabled());
+        connect(item, &QAction::enabledChanged, button, &QPushButton::setEnabled);
+        connect(button, &QPushButton::clicked, item, [this, item] { m_commands->perform(item); });
+    }
+    connect(m_context, &ISLibraryContext::changed, this, &ISWindow::updateMenuItems);
     updateMenuItems();
 
     m_guideWindowController = GuideWindowController::scheduleAtStart(this);
@@ -183,11 +201,6 @@ void ISWindow::buildAccessory()
     m_lockButn = makeButton("IDS_LOCK", u"lockButn"_s);
     m_importButn->setToolTip(qtTrId("IDS_IMPORT_BUTTON_TIP"));
     m_lockButn->setToolTip(qtTrId("IDS_LOCK_BUTTON_TIP"));
-    connect(m_lockButn, &QPushButton::clicked, this, [this] { lock(); });
-    connect(m_importButn, &QPushButton::clicked, this, [this] {
-        if (m_libraryController && !m_isWindowLocked)
-            m_libraryController->import(nullptr);
-    });
 
     // In the window's own menu bar, so that the buttons show also where a desktop would take the
     // menus into a global bar.
@@ -216,90 +229,170 @@ bool ISWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-QAction *ISWindow::addMenuItem(QMenu *menu, const QString &title, ISMenuAction action,
-                               const QKeySequence &shortcut)
+QAction *ISWindow::addMenuItem(QMenu *menu, ISMenuAction action)
 {
-    QAction *item = m_commands->addAction(action, title, shortcut);
-    menu->addAction(item);
-    return item;
+    QAction *first = nullptr;
+    for (auto row = m_table.begin(); row != m_table.end();) {
+        if (row->command != action) {
+            ++row;
+            continue;
+        }
+        QAction *item = m_commands->addCommand(*row);
+        menu->addAction(item);
+        if (!first)
+            first = item;
+        row = m_table.erase(row);
+    }
+    return first;
+}
+
+QList<ISCommandCenter::Command> ISWindow::commandTable()
+{
+    using Command = ISCommandCenter::Command;
+    const QString name = ISApplicationInfo::applicationName();
+    const auto row = [](ISMenuAction command, const QString &title, QList<QKeySequence> shortcuts,
+                        ISCommandCenter::Rule enabled, ISCommandCenter::Handler run) {
+        Command result;
+        result.command = command;
+        result.title = title;
+        result.shortcuts = std::move(shortcuts);
+        result.enabled = std::move(enabled);
+        result.run = std::move(run);
+        return result;
+    };
+    const ISLibraryContext *context = m_context;
+    const auto unlocked = [context] { return !context->isLocked(); };
+    const auto openURL = [this](QString (*address)()) {
+        return [this, address](QAction *) {
+            GuideWindowController::openInBrowser(this, QUrl(address()));
+        };
+    };
+
+    QList<Command> rows;
+    rows.append(row(
+        ISMenuAction::CheckVault, qtTrId("IDS_MENU_CHECK_VAULT"), {},
+        // One check at a time, and none while an import or batch operation writes
+        // the vault.
+        [context] {
+            return !context->isLocked() && context->isLibraryShown() &&
+                   !context->isBusy(ISLibraryContext::Checking) &&
+                   !context->isBusy(ISLibraryContext::Moving) && !ISVaultActivity::isBusy();
+        },
+        [this](QAction *) { checkVault(); }));
+    rows.append(row(ISMenuAction::Lock, qtTrId("IDS_LOCK"), {QKeySequence(Qt::CTRL | Qt::Key_L)},
+                    unlocked, [this](QAction *) { lock(); }));
+    rows.append(row(ISMenuAction::Hide, qtTrId("IDS_MENU_HIDE").arg(name),
+                    {QKeySequence(Qt::CTRL | Qt::Key_H)}, nullptr, [this](QAction *) {
+                        if (m_delegate)
+                            m_delegate->hideApplication();
+                    }));
+    rows.append(row(ISMenuAction::Quit, qtTrId("IDS_MENU_QUIT").arg(name),
+                    {QKeySequence(QKeySequence::Quit)}, nullptr, [this](QAction *) {
+                        if (m_delegate)
+                            m_delegate->terminate();
+                        else
+                            close();
+                    }));
+    // The desktop's key where it has one.
+    rows.append(row(
+        ISMenuAction::ShowPreference, qtTrId("IDS_PREFERENCES"),
+        {QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()
+             ? QKeySequence(Qt::CTRL | Qt::Key_Comma)
+             : QKeySequence(QKeySequence::Preferences)},
+        [this, context] {
+            return !context->isLocked() &&
+                   (!m_delegate ||
+                    m_delegate->validateMenuItem(m_commands->action(ISMenuAction::ShowPreference)));
+        },
+        [this](QAction *) {
+            if (m_delegate)
+                m_delegate->showPreference();
+        }));
+    rows.append(row(ISMenuAction::Minimize, qtTrId("IDS_MENU_Minimize"),
+                    {QKeySequence(Qt::CTRL | Qt::Key_M)}, nullptr,
+                    [this](QAction *) { showMinimized(); }));
+    rows.append(row(ISMenuAction::Zoom, qtTrId("IDS_MENU_Zoom"), {}, nullptr, [this](QAction *) {
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+    }));
+    rows.append(row(ISMenuAction::MenuHelp, qtTrId("IDS_MENU_ONLINE_HELP"),
+                    {QKeySequence(QKeySequence::HelpContents)}, nullptr, openURL(&ACURL::helpURL)));
+    rows.append(
+        row(ISMenuAction::MenuFAQ, qtTrId("IDS_MENU_FAQ"), {}, nullptr, openURL(&ACURL::faqURL)));
+    rows.append(
+        row(ISMenuAction::MenuCCS, qtTrId("IDS_MENU_CCS"), {}, nullptr, openURL(&ACURL::cssURL)));
+    rows.append(row(ISMenuAction::KeyboardShortcuts, qtTrId("IDS_KEYBOARD_SHORTCUTS"), {}, nullptr,
+                    [this](QAction *) {
+                        if (!m_shortcutsDialog)
+                            m_shortcutsDialog = new ISShortcutsDialog(*m_commands, this);
+                        m_shortcutsDialog->show();
+                        m_shortcutsDialog->raise();
+                        m_shortcutsDialog->activateWindow();
+                    }));
+    rows.append(row(ISMenuAction::About, qtTrId("IDS_MENU_ABOUT").arg(name), {}, nullptr,
+                    [this](QAction *) {
+                        if (m_delegate)
+                            m_delegate->showAbout();
+                    }));
+    rows += ISLibraryCommands::commands(
+        context, {[this] { return m_libraryController; },
+                  [this] {
+                      return m_libraryController ? m_libraryController->libraryViewController()
+                                                 : nullptr;
+                  }});
+    return rows;
 }
 
 void ISWindow::buildMenus()
 {
-    const QString name = ISApplicationInfo::applicationName();
     QMenuBar *bar = menuBar();
 
     QMenu *fileMenu = bar->addMenu(qtTrId("IDS_MENU_FILE"));
     fileMenu->setObjectName(u"fileMenu"_s);
-    addMenuItem(fileMenu, qtTrId("IDS_ADD_PHOTOS"), ISMenuAction::Import,
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
-    addMenuItem(fileMenu, qtTrId("IDS_MENU_CHECK_VAULT"), ISMenuAction::CheckVault);
+    addMenuItem(fileMenu, ISMenuAction::Import);
+    addMenuItem(fileMenu, ISMenuAction::CheckVault);
     fileMenu->addSeparator();
-    addMenuItem(fileMenu, qtTrId("IDS_LOCK"), ISMenuAction::Lock,
-                QKeySequence(Qt::CTRL | Qt::Key_L));
+    addMenuItem(fileMenu, ISMenuAction::Lock);
     fileMenu->addSeparator();
-    addMenuItem(fileMenu, qtTrId("IDS_MENU_HIDE").arg(name), ISMenuAction::Hide,
-                QKeySequence(Qt::CTRL | Qt::Key_H));
-    addMenuItem(fileMenu, qtTrId("IDS_MENU_QUIT").arg(name), ISMenuAction::Quit,
-                QKeySequence::Quit);
+    addMenuItem(fileMenu, ISMenuAction::Hide);
+    addMenuItem(fileMenu, ISMenuAction::Quit);
 
     QMenu *editMenu = bar->addMenu(qtTrId("IDS_MENU_EDIT"));
     editMenu->setObjectName(u"editMenu"_s);
-    // The grid's; a text field with the keyboard keeps Ctrl+A for its own text.
-    addMenuItem(editMenu, qtTrId("IDS_MENU_SELECT_ALL"), ISMenuAction::SelectAll,
-                QKeySequence::SelectAll);
+    addMenuItem(editMenu, ISMenuAction::SelectAll);
     editMenu->addSeparator();
-    // The desktop's key where it has one.
-    addMenuItem(editMenu, qtTrId("IDS_PREFERENCES"), ISMenuAction::ShowPreference,
-                QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()
-                    ? QKeySequence(Qt::CTRL | Qt::Key_Comma)
-                    : QKeySequence(QKeySequence::Preferences));
+    addMenuItem(editMenu, ISMenuAction::ShowPreference);
 
     QMenu *viewMenu = bar->addMenu(qtTrId("IDS_MENU_VIEW"));
     viewMenu->setObjectName(u"viewMenu"_s);
     QMenu *sortMenu = viewMenu->addMenu(qtTrId("IDS_ORDER_BY"));
     sortMenu->setObjectName(u"sortMenu"_s);
-    const char *const sortKeys[] = {"IDS_FILE_NAME", "IDS_FILE_DATE", "IDS_FILE_TYPE",
-                                    "IDS_FILE_SIZE"};
+    addMenuItem(sortMenu, ISMenuAction::OrderBy);
     // The current order is ticked; the screen that sorts says which one it is.
     auto *orders = new QActionGroup(sortMenu);
-    for (int order = 0; order < 4; ++order) {
-        QAction *item =
-            m_commands->addAction(ISMenuAction::OrderBy, qtTrId(sortKeys[order]), {}, order);
-        item->setCheckable(true);
-        item->setChecked(order == 0);
+    for (QAction *item : m_commands->actions(ISMenuAction::OrderBy)) {
+        item->setChecked(item->data().toInt() == 0);
         orders->addAction(item);
-        sortMenu->addAction(item);
     }
     viewMenu->addSeparator();
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_ACTUALSIZE"), ISMenuAction::ZoomActual,
-                QKeySequence(Qt::CTRL | Qt::Key_0));
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_FITIN"), ISMenuAction::ZoomFit,
-                QKeySequence(Qt::CTRL | Qt::Key_9));
-    // Plus needs Shift on most layouts; the key it shares does without.
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_ZOOMIN"), ISMenuAction::ZoomIn, QKeySequence::ZoomIn)
-        ->setShortcuts(
-            {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_ZOOMOUT"), ISMenuAction::ZoomOut, QKeySequence::ZoomOut);
+    addMenuItem(viewMenu, ISMenuAction::ZoomActual);
+    addMenuItem(viewMenu, ISMenuAction::ZoomFit);
+    addMenuItem(viewMenu, ISMenuAction::ZoomIn);
+    addMenuItem(viewMenu, ISMenuAction::ZoomOut);
     viewMenu->addSeparator();
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_LEFT"), ISMenuAction::RotateLeft)
-        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
-                        QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)});
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_ROTATE_RIGHT"), ISMenuAction::RotateRight)
-        ->setShortcuts(
-            {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::Key_BracketRight)});
+    addMenuItem(viewMenu, ISMenuAction::RotateLeft);
+    addMenuItem(viewMenu, ISMenuAction::RotateRight);
     viewMenu->addSeparator();
-    addMenuItem(viewMenu, qtTrId("IDS_MENU_SLIDESHOW"), ISMenuAction::PlaySlideshow,
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    addMenuItem(viewMenu, ISMenuAction::PlaySlideshow);
 
     m_albumMenu = bar->addMenu(qtTrId("IDS_MENU_ALBUM"));
     m_albumMenu->setObjectName(u"albumMenu"_s);
-    addMenuItem(m_albumMenu, qtTrId("IDS_NEW_ALBUM"), ISMenuAction::NewAlbum,
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    addMenuItem(m_albumMenu, ISMenuAction::NewAlbum);
     m_albumMenu->addSeparator();
     // The library fills the submenu with the albums each time the menu opens.
-    QAction *addToAlbum =
-        addMenuItem(m_albumMenu, qtTrId("IDS_ADD_TO_ALBUM"), ISMenuAction::AddToAlbum);
+    QAction *addToAlbum = addMenuItem(m_albumMenu, ISMenuAction::AddToAlbum);
     addToAlbum->setMenu(new QMenu(m_albumMenu));
     connect(m_albumMenu, &QMenu::aboutToShow, this, [this] {
         if (m_libraryController && !m_isWindowLocked)
@@ -308,19 +401,17 @@ void ISWindow::buildMenus()
 
     QMenu *windowMenu = bar->addMenu(qtTrId("IDS_MENU_WINDOW"));
     windowMenu->setObjectName(u"windowMenu"_s);
-    addMenuItem(windowMenu, qtTrId("IDS_MENU_Minimize"), ISMenuAction::Minimize,
-                QKeySequence(Qt::CTRL | Qt::Key_M));
-    addMenuItem(windowMenu, qtTrId("IDS_MENU_Zoom"), ISMenuAction::Zoom);
+    addMenuItem(windowMenu, ISMenuAction::Minimize);
+    addMenuItem(windowMenu, ISMenuAction::Zoom);
 
     QMenu *helpMenu = bar->addMenu(qtTrId("IDS_MENU_HELP"));
     helpMenu->setObjectName(u"helpMenu"_s);
-    addMenuItem(helpMenu, qtTrId("IDS_MENU_ONLINE_HELP"), ISMenuAction::MenuHelp,
-                QKeySequence::HelpContents);
-    addMenuItem(helpMenu, qtTrId("IDS_MENU_FAQ"), ISMenuAction::MenuFAQ);
-    addMenuItem(helpMenu, qtTrId("IDS_MENU_CCS"), ISMenuAction::MenuCCS);
-    addMenuItem(helpMenu, qtTrId("IDS_KEYBOARD_SHORTCUTS"), ISMenuAction::KeyboardShortcuts);
+    addMenuItem(helpMenu, ISMenuAction::MenuHelp);
+    addMenuItem(helpMenu, ISMenuAction::MenuFAQ);
+    addMenuItem(helpMenu, ISMenuAction::MenuCCS);
+    addMenuItem(helpMenu, ISMenuAction::KeyboardShortcuts);
     helpMenu->addSeparator();
-    addMenuItem(helpMenu, qtTrId("IDS_MENU_ABOUT").arg(name), ISMenuAction::About);
+    addMenuItem(helpMenu, ISMenuAction::About);
 
     // Alt and a letter, in any language; F10 opens the first menu, as on other desktops.
     ISMnemonics::assign(bar);
@@ -332,74 +423,11 @@ void ISWindow::buildMenus()
         }
     });
 
-    // Enabling follows what it depends on: the screen and lock state here, the library's own
-    // state through its menuValidationChanged().
-    connect(this, &ISWindow::screenChanged, this, &ISWindow::updateMenuItems);
-}
-
-void ISWindow::installCommandHandlers()
-{
-    m_commands->setValidator([this](const QAction *item) { return validateMenuItem(item); });
-    using Library = void (ISLibraryController::*)(QAction *);
-    const auto route = [this](ISMenuAction command, Library method) {
-        m_commands->setHandler(command, [this, method](QAction *sender) {
-            if (m_libraryController)
-                (m_libraryController->*method)(sender);
-        });
-    };
-    route(ISMenuAction::Import, &ISLibraryController::import);
-    route(ISMenuAction::NewAlbum, &ISLibraryController::newAlbum);
-    route(ISMenuAction::OrderBy, &ISLibraryController::orderBy);
-    route(ISMenuAction::ZoomIn, &ISLibraryController::zoomIn);
-    route(ISMenuAction::ZoomOut, &ISLibraryController::zoomOut);
-    route(ISMenuAction::ZoomActual, &ISLibraryController::zoomActual);
-    route(ISMenuAction::ZoomFit, &ISLibraryController::zoomFit);
-    route(ISMenuAction::RotateLeft, &ISLibraryController::rotateLeft);
-    route(ISMenuAction::RotateRight, &ISLibraryController::rotateRight);
-    route(ISMenuAction::PlaySlideshow, &ISLibraryController::slideshow);
-    route(ISMenuAction::SelectAll, &ISLibraryController::selectAll);
-    m_commands->setHandler(ISMenuAction::Lock, [this](QAction *) { lock(); });
-    m_commands->setHandler(ISMenuAction::CheckVault, [this](QAction *) { checkVault(); });
-    m_commands->setHandler(ISMenuAction::MenuHelp, [this](QAction *) {
-        GuideWindowController::openInBrowser(this, QUrl(ACURL::helpURL()));
-    });
-    m_commands->setHandler(ISMenuAction::MenuFAQ, [this](QAction *) {
-        GuideWindowController::openInBrowser(this, QUrl(ACURL::faqURL()));
-    });
-    m_commands->setHandler(ISMenuAction::MenuCCS, [this](QAction *) {
-        GuideWindowController::openInBrowser(this, QUrl(ACURL::cssURL()));
-    });
-    m_commands->setHandler(ISMenuAction::KeyboardShortcuts, [this](QAction *) {
-        if (!m_shortcutsDialog)
-            m_shortcutsDialog = new ISShortcutsDialog(*m_commands, this);
-        m_shortcutsDialog->show();
-        m_shortcutsDialog->raise();
-        m_shortcutsDialog->activateWindow();
-    });
-    m_commands->setHandler(ISMenuAction::Minimize, [this](QAction *) { showMinimized(); });
-    m_commands->setHandler(ISMenuAction::Zoom, [this](QAction *) {
-        if (isMaximized())
-            showNormal();
-        else
-            showMaximized();
-    });
-    m_commands->setHandler(ISMenuAction::About, [this](QAction *) {
-        if (m_delegate)
-            m_delegate->showAbout();
-    });
-    m_commands->setHandler(ISMenuAction::ShowPreference, [this](QAction *) {
-        if (m_delegate)
-            m_delegate->showPreference();
-    });
-    m_commands->setHandler(ISMenuAction::Hide, [this](QAction *) {
-        if (m_delegate)
-            m_delegate->hideApplication();
-    });
-    m_commands->setHandler(ISMenuAction::Quit, [this](QAction *) {
-        if (m_delegate)
-            m_delegate->terminate();
-        else
-            close();
+    // Enabling follows the context: the screen and lock state here, the library's own state
+    // written by the library.
+    connect(this, &ISWindow::screenChanged, this, [this] {
+        m_context->setLibraryShown(m_viewIndex == LibraryView);
+        updateMenuItems();
     });
 }
 
@@ -411,61 +439,6 @@ QAction *ISWindow::menuItem(ISMenuAction action) const
 QList<QAction *> ISWindow::sortMenuItems() const
 {
     return m_commands->actions(ISMenuAction::OrderBy);
-}
-
-bool ISWindow::validateMenuItem(const QAction *item) const
-{
-    const ISMenuAction action = ISMenuActions::menuAction(item);
-    switch (action) {
-    case ISMenuAction::MenuHelp:
-    case ISMenuAction::MenuFAQ:
-    case ISMenuAction::MenuCCS:
-    case ISMenuAction::KeyboardShortcuts:
-    case ISMenuAction::Minimize:
-    case ISMenuAction::Zoom:
-    case ISMenuAction::About:
-    case ISMenuAction::Hide:
-    case ISMenuAction::Quit:
-        return true;
-    case ISMenuAction::ShowPreference:
-        return !m_isWindowLocked && (!m_delegate || m_delegate->validateMenuItem(item));
-    case ISMenuAction::Import:
-    case ISMenuAction::Lock:
-    case ISMenuAction::CheckVault:
-    case ISMenuAction::NewAlbum:
-    case ISMenuAction::AddToAlbum:
-    case ISMenuAction::OrderBy:
-    case ISMenuAction::ZoomIn:
-    case ISMenuAction::ZoomOut:
-    case ISMenuAction::ZoomActual:
-    case ISMenuAction::ZoomFit:
-    case ISMenuAction::RotateLeft:
-    case ISMenuAction::RotateRight:
-    case ISMenuAction::PlaySlideshow:
-    case ISMenuAction::SelectAll:
-    case ISMenuAction::OpenMediaObject:
-    case ISMenuAction::AddToFavorite:
-    case ISMenuAction::RemoveFromFavorite:
-    case ISMenuAction::RemoveFromAlbum:
-    case ISMenuAction::Delete:
-    case ISMenuAction::DeleteFromFavorite:
-    case ISMenuAction::DeleteAlbum:
-    case ISMenuAction::Restore:
-    case ISMenuAction::DeleteNow:
-    case ISMenuAction::Export:
-    case ISMenuAction::Mail:
-        if (m_isWindowLocked)
-            return false;
-        break;
-    case ISMenuAction::None:
-        break;
-    }
-    if (action == ISMenuAction::Lock)
-        return true;
-    // One check at a time, and none while an import or batch operation writes the vault.
-    if (action == ISMenuAction::CheckVault)
-        return m_viewIndex == LibraryView && !m_vaultCheckController && !ISVaultActivity::isBusy();
-    return m_libraryController && m_libraryController->validateMenuItem(item);
 }
 
 void ISWindow::updateMenuItems()
@@ -509,6 +482,7 @@ void ISWindow::enter(bool locked)
                                                : new ISLibraryController(m_controllerView);
         addScreen(m_libraryController);
         m_libraryController->setDelegate(this);
+        m_libraryController->setContext(m_context);
         m_libraryController->setCommandCenter(m_commands);
         m_libraryController->setPreviewFactory([](QWidget *parent) {
             auto *preview = new ISPreviewViewController(parent);
@@ -520,8 +494,6 @@ void ISWindow::enter(bool locked)
             });
             return preview;
         });
-        connect(m_libraryController, &ISLibraryController::menuValidationChanged, this,
-                &ISWindow::updateMenuItems);
         // Nor while a slideshow shows photos from the files sealing would replace.
         m_libraryController->vaultSealer()->setWaitCondition([this] {
             return (m_libraryController && m_libraryController->isPreviewActive()) ||
@@ -782,6 +754,7 @@ void ISWindow::setTitleButtonsVisible(bool visible)
 void ISWindow::setLocked(bool locked)
 {
     m_isWindowLocked = locked;
+    m_context->setLocked(locked);
 }
 
 void ISWindow::keyPressEvent(QKeyEvent *event)
@@ -857,6 +830,7 @@ void ISWindow::checkVault()
         return;
     auto *controller = new ISVaultCheckController(this);
     m_vaultCheckController = controller;
+    m_context->setBusy(ISLibraryContext::Checking, true);
     connect(controller, &ISVaultCheckController::repaired, this,
             [this](const ISVaultRepairResult &result) {
                 ISLibraryViewController *library =
@@ -876,11 +850,12 @@ void ISWindow::checkVault()
             });
     connect(controller, &ISVaultCheckController::finished, this, [this] {
         m_vaultCheckController = nullptr;
-        updateMenuItems();
+        m_context->setBusy(ISLibraryContext::Checking, false);
     });
     QString error;
     if (!controller->begin(&error)) {
         m_vaultCheckController = nullptr;
+        m_context->setBusy(ISLibraryContext::Checking, false);
         controller->deleteLater();
         auto *alert = new QMessageBox(QMessageBox::Warning, QString(),
                                       qtTrId("IDS_CHECK_CANNOT_START").arg(error),
@@ -961,10 +936,12 @@ void ISWindow::prepareForVaultMove()
     ISLibraryLoader *loader = m_libraryController->libraryViewController()->loader();
     loader->cancel();
     loader->waitForDone();
+    m_context->setBusy(ISLibraryContext::Moving, true);
 }
 
 void ISWindow::vaultDidMove()
 {
+    m_context->setBusy(ISLibraryContext::Moving, false);
     if (!m_libraryController)
         return;
     ISLibraryViewController *library = m_libraryController->libraryViewController();
@@ -991,7 +968,7 @@ void ISWindow::offerOpenedFiles()
     if (m_viewIndex != LibraryView || m_isWindowLocked || !m_libraryController)
         return;
     // Wherever Import could not be chosen now (the preview, a sheet, an import), they wait.
-    if (hasAttachedSheet() || !validateMenuItem(menuItem(ISMenuAction::Import)) ||
+    if (hasAttachedSheet() || !m_commands->isAllowed(ISMenuAction::Import) ||
         m_libraryController->libraryViewController()->isImporting()) {
         m_openFilesRetry->start();
         return;

@@ -22,6 +22,7 @@ class QPropertyAnimation;
 class ISWindow;
 class MLColoredButton;
 class ISShortcutsDialog;
+class ISLibraryContext;
 
 // What the main window tells the application and asks of it. Every method is optional.
 class ISWindowDelegate
@@ -118,8 +119,9 @@ public:
     void lockLibraryController(ISLibraryController *controller) override;
     bool isLibraryControllerLocked(const ISLibraryController *controller) const override;
 
-    // Whether the menu item may be used now.
-    bool validateMenuItem(const QAction *item) const;
+    // What is current: the lock, the screen, the library's source, selection and work. The
+    // commands' rules read it; each change pushes their enabled states to the actions.
+    ISLibraryContext *context() const { return m_context; }
     // Pushes every command's enabled state to its actions.
     void updateMenuItems();
     // The commands of the menu bar, also for the library's context menus, buttons and keys.
@@ -184,9 +186,10 @@ protected:
 private:
     void buildAccessory();
     void buildMenus();
-    QAction *addMenuItem(QMenu *menu, const QString &title, ISMenuAction action,
-                         const QKeySequence &shortcut = QKeySequence());
-    void installCommandHandlers();
+    // Makes the command's actions from the table and puts them in the menu; the first one.
+    QAction *addMenuItem(QMenu *menu, ISMenuAction action);
+    // The window's rows of the command table followed by the library's.
+    QList<ISCommandCenter::Command> commandTable();
     // The frame kept from the last run when it fits a screen, else the default one.
     void restoreFrame();
     void addScreen(QWidget *screen);
@@ -224,6 +227,8 @@ private:
     QPointer<QParallelAnimationGroup> m_fade;
 
     ISCommandCenter *m_commands = nullptr;
+    ISLibraryContext *m_context = nullptr;
+    QList<ISCommandCenter::Command> m_table; // rows not yet made into actions
     QPointer<ISShortcutsDialog> m_shortcutsDialog;
     QPointer<ISVaultCheckController> m_vaultCheckController;
     QMenu *m_albumMenu = nullptr;

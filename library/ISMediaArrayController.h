@@ -85,6 +85,7 @@ public:
     void setSelectionIndexes(const QList<int> &rows);
     void clearSelection();
     bool hasSelection() const { return m_selectedCount > 0; }
+    int selectedCount() const { return m_selectedCount; }
     // The mediaID of every selected item, in ascending row order.
     QStringList selectedIdentifiers() const;
     QList<ISMediaObject> selectedObjects() const;

@@ -38,14 +38,41 @@ QList<QAction *> ISCommandCenter::actions(ISMenuAction command) const
     return found;
 }
 
+QAction *ISCommandCenter::addCommand(const Command &command)
+{
+    if (command.enabled)
+        setRule(command.command, command.enabled);
+    if (command.run)
+        setHandler(command.command, command.run);
+    QAction *item = addAction(command.command, command.title, QKeySequence(), command.data);
+    if (!command.shortcuts.isEmpty())
+        item->setShortcuts(command.shortcuts);
+    item->setCheckable(command.checkable);
+    return item;
+}
+
 void ISCommandCenter::setHandler(ISMenuAction command, Handler handler)
 {
     m_handlers.insert(command, std::move(handler));
 }
 
+void ISCommandCenter::setRule(ISMenuAction command, Rule rule)
+{
+    if (rule)
+        m_rules.insert(command, std::move(rule));
+    else
+        m_rules.remove(command);
+}
+
 bool ISCommandCenter::validate(const QAction *action) const
 {
-    return !m_validator || m_validator(action);
+    return isAllowed(ISMenuActions::menuAction(action));
+}
+
+bool ISCommandCenter::isAllowed(ISMenuAction command) const
+{
+    const auto rule = m_rules.constFind(command);
+    return rule == m_rules.cend() || !*rule || (*rule)();
 }
 
 void ISCommandCenter::revalidate()

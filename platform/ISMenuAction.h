@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QVariant>
 
-// The command an action sends, from the menu bar, a context menu, a button or a key. The window
-// and the library host decide by it whether the action is enabled and what it does; the sort
-// actions carry their sort order in QAction::data(). Qt GUI only, so core code and tests can use
+// The command an action sends, from the menu bar, a context menu, a button or a key. The command
+// tables give each its rule and its run by this value; the sort actions carry their sort order in
+// QAction::data(). Qt GUI only, so core code and tests can use
 // it.
 enum class ISMenuAction
 {

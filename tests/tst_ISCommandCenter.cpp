@@ -12,6 +12,7 @@ private slots:
     void oneActionPerCommandWithVariants();
     void triggerRunsOnlyWhileValid();
     void revalidatePushesEnabledStates();
+    void aTableRowMakesTheWholeCommand();
 };
 
 void TestISCommandCenter::oneActionPerCommandWithVariants()
@@ -36,7 +37,7 @@ void TestISCommandCenter::triggerRunsOnlyWhileValid()
 {
     ISCommandCenter commands;
     bool allowed = true;
-    commands.setValidator([&allowed](const QAction *) { return allowed; });
+    commands.setRule(ISMenuAction::Import, [&allowed] { return allowed; });
     QList<QAction *> senders;
     commands.setHandler(ISMenuAction::Import,
                         [&senders](QAction *sender) { senders.append(sender); });
@@ -60,9 +61,7 @@ void TestISCommandCenter::revalidatePushesEnabledStates()
 {
     ISCommandCenter commands;
     bool locked = true;
-    commands.setValidator([&locked](const QAction *item) {
-        return !locked || ISMenuActions::menuAction(item) == ISMenuAction::Quit;
-    });
+    commands.setRule(ISMenuAction::Import, [&locked] { return !locked; });
     QAction *import = commands.addAction(ISMenuAction::Import, QStringLiteral("Import"));
     QAction *quit = commands.addAction(ISMenuAction::Quit, QStringLiteral("Quit"));
     // A new action starts with the rule's answer, not Qt's default.
@@ -77,6 +76,45 @@ void TestISCommandCenter::revalidatePushesEnabledStates()
     QCOMPARE(changed.size(), 1);
     commands.revalidate();
     QCOMPARE(changed.size(), 1);
+}
+
+void TestISCommandCenter::aTableRowMakesTheWholeCommand()
+{
+    ISCommandCenter commands;
+    bool allowed = false;
+    QList<int> orders;
+    const auto order = [&](int value) {
+        ISCommandCenter::Command row;
+        row.command = ISMenuAction::OrderBy;
+        row.title = QStringLiteral("Order %1").arg(value);
+        row.enabled = [&allowed] { return allowed; };
+        row.run = [&orders](QAction *sender) { orders.append(sender->data().toInt()); };
+        row.data = value;
+        row.checkable = true;
+        return row;
+    };
+    ISCommandCenter::Command rotate;
+    rotate.command = ISMenuAction::RotateLeft;
+    rotate.title = QStringLiteral("Rotate");
+    rotate.shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_R),
+                        QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)};
+    QAction *left = commands.addCommand(rotate);
+    QAction *byName = commands.addCommand(order(0));
+    QAction *byDate = commands.addCommand(order(1));
+
+    QCOMPARE(left->shortcuts(), rotate.shortcuts);
+    QVERIFY(left->isEnabled()); // no rule: always
+    QVERIFY(byDate->isCheckable());
+    QCOMPARE(commands.actions(ISMenuAction::OrderBy), (QList<QAction *>{byName, byDate}));
+    QVERIFY(!byName->isEnabled());
+    QVERIFY(!commands.isAllowed(ISMenuAction::OrderBy));
+    byDate->trigger();
+    QVERIFY(orders.isEmpty());
+    allowed = true;
+    commands.revalidate();
+    QVERIFY(byName->isEnabled() && byDate->isEnabled());
+    byDate->trigger();
+    QCOMPARE(orders, QList<int>{1});
 }
 
 HF_GUITEST_MAIN(TestISCommandCenter)

@@ -1,7 +1,10 @@
 #include "library/ui/ISLibraryController.h"
 
+#include "library/ISLibraryContext.h"
+#include "library/ui/ISLibraryCommands.h"
 #include "library/ui/ISSealingBar.h"
 #include "operations/ISVaultSealer.h"
+#include "platform/ISCommandCenter.h"
 #include "platform/ISMenuAction.h"
 
 #include <QHash>
@@ -17,8 +20,6 @@ ISLibraryController::ISLibraryController(QWidget *parent) : QWidget(parent)
     m_libraryViewController = new ISLibraryViewController(this);
     m_libraryViewController->setGeometry(rect());
     m_libraryViewController->setDelegate(this);
-    connect(m_libraryViewController, &ISLibraryViewController::menuValidationChanged, this,
-            &ISLibraryController::menuValidationChanged);
     m_sealer = new ISVaultSealer(this);
     m_sealingBar = new ISSealingBar(m_sealer, this);
     connect(m_sealingBar, &ISSealingBar::visibilityChanged, this,
@@ -32,6 +33,19 @@ ISLibraryController::ISLibraryController(QWidget *parent) : QWidget(parent)
         if (m_recalled)
             restorePreview();
     });
+    connect(m_sealer, &ISVaultSealer::finished, this, [this] {
+        if (m_context)
+            m_context->setBusy(ISLibraryContext::Upgrading, false);
+    });
+
+    // On its own, the host has the library's commands in a center of its own.
+    auto *context = new ISLibraryContext(this);
+    auto *commands = new ISCommandCenter(this);
+    ISLibraryCommands::install(
+        commands, context, {[this] { return this; }, [this] { return m_libraryViewController; }});
+    connect(context, &ISLibraryContext::changed, commands, &ISCommandCenter::revalidate);
+    setContext(context);
+    setCommandCenter(commands);
 }
 
 void ISLibraryController::restorePreview()
@@ -68,6 +82,14 @@ void ISLibraryController::setCommandCenter(ISCommandCenter *commands)
 {
     m_commandCenter = commands;
     m_libraryViewController->setCommandCenter(commands);
+}
+
+void ISLibraryController::setContext(ISLibraryContext *context)
+{
+    m_context = context;
+    m_libraryViewController->setContext(context);
+    context->setPreviewActive(m_previewActive);
+    context->setBusy(ISLibraryContext::Upgrading, m_sealer->isRunning());
 }
 
 ISViewController *ISLibraryController::activeViewController() const
@@ -173,40 +195,12 @@ void ISLibraryController::menuNeedsUpdate(QMenu *menu)
         m_libraryViewController->menuNeedsUpdate(menu);
 }
 
-bool ISLibraryController::validateMenuItem(const QAction *item) const
-{
-    switch (ISMenuActions::menuAction(item)) {
-    case ISMenuAction::ZoomIn:
-    case ISMenuAction::ZoomOut:
-    case ISMenuAction::ZoomActual:
-    case ISMenuAction::ZoomFit:
-    case ISMenuAction::RotateLeft:
-    case ISMenuAction::RotateRight:
-        if (!m_previewActive)
-            return false;
-        break;
-    case ISMenuAction::Import:
-    case ISMenuAction::NewAlbum:
-    case ISMenuAction::AddToAlbum:
-        return !m_previewActive;
-    case ISMenuAction::SelectAll:
-        return !m_previewActive && m_libraryViewController->validateMenuItem(item);
-    case ISMenuAction::OrderBy:
-        // The preview sorts its own list; the library view says whether its source sorts.
-        if (m_previewActive)
-            return true;
-        break;
-    default:
-        break;
-    }
-    return m_previewActive || m_libraryViewController->validateMenuItem(item);
-}
-
 void ISLibraryController::endSheets()
 {
     m_libraryViewController->endSheets();
     // Sealing needs the vault key: it ends with the unlocked session and resumes at the next.
     m_sealer->stop();
+    m_context->setBusy(ISLibraryContext::Upgrading, false);
     m_sealingBar->hide();
     layoutScreens();
 }
@@ -228,6 +222,7 @@ void ISLibraryController::vaultDidUnlock()
     if (m_libraryViewController)
         m_libraryViewController->vaultDidUnlock();
     m_sealer->start();
+    m_context->setBusy(ISLibraryContext::Upgrading, m_sealer->isRunning());
 }
 
 void ISLibraryController::requestLock()
@@ -309,7 +304,7 @@ void ISLibraryController::previewLibraryViewController(ISLibraryViewController *
     m_previewViewController->setMedia(items, index);
     m_previewActive = true;
     m_previewViewController->setFocus();
-    emit menuValidationChanged();
+    m_context->setPreviewActive(true);
 }
 
 void ISLibraryController::leavePreviewViewController(ISPreviewScreen *preview)
@@ -322,7 +317,7 @@ void ISLibraryController::leavePreviewViewController(ISPreviewScreen *preview)
     m_libraryViewController->updateItems(m_previewViewController->media());
     m_libraryViewController->reloadData();
     m_libraryViewController->setFocus();
-    emit menuValidationChanged();
+    m_context->setPreviewActive(false);
 }
 
 void ISLibraryController::previewDidChangeMedia(ISPreviewScreen *preview, const ISMediaObject &item)

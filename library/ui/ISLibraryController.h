@@ -12,6 +12,7 @@ class QAction;
 class QKeyEvent;
 class QMenu;
 class ISCommandCenter;
+class ISLibraryContext;
 class ISLibraryController;
 class ISSealingBar;
 class ISVaultSealer;
@@ -34,8 +35,9 @@ public:
 // The library screen that the main window shows once the vault is open. It holds the library
 // view and, once a photo was opened, the preview; exactly one of them is active. It routes the
 // main menu's library commands, the window's keys and the files dropped on the window to the
-// active one, and decides which library items of the menu are enabled. The main window owns it
-// (as a child widget); the delegate is not owned. Main thread only.
+// active one, and tells the library context which screen is active. The main window owns it (as
+// a child widget); the delegate, the context and the command center are not owned (until they
+// are given, it keeps its own, with the library's commands). Main thread only.
 class ISLibraryController : public QWidget,
                             public ISViewController,
                             public ISLibraryViewControllerDelegate,
@@ -55,6 +57,9 @@ public:
     // The window's commands, for the library's buttons, context menus and keys; not owned.
     ISCommandCenter *commandCenter() const { return m_commandCenter; }
     void setCommandCenter(ISCommandCenter *commands);
+    // The window's context, which the library view and this host write to; not owned.
+    ISLibraryContext *context() const { return m_context; }
+    void setContext(ISLibraryContext *context);
     void setPreviewFactory(PreviewFactory factory) { m_previewFactory = std::move(factory); }
 
     ISLibraryViewController *libraryViewController() const { return m_libraryViewController; }
@@ -85,8 +90,6 @@ public:
     virtual void selectAll(QAction *sender);
     // A library menu is about to open.
     virtual void menuNeedsUpdate(QMenu *menu);
-    // Whether a menu item is enabled while the library can be used.
-    virtual bool validateMenuItem(const QAction *item) const;
     // The vault is locking: every sheet and menu the library has open ends as cancelled; batch
     // work already running goes on.
     virtual void endSheets();
@@ -125,10 +128,6 @@ public:
     // A turn made in the preview reaches the library's item at once.
     void previewDidChangeMedia(ISPreviewScreen *preview, const ISMediaObject &item) override;
 
-signals:
-    // The answers of validateMenuItem() may have changed (screen, selection, source, loading).
-    void menuValidationChanged();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -140,6 +139,7 @@ private:
 
     ISLibraryControllerDelegate *m_delegate = nullptr;
     ISCommandCenter *m_commandCenter = nullptr;
+    ISLibraryContext *m_context = nullptr;
     PreviewFactory m_previewFactory;
     ISLibraryViewController *m_libraryViewController = nullptr;
     ISPreviewScreen *m_previewViewController = nullptr;

@@ -1,15 +1,17 @@
 #include "library/ui/ISLibraryViewController.h"
 
-#include "catalogue/ISAlbum.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISError.h"
 #include "catalogue/ISRecentlyDeleted.h"
 #include "catalogue/MMUtility.h"
 #include "library/ISLibraryConfirmation.h"
+#include "library/ISLibraryContext.h"
 #include "library/ISThumbnailLoader.h"
 #include "library/ui/ISEmptyStateView.h"
 #include "library/ui/ISImageBrowserView.h"
 #include "library/ui/ISImportPanel.h"
+#include "library/ui/ISLibraryCommands.h"
+#include "library/ui/ISLibraryContextMenus.h"
 #include "library/ui/ISNewAlbumWindowController.h"
 #include "operations/ISImportController.h"
 #include "operations/ui/ISBatchProcessSheet.h"
@@ -26,7 +28,6 @@
 #include "vault/ISUserSetting.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -79,26 +80,6 @@ QIcon buttonIcon(const QWidget *widget, const char *themeName, QStyle::StandardP
                             widget->style()->standardIcon(fallback));
 }
 
-// The commands this view adds to the command center, with their titles.
-struct LibraryCommand
-{
-    ISMenuAction command;
-    const char *titleKey;
-};
-constexpr LibraryCommand kLibraryCommands[] = {
-    {ISMenuAction::OpenMediaObject, "IDS_OPEN"},
-    {ISMenuAction::AddToFavorite, "IDS_ADD_TO_FAVORITES"},
-    {ISMenuAction::RemoveFromFavorite, "IDS_REMOVE_FROM_FAVORITES"},
-    {ISMenuAction::RemoveFromAlbum, "IDS_REMOVE_FROM_ALBUM"},
-    {ISMenuAction::Delete, "IDS_DELETE"},
-    {ISMenuAction::DeleteFromFavorite, "IDS_DELETE"},
-    {ISMenuAction::DeleteAlbum, "IDS_DELETE"},
-    {ISMenuAction::Restore, "IDS_RESTORE"},
-    {ISMenuAction::DeleteNow, "IDS_DELETE_NOW"},
-    {ISMenuAction::Export, "IDS_EXPORT"},
-    {ISMenuAction::Mail, "IDS_MAIL"},
-};
-
 // The batch operations' window, which also says when the export folder panel was dismissed:
 // no callback follows then, so the caller lets the controller go at that point.
 class LibraryBatchSheet : public ISBatchProcessSheet
@@ -126,13 +107,6 @@ private:
 ISManagedObjectContext *mainContext()
 {
     return ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
-}
-
-// A menu shows '&' as a mnemonic marker; an album's name is shown as it is.
-QString menuTitle(const QString &name)
-{
-    QString title = name;
-    return title.replace(u'&', u"&&"_s);
 }
 
 } // namespace
@@ -235,10 +209,10 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
 
     connect(&m_media, &ISMediaArrayController::countChanged, this,
             &ISLibraryViewController::updateCount);
-    connect(&m_media, &ISMediaArrayController::selectionIndexesChanged, this, [this] {
-        updateButtons();
-        emit menuValidationChanged();
-    });
+    connect(&m_media, &ISMediaArrayController::countChanged, this,
+            &ISLibraryViewController::publishState);
+    connect(&m_media, &ISMediaArrayController::selectionIndexesChanged, this,
+            &ISLibraryViewController::publishState);
     connect(&m_loader, &ISLibraryLoader::mediaLoaded, this, &ISLibraryViewController::updateMedia);
     connect(&m_captureDates, &ISCaptureDatePass::datesFound, this,
             &ISLibraryViewController::updateCaptureDates);
@@ -260,16 +234,16 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
             &ISLibraryViewController::updateEmptyState);
 
     connect(m_ui->infoButn, &QToolButton::clicked, this, [this] { libraryInfo(); });
-    connect(m_ui->deleteButn, &QToolButton::clicked, this, [this] { deleteMedia(); });
-    connect(m_ui->favoritesButn, &QToolButton::clicked, this, [this] { addToFavorite(); });
-    connect(m_ui->restoreButn, &QToolButton::clicked, this, [this] { restore(); });
-    connect(m_ui->mailButn, &QToolButton::clicked, this, [this] { mail(); });
-    connect(m_ui->exportButn, &QToolButton::clicked, this, [this] { exportMedia(); });
-    updateButtons();
     updateCount();
 
     m_ui->libraryOutlineView->setLibraryOutlineViewDelegate(this);
+    m_menus = std::make_unique<ISLibraryContextMenus>(this);
+    // On its own, the view has the library's commands in a center of its own.
+    m_ownContext = new ISLibraryContext(this);
     m_ownCommands = new ISCommandCenter(this);
+    ISLibraryCommands::install(m_ownCommands, m_ownContext, {nullptr, [this] { return this; }});
+    connect(m_ownContext, &ISLibraryContext::changed, m_ownCommands, &ISCommandCenter::revalidate);
+    setContext(m_ownContext);
     setCommandCenter(m_ownCommands);
 }
 
@@ -278,10 +252,6 @@ ISLibraryViewController::~ISLibraryViewController()
     m_ui->libraryOutlineView->setLibraryOutlineViewDelegate(nullptr);
     m_ui->browserView->setDelegate(nullptr);
     m_loader.cancel();
-    if (m_commands && m_commands != m_ownCommands) {
-        for (const LibraryCommand &command : kLibraryCommands)
-            m_commands->setHandler(command.command, nullptr);
-    }
     // The sheets belong to the window, which may outlive this view; their handlers must not run.
     delete m_confirmation.data();
     delete m_albumWindowController.data();
@@ -303,13 +273,7 @@ void ISLibraryViewController::setCommandCenter(ISCommandCenter *commands)
     if (!commands)
         commands = m_ownCommands;
     m_commands = commands;
-    for (const LibraryCommand &command : kLibraryCommands) {
-        if (!commands->action(command.command))
-            commands->addAction(command.command, qtTrId(command.titleKey));
-        commands->setHandler(command.command, [this, which = command.command](QAction *sender) {
-            performCommand(which, sender);
-        });
-    }
+    bindButtons();
     // The empty library's Import button is the Import command: greyed out while it cannot run.
     disconnect(m_importEnabling);
     if (QAction *import = commands->action(ISMenuAction::Import)) {
@@ -319,6 +283,51 @@ void ISLibraryViewController::setCommandCenter(ISCommandCenter *commands)
     }
     updateSortItems();
     updateEmptyState();
+}
+
+void ISLibraryViewController::bindButtons()
+{
+    // Each button is its command's action: enabled as the action is, and triggering it.
+    for (const QMetaObject::Connection &binding : std::as_const(m_buttonBindings))
+        disconnect(binding);
+    m_buttonBindings.clear();
+    const std::pair<QToolButton *, ISMenuAction> buttons[] = {
+        {m_ui->deleteButn, ISMenuAction::Delete},
+        {m_ui->favoritesButn, ISMenuAction::AddToFavorite},
+        {m_ui->restoreButn, ISMenuAction::Restore},
+        {m_ui->mailButn, ISMenuAction::Mail},
+        {m_ui->exportButn, ISMenuAction::Export},
+    };
+    for (const auto &[button, command] : buttons) {
+        QAction *item = m_commands->action(command);
+        button->setEnabled(item && item->isEnabled());
+        if (!item)
+            continue;
+        m_buttonBindings.append(
+            connect(item, &QAction::enabledChanged, button, &QToolButton::setEnabled));
+        m_buttonBindings.append(
+            connect(button, &QToolButton::clicked, item, [item] { item->trigger(); }));
+    }
+}
+
+void ISLibraryViewController::setContext(ISLibraryContext *context)
+{
+    m_context = context ? context : m_ownContext;
+    publishState();
+}
+
+void ISLibraryViewController::publishState()
+{
+    if (!m_context)
+        return;
+    const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
+    m_context->setSource(node ? int(node->nodeType()) : -1,
+                         node ? node->representedObject() : QString());
+    m_context->setLoading(isLoading());
+    m_context->setSelection(m_media.count(), m_media.selectedCount(),
+                            m_media.isEverySelectedFavorite());
+    m_context->setBusy(ISLibraryContext::Importing, isImporting());
+    m_context->setBusy(ISLibraryContext::BatchRunning, !m_batchProcessControllers.isEmpty());
 }
 
 QLineEdit *ISLibraryViewController::searchField() const
@@ -364,47 +373,6 @@ ISPasswordController *ISLibraryViewController::passwordController() const
 QMenu *ISLibraryViewController::contextMenu() const
 {
     return m_contextMenu;
-}
-
-void ISLibraryViewController::performCommand(ISMenuAction command, QAction *sender)
-{
-    switch (command) {
-    case ISMenuAction::OpenMediaObject:
-        openMediaObject();
-        break;
-    case ISMenuAction::AddToFavorite:
-        addToFavorite(sender);
-        break;
-    case ISMenuAction::RemoveFromFavorite:
-        removeFromFavorite(sender);
-        break;
-    case ISMenuAction::RemoveFromAlbum:
-        removeFromAlbum(sender);
-        break;
-    case ISMenuAction::Delete:
-        deleteMedia(sender);
-        break;
-    case ISMenuAction::DeleteFromFavorite:
-        deleteFromFavorite(sender);
-        break;
-    case ISMenuAction::DeleteAlbum:
-        deleteAlbum(sender);
-        break;
-    case ISMenuAction::Restore:
-        restore(sender);
-        break;
-    case ISMenuAction::DeleteNow:
-        deleteNow(sender);
-        break;
-    case ISMenuAction::Export:
-        exportMedia(sender);
-        break;
-    case ISMenuAction::Mail:
-        mail(sender);
-        break;
-    default:
-        break;
-    }
 }
 
 ISLibraryOutlineView *ISLibraryViewController::libraryOutlineView() const
@@ -478,8 +446,7 @@ void ISLibraryViewController::reload(int sourceType, const QString &albumID)
     m_ui->waitingIndicator->show();
     m_loadingTimer->start();
     updateEmptyState();
-    updateButtons();
-    emit menuValidationChanged();
+    publishState();
 }
 
 void ISLibraryViewController::updateMedia(int sourceType, const ISMediaContent &content)
@@ -505,7 +472,7 @@ void ISLibraryViewController::updateMedia(int sourceType, const ISMediaContent &
         m_ui->browserView->verticalScrollBar()->setValue(m_keptScroll);
         emit recalled();
     }
-    emit menuValidationChanged();
+    publishState();
 }
 
 void ISLibraryViewController::forget()
@@ -529,8 +496,7 @@ void ISLibraryViewController::forget()
     m_loadingTimer->stop();
     updateCount();
     updateEmptyState();
-    updateButtons();
-    emit menuValidationChanged();
+    publishState();
 }
 
 void ISLibraryViewController::recall()
@@ -611,16 +577,6 @@ void ISLibraryViewController::updateCount()
         m_media.count(), type == ISLibraryLoader::AllAlbumsSource));
 }
 
-void ISLibraryViewController::updateButtons()
-{
-    m_ui->deleteButn->setEnabled(canPerform(ISMenuAction::Delete));
-    m_ui->favoritesButn->setEnabled(canPerform(ISMenuAction::AddToFavorite));
-    m_ui->restoreButn->setEnabled(canPerform(ISMenuAction::Restore));
-    // In the albums section the selection holds albums, which cannot be exported or mailed.
-    m_ui->mailButn->setEnabled(canPerform(ISMenuAction::Mail));
-    m_ui->exportButn->setEnabled(canPerform(ISMenuAction::Export));
-}
-
 void ISLibraryViewController::searchMedia(const QString &text)
 {
     m_media.setSearchText(text);
@@ -689,13 +645,13 @@ bool ISLibraryViewController::import(const QList<QUrl> &urls, bool isIncludeSubf
     controller->setImportType(ISImportController::kImportFilesAndFolders);
     controller->setImportAlbumID(albumID);
     controller->setAlbumForEachFolder(albumForEachFolder);
-    emit menuValidationChanged();
+    publishState();
     ISImportWaitingWindow::import(controller, urls, isIncludeSubfolders, window());
     // The run and its callback are over only now; until here it counts as running.
     m_imageImportController = nullptr;
     controller->setDelegate(nullptr);
     controller->deleteLater();
-    emit menuValidationChanged();
+    publishState();
     return true;
 }
 
@@ -829,6 +785,7 @@ void ISLibraryViewController::showFinishAlert(const ISError &saveError)
             return;
         auto *batch = new ISBatchProcessController(this, this);
         m_batchProcessControllers.append(batch);
+        publishState();
         // Removes a source only while the vault holds the same bytes.
         batch->batchProcess(m_importedResult, ISBatchProcessController::DeleteSourceFiles,
                             std::make_unique<ISBatchProcessSheet>(window()));
@@ -914,7 +871,8 @@ void ISLibraryViewController::selectAll(QAction *sender)
 
 void ISLibraryViewController::slideshow(QAction *sender)
 {
-    if (!validateMenuItem(sender))
+    (void)sender;
+    if (!canPerform(ISMenuAction::PlaySlideshow))
         return;
     m_slideshow.slideshow(m_media.arrangedObjects(), 0);
 }
@@ -923,58 +881,19 @@ void ISLibraryViewController::slideshow(QAction *sender)
 
 bool ISLibraryViewController::canPerform(ISMenuAction command) const
 {
-    const int type = selectedSourceType();
-    const bool albums = type == ISLibraryLoader::AllAlbumsSource;
-    // Photos in Recently Deleted can only be restored or deleted for good.
-    const bool deleted = type == ISLibraryLoader::RecentlyDeletedSource;
-    const bool selected = m_media.hasSelection();
-    switch (command) {
-    case ISMenuAction::AddToAlbum:
-    case ISMenuAction::OpenMediaObject:
-    case ISMenuAction::AddToFavorite:
-    case ISMenuAction::Export:
-    case ISMenuAction::Mail:
-        // In the albums section the selected identifiers are albums, never photos.
-        return selected && !albums && !deleted;
-    case ISMenuAction::OrderBy:
-        return !albums;
-    case ISMenuAction::SelectAll:
-        return m_media.count() > 0 && !isLoading();
-    case ISMenuAction::Import:
-        return !isImporting();
-    case ISMenuAction::PlaySlideshow:
-        // The items of a load still running are not the ones on screen.
-        return type >= 0 && !albums && !deleted && m_media.count() > 0 && !isLoading();
-    case ISMenuAction::Restore:
-    case ISMenuAction::DeleteNow:
-        return selected && deleted;
-    case ISMenuAction::Delete:
-        return selected;
-    case ISMenuAction::DeleteFromFavorite:
-        return selected && type == ISLibraryLoader::FavoritesSource;
-    case ISMenuAction::RemoveFromFavorite:
-        // Outside Favorites it takes the mark off photos that all have it.
-        return selected && (type == ISLibraryLoader::FavoritesSource ||
-                            ((type == ISLibraryLoader::AllMediaSource ||
-                              type == ISLibraryLoader::AlbumSource) &&
-                             m_media.isEverySelectedFavorite()));
-    case ISMenuAction::RemoveFromAlbum:
-        return selected && type == ISLibraryLoader::AlbumSource;
-    case ISMenuAction::DeleteAlbum:
-        return selected && albums;
-    default:
-        return true;
-    }
+    return m_commands && m_commands->isAllowed(command);
 }
 
-bool ISLibraryViewController::validateMenuItem(const QAction *item) const
+void ISLibraryViewController::perform(ISMenuAction command)
 {
-    return canPerform(ISMenuActions::menuAction(item));
+    if (QAction *item = m_commands ? m_commands->action(command) : nullptr)
+        m_commands->perform(item);
 }
 
-bool ISLibraryViewController::isCommandEnabled(const QAction *item) const
+bool ISLibraryViewController::canAddToAlbum() const
 {
-    return (!m_commands || m_commands->validate(item)) && validateMenuItem(item);
+    return canPerform(ISMenuAction::AddToAlbum) && m_context &&
+           ISLibraryCommands::arePhotosSelected(*m_context);
 }
 
 // --- Opening ---
@@ -1141,6 +1060,7 @@ void ISLibraryViewController::vaultDidUnlock()
         return;
     auto *controller = new ISBatchProcessController(this, this);
     m_batchProcessControllers.append(controller);
+    publishState();
     controller->batchProcess(expired, ISBatchProcessController::DeleteFiles, nullptr);
 }
 
@@ -1308,14 +1228,14 @@ void ISLibraryViewController::setFavorite(const QStringList &mediaIDs, bool favo
     }
     // The cells show the mark at once; the source is not read again.
     m_media.setFavorite(mediaIDs, favorite);
-    emit menuValidationChanged();
+    publishState();
 }
 
 void ISLibraryViewController::addToAlbum(QAction *sender)
 {
-    // The album items of the main menu are not the command center's: their rule is checked here,
-    // the lock included.
-    if (!sender || !isCommandEnabled(sender))
+    // The album items are not the command center's: their rule is checked here, the lock
+    // included.
+    if (!sender || !canAddToAlbum())
         return;
     const QString albumID = sender->data().toString();
     if (albumID.isEmpty())
@@ -1454,6 +1374,7 @@ void ISLibraryViewController::startBatch(const QStringList &mediaIDs, int operat
         return;
     auto *controller = new ISBatchProcessController(this, this);
     m_batchProcessControllers.append(controller);
+    publishState();
     const QPointer<ISBatchProcessController> guard(controller);
     auto sheet = std::make_unique<LibraryBatchSheet>(window(), [this, guard] {
         if (guard)
@@ -1511,6 +1432,7 @@ void ISLibraryViewController::dropBatchController(ISBatchProcessController *cont
 {
     if (!m_batchProcessControllers.removeOne(controller))
         return;
+    publishState();
     controller->setDelegate(nullptr);
     controller->deleteLater();
 }
@@ -1572,164 +1494,26 @@ void ISLibraryViewController::endSheets()
 
 // --- Menus ---
 
-void ISLibraryViewController::addCommand(QMenu *menu, ISMenuAction command)
-{
-    if (QAction *item = m_commands ? m_commands->action(command) : nullptr) {
-        // The center pushes enabling on changes it is told of; a menu shows the state of now.
-        item->setEnabled(m_commands->validate(item));
-        menu->addAction(item);
-    }
-}
-
-void ISLibraryViewController::addFavoriteCommand(QMenu *menu)
-{
-    addCommand(menu, m_media.isEverySelectedFavorite() ? ISMenuAction::RemoveFromFavorite
-                                                       : ISMenuAction::AddToFavorite);
-}
-
-void ISLibraryViewController::addAlbumSubmenu(QMenu *menu, const QString &excludedAlbumID)
-{
-    QMenu *albums = albumMenu(excludedAlbumID, false, menu);
-    albums->setTitle(qtTrId("IDS_ADD_TO_ALBUM"));
-    albums->setObjectName(u"albumMenu"_s);
-    menu->addMenu(albums);
-}
-
-void ISLibraryViewController::addOrderSubmenu(QMenu *menu)
-{
-    QMenu *orders = orderMenu(menu);
-    orders->setTitle(qtTrId("IDS_ORDER_BY"));
-    menu->addMenu(orders);
-}
-
 QMenu *ISLibraryViewController::itemContextMenu(int sourceType, const QString &albumID,
                                                 QWidget *parent)
 {
-    auto *menu = new QMenu(parent);
-    menu->setObjectName(u"itemContextMenu"_s);
-    switch (sourceType) {
-    case ISLibraryLoader::AllMediaSource:
-        addCommand(menu, ISMenuAction::OpenMediaObject);
-        menu->addSeparator();
-        addAlbumSubmenu(menu, QString());
-        addFavoriteCommand(menu);
-        menu->addSeparator();
-        addCommand(menu, ISMenuAction::Delete);
-        menu->addSeparator();
-        addOrderSubmenu(menu);
-        break;
-    case ISLibraryLoader::FavoritesSource:
-        addCommand(menu, ISMenuAction::OpenMediaObject);
-        menu->addSeparator();
-        addAlbumSubmenu(menu, QString());
-        menu->addSeparator();
-        addCommand(menu, ISMenuAction::RemoveFromFavorite);
-        menu->addSeparator();
-        addCommand(menu, ISMenuAction::DeleteFromFavorite);
-        menu->addSeparator();
-        addOrderSubmenu(menu);
-        break;
-    case ISLibraryLoader::AllAlbumsSource:
-        addCommand(menu, ISMenuAction::DeleteAlbum);
-        break;
-    case ISLibraryLoader::RecentlyDeletedSource:
-        addCommand(menu, ISMenuAction::Restore);
-        menu->addSeparator();
-        addCommand(menu, ISMenuAction::DeleteNow);
-        menu->addSeparator();
-        addOrderSubmenu(menu);
-        break;
-    case ISLibraryLoader::AlbumSource:
-        addCommand(menu, ISMenuAction::OpenMediaObject);
-        menu->addSeparator();
-        addAlbumSubmenu(menu, albumID);
-        addCommand(menu, ISMenuAction::RemoveFromAlbum);
-        menu->addSeparator();
-        addFavoriteCommand(menu);
-        menu->addSeparator();
-        addCommand(menu, ISMenuAction::Delete);
-        menu->addSeparator();
-        addOrderSubmenu(menu);
-        break;
-    default:
-        break;
-    }
-    return menu;
+    return m_menus->itemMenu(sourceType, albumID, parent);
 }
 
 QMenu *ISLibraryViewController::backgroundContextMenu(int sourceType, QWidget *parent)
 {
-    auto *menu = new QMenu(parent);
-    menu->setObjectName(u"backgroundContextMenu"_s);
-    switch (sourceType) {
-    case ISLibraryLoader::AllMediaSource:
-    case ISLibraryLoader::FavoritesSource:
-    case ISLibraryLoader::AlbumSource:
-    case ISLibraryLoader::RecentlyDeletedSource:
-        addOrderSubmenu(menu);
-        break;
-    case ISLibraryLoader::AllAlbumsSource: {
-        QAction *item = menu->addAction(qtTrId("IDS_NEW_ALBUM"));
-        ISMenuActions::setMenuAction(item, ISMenuAction::NewAlbum);
-        connect(item, &QAction::triggered, this, [this, item] { newAlbum(item); });
-        break;
-    }
-    default:
-        break;
-    }
-    return menu;
+    return m_menus->backgroundMenu(sourceType, parent);
 }
 
 QMenu *ISLibraryViewController::albumMenu(const QString &excludedAlbumID, bool isMainMenu,
                                           QWidget *parent)
 {
-    auto *menu = new QMenu(parent);
-    fillAlbumMenu(menu, excludedAlbumID, isMainMenu);
-    return menu;
-}
-
-void ISLibraryViewController::fillAlbumMenu(QMenu *menu, const QString &excludedAlbumID,
-                                            bool isMainMenu)
-{
-    bool any = false;
-    const QList<ISAlbum *> albums =
-        ISDataCenter::sharedISDataCenter()->queryAlbums(QString(), mainContext());
-    for (const ISAlbum *album : albums) {
-        if (album->albumID() == excludedAlbumID)
-            continue;
-        QAction *item = menu->addAction(menuTitle(album->albumName()));
-        ISMenuActions::setMenuAction(item, ISMenuAction::AddToAlbum);
-        item->setData(album->albumID());
-        item->setEnabled(isCommandEnabled(item));
-        connect(item, &QAction::triggered, this, [this, item] { addToAlbum(item); });
-        any = true;
-    }
-    if (isMainMenu)
-        return;
-    if (any)
-        menu->addSeparator();
-    QAction *item = menu->addAction(qtTrId("IDS_NEW_ALBUM"));
-    ISMenuActions::setMenuAction(item, ISMenuAction::NewAlbum);
-    connect(item, &QAction::triggered, this, [this, item] { newAlbum(item); });
+    return m_menus->albumMenu(excludedAlbumID, isMainMenu, parent);
 }
 
 QMenu *ISLibraryViewController::orderMenu(QWidget *parent)
 {
-    auto *menu = new QMenu(parent);
-    menu->setObjectName(u"orderMenu"_s);
-    const char *const keys[] = {"IDS_FILE_NAME", "IDS_FILE_DATE", "IDS_FILE_TYPE", "IDS_FILE_SIZE"};
-    // One of the four, marked as the menu bar's View > Sort By marks it.
-    auto *modes = new QActionGroup(menu);
-    for (int mode = 0; mode < 4; ++mode) {
-        QAction *item = menu->addAction(qtTrId(keys[mode]));
-        modes->addAction(item);
-        ISMenuActions::setMenuAction(item, ISMenuAction::OrderBy);
-        item->setData(mode);
-        item->setCheckable(true);
-        item->setChecked(mode == m_media.sortMode());
-        connect(item, &QAction::triggered, this, [this, item] { orderBy(item); });
-    }
-    return menu;
+    return m_menus->orderMenu(parent);
 }
 
 void ISLibraryViewController::menuNeedsUpdate(QMenu *menu)
@@ -1746,7 +1530,7 @@ void ISLibraryViewController::menuNeedsUpdate(QMenu *menu)
     albums->clear();
     const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
     const bool album = node && node->nodeType() == MMChildNode::Album;
-    fillAlbumMenu(albums, album ? node->representedObject() : QString(), true);
+    m_menus->fillAlbumMenu(albums, album ? node->representedObject() : QString(), true);
 }
 
 void ISLibraryViewController::popUpContextMenu(QMenu *menu, const QPoint &globalPos)
@@ -1805,7 +1589,7 @@ bool ISLibraryViewController::keyDownEvent(ISImageBrowserView *imageBrowser, QKe
     switch (event->key()) {
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
-        deleteMedia();
+        perform(ISMenuAction::Delete);
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -1846,6 +1630,7 @@ void ISLibraryViewController::outlineViewSelectionDidChange(ISLibraryOutlineView
         return;
     const int type = int(childNode->nodeType());
     const QString albumID = childNode->representedObject();
+    publishState();
     QTimer::singleShot(0, this, [this, type, albumID] { reload(type, albumID); });
 }
 

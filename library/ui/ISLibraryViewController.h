@@ -2,6 +2,7 @@
 
 #include "catalogue/ISError.h"
 #include "catalogue/ISMediaObject.h"
+#include "library/ISLibraryContext.h"
 #include "library/ISLibraryLoader.h"
 #include "library/ISMediaArrayController.h"
 #include "library/ui/ISImageBrowserViewDelegate.h"
@@ -34,6 +35,7 @@ class ISEmptyStateView;
 class ISImageBrowserView;
 class ISImportController;
 class ISImportPanel;
+class ISLibraryContextMenus;
 class ISLibraryInformationViewController;
 class ISLibraryViewController;
 class ISNewAlbumWindowController;
@@ -80,8 +82,12 @@ public:
 // window-modal and ends through its handler; endSheets() ends them all as cancelled. Every
 // running batch operation and password request is held until its callback and dropped after it.
 //
-// The library host owns it; the delegate and the command center are not owned (until one is
-// given, the view keeps a center of its own). Main thread only.
+// What it shows (the source, its loading, the selection) and what it runs (an import, batch work)
+// it writes to the library context, from which the commands' rules decide; its buttons, context
+// menus and keys use the command center's actions.
+//
+// The library host owns it; the delegate, the context and the command center are not owned
+// (until they are given, the view keeps its own, with the library's commands). Main thread only.
 class ISLibraryViewController : public QWidget,
                                 public ISViewController,
                                 public ISLibraryOutlineViewDelegate,
@@ -99,9 +105,13 @@ public:
 
     ISLibraryViewControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(ISLibraryViewControllerDelegate *delegate) { m_delegate = delegate; }
-    // Adds the library view's commands to the center, with this view as their handler.
+    // The center whose actions the buttons, context menus, keys and the empty library's Import
+    // button use; its rules read the context given below.
     void setCommandCenter(ISCommandCenter *commands);
     ISCommandCenter *commandCenter() const;
+    // Where the view tells what it shows and runs; null takes the view's own back.
+    void setContext(ISLibraryContext *context);
+    ISLibraryContext *context() const { return m_context; }
 
     ISMediaArrayController *mediaArrayController() { return &m_media; }
     ISLibraryLoader *loader() { return &m_loader; }
@@ -206,7 +216,8 @@ public:
     // A menu of the main window is about to open: the one holding the add-to-album item gets
     // the albums.
     void menuNeedsUpdate(QMenu *menu);
-    bool validateMenuItem(const QAction *item) const;
+    // The albums' items of the add-to-album menus may be chosen now.
+    bool canAddToAlbum() const;
 
     // The vault is locking: the open question, new album sheet, password request, export folder
     // panel, alert and context menu end as cancelled. Batch work already running goes on.
@@ -267,8 +278,6 @@ public:
     void popoverDidClose(ISPopover *popover) override;
 
 signals:
-    // The answers of validateMenuItem() may have changed (selection, source, loading).
-    void menuValidationChanged();
     // The source loaded after recall() shows as it was before the lock.
     void recalled();
 
@@ -289,21 +298,17 @@ private:
     // The empty grid's message: shown, once a source has loaded, while nothing is shown.
     void updateEmptyState();
     void updateCount();
-    void updateButtons();
+    // Tells the context what is shown, selected and running now.
+    void publishState();
+    void bindButtons();
     void updateSortItems();
     void zoomValue(int sliderValue);
     void animate();
 
-    void performCommand(ISMenuAction command, QAction *sender);
+    // The command's rule, as the command center has it now.
     bool canPerform(ISMenuAction command) const;
-    // The window's rules (the lock) and this view's.
-    bool isCommandEnabled(const QAction *item) const;
-    void addCommand(QMenu *menu, ISMenuAction command);
-    // Add to Favorites, or Remove when every selected photo is a favorite.
-    void addFavoriteCommand(QMenu *menu);
-    void addAlbumSubmenu(QMenu *menu, const QString &excludedAlbumID);
-    void addOrderSubmenu(QMenu *menu);
-    void fillAlbumMenu(QMenu *menu, const QString &excludedAlbumID, bool isMainMenu);
+    // Runs the command's action, under its rule.
+    void perform(ISMenuAction command);
     void popUpContextMenu(QMenu *menu, const QPoint &globalPos);
 
     // The question, window-modal on the window; `confirmed` runs only when the user confirms.
@@ -333,6 +338,10 @@ private:
     ISLibraryViewControllerDelegate *m_delegate = nullptr;
     QPointer<ISCommandCenter> m_commands;
     ISCommandCenter *m_ownCommands = nullptr;
+    QPointer<ISLibraryContext> m_context;
+    ISLibraryContext *m_ownContext = nullptr;
+    std::unique_ptr<ISLibraryContextMenus> m_menus;
+    QList<QMetaObject::Connection> m_buttonBindings;
     ISMediaArrayController m_media;
     ISLibraryLoader m_loader;
     // Dates of photos imported before they were read; stopped at lock.

@@ -107,7 +107,6 @@ void TestISEmptyStates::makeView()
     QVERIFY(m_library.show([this](ISLibraryViewController *view) {
         // The window's command, which the title bar's button also runs.
         ISCommandCenter *commands = view->commandCenter();
-        commands->addAction(ISMenuAction::Import, u"Import"_s);
         commands->setHandler(ISMenuAction::Import, [this](QAction *) { ++m_imports; });
     }));
     m_host = m_library.window.get();
@@ -302,12 +301,14 @@ void TestISEmptyStates::importButtonRunsTheImportCommand()
 
     // The command's enabling rules decide, as for the title bar's button.
     ISCommandCenter *commands = m_view->commandCenter();
-    commands->setValidator([](const QAction *action) {
-        return ISMenuActions::menuAction(action) != ISMenuAction::Import;
-    });
+    m_view->context()->setBusy(ISLibraryContext::Importing, true);
+    QVERIFY(!button->isEnabled());
+    // Even a click that gets through runs nothing: the rule is asked again.
+    button->setEnabled(true);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(m_imports, 1);
-    commands->setValidator({});
+    m_view->context()->setBusy(ISLibraryContext::Importing, false);
+    QVERIFY(button->isEnabled());
 
     // A center without the command offers no button that would do nothing.
     ISCommandCenter bare;

@@ -143,11 +143,12 @@ void TestISLibraryController::menuItems()
     QFETCH(bool, inPreview);
 
     Fixture fixture;
-    ISCommandCenter commands;
-    QAction *item = commands.addAction(command, u"item"_s);
-    QCOMPARE(fixture.host.validateMenuItem(item), inLibrary);
+    // The host's own action: its state is pushed as the context changes.
+    QAction *item = fixture.host.commandCenter()->action(command);
+    QVERIFY(item);
+    QCOMPARE(item->isEnabled(), inLibrary);
     fixture.openPreview({photo(u"A"_s)}, 0);
-    QCOMPARE(fixture.host.validateMenuItem(item), inPreview);
+    QCOMPARE(item->isEnabled(), inPreview);
 }
 
 // The albums section keeps its albums in the store's order: the main menu's sort items are
@@ -157,20 +158,21 @@ void TestISLibraryController::sortIsOffInTheAlbumsSection()
     ISVaultFixture vault;
     Fixture fixture;
     ISLibraryViewController *view = fixture.host.libraryViewController();
-    ISCommandCenter commands;
-    QAction *byDate = commands.addAction(ISMenuAction::OrderBy, u"date"_s, {}, 1);
-    QVERIFY(fixture.host.validateMenuItem(byDate));
+    QAction *byDate = fixture.host.commandCenter()->actions(ISMenuAction::OrderBy).value(1);
+    QVERIFY(byDate);
+    QCOMPARE(byDate->data().toInt(), 1);
+    QVERIFY(byDate->isEnabled());
 
     view->libraryOutlineView()->selectNode(ISLibraryLoader::AllAlbumsSource);
     QTRY_COMPARE(view->selectedSourceType(), int(ISLibraryLoader::AllAlbumsSource));
-    QVERIFY(!fixture.host.validateMenuItem(byDate));
+    QVERIFY(!byDate->isEnabled());
     const int before = view->mediaArrayController()->sortMode();
     fixture.host.orderBy(byDate);
     QCOMPARE(view->mediaArrayController()->sortMode(), before);
 
     view->libraryOutlineView()->selectNode(ISLibraryLoader::AllMediaSource);
     QTRY_COMPARE(view->selectedSourceType(), int(ISLibraryLoader::AllMediaSource));
-    QVERIFY(fixture.host.validateMenuItem(byDate));
+    QVERIFY(byDate->isEnabled());
     fixture.host.orderBy(byDate);
     QCOMPARE(view->mediaArrayController()->sortMode(), 1);
 }
@@ -184,18 +186,18 @@ void TestISLibraryController::selectAllTakesTheWholeGrid()
                  .isEmpty());
     Fixture fixture;
     ISLibraryViewController *view = fixture.host.libraryViewController();
-    ISCommandCenter commands;
-    QAction *selectAll = commands.addAction(ISMenuAction::SelectAll, u"all"_s);
+    QAction *selectAll = fixture.host.commandCenter()->action(ISMenuAction::SelectAll);
+    QVERIFY(selectAll);
     view->libraryOutlineView()->selectNode(ISLibraryLoader::AllMediaSource);
     QTRY_COMPARE(view->mediaArrayController()->count(), 3);
     QTRY_VERIFY(!view->isLoading());
-    QVERIFY(fixture.host.validateMenuItem(selectAll));
+    QVERIFY(selectAll->isEnabled());
     fixture.host.selectAll(selectAll);
     QCOMPARE(view->mediaArrayController()->selectedIdentifiers().size(), 3);
 
     // Nothing to select in the preview.
     fixture.openPreview({photo(u"A"_s)}, 0);
-    QVERIFY(!fixture.host.validateMenuItem(selectAll));
+    QVERIFY(!selectAll->isEnabled());
 }
 
 void TestISLibraryController::commandsReachThePreviewOnlyWhileItShows()

@@ -252,8 +252,8 @@ void TestISLibraryImport::oneImportAtATime()
     makeView();
     const QStringList sources = writeSources({u"a.jpg"_s});
     QVERIFY(!sources.isEmpty());
-    // The window adds the import command; the view answers for it.
-    QAction *importCommand = m_view->commandCenter()->addAction(ISMenuAction::Import, u"Import"_s);
+    // The import command, whose rule reads the import the view runs.
+    QAction *importCommand = m_view->commandCenter()->action(ISMenuAction::Import);
     QVERIFY(importCommand);
 
     // Looked at from inside the running import's modal loop, when its first batch is saved.
@@ -265,7 +265,7 @@ void TestISLibraryImport::oneImportAtATime()
         looked = m_view->isImporting();
         dropsTaken = m_view->supportDragDrop();
         secondStarted = m_view->import({QUrl::fromLocalFile(sources.first())}, false, QString());
-        commandEnabled = m_view->validateMenuItem(importCommand);
+        commandEnabled = importCommand->isEnabled();
         m_view->import(nullptr);
     });
     QVERIFY(m_view->import({QUrl::fromLocalFile(sources.first())}, false, QString()));
@@ -278,7 +278,7 @@ void TestISLibraryImport::oneImportAtATime()
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM ISPhotoFile"_s), u"4"_s);
     // Once it has ended, all of it is offered again.
     QVERIFY(m_view->supportDragDrop());
-    QVERIFY(m_view->validateMenuItem(importCommand));
+    QVERIFY(importCommand->isEnabled());
 }
 
 void TestISLibraryImport::newPhotosJoinAllPhotosInSortOrder()
@@ -629,7 +629,7 @@ void TestISLibraryImport::slideshowOfTheWholeGrid()
             return spy.running;
         });
     QAction *command = m_view->commandCenter()->action(ISMenuAction::PlaySlideshow);
-    QVERIFY(m_view->validateMenuItem(command));
+    QVERIFY(command && command->isEnabled());
     m_view->slideshow(command);
 
     QVERIFY(spy.source);

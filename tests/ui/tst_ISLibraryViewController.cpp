@@ -613,10 +613,10 @@ void TestISLibraryViewController::restoreKeepsFavoriteAndAlbums()
     // Nothing but these two may act on a deleted photo.
     select({0});
     ISCommandCenter *commands = m_view->commandCenter();
-    const auto enabled = [this](ISMenuAction command) {
-        QAction probe;
-        ISMenuActions::setMenuAction(&probe, command);
-        return m_view->validateMenuItem(&probe);
+    // Adding to an album is its albums' items, the menu item only opens them.
+    const auto enabled = [this, commands](ISMenuAction command) {
+        return command == ISMenuAction::AddToAlbum ? m_view->canAddToAlbum()
+                                                   : commands->action(command)->isEnabled();
     };
     for (const ISMenuAction command :
          {ISMenuAction::OpenMediaObject, ISMenuAction::AddToFavorite, ISMenuAction::AddToAlbum,
@@ -1140,7 +1140,7 @@ void TestISLibraryViewController::favoritesItemFollowsTheSelection()
         QCOMPARE(ISMenuActions::menuAction(item), offered == u"IDS_ADD_TO_FAVORITES"_s
                                                       ? ISMenuAction::AddToFavorite
                                                       : ISMenuAction::RemoveFromFavorite);
-        QCOMPARE(m_view->validateMenuItem(item), !selected.isEmpty());
+        QCOMPARE(item->isEnabled(), !selected.isEmpty());
     }
 }
 
@@ -1189,7 +1189,7 @@ void TestISLibraryViewController::favoriteMarkFollowsAddAndRemove()
         if (ISMenuActions::menuAction(candidate) == ISMenuAction::RemoveFromFavorite)
             remove = candidate;
     QVERIFY(remove);
-    QVERIFY(m_view->validateMenuItem(remove));
+    QVERIFY(remove->isEnabled());
     remove->trigger();
     if (asked) {
         QMessageBox *box = m_view->confirmation();
@@ -1405,9 +1405,9 @@ void TestISLibraryViewController::mainMenuAlbumItems()
     // The window's album menu: new album, a separator, and the add-to-album item.
     ISCommandCenter *commands = m_view->commandCenter();
     QMenu albumMenu(qtTrId("IDS_MENU_ALBUM"));
-    albumMenu.addAction(commands->addAction(ISMenuAction::NewAlbum, qtTrId("IDS_NEW_ALBUM")));
+    albumMenu.addAction(commands->action(ISMenuAction::NewAlbum));
     albumMenu.addSeparator();
-    QAction *addToAlbum = commands->addAction(ISMenuAction::AddToAlbum, qtTrId("IDS_ADD_TO_ALBUM"));
+    QAction *addToAlbum = commands->action(ISMenuAction::AddToAlbum);
     QMenu *albums = new QMenu(&albumMenu);
     addToAlbum->setMenu(albums);
     albumMenu.addAction(addToAlbum);
