@@ -234,6 +234,7 @@ void ISWindow::buildMenus()
     addMenuItem(fileMenu, qtTrId("IDS_ADD_PHOTOS"), ISMenuAction::Import,
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     addMenuItem(fileMenu, qtTrId("IDS_MENU_CHECK_VAULT"), ISMenuAction::CheckVault);
+    addMenuItem(fileMenu, qtTrId("IDS_MENU_BACK_UP_VAULT"), ISMenuAction::BackUpVault);
     fileMenu->addSeparator();
     addMenuItem(fileMenu, qtTrId("IDS_LOCK"), ISMenuAction::Lock,
                 QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -360,6 +361,7 @@ void ISWindow::installCommandHandlers()
     route(ISMenuAction::SelectAll, &ISLibraryController::selectAll);
     m_commands->setHandler(ISMenuAction::Lock, [this](QAction *) { lock(); });
     m_commands->setHandler(ISMenuAction::CheckVault, [this](QAction *) { checkVault(); });
+    m_commands->setHandler(ISMenuAction::BackUpVault, [this](QAction *) { backUpVault(); });
     m_commands->setHandler(ISMenuAction::MenuHelp, [this](QAction *) {
         GuideWindowController::openInBrowser(this, QUrl(ACURL::helpURL()));
     });
@@ -432,6 +434,7 @@ bool ISWindow::validateMenuItem(const QAction *item) const
     case ISMenuAction::Import:
     case ISMenuAction::Lock:
     case ISMenuAction::CheckVault:
+    case ISMenuAction::BackUpVault:
     case ISMenuAction::NewAlbum:
     case ISMenuAction::AddToAlbum:
     case ISMenuAction::OrderBy:
@@ -465,6 +468,10 @@ bool ISWindow::validateMenuItem(const QAction *item) const
     // One check at a time, and none while an import or batch operation writes the vault.
     if (action == ISMenuAction::CheckVault)
         return m_viewIndex == LibraryView && !m_vaultCheckController && !ISVaultActivity::isBusy();
+    // One backup at a time; it may run beside imports and batch operations.
+    if (action == ISMenuAction::BackUpVault)
+        return m_viewIndex == LibraryView && !m_vaultBackupController &&
+               !ISVaultActivity::isExclusive();
     return m_libraryController && m_libraryController->validateMenuItem(item);
 }
 
@@ -568,6 +575,8 @@ void ISWindow::lockScreen(bool animate)
         m_libraryController->endSheets();
     if (m_vaultCheckController)
         m_vaultCheckController->abandon();
+    if (m_vaultBackupController)
+        m_vaultBackupController->abandon();
     // The offer of opened files comes again after the next unlock.
     if (m_openFilesAlert) {
         m_openedFiles = std::exchange(m_offeredFiles, {}) + m_openedFiles;
@@ -891,6 +900,20 @@ void ISWindow::checkVault()
         alert->setWindowModality(Qt::WindowModal);
         alert->open();
     }
+    updateMenuItems();
+}
+
+void ISWindow::backUpVault()
+{
+    if (m_isWindowLocked || m_viewIndex != LibraryView || m_vaultBackupController)
+        return;
+    auto *controller = new ISVaultBackupController(this);
+    m_vaultBackupController = controller;
+    connect(controller, &ISVaultBackupController::finished, this, [this] {
+        m_vaultBackupController = nullptr;
+        updateMenuItems();
+    });
+    controller->begin();
     updateMenuItems();
 }
 
