@@ -226,6 +226,7 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
     }
 
     int errorNumber = 0;
+    ISPrivateFiles::Status status;
     for (const QString &path :
          {folder, folder + u'/' + kPayloadFolder, folder + u'/' + kThumbnailFolder}) {
         if (!ISPrivateFiles::makeFolders(path, &errorNumber))
@@ -244,6 +245,16 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
     m_previous = {};
     qint64 manifestSize = 0;
     const QString manifestPath = folder + u'/' + manifestName();
+    QString manifestError;
+    // An empty manifest marks the folder as a backup's from the start, so that one cut off before
+    // its end is taken up again rather than refused as a folder of other files.
+    if (!ISPrivateFiles::statNoFollow(manifestPath, &status, &errorNumber) ||
+        (!status.exists && !ISPrivateFiles::writeAtomically(
+                               manifestPath, ISBackupManifest().serialized(), &manifestError)))
+        return refuse(
+            manifestError.isEmpty()
+                ? ISPrivateFiles::writeError(manifestPath, ISPrivateFiles::errorText(errorNumber))
+                : manifestError);
     if (isRegularFile(manifestPath, &manifestSize) && manifestSize <= kMaxManifestSize) {
         QFile file(manifestPath);
         QByteArray text;

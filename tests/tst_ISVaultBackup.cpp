@@ -405,6 +405,11 @@ void TestISVaultBackup::refusals()
         QVERIFY(!QFileInfo::exists(folder + u'/' + storeName()));
         QVERIFY(
             !QFileInfo::exists(folder + u'/' + QString::fromUtf16(ISVaultBackup::kSnapshotName)));
+        // Once sealed, the same folder takes the backup.
+        QVERIFY(ISStoreTest::exec(m_vault->storeFilePath(),
+                                  u"UPDATE ISPhotoFile SET fileFormat = 2"_s));
+        QCOMPARE(backUp(folder).outcome, Outcome::Done);
+        QCOMPARE(openablePhotos(folder), 1);
     }
     if (kind == u"vault"_s || kind == u"inside"_s)
         QCOMPARE(QDir(QFileInfo(folder).absolutePath())
