@@ -5,6 +5,7 @@
 #include "app/ISPreferenceController.h"
 #include "app/ISRecoveryKeyCommand.h"
 #include "app/ISSingleInstance.h"
+#include "app/ISVaultBackupCommand.h"
 #include "app/ISVaultCheckCommand.h"
 #include "app/ISWindow.h"
 #include "platform/ISApplicationInfo.h"
@@ -29,6 +30,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kCheckVaultOption = u"check-vault"_s;
+const QString kBackupOption = u"backup"_s;
 const QString kPlatformOption = u"platform"_s;
 const QString kCreateRecoveryKeyOption = u"create-recovery-key"_s;
 const QString kRecoverOption = u"recover"_s;
@@ -46,6 +48,8 @@ void addOptions(QCommandLineParser &parser, bool withTexts)
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(kCheckVaultOption,
                                         withTexts ? qtTrId("IDS_CLI_CHECK_VAULT") : QString()));
+    parser.addOption(QCommandLineOption(
+        kBackupOption, withTexts ? qtTrId("IDS_CLI_BACKUP") : QString(), u"folder"_s));
     parser.addOption(QCommandLineOption(
         kCreateRecoveryKeyOption, withTexts ? qtTrId("IDS_CLI_CREATE_RECOVERY_KEY") : QString()));
     parser.addOption(
@@ -73,9 +77,9 @@ void addOptions(QCommandLineParser &parser, bool withTexts)
 // Whether the command line asks for something that needs no window.
 bool wantsTerminal(const QCommandLineParser &parser)
 {
-    return parser.isSet(kCheckVaultOption) || parser.isSet(kCreateRecoveryKeyOption) ||
-           parser.isSet(kRecoverOption) || parser.isSet(u"help"_s) || parser.isSet(u"version"_s) ||
-           parser.isSet(u"help-all"_s);
+    return parser.isSet(kCheckVaultOption) || parser.isSet(kBackupOption) ||
+           parser.isSet(kCreateRecoveryKeyOption) || parser.isSet(kRecoverOption) ||
+           parser.isSet(u"help"_s) || parser.isSet(u"version"_s) || parser.isSet(u"help-all"_s);
 }
 
 // Whether a window can open: a display server to reach, or a platform chosen outright.
@@ -123,7 +127,7 @@ int runInTerminal(int argc, char *argv[])
     addOptions(parser, true);
     // A wrong command line for the check is "could not check", not "problems found".
     const bool parsed = parser.parse(QCoreApplication::arguments());
-    const bool command = parser.isSet(kCheckVaultOption) ||
+    const bool command = parser.isSet(kCheckVaultOption) || parser.isSet(kBackupOption) ||
                          parser.isSet(kCreateRecoveryKeyOption) || parser.isSet(kRecoverOption);
     if (!parsed) {
         ISTerminal::writeError(parser.errorText() + u'\n');
@@ -146,7 +150,15 @@ int runInTerminal(int argc, char *argv[])
         return ISRecoveryKeyCommand::create();
     if (parser.isSet(kRecoverOption))
         return ISRecoveryKeyCommand::recover();
-    return ISVaultCheckCommand::run(application);
+    if (parser.isSet(kBackupOption))
+        return ISVaultBackupCommand::run(parser.value(kBackupOption));
+    // A vault folder named after the option: a backup or a copy.
+    const QStringList folders = parser.positionalArguments();
+    if (folders.size() > 1) {
+        ISTerminal::writeError(qtTrId("IDS_CLI_ONE_FOLDER") + u'\n');
+        return ISVaultCheckCommand::NotChecked;
+    }
+    return ISVaultCheckCommand::run(application, folders.value(0));
 }
 
 } // namespace

@@ -7,15 +7,19 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "operations/ISVaultCheck.h"
 #include "platform/ISPrivateFiles.h"
+#include "platform/ISPropertyList.h"
 #include "platform/ISTerminal.h"
+#include "vault/ISMediaKey.h"
 #include "vault/ISSecretBytes.h"
 #include "vault/ISUserManager.h"
+#include "vault/ISVaultFolders.h"
 #include "vault/ISVaultKeyFile.h"
 #include "vault/ISWrappedKey.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -28,10 +32,9 @@ int notChecked(const QString &why)
     return ISVaultCheckCommand::NotChecked;
 }
 
-// The password, read and checked as the lock screen does (or, when the key file is missing or
-// damaged, as the application opens such a vault: with "vault.key"), writing nothing; every copy
-// of it is wiped before this returns.
-int unlock(bool orphaned)
+} // namespace
+
+int ISVaultCheckCommand::unlock(bool orphaned)
 {
     QByteArray line;
     const bool read = ISTerminal::readSecretLine(qtTrId("IDS_CLI_PASSWORD_PROMPT"), &line);
@@ -64,6 +67,40 @@ int unlock(bool orphaned)
         return notChecked(qtTrId("IDS_CLI_WRONG_PASSWORD"));
     return ISVaultCheckCommand::Sound;
 }
+
+// The password of a vault folder of its own (a backup, a copy), checked against its "vault.key"
+// and its vault key installed; writes nothing.
+int ISVaultCheckCommand::unlockFolder(const QString &vaultFolder)
+{
+    const QString keyPath = QDir(vaultFolder).filePath(ISVaultKeyFile::fileName());
+    QFile file(keyPath);
+    QByteArray bytes;
+    QString reason;
+    int errorNumber = 0;
+    std::optional<ISWrappedKey> record;
+    if (ISPrivateFiles::openRegularForReading(file, nullptr, &reason) &&
+        ISPrivateFiles::readAll(file, &bytes, &errorNumber))
+        if (const std::optional<QVariantMap> dictionary = ISPropertyList::parse(bytes))
+            record = ISWrappedKey::fromDictionary(*dictionary, &reason);
+    if (!record)
+        return notChecked(qtTrId("IDS_CLI_NO_VAULT_KEY").arg(QDir::toNativeSeparators(keyPath)));
+    QByteArray line;
+    const bool read = ISTerminal::readSecretLine(qtTrId("IDS_CLI_PASSWORD_PROMPT"), &line);
+    if (!read || line.isEmpty()) {
+        ISSecretBytes::wipe(line);
+        return notChecked(qtTrId("IDS_CLI_NO_PASSWORD"));
+    }
+    const std::optional<ISWrappedKey::Keys> keys = record->open(line);
+    ISSecretBytes::wipe(line);
+    if (!keys)
+        return notChecked(qtTrId("IDS_CLI_WRONG_PASSWORD"));
+    ISMediaKey::setVaultKeyRequired(true);
+    if (!ISMediaKey::install(keys->vaultKey))
+        return notChecked(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    return Sound;
+}
+
+namespace {
 
 // What the two copies of the vault key say, as findings: the unlock that would mend them is
 // the application's.
@@ -109,28 +146,37 @@ int printed(const ISVaultCheckReport &report)
 
 } // namespace
 
-int ISVaultCheckCommand::run(QCoreApplication &application)
+int ISVaultCheckCommand::run(QCoreApplication &application, const QString &folder)
 {
     (void)application;
+    const QString ownVault = QDir::cleanPath(ISVaultFolders::vaultFolder());
+    const QString given =
+        folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // Another vault folder (a backup, a copy) opens with its own "vault.key".
+    const bool elsewhere = !given.isEmpty() && QFileInfo(given).canonicalFilePath() !=
+                                                   QFileInfo(ownVault).canonicalFilePath();
     // As the application finds a vault: by its key file, or by "vault.key" when the key file is
     // missing or damaged.
-    const bool registered = ISUserManager::isRegisted();
+    const bool registered = !elsewhere && ISUserManager::isRegisted();
     // Loading the key file makes its folder: not where there is no vault at all.
-    const bool orphaned = !registered && ISVaultKeyFile::exists() &&
+    const bool orphaned = !elsewhere && !registered && ISVaultKeyFile::exists() &&
                           ISUserManager::sharedISUserManager().hasOrphanedVault();
-    if (!registered && !orphaned)
+    if (!elsewhere && !registered && !orphaned)
         return notChecked(qtTrId("IDS_CLI_NO_VAULT"));
-    const QString vaultFolder = ISVaultFolders::vaultFolder();
+    const QString vaultFolder = elsewhere ? given : ownVault;
     const QString storePath =
         QDir(vaultFolder)
             .filePath(QString::fromUtf16(ISPersistentStoreCoordinator::kStoreFileName));
     ISPrivateFiles::Status status;
     if (!ISPrivateFiles::statNoFollow(storePath, &status, nullptr) || !status.exists)
-        return notChecked(qtTrId("IDS_CLI_NO_VAULT"));
+        return notChecked(
+            elsewhere
+                ? qtTrId("IDS_CLI_NO_VAULT_IN_FOLDER").arg(QDir::toNativeSeparators(vaultFolder))
+                : qtTrId("IDS_CLI_NO_VAULT"));
 
     // No running Hollowfern may write the vault while it is read.
     ISSingleInstance instance(ISSingleInstance::runtimeFolder());
-    switch (instance.acquire()) {
+    switch (elsewhere ? ISSingleInstance::Result::Primary : instance.acquire()) {
     case ISSingleInstance::Result::Primary:
         break;
     case ISSingleInstance::Result::AnotherRunning:
@@ -139,9 +185,14 @@ int ISVaultCheckCommand::run(QCoreApplication &application)
         return notChecked(qtTrId("IDS_SINGLE_INSTANCE_FAILED").arg(instance.lockFilePath()));
     }
 
-    if (const int unlocked = unlock(orphaned); unlocked != Sound)
+    if (elsewhere) {
+        if (const int unlocked = unlockFolder(vaultFolder); unlocked != Sound)
+            return unlocked;
+    } else if (const int unlocked = unlock(orphaned); unlocked != Sound) {
         return unlocked;
-    const QList<ISVaultCheckFinding> keyProblems = keyFindings(orphaned);
+    }
+    const QList<ISVaultCheckFinding> keyProblems =
+        elsewhere ? QList<ISVaultCheckFinding>() : keyFindings(orphaned);
 
     // The catalogue as it is: unlike a start of the application, no import journal is dealt
     // with, so the check changes nothing.

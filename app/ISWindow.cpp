@@ -279,6 +279,14 @@ QList<ISCommandCenter::Command> ISWindow::commandTable()
                    !context->isBusy(ISLibraryContext::Moving) && !ISVaultActivity::isBusy();
         },
         [this](QAction *) { checkVault(); }));
+    // One backup at a time; it may run beside imports and batch operations.
+    rows.append(row(
+        ISMenuAction::BackUpVault, qtTrId("IDS_MENU_BACK_UP_VAULT"), {},
+        [context] {
+            return !context->isLocked() && context->isLibraryShown() &&
+                   !context->isBusy(ISLibraryContext::BackingUp) && !ISVaultActivity::isExclusive();
+        },
+        [this](QAction *) { backUpVault(); }));
     rows.append(row(ISMenuAction::Lock, qtTrId("IDS_LOCK"), {QKeySequence(Qt::CTRL | Qt::Key_L)},
                     unlocked, [this](QAction *) { lock(); }));
     rows.append(row(ISMenuAction::Hide, qtTrId("IDS_MENU_HIDE").arg(name),
@@ -353,6 +361,7 @@ void ISWindow::buildMenus()
     fileMenu->setObjectName(u"fileMenu"_s);
     addMenuItem(fileMenu, ISMenuAction::Import);
     addMenuItem(fileMenu, ISMenuAction::CheckVault);
+    addMenuItem(fileMenu, ISMenuAction::BackUpVault);
     fileMenu->addSeparator();
     addMenuItem(fileMenu, ISMenuAction::Lock);
     fileMenu->addSeparator();
@@ -540,6 +549,8 @@ void ISWindow::lockScreen(bool animate)
         m_libraryController->endSheets();
     if (m_vaultCheckController)
         m_vaultCheckController->abandon();
+    if (m_vaultBackupController)
+        m_vaultBackupController->abandon();
     // The offer of opened files comes again after the next unlock.
     if (m_openFilesAlert) {
         m_openedFiles = std::exchange(m_offeredFiles, {}) + m_openedFiles;
@@ -867,6 +878,20 @@ void ISWindow::checkVault()
         alert->open();
     }
     updateMenuItems();
+}
+
+void ISWindow::backUpVault()
+{
+    if (m_isWindowLocked || m_viewIndex != LibraryView || m_vaultBackupController)
+        return;
+    auto *controller = new ISVaultBackupController(this);
+    m_vaultBackupController = controller;
+    m_context->setBusy(ISLibraryContext::BackingUp, true);
+    connect(controller, &ISVaultBackupController::finished, this, [this] {
+        m_vaultBackupController = nullptr;
+        m_context->setBusy(ISLibraryContext::BackingUp, false);
+    });
+    controller->begin();
 }
 
 bool ISWindow::acceptsDrops() const

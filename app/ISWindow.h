@@ -2,6 +2,7 @@
 
 #include "app/GuideWindowController.h"
 #include "library/ui/ISLibraryController.h"
+#include "operations/ui/ISVaultBackupController.h"
 #include "operations/ui/ISVaultCheckController.h"
 #include "platform/ISCommandCenter.h"
 #include "platform/ISMenuAction.h"
@@ -160,6 +161,7 @@ public:
     ISLibraryController *libraryController() const { return m_libraryController; }
     // The Check Vault command's sheets and report while they show; null otherwise.
     ISVaultCheckController *vaultCheckController() const { return m_vaultCheckController; }
+    ISVaultBackupController *vaultBackupController() const { return m_vaultBackupController; }
     GuideWindowController *guideWindowController() const { return m_guideWindowController; }
 
     // The frame of a first start: about 1100 by 720, at most the available area, centred on it.
@@ -204,6 +206,7 @@ private:
     bool hasAttachedSheet() const;
     // The Check Vault command: the check under its progress sheet, then its report.
     void checkVault();
+    void backUpVault();
     // Offers the opened files when the library can take them now, else tries again later.
     void offerOpenedFiles();
     void importOpenedFiles(const QStringList &paths);
@@ -231,6 +234,7 @@ private:
     QList<ISCommandCenter::Command> m_table; // rows not yet made into actions
     QPointer<ISShortcutsDialog> m_shortcutsDialog;
     QPointer<ISVaultCheckController> m_vaultCheckController;
+    QPointer<ISVaultBackupController> m_vaultBackupController;
     QMenu *m_albumMenu = nullptr;
     QStringList m_openedFiles;  // waiting for an offer
     QStringList m_offeredFiles; // those of the offer that shows

@@ -22,6 +22,7 @@ public:
         Checking = 0x4,
         Moving = 0x8,
         Upgrading = 0x10, // older photos being sealed
+        BackingUp = 0x20,
     };
     Q_DECLARE_FLAGS(Activities, Activity)
 

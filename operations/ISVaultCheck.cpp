@@ -12,6 +12,7 @@
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISThumbnailService.h"
 #include "platform/ISTypeDatabase.h"
+#include "vault/ISFileReference.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISUserManager.h"
 
@@ -436,10 +437,15 @@ ISVaultCheckReport ISVaultCheck::check(const Folders &folders, const Worker &wor
     ISError readError;
     const bool read =
         context->enumerate<ISPhotoFile>(
-            [&photos](const ISPhotoFile &record) {
-                photos.append({record.fileID(), record.filePath(), record.fileThumbnail(),
-                               record.fileDisplayName(), record.fileUTI(), record.fileSize(),
-                               record.fileFormat(), record.fileThumbnailFormat()});
+            [&photos, &folders](const ISPhotoFile &record) {
+                // Under the folders checked, which need not be the open vault's.
+                photos.append(
+                    {record.fileID(),
+                     ISFileReference::resolved(record.storedFilePath(), folders.payloadFolder),
+                     ISFileReference::resolved(record.storedFileThumbnail(),
+                                               folders.thumbnailFolder),
+                     record.fileDisplayName(), record.fileUTI(), record.fileSize(),
+                     record.fileFormat(), record.fileThumbnailFormat()});
                 return true;
             },
             {}, &readError) &&

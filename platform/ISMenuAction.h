@@ -38,6 +38,7 @@ enum class ISMenuAction
     // Window commands.
     Lock,
     CheckVault,
+    BackUpVault,
     MenuHelp,
     MenuFAQ,
     MenuCCS,

@@ -22,6 +22,7 @@ constexpr auto kIncludeSubfolders = "IS_INCLUDESUBFOLDERS"_L1;
 constexpr auto kAlbumForEachFolder = "IS_ALBUM_FOR_EACH_FOLDER"_L1;
 constexpr auto kKeepDeletedPhotos = "IS_KEEP_DELETED_PHOTOS"_L1;
 constexpr auto kThumbnailLevel = "IS_THUMBNAIL_LEVEL"_L1;
+constexpr auto kLastBackupFolder = "IS_LAST_BACKUP_FOLDER"_L1;
 constexpr auto kRemoveFromFavoritesWarning = "IS_REMOVE_FROM_FAVORITES_WARNING"_L1;
 constexpr auto kRemoveFromAlbumWarning = "IS_REMOVE_FROM_ALBUM_WARNING"_L1;
 constexpr auto kRemoveAlbumWarning = "IS_REMOVE_ALBUM_WARNING"_L1;
@@ -177,6 +178,16 @@ bool ISUserSetting::isIncludeSubfolders()
 void ISUserSetting::setIncludeSubfolders(bool include)
 {
     store(kIncludeSubfolders, include);
+}
+
+QString ISUserSetting::lastBackupFolder()
+{
+    return load(kLastBackupFolder).toString();
+}
+
+void ISUserSetting::setLastBackupFolder(const QString &folder)
+{
+    store(kLastBackupFolder, folder);
 }
 
 bool ISUserSetting::isAlbumForEachFolder()

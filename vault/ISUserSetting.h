@@ -52,6 +52,10 @@ public:
     static bool keepDeletedPhotos();
     static void setKeepDeletedPhotos(bool keep);
 
+    // The folder the last backup went to; empty when there was none.
+    static QString lastBackupFolder();
+    static void setLastBackupFolder(const QString &folder);
+
     // Zoom of the thumbnail grid; read back through single precision.
     static double thumbnailLevel();
     static void setThumbnailLevel(double level);

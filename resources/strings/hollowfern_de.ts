@@ -293,6 +293,14 @@
         <source>Check Vault…</source>
         <translation>Tresor prüfen …</translation>
     </message>
+    <message id="IDS_MENU_BACK_UP_VAULT">
+        <source>Back Up Vault…</source>
+        <translation>Tresor sichern …</translation>
+    </message>
+    <message id="IDS_BACKUP_PANEL_TITLE">
+        <source>Choose a Folder for the Backup</source>
+        <translation>Ordner für die Sicherung wählen</translation>
+    </message>
     <message id="IDS_CHECK_PROGRESS">
         <source>Checking the vault…</source>
         <translation>Der Tresor wird geprüft …</translation>
@@ -503,6 +511,22 @@
     <message id="IDS_CLI_CHECK_VAULT">
         <source>Check the vault's photos, thumbnails and catalogue, print a report and exit: 0 when the vault is sound, 1 when problems were found, 2 when it could not be checked.</source>
         <translation>Prüft die Fotos, Miniaturen und den Katalog des Tresors, gibt einen Bericht aus und endet: mit 0, wenn der Tresor in Ordnung ist, mit 1, wenn Probleme gefunden wurden, mit 2, wenn er nicht geprüft werden konnte.</translation>
+    </message>
+    <message id="IDS_CLI_BACKUP">
+        <source>Back the vault up into the folder (an empty one or an earlier backup), verify the backup and exit: 0 when it is done, 1 when it is done with problems, 2 when the vault could not be backed up.</source>
+        <translation>Sichert den Tresor in den Ordner (einen leeren oder eine frühere Sicherung), prüft die Sicherung und endet: mit 0, wenn sie fertig ist, mit 1, wenn sie mit Problemen fertig ist, mit 2, wenn der Tresor nicht gesichert werden konnte.</translation>
+    </message>
+    <message id="IDS_CLI_NO_VAULT_IN_FOLDER">
+        <source>There is no vault in “%1”.</source>
+        <translation>In „%1“ ist kein Tresor.</translation>
+    </message>
+    <message id="IDS_CLI_NO_VAULT_KEY">
+        <source>“%1” is missing or is not a vault key: this folder cannot be opened with a password.</source>
+        <translation>„%1“ fehlt oder ist kein Tresorschlüssel: Dieser Ordner lässt sich nicht mit einem Passwort öffnen.</translation>
+    </message>
+    <message id="IDS_CLI_ONE_FOLDER">
+        <source>Name one vault folder to check.</source>
+        <translation>Nennen Sie einen Tresorordner zum Prüfen.</translation>
     </message>
     <message id="IDS_CLI_FILES">
         <source>Photos to import once the vault is unlocked.</source>
@@ -1381,6 +1405,103 @@
     <message id="IDS_VAULT_MOVE_BUSY">
         <source>Your vault cannot move while photos are being imported, processed or shown in a slideshow. Try again when they are done.</source>
         <translation>Ihr Tresor kann nicht verschoben werden, während Fotos importiert, bearbeitet oder in einer Diashow gezeigt werden. Versuchen Sie es erneut, wenn dies beendet ist.</translation>
+    </message>
+    <message id="IDS_BACKUP_BUSY">
+        <source>A backup is running already.</source>
+        <translation>Es läuft bereits eine Sicherung.</translation>
+    </message>
+    <message id="IDS_BACKUP_VAULT_BUSY">
+        <source>The vault cannot be backed up while it is being moved or checked. Try again when that is done.</source>
+        <translation>Der Tresor kann nicht gesichert werden, während er verschoben oder geprüft wird. Versuchen Sie es erneut, wenn dies beendet ist.</translation>
+    </message>
+    <message id="IDS_BACKUP_LOCKED">
+        <source>Unlock the vault to back it up.</source>
+        <translation>Entsperren Sie den Tresor, um ihn zu sichern.</translation>
+    </message>
+    <message id="IDS_BACKUP_NO_CATALOGUE">
+        <source>No catalogue is open to back up.</source>
+        <translation>Es ist kein Katalog zum Sichern geöffnet.</translation>
+    </message>
+    <message id="IDS_BACKUP_SAVE_FAILED">
+        <source>The catalogue could not be saved before the backup: %1</source>
+        <translation>Der Katalog konnte vor der Sicherung nicht gespeichert werden: %1</translation>
+    </message>
+    <message id="IDS_BACKUP_NOT_A_FOLDER">
+        <source>“%1” is not a folder.</source>
+        <translation>„%1“ ist kein Ordner.</translation>
+    </message>
+    <message id="IDS_BACKUP_INSIDE_VAULT">
+        <source>A backup cannot be kept in the vault folder, nor in a folder that holds the vault.</source>
+        <translation>Eine Sicherung kann weder im Tresorordner noch in einem Ordner liegen, der den Tresor enthält.</translation>
+    </message>
+    <message id="IDS_BACKUP_FOLDER_NOT_EMPTY">
+        <source>“%1” holds other files and no backup. Choose an empty folder or an earlier backup.</source>
+        <translation>„%1“ enthält andere Dateien und keine Sicherung. Wählen Sie einen leeren Ordner oder eine frühere Sicherung.</translation>
+    </message>
+    <message id="IDS_BACKUP_CATALOGUE_IN_USE">
+        <source>The backup in “%1” is open in another program. Close it there first.</source>
+        <translation>Die Sicherung in „%1“ ist in einem anderen Programm geöffnet. Schließen Sie sie dort zuerst.</translation>
+    </message>
+    <message id="IDS_BACKUP_CATALOGUE_FAILED">
+        <source>The catalogue could not be backed up: %1</source>
+        <translation>Der Katalog konnte nicht gesichert werden: %1</translation>
+    </message>
+    <message id="IDS_BACKUP_OLDER_FILES" numerus="yes">
+        <source>%n photo(s) of the vault are still being upgraded to sealed files. Back up once the upgrade is done.</source>
+        <translation>
+            <numerusform>%n Foto des Tresors wird noch in eine versiegelte Datei umgewandelt. Sichern Sie, sobald das abgeschlossen ist.</numerusform>
+            <numerusform>%n Fotos des Tresors werden noch in versiegelte Dateien umgewandelt. Sichern Sie, sobald das abgeschlossen ist.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_BACKUP_SOURCE_MISSING">
+        <source>“%1” is missing from the vault and was not backed up.</source>
+        <translation>„%1“ fehlt im Tresor und wurde nicht gesichert.</translation>
+    </message>
+    <message id="IDS_BACKUP_SOURCE_UNREADABLE">
+        <source>“%1” could not be read from the vault: %2</source>
+        <translation>„%1“ konnte nicht aus dem Tresor gelesen werden: %2</translation>
+    </message>
+    <message id="IDS_BACKUP_VERIFY_FAILED">
+        <source>“%1” in the backup: %2</source>
+        <translation>„%1“ in der Sicherung: %2</translation>
+    </message>
+    <message id="IDS_BACKUP_KEY_DAMAGED">
+        <source>is not the whole key record that was copied</source>
+        <translation>ist nicht der vollständige Schlüsseleintrag, der kopiert wurde</translation>
+    </message>
+    <message id="IDS_BACKUP_REMOVE_FAILED">
+        <source>“%1” could not be removed from the backup: %2</source>
+        <translation>„%1“ konnte nicht aus der Sicherung entfernt werden: %2</translation>
+    </message>
+    <message id="IDS_BACKUP_TITLE">
+        <source>Backing Up the Vault</source>
+        <translation>Tresor wird gesichert</translation>
+    </message>
+    <message id="IDS_BACKUP_PROGRESS" numerus="yes">
+        <source>%L1 of %Ln file(s)</source>
+        <translation>
+            <numerusform>%L1 von %Ln Datei</numerusform>
+            <numerusform>%L1 von %Ln Dateien</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_BACKUP_DONE" numerus="yes">
+        <source>The backup holds %Ln photo(s): %L1 files copied, %L2 unchanged, %L3 removed.</source>
+        <translation>
+            <numerusform>Die Sicherung enthält %Ln Foto: %L1 Dateien kopiert, %L2 unverändert, %L3 entfernt.</numerusform>
+            <numerusform>Die Sicherung enthält %Ln Fotos: %L1 Dateien kopiert, %L2 unverändert, %L3 entfernt.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_BACKUP_DONE_WITH_PROBLEMS">
+        <source>The backup is in place, but not all of it is sound:</source>
+        <translation>Die Sicherung ist angelegt, aber nicht alles daran ist in Ordnung:</translation>
+    </message>
+    <message id="IDS_BACKUP_FAILED">
+        <source>The vault could not be backed up; the earlier backup is unchanged. %1</source>
+        <translation>Der Tresor konnte nicht gesichert werden; die frühere Sicherung ist unverändert. %1</translation>
+    </message>
+    <message id="IDS_BACKUP_STOPPED">
+        <source>The backup was stopped; the earlier backup is unchanged.</source>
+        <translation>Die Sicherung wurde angehalten; die frühere Sicherung ist unverändert.</translation>
     </message>
     <message id="IDS_VAULT_MOVE_SAME_FOLDER">
         <source>Your vault is already in this folder.</source>

@@ -389,6 +389,14 @@
         <source>Check Vault…</source>
         <translation>Check Vault…</translation>
     </message>
+    <message id="IDS_MENU_BACK_UP_VAULT">
+        <source>Back Up Vault…</source>
+        <translation>Back Up Vault…</translation>
+    </message>
+    <message id="IDS_BACKUP_PANEL_TITLE">
+        <source>Choose a Folder for the Backup</source>
+        <translation>Choose a Folder for the Backup</translation>
+    </message>
     <message id="IDS_CHECK_PROGRESS">
         <source>Checking the vault…</source>
         <translation>Checking the vault…</translation>
@@ -599,6 +607,22 @@
     <message id="IDS_CLI_CHECK_VAULT">
         <source>Check the vault's photos, thumbnails and catalogue, print a report and exit: 0 when the vault is sound, 1 when problems were found, 2 when it could not be checked.</source>
         <translation>Check the vault's photos, thumbnails and catalogue, print a report and exit: 0 when the vault is sound, 1 when problems were found, 2 when it could not be checked.</translation>
+    </message>
+    <message id="IDS_CLI_BACKUP">
+        <source>Back the vault up into the folder (an empty one or an earlier backup), verify the backup and exit: 0 when it is done, 1 when it is done with problems, 2 when the vault could not be backed up.</source>
+        <translation>Back the vault up into the folder (an empty one or an earlier backup), verify the backup and exit: 0 when it is done, 1 when it is done with problems, 2 when the vault could not be backed up.</translation>
+    </message>
+    <message id="IDS_CLI_NO_VAULT_IN_FOLDER">
+        <source>There is no vault in “%1”.</source>
+        <translation>There is no vault in “%1”.</translation>
+    </message>
+    <message id="IDS_CLI_NO_VAULT_KEY">
+        <source>“%1” is missing or is not a vault key: this folder cannot be opened with a password.</source>
+        <translation>“%1” is missing or is not a vault key: this folder cannot be opened with a password.</translation>
+    </message>
+    <message id="IDS_CLI_ONE_FOLDER">
+        <source>Name one vault folder to check.</source>
+        <translation>Name one vault folder to check.</translation>
     </message>
     <message id="IDS_CLI_FILES">
         <source>Photos to import once the vault is unlocked.</source>
@@ -1413,6 +1437,103 @@
     <message id="IDS_VAULT_MOVE_BUSY">
         <source>Your vault cannot move while photos are being imported, processed or shown in a slideshow. Try again when they are done.</source>
         <translation>Your vault cannot move while photos are being imported, processed or shown in a slideshow. Try again when they are done.</translation>
+    </message>
+    <message id="IDS_BACKUP_BUSY">
+        <source>A backup is running already.</source>
+        <translation>A backup is running already.</translation>
+    </message>
+    <message id="IDS_BACKUP_VAULT_BUSY">
+        <source>The vault cannot be backed up while it is being moved or checked. Try again when that is done.</source>
+        <translation>The vault cannot be backed up while it is being moved or checked. Try again when that is done.</translation>
+    </message>
+    <message id="IDS_BACKUP_LOCKED">
+        <source>Unlock the vault to back it up.</source>
+        <translation>Unlock the vault to back it up.</translation>
+    </message>
+    <message id="IDS_BACKUP_NO_CATALOGUE">
+        <source>No catalogue is open to back up.</source>
+        <translation>No catalogue is open to back up.</translation>
+    </message>
+    <message id="IDS_BACKUP_SAVE_FAILED">
+        <source>The catalogue could not be saved before the backup: %1</source>
+        <translation>The catalogue could not be saved before the backup: %1</translation>
+    </message>
+    <message id="IDS_BACKUP_NOT_A_FOLDER">
+        <source>“%1” is not a folder.</source>
+        <translation>“%1” is not a folder.</translation>
+    </message>
+    <message id="IDS_BACKUP_INSIDE_VAULT">
+        <source>A backup cannot be kept in the vault folder, nor in a folder that holds the vault.</source>
+        <translation>A backup cannot be kept in the vault folder, nor in a folder that holds the vault.</translation>
+    </message>
+    <message id="IDS_BACKUP_FOLDER_NOT_EMPTY">
+        <source>“%1” holds other files and no backup. Choose an empty folder or an earlier backup.</source>
+        <translation>“%1” holds other files and no backup. Choose an empty folder or an earlier backup.</translation>
+    </message>
+    <message id="IDS_BACKUP_CATALOGUE_IN_USE">
+        <source>The backup in “%1” is open in another program. Close it there first.</source>
+        <translation>The backup in “%1” is open in another program. Close it there first.</translation>
+    </message>
+    <message id="IDS_BACKUP_CATALOGUE_FAILED">
+        <source>The catalogue could not be backed up: %1</source>
+        <translation>The catalogue could not be backed up: %1</translation>
+    </message>
+    <message id="IDS_BACKUP_OLDER_FILES" numerus="yes">
+        <source>%n photo(s) of the vault are still being upgraded to sealed files. Back up once the upgrade is done.</source>
+        <translation>
+            <numerusform>%n photo of the vault is still being upgraded to a sealed file. Back up once the upgrade is done.</numerusform>
+            <numerusform>%n photos of the vault are still being upgraded to sealed files. Back up once the upgrade is done.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_BACKUP_SOURCE_MISSING">
+        <source>“%1” is missing from the vault and was not backed up.</source>
+        <translation>“%1” is missing from the vault and was not backed up.</translation>
+    </message>
+    <message id="IDS_BACKUP_SOURCE_UNREADABLE">
+        <source>“%1” could not be read from the vault: %2</source>
+        <translation>“%1” could not be read from the vault: %2</translation>
+    </message>
+    <message id="IDS_BACKUP_VERIFY_FAILED">
+        <source>“%1” in the backup: %2</source>
+        <translation>“%1” in the backup: %2</translation>
+    </message>
+    <message id="IDS_BACKUP_KEY_DAMAGED">
+        <source>is not the whole key record that was copied</source>
+        <translation>is not the whole key record that was copied</translation>
+    </message>
+    <message id="IDS_BACKUP_REMOVE_FAILED">
+        <source>“%1” could not be removed from the backup: %2</source>
+        <translation>“%1” could not be removed from the backup: %2</translation>
+    </message>
+    <message id="IDS_BACKUP_TITLE">
+        <source>Backing Up the Vault</source>
+        <translation>Backing Up the Vault</translation>
+    </message>
+    <message id="IDS_BACKUP_PROGRESS" numerus="yes">
+        <source>%L1 of %Ln file(s)</source>
+        <translation>
+            <numerusform>%L1 of %Ln file</numerusform>
+            <numerusform>%L1 of %Ln files</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_BACKUP_DONE" numerus="yes">
+        <source>The backup holds %Ln photo(s): %L1 files copied, %L2 unchanged, %L3 removed.</source>
+        <translation>
+            <numerusform>The backup holds %Ln photo: %L1 files copied, %L2 unchanged, %L3 removed.</numerusform>
+            <numerusform>The backup holds %Ln photos: %L1 files copied, %L2 unchanged, %L3 removed.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_BACKUP_DONE_WITH_PROBLEMS">
+        <source>The backup is in place, but not all of it is sound:</source>
+        <translation>The backup is in place, but not all of it is sound:</translation>
+    </message>
+    <message id="IDS_BACKUP_FAILED">
+        <source>The vault could not be backed up; the earlier backup is unchanged. %1</source>
+        <translation>The vault could not be backed up; the earlier backup is unchanged. %1</translation>
+    </message>
+    <message id="IDS_BACKUP_STOPPED">
+        <source>The backup was stopped; the earlier backup is unchanged.</source>
+        <translation>The backup was stopped; the earlier backup is unchanged.</translation>
     </message>
     <message id="IDS_VAULT_MOVE_SAME_FOLDER">
         <source>Your vault is already in this folder.</source>

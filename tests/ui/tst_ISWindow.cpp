@@ -238,7 +238,7 @@ void TestISWindow::menuEnabling()
         QVERIFY2(window.menuItem(action)->isEnabled(), qPrintable(window.menuItem(action)->text()));
     for (const ISMenuAction action :
          {ISMenuAction::Import, ISMenuAction::Lock, ISMenuAction::CheckVault,
-          ISMenuAction::NewAlbum, ISMenuAction::AddToAlbum})
+          ISMenuAction::BackUpVault, ISMenuAction::NewAlbum, ISMenuAction::AddToAlbum})
         QCOMPARE(window.menuItem(action)->isEnabled(), library);
     // An empty library has nothing to play.
     QVERIFY(!window.menuItem(ISMenuAction::PlaySlideshow)->isEnabled());

@@ -1,0 +1,692 @@
+#include "operations/ISVaultBackup.h"
+
+#include "catalogue/ISDataCenter.h"
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISManagedObjectModel.h"
+#include "catalogue/ISPersistentStoreCoordinator.h"
+#include "catalogue/ISPhotoFile.h"
+#include "catalogue/ISSQLiteConnection.h"
+#include "platform/ISPrivateFiles.h"
+#include "platform/ISPropertyList.h"
+#include "vault/ISFileReference.h"
+#include "vault/ISMediaCipher.h"
+#include "vault/ISMediaKey.h"
+#include "vault/ISSodium.h"
+#include "vault/ISUserManager.h"
+#include "vault/ISVaultFolders.h"
+#include "vault/ISVaultKeyFile.h"
+#include "vault/ISWrappedKey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kChunkSize = 1 << 20;
+// Pages of the catalogue copied per turn of the event loop: a few milliseconds' work.
+constexpr int kPagesPerStep = 256;
+// Far more than the manifest of a large vault takes.
+constexpr qint64 kMaxManifestSize = 256 * 1024 * 1024;
+const QString kPayloadFolder = u"ISF.package"_s;
+const QString kThumbnailFolder = u"IST.package"_s;
+
+std::atomic<bool> s_running{false};
+std::atomic<ISVaultBackup::StepHook> s_stepHook{nullptr};
+
+void reach(ISVaultBackup::Step step)
+{
+    if (const ISVaultBackup::StepHook hook = s_stepHook.load())
+        hook(step);
+}
+
+QString storeName()
+{
+    return QString::fromUtf16(ISPersistentStoreCoordinator::kStoreFileName);
+}
+
+QString manifestName()
+{
+    return QString::fromUtf16(ISBackupManifest::kFileName);
+}
+
+QString canonical(const QString &path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? QDir::cleanPath(QDir(path).absolutePath()) : real;
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
+}
+
+bool isRegularFile(const QString &path, qint64 *size = nullptr)
+{
+    ISPrivateFiles::Status status;
+    if (!ISPrivateFiles::statNoFollow(path, &status, nullptr) || !status.exists ||
+        !status.isRegular)
+        return false;
+    if (size)
+        *size = status.size;
+    return true;
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// BLAKE2b-256 of what is fed to it.
+class Checksum
+{
+public:
+    Checksum()
+    {
+        ISSodium::initialize();
+        crypto_generichash_init(&m_state, nullptr, 0, ISBackupManifest::kChecksumLength);
+    }
+    void add(QByteArrayView data)
+    {
+        crypto_generichash_update(&m_state, reinterpret_cast<const unsigned char *>(data.data()),
+                                  data.size());
+    }
+    QByteArray result()
+    {
+        QByteArray digest(ISBackupManifest::kChecksumLength, Qt::Uninitialized);
+        crypto_generichash_final(&m_state, reinterpret_cast<unsigned char *>(digest.data()),
+                                 digest.size());
+        return digest;
+    }
+
+private:
+    crypto_generichash_state m_state;
+};
+
+// The checksum of a whole file; none with the system's reason when it cannot be read.
+std::optional<QByteArray> fileChecksum(const QString &path, const std::atomic<bool> &cancelled,
+                                       QString *reason)
+{
+    QFile file(path);
+    if (!ISPrivateFiles::openRegularForReading(file, nullptr, reason))
+        return std::nullopt;
+    Checksum checksum;
+    QByteArray chunk(kChunkSize, Qt::Uninitialized);
+    for (;;) {
+        if (cancelled.load())
+            return std::nullopt;
+        int errorNumber = 0;
+        const qint64 read = ISPrivateFiles::read(file, chunk.data(), chunk.size(), &errorNumber);
+        if (read < 0) {
+            *reason = ISPrivateFiles::errorText(errorNumber);
+            return std::nullopt;
+        }
+        if (read == 0)
+            return checksum.result();
+        checksum.add(QByteArrayView(chunk.constData(), read));
+    }
+}
+
+void removeSnapshotFiles(const QString &snapshot)
+{
+    for (const QString &suffix : {u""_s, u"-journal"_s, u"-wal"_s, u"-shm"_s})
+        ISPrivateFiles::removeFile(snapshot + suffix, nullptr);
+}
+
+} // namespace
+
+ISVaultBackup::ISVaultBackup(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<ISVaultBackupResult>();
+}
+
+ISVaultBackup::~ISVaultBackup()
+{
+    m_cancelled.store(true);
+    if (m_sqliteBackup)
+        sqlite3_backup_finish(m_sqliteBackup);
+    m_snapshot.reset();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_running) {
+        if (!m_placed)
+            removeSnapshotFiles(m_folder + u'/' + QString::fromUtf16(kSnapshotName));
+        s_running.store(false);
+    }
+}
+
+void ISVaultBackup::setStepHook(StepHook hook)
+{
+    s_stepHook.store(hook);
+}
+
+bool ISVaultBackup::checkFolder(const QString &folder, QString *error)
+{
+    const auto refuse = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    ISPrivateFiles::Status status;
+    int errorNumber = 0;
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return refuse(qtTrId("IDS_BACKUP_NOT_A_FOLDER").arg(native(folder)));
+    if (!ISPrivateFiles::statFollowingLinks(folder, &status, &errorNumber))
+        return refuse(ISPrivateFiles::readError(folder, ISPrivateFiles::errorText(errorNumber)));
+    if (status.exists && !status.isFolder)
+        return refuse(qtTrId("IDS_BACKUP_NOT_A_FOLDER").arg(native(folder)));
+    const QString real = canonical(folder);
+    const QString vault = canonical(ISVaultFolders::vaultFolder());
+    if (isInside(real, vault) || isInside(vault, real))
+        return refuse(qtTrId("IDS_BACKUP_INSIDE_VAULT"));
+    if (!status.exists)
+        return true;
+    // Only an earlier backup is written over: other files are never the backup's to remove.
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot);
+    if (!entries.isEmpty() && !isRegularFile(folder + u'/' + manifestName()))
+        return refuse(qtTrId("IDS_BACKUP_FOLDER_NOT_EMPTY").arg(native(folder)));
+    return true;
+}
+
+bool ISVaultBackup::start(const QString &folderPath, QString *error)
+{
+    const auto refuse = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (m_running || s_running.load())
+        return refuse(qtTrId("IDS_BACKUP_BUSY"));
+    if (ISVaultActivity::isExclusive())
+        return refuse(qtTrId("IDS_BACKUP_VAULT_BUSY"));
+    if (!ISMediaKey::isInstalled() || !ISMediaKey::vaultKey())
+        return refuse(qtTrId("IDS_BACKUP_LOCKED"));
+    ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    if (!main || !main->persistentStoreCoordinator() ||
+        !main->persistentStoreCoordinator()->writeConnection())
+        return refuse(qtTrId("IDS_BACKUP_NO_CATALOGUE"));
+    const QString folder = QDir::cleanPath(folderPath);
+    QString folderError;
+    if (!checkFolder(folder, &folderError))
+        return refuse(folderError);
+    // The snapshot must hold every record that exists.
+    if (main->hasChanges()) {
+        ISError saveError;
+        if (!main->save(&saveError))
+            return refuse(qtTrId("IDS_BACKUP_SAVE_FAILED").arg(saveError.description));
+    }
+
+    int errorNumber = 0;
+    ISPrivateFiles::Status status;
+    for (const QString &path :
+         {folder, folder + u'/' + kPayloadFolder, folder + u'/' + kThumbnailFolder}) {
+        if (!ISPrivateFiles::makeFolders(path, &errorNumber))
+            return refuse(ISPrivateFiles::writeError(path, ISPrivateFiles::errorText(errorNumber)));
+    }
+    // A backup opened as a vault may have left its log: it goes into its catalogue first, so
+    // that it is never replayed over the new one.
+    const QString backupStore = folder + u'/' + storeName();
+    if (QFileInfo::exists(backupStore + u"-wal"_s)) {
+        if (auto connection = ISSQLiteConnection::open(backupStore, SQLITE_OPEN_READWRITE, nullptr))
+            connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        if (QFileInfo::exists(backupStore + u"-wal"_s))
+            return refuse(qtTrId("IDS_BACKUP_CATALOGUE_IN_USE").arg(native(folder)));
+    }
+
+    m_previous = {};
+    qint64 manifestSize = 0;
+    const QString manifestPath = folder + u'/' + manifestName();
+    QString manifestError;
+    // An empty manifest marks the folder as a backup's from the start, so that one cut off before
+    // its end is taken up again rather than refused as a folder of other files.
+    if (!ISPrivateFiles::statNoFollow(manifestPath, &status, &errorNumber) ||
+        (!status.exists && !ISPrivateFiles::writeAtomically(
+                               manifestPath, ISBackupManifest().serialized(), &manifestError)))
+        return refuse(
+            manifestError.isEmpty()
+                ? ISPrivateFiles::writeError(manifestPath, ISPrivateFiles::errorText(errorNumber))
+                : manifestError);
+    if (isRegularFile(manifestPath, &manifestSize) && manifestSize <= kMaxManifestSize) {
+        QFile file(manifestPath);
+        QByteArray text;
+        QString reason;
+        if (ISPrivateFiles::openRegularForReading(file, nullptr, &reason) &&
+            ISPrivateFiles::readAll(file, &text, &errorNumber)) {
+            if (std::optional<ISBackupManifest> manifest = ISBackupManifest::parse(text, &reason))
+                m_previous = *manifest;
+            else // every file is then copied again
+                qWarning("ISVaultBackup: %s: %s", qPrintable(manifestPath), qPrintable(reason));
+        }
+    }
+
+    const QString snapshotPath = folder + u'/' + QString::fromUtf16(kSnapshotName);
+    removeSnapshotFiles(snapshotPath);
+    {
+        ISPrivateFiles::File file;
+        if (!ISPrivateFiles::createExclusive(snapshotPath, 0600, &file, &errorNumber) ||
+            !file.close(&errorNumber))
+            return refuse(
+                ISPrivateFiles::writeError(snapshotPath, ISPrivateFiles::errorText(errorNumber)));
+    }
+    int resultCode = 0;
+    m_snapshot = ISSQLiteConnection::open(snapshotPath, SQLITE_OPEN_READWRITE, &resultCode);
+    m_sqliteBackup =
+        m_snapshot
+            ? sqlite3_backup_init(m_snapshot->handle(), "main",
+                                  main->persistentStoreCoordinator()->writeConnection()->handle(),
+                                  "main")
+            : nullptr;
+    if (!m_sqliteBackup) {
+        const QString cause = m_snapshot ? m_snapshot->failureCause()
+                                         : ISSQLiteConnection::openFailureCause(resultCode);
+        m_snapshot.reset();
+        removeSnapshotFiles(snapshotPath);
+        return refuse(qtTrId("IDS_BACKUP_CATALOGUE_FAILED").arg(cause));
+    }
+
+    m_folder = folder;
+    m_vaultFolder = ISUserManager::databaseFilesDirectory();
+    m_manifest = {};
+    m_files.clear();
+    m_done.store(0);
+    m_total = 0;
+    m_placed = false;
+    m_result = {};
+    m_cancelled.store(false);
+    m_running = true;
+    s_running.store(true);
+    m_activity.emplace();
+    m_exclusive.emplace();
+    reach(Step::Snapshot);
+    QTimer::singleShot(0, this, &ISVaultBackup::snapshotStep);
+    return true;
+}
+
+void ISVaultBackup::snapshotStep()
+{
+    if (!m_sqliteBackup)
+        return;
+    if (isCancelled()) {
+        snapshotEnded(QString());
+        return;
+    }
+    const int rc = sqlite3_backup_step(m_sqliteBackup, kPagesPerStep);
+    if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        QTimer::singleShot(0, this, &ISVaultBackup::snapshotStep);
+        return;
+    }
+    snapshotEnded(rc == SQLITE_DONE ? QString() : m_snapshot->failureCause());
+}
+
+void ISVaultBackup::snapshotEnded(const QString &stepError)
+{
+    QString error = stepError;
+    if (sqlite3_backup_finish(std::exchange(m_sqliteBackup, nullptr)) != SQLITE_OK &&
+        error.isEmpty() && !isCancelled())
+        error = m_snapshot->failureCause();
+    m_snapshot.reset();
+    if (isCancelled() || !error.isEmpty()) {
+        removeSnapshotFiles(m_folder + u'/' + QString::fromUtf16(kSnapshotName));
+        m_result.outcome = isCancelled() ? ISVaultBackupResult::Outcome::Stopped
+                                         : ISVaultBackupResult::Outcome::Failed;
+        if (!isCancelled())
+            m_result.error = qtTrId("IDS_BACKUP_CATALOGUE_FAILED").arg(error);
+        end();
+        return;
+    }
+    m_thread = std::thread([this] { runWorker(); });
+}
+
+// --- Worker ---
+
+void ISVaultBackup::runWorker()
+{
+    QString error;
+    bool ok = listFiles(&error) && copyAll(&error);
+    if (ok && !isCancelled()) {
+        reach(Step::Verify);
+        verifyAll();
+        const QString snapshot = m_folder + u'/' + QString::fromUtf16(kSnapshotName);
+        QStringList problems;
+        QString readError;
+        if (!ISPersistentStoreCoordinator::checkIntegrity(snapshot, &problems, &readError)) {
+            error = qtTrId("IDS_BACKUP_CATALOGUE_FAILED")
+                        .arg(readError.isEmpty() ? problems.join(u"; "_s) : readError);
+            ok = false;
+        }
+    }
+    if (ok && !isCancelled())
+        ok = land(&error);
+    if (ok && m_placed) {
+        removeDeleted();
+        reach(Step::Finish);
+        m_result.outcome = m_result.problems.isEmpty()
+                               ? ISVaultBackupResult::Outcome::Done
+                               : ISVaultBackupResult::Outcome::DoneWithProblems;
+    } else if (!m_placed && (isCancelled() || ok)) {
+        m_result.outcome = ISVaultBackupResult::Outcome::Stopped;
+    } else {
+        m_result.outcome = ISVaultBackupResult::Outcome::Failed;
+        m_result.error = error;
+    }
+    if (!m_placed)
+        removeSnapshotFiles(m_folder + u'/' + QString::fromUtf16(kSnapshotName));
+    QMetaObject::invokeMethod(this, &ISVaultBackup::workerEnded, Qt::QueuedConnection);
+}
+
+bool ISVaultBackup::listFiles(QString *error)
+{
+    const QString snapshot = m_folder + u'/' + QString::fromUtf16(kSnapshotName);
+    const QString payloads = m_vaultFolder + u'/' + kPayloadFolder;
+    const QString thumbnails = m_vaultFolder + u'/' + kThumbnailFolder;
+    qint64 older = 0;
+    {
+        ISError storeError;
+        const std::unique_ptr<ISPersistentStoreCoordinator> coordinator =
+            ISPersistentStoreCoordinator::addStore(ISManagedObjectModel::hollowfernModel(),
+                                                   snapshot, &storeError);
+        if (!coordinator) {
+            *error = qtTrId("IDS_BACKUP_CATALOGUE_FAILED")
+                         .arg(storeError.failureReason.isEmpty() ? storeError.description
+                                                                 : storeError.failureReason);
+            return false;
+        }
+        ISManagedObjectContext context(coordinator.get());
+        const bool read = context.enumerate<ISPhotoFile>(
+            [&](const ISPhotoFile &record) {
+                ++m_result.photoCount;
+                const QString thumbnail = record.storedFileThumbnail();
+                if (record.fileFormat() != ISMediaCipher::Sealed ||
+                    (!thumbnail.isEmpty() &&
+                     record.fileThumbnailFormat() != ISMediaCipher::Sealed)) {
+                    ++older;
+                    return true;
+                }
+                // By file name only: a record never names a file outside the package folder.
+                const QString payload =
+                    QFileInfo(ISFileReference::resolved(record.storedFilePath(), payloads))
+                        .fileName();
+                if (!payload.isEmpty())
+                    m_files.append({kPayloadFolder + u'/' + payload, record.fileID(),
+                                    int(ISMediaCipher::Purpose::Payload), true});
+                else
+                    m_result.problems.append(
+                        qtTrId("IDS_BACKUP_SOURCE_MISSING").arg(record.fileDisplayName()));
+                const QString name =
+                    QFileInfo(ISFileReference::resolved(thumbnail, thumbnails)).fileName();
+                if (!name.isEmpty())
+                    m_files.append({kThumbnailFolder + u'/' + name, record.fileID(),
+                                    int(ISMediaCipher::Purpose::Thumbnail), true});
+                return true;
+            },
+            {}, &storeError);
+        if (!read) {
+            *error = qtTrId("IDS_BACKUP_CATALOGUE_FAILED")
+                         .arg(storeError.failureReason.isEmpty() ? storeError.description
+                                                                 : storeError.failureReason);
+            return false;
+        }
+    }
+    // The older cipher has no authentication: such files could not be verified.
+    if (older > 0) {
+        *error = qtTrId("IDS_BACKUP_OLDER_FILES", int(older));
+        return false;
+    }
+    m_files.append({ISVaultKeyFile::fileName(), {}, 0, false});
+    m_total = 2 * m_files.size();
+    reportProgress();
+    return true;
+}
+
+bool ISVaultBackup::copyAll(QString *error)
+{
+    for (const File &file : std::as_const(m_files)) {
+        if (isCancelled())
+            return true;
+        if (!copyFile(file, false, error))
+            return false;
+        ++m_done;
+        reportProgress();
+    }
+    return true;
+}
+
+bool ISVaultBackup::copyFile(const File &file, bool force, QString *error)
+{
+    const QString source = m_vaultFolder + u'/' + file.path;
+    const QString target = m_folder + u'/' + file.path;
+    qint64 size = 0;
+    if (!isRegularFile(source, &size)) {
+        m_result.problems.append(qtTrId("IDS_BACKUP_SOURCE_MISSING").arg(native(source)));
+        return true;
+    }
+    const std::optional<ISBackupManifest::Entry> previous = m_previous.entry(file.path);
+    qint64 targetSize = -1;
+    if (!force && previous && previous->size == size && isRegularFile(target, &targetSize) &&
+        targetSize == size) {
+        QString reason;
+        const std::optional<QByteArray> checksum = fileChecksum(source, m_cancelled, &reason);
+        if (checksum && *checksum == previous->checksum) {
+            m_manifest.insert(file.path, *previous);
+            ++m_result.filesKept;
+            return true;
+        }
+    }
+    reach(Step::Copy);
+
+    QFile in(source);
+    QString reason;
+    if (!ISPrivateFiles::openRegularForReading(in, nullptr, &reason)) {
+        m_result.problems.append(
+            qtTrId("IDS_BACKUP_SOURCE_UNREADABLE").arg(native(source), reason));
+        return true;
+    }
+    ISPrivateFiles::AtomicFile out(target);
+    int errorNumber = 0;
+    const auto writeFailed = [&] {
+        *error = ISPrivateFiles::writeError(target, ISPrivateFiles::errorText(errorNumber));
+        return false;
+    };
+    if (!out.open(&errorNumber))
+        return writeFailed();
+    Checksum checksum;
+    QByteArray chunk(kChunkSize, Qt::Uninitialized);
+    qint64 copied = 0;
+    for (;;) {
+        if (isCancelled())
+            return true; // the copy goes with `out`
+        const qint64 read = ISPrivateFiles::read(in, chunk.data(), chunk.size(), &errorNumber);
+        if (read < 0) {
+            m_result.problems.append(
+                qtTrId("IDS_BACKUP_SOURCE_UNREADABLE")
+                    .arg(native(source), ISPrivateFiles::errorText(errorNumber)));
+            return true;
+        }
+        if (read == 0)
+            break;
+        const QByteArrayView data(chunk.constData(), read);
+        checksum.add(data);
+        if (!out.write(data, &errorNumber))
+            return writeFailed();
+        copied += read;
+    }
+    if (!out.commit(&errorNumber))
+        return writeFailed();
+    m_manifest.insert(file.path, {copied, checksum.result()});
+    ++m_result.filesCopied;
+    m_result.bytesWritten += copied;
+    return true;
+}
+
+bool ISVaultBackup::verifyFile(const File &file, QString *problem) const
+{
+    const QString path = m_folder + u'/' + file.path;
+    if (file.sealed) {
+        ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
+        QString readError;
+        if (ISMediaCipher::decipherFile(
+                path, {file.fileID, ISMediaCipher::Purpose(file.purpose), ISMediaCipher::Sealed},
+                &status, &readError))
+            return true;
+        *problem = qtTrId("IDS_BACKUP_VERIFY_FAILED")
+                       .arg(native(path), status == ISMediaCipher::Status::Damaged
+                                              ? qtTrId("IDS_CHECK_NOT_AUTHENTIC")
+                                              : qtTrId("IDS_CHECK_NOT_READ").arg(readError));
+        return false;
+    }
+    // The key: the bytes that were copied, and a whole record.
+    QFile in(path);
+    QByteArray bytes;
+    QString reason;
+    int errorNumber = 0;
+    if (!ISPrivateFiles::openRegularForReading(in, nullptr, &reason) ||
+        !ISPrivateFiles::readAll(in, &bytes, &errorNumber)) {
+        *problem =
+            qtTrId("IDS_BACKUP_VERIFY_FAILED")
+                .arg(native(path),
+                     qtTrId("IDS_CHECK_NOT_READ")
+                         .arg(reason.isEmpty() ? ISPrivateFiles::errorText(errorNumber) : reason));
+        return false;
+    }
+    Checksum checksum;
+    checksum.add(bytes);
+    const std::optional<ISBackupManifest::Entry> entry = m_manifest.entry(file.path);
+    const std::optional<QVariantMap> record = ISPropertyList::parse(bytes);
+    if (entry && entry->checksum == checksum.result() && record &&
+        ISWrappedKey::fromDictionary(*record, nullptr))
+        return true;
+    *problem =
+        qtTrId("IDS_BACKUP_VERIFY_FAILED").arg(native(path), qtTrId("IDS_BACKUP_KEY_DAMAGED"));
+    return false;
+}
+
+void ISVaultBackup::verifyAll()
+{
+    const ISMediaKey::Hold key;
+    for (const File &file : std::as_const(m_files)) {
+        if (isCancelled())
+            return;
+        QString problem;
+        bool sound = !m_manifest.entry(file.path) ? false : verifyFile(file, &problem);
+        // A copy kept from an earlier backup may have been damaged on its disk since: the vault
+        // still holds sound bytes.
+        if (!sound && m_manifest.entry(file.path)) {
+            QString copyError;
+            if (copyFile(file, true, &copyError))
+                sound = verifyFile(file, &problem);
+            else
+                problem = copyError;
+        }
+        if (!sound) {
+            // Not listed, so that the next backup copies it again.
+            m_manifest.remove(file.path);
+            if (!problem.isEmpty())
+                m_result.problems.append(problem);
+        }
+        ++m_done;
+        reportProgress();
+    }
+}
+
+bool ISVaultBackup::land(QString *error)
+{
+    reach(Step::PlaceCatalogue);
+    const QString snapshot = m_folder + u'/' + QString::fromUtf16(kSnapshotName);
+    const QString store = m_folder + u'/' + storeName();
+    int errorNumber = 0;
+    QByteArray bytes;
+    {
+        QFile in(snapshot);
+        QString reason;
+        if (!ISPrivateFiles::openRegularForReading(in, nullptr, &reason) ||
+            !ISPrivateFiles::readAll(in, &bytes, &errorNumber)) {
+            *error = ISPrivateFiles::readError(
+                snapshot, reason.isEmpty() ? ISPrivateFiles::errorText(errorNumber) : reason);
+            return false;
+        }
+    }
+    QString writeError;
+    if (!ISPrivateFiles::writeAtomically(store, bytes, &writeError))
+        return (*error = writeError, false);
+    m_placed = true;
+    // A log or index of the catalogue it replaced must not be read with it.
+    ISPrivateFiles::removeFile(store + u"-shm"_s, nullptr);
+    removeSnapshotFiles(snapshot);
+    Checksum checksum;
+    checksum.add(bytes);
+    m_manifest.insert(storeName(), {bytes.size(), checksum.result()});
+    m_result.bytesWritten += bytes.size();
+
+    reach(Step::WriteManifest);
+    if (!ISPrivateFiles::writeAtomically(m_folder + u'/' + manifestName(), m_manifest.serialized(),
+                                         &writeError))
+        // The backup is whole; the next one copies more than it needs.
+        m_result.problems.append(writeError);
+    return true;
+}
+
+void ISVaultBackup::removeDeleted()
+{
+    reach(Step::RemoveDeleted);
+    QSet<QString> named;
+    for (const File &file : std::as_const(m_files))
+        named.insert(file.path);
+    for (const QString &folder : {kPayloadFolder, kThumbnailFolder}) {
+        const QString path = m_folder + u'/' + folder;
+        const QStringList names =
+            QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        bool removed = false;
+        for (const QString &name : names) {
+            if (named.contains(folder + u'/' + name))
+                continue;
+            int errorNumber = 0;
+            if (ISPrivateFiles::removeFile(path + u'/' + name, &errorNumber)) {
+                ++m_result.filesRemoved;
+                removed = true;
+            } else {
+                m_result.problems.append(
+                    qtTrId("IDS_BACKUP_REMOVE_FAILED")
+                        .arg(native(path + u'/' + name), ISPrivateFiles::errorText(errorNumber)));
+            }
+        }
+        int errorNumber = 0;
+        if (removed && !ISPrivateFiles::syncPath(path, &errorNumber))
+            qWarning("ISVaultBackup: %s", qPrintable(ISPrivateFiles::writeError(
+                                              path, ISPrivateFiles::errorText(errorNumber))));
+    }
+}
+
+void ISVaultBackup::reportProgress()
+{
+    const qint64 done = m_done.load();
+    const qint64 total = m_total;
+    QMetaObject::invokeMethod(
+        this, [this, done, total] { emit progressChanged(done, total); }, Qt::QueuedConnection);
+}
+
+// --- Main thread ---
+
+void ISVaultBackup::workerEnded()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    end();
+}
+
+void ISVaultBackup::end()
+{
+    m_activity.reset();
+    m_exclusive.reset();
+    m_running = false;
+    s_running.store(false);
+    emit finished(m_result);
+}
