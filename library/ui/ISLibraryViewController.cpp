@@ -6,6 +6,7 @@
 #include "catalogue/ISRecentlyDeleted.h"
 #include "catalogue/MMUtility.h"
 #include "library/ISLibraryConfirmation.h"
+#include "library/ISLibraryEdits.h"
 #include "library/ISThumbnailLoader.h"
 #include "library/ui/ISEmptyStateView.h"
 #include "library/ui/ISImageBrowserView.h"
@@ -1023,20 +1024,8 @@ void ISLibraryViewController::deleteFromFavorite(QAction *sender)
 void ISLibraryViewController::removeFromFavorite(QAction *sender)
 {
     (void)sender;
-    if (!canPerform(ISMenuAction::RemoveFromFavorite))
-        return;
-    if (selectedSourceType() == ISLibraryLoader::FavoritesSource) {
-        deleteSelection(m_ui->libraryOutlineView->selectedNode(), false);
-        return;
-    }
-    // Elsewhere the photos stay in the grid; the question is the one Favorites asks.
-    const QStringList ids = m_media.selectedIdentifiers();
-    const std::optional<ISLibraryConfirmation> confirmation =
-        ISLibraryConfirmation::forDeletion(ISLibraryLoader::FavoritesSource, false, ids.size());
-    if (confirmation && ISLibraryConfirmation::isShown(confirmation->setting))
-        confirm(*confirmation, [this, ids] { setFavorite(ids, false); });
-    else
-        setFavorite(ids, false);
+    if (canPerform(ISMenuAction::RemoveFromFavorite))
+        ask(ISLibraryEdits::favoriteRemoval(currentSelection()));
 }
 
 void ISLibraryViewController::removeFromAlbum(QAction *sender)
@@ -1058,18 +1047,10 @@ void ISLibraryViewController::restore(QAction *sender)
     (void)sender;
     if (!canPerform(ISMenuAction::Restore))
         return;
-    const QStringList ids = m_media.selectedIdentifiers();
-    ISError error;
-    // The record keeps its favorite mark and its albums; it only leaves Recently Deleted.
-    if (!ISDataCenter::sharedISDataCenter()->setDeletionDate(ids, QDateTime(), mainContext(),
-                                                             &error)) {
-        qWarning("ISLibraryViewController: photos not restored (%s)",
-                 qUtf8Printable(error.description));
-        showAlert(error.description, error.failureReason);
-        return;
-    }
-    m_media.removeObjects(ids);
-    updateRecentlyDeleted();
+    const ISLibraryEdits::Result result = m_edits.restore(m_media.selectedIdentifiers());
+    showResult(result);
+    if (result.isOk())
+        updateRecentlyDeleted();
 }
 
 void ISLibraryViewController::deleteNow(QAction *sender)
@@ -1077,20 +1058,6 @@ void ISLibraryViewController::deleteNow(QAction *sender)
     (void)sender;
     if (canPerform(ISMenuAction::DeleteNow))
         deleteSelection(m_ui->libraryOutlineView->selectedNode(), true);
-}
-
-void ISLibraryViewController::moveToRecentlyDeleted(const QStringList &mediaIDs)
-{
-    ISError error;
-    if (!ISDataCenter::sharedISDataCenter()->setDeletionDate(mediaIDs, ISRecentlyDeleted::now(),
-                                                             mainContext(), &error)) {
-        qWarning("ISLibraryViewController: photos not moved to Recently Deleted (%s)",
-                 qUtf8Printable(error.description));
-        showAlert(error.description, error.failureReason);
-        return;
-    }
-    m_media.removeObjects(mediaIDs);
-    updateRecentlyDeleted();
 }
 
 void ISLibraryViewController::updateRecentlyDeleted()
@@ -1144,33 +1111,32 @@ void ISLibraryViewController::vaultDidUnlock()
     controller->batchProcess(expired, ISBatchProcessController::DeleteFiles, nullptr);
 }
 
+ISLibraryEdits::Selection ISLibraryViewController::currentSelection() const
+{
+    const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
+    if (!node)
+        return {};
+    return {int(node->nodeType()), node->representedObject(), m_media.selectedIdentifiers()};
+}
+
 void ISLibraryViewController::deleteSelection(const MMChildNode *node, bool removeFiles)
 {
     if (!node)
         return;
-    Deletion deletion;
-    deletion.sourceType = int(node->nodeType());
-    deletion.albumID = node->representedObject();
     // What the user is asked about is what is done, whatever happens to the selection meanwhile.
-    deletion.mediaIDs = m_media.selectedIdentifiers();
-    deletion.removeFiles = removeFiles && deletion.sourceType != ISLibraryLoader::AllAlbumsSource;
-    // Deleting from the library moves the photos to Recently Deleted, which can be undone: no
-    // question.
-    if (deletion.removeFiles && deletion.sourceType != ISLibraryLoader::RecentlyDeletedSource &&
-        ISUserSetting::keepDeletedPhotos()) {
-        if (!deletion.mediaIDs.isEmpty())
-            moveToRecentlyDeleted(deletion.mediaIDs);
+    ask(ISLibraryEdits::deletion(
+        {int(node->nodeType()), node->representedObject(), m_media.selectedIdentifiers()},
+        removeFiles));
+}
+
+void ISLibraryViewController::ask(const ISLibraryEdits::Deletion &deletion)
+{
+    if (deletion.kind == ISLibraryEdits::Kind::None)
         return;
-    }
-    const std::optional<ISLibraryConfirmation> confirmation = ISLibraryConfirmation::forDeletion(
-        deletion.sourceType, deletion.removeFiles, deletion.mediaIDs.size());
-    if (!confirmation || deletion.mediaIDs.isEmpty())
-        return;
-    if (!ISLibraryConfirmation::isShown(confirmation->setting)) {
+    if (deletion.question && ISLibraryConfirmation::isShown(deletion.question->setting))
+        confirm(*deletion.question, [this, deletion] { carryOut(deletion); });
+    else
         carryOut(deletion);
-        return;
-    }
-    confirm(*confirmation, [this, deletion] { carryOut(deletion); });
 }
 
 void ISLibraryViewController::confirm(const ISLibraryConfirmation &confirmation,
@@ -1218,72 +1184,49 @@ void ISLibraryViewController::confirm(const ISLibraryConfirmation &confirmation,
     box->open();
 }
 
-void ISLibraryViewController::carryOut(const Deletion &deletion)
+void ISLibraryViewController::carryOut(const ISLibraryEdits::Deletion &deletion)
 {
-    if (deletion.mediaIDs.isEmpty())
-        return;
-    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
-    ISError error;
-    switch (deletion.sourceType) {
-    case ISLibraryLoader::AllMediaSource:
-    case ISLibraryLoader::RecentlyDeletedSource:
-        startBatch(deletion.mediaIDs, ISBatchProcessController::DeleteFiles);
-        return;
-    case ISLibraryLoader::FavoritesSource:
-    case ISLibraryLoader::AlbumSource:
-        if (deletion.removeFiles) {
-            startBatch(deletion.mediaIDs, ISBatchProcessController::DeleteFiles);
-            return;
-        }
-        // The photos leave the grid only when the store let them go.
-        if (deletion.sourceType == ISLibraryLoader::FavoritesSource
-                ? center->setRating(deletion.mediaIDs, 0, mainContext(), &error)
-                : center->removeMediaFromAlbum(deletion.albumID, deletion.mediaIDs, mainContext(),
-                                               &error))
-            m_media.removeObjects(deletion.mediaIDs);
-        else
-            qWarning("ISLibraryViewController: photos not removed from source %d (%s)",
-                     deletion.sourceType, qUtf8Printable(error.description));
-        return;
-    case ISLibraryLoader::AllAlbumsSource:
-        if (!center->removeAlbum(deletion.mediaIDs, mainContext(), &error)) {
-            qWarning("ISLibraryViewController: albums not removed (%s)",
-                     qUtf8Printable(error.description));
-            return;
-        }
-        m_media.removeObjects(deletion.mediaIDs);
-        m_ui->libraryOutlineView->removeAlbum(deletion.mediaIDs);
-        return;
-    default:
-        return;
+    showResult(m_edits.carryOut(deletion));
+    if (deletion.kind == ISLibraryEdits::Kind::MoveToRecentlyDeleted)
+        updateRecentlyDeleted();
+}
+
+void ISLibraryViewController::showResult(const ISLibraryEdits::Result &result)
+{
+    if (!result.filesToDelete.isEmpty())
+        startBatch(result.filesToDelete, ISBatchProcessController::DeleteFiles);
+    // Only what the store let go leaves the screen.
+    if (!result.removedIDs.isEmpty())
+        m_media.removeObjects(result.removedIDs);
+    // A neighbour is selected if it was the album shown, which loads another source.
+    if (!result.removedAlbumIDs.isEmpty())
+        m_ui->libraryOutlineView->removeAlbum(result.removedAlbumIDs);
+    if (!result.favoriteIDs.isEmpty()) {
+        // The cells show the mark at once; the source is not read again.
+        m_media.setFavorite(result.favoriteIDs, result.favorite);
+        emit menuValidationChanged();
+    }
+    if (!result.isOk()) {
+        qWarning("ISLibraryViewController: the library was not changed (%s)",
+                 qUtf8Printable(result.error.description));
+        showAlert(result.error.description, result.error.failureReason);
     }
 }
 
 bool ISLibraryViewController::deleteAlbum_2(const QString &albumID)
 {
-    if (albumID.isEmpty())
+    const ISLibraryEdits::Deletion deletion = ISLibraryEdits::albumRemoval(albumID);
+    if (deletion.kind == ISLibraryEdits::Kind::None)
         return false;
-    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
-    const ISLibraryConfirmation confirmation = ISLibraryConfirmation::forAlbumRemoval();
-    if (ISLibraryConfirmation::isShown(confirmation.setting)) {
+    if (ISLibraryConfirmation::isShown(deletion.question->setting)) {
         // The sidebar keeps the node for now; it goes once the user confirms.
-        confirm(confirmation, [this, center, albumID] {
-            ISError error;
-            if (!center->removeAlbum({albumID}, mainContext(), &error)) {
-                qWarning("ISLibraryViewController: album not removed (%s)",
-                         qUtf8Printable(error.description));
-                return;
-            }
-            // A neighbour is selected if it was the album shown, which loads another source.
-            m_ui->libraryOutlineView->removeAlbum({albumID});
-        });
+        confirm(*deletion.question, [this, deletion] { carryOut(deletion); });
         return false;
     }
-    ISError error;
-    if (center->removeAlbum({albumID}, mainContext(), &error))
-        return true;
-    qWarning("ISLibraryViewController: album not removed (%s)", qUtf8Printable(error.description));
-    return false;
+    ISLibraryEdits::Result result = m_edits.carryOut(deletion);
+    result.removedAlbumIDs.clear(); // the sidebar takes its node away itself
+    showResult(result);
+    return result.isOk();
 }
 
 // --- Favorites and albums ---
@@ -1298,17 +1241,7 @@ void ISLibraryViewController::addToFavorite(QAction *sender)
 
 void ISLibraryViewController::setFavorite(const QStringList &mediaIDs, bool favorite)
 {
-    ISError error;
-    if (!ISDataCenter::sharedISDataCenter()->setRating(mediaIDs, favorite ? 1 : 0, mainContext(),
-                                                       &error)) {
-        qWarning("ISLibraryViewController: favorite marks not changed (%s)",
-                 qUtf8Printable(error.description));
-        showAlert(error.description, error.failureReason);
-        return;
-    }
-    // The cells show the mark at once; the source is not read again.
-    m_media.setFavorite(mediaIDs, favorite);
-    emit menuValidationChanged();
+    showResult(m_edits.setFavorite(mediaIDs, favorite));
 }
 
 void ISLibraryViewController::addToAlbum(QAction *sender)
@@ -1317,14 +1250,7 @@ void ISLibraryViewController::addToAlbum(QAction *sender)
     // the lock included.
     if (!sender || !isCommandEnabled(sender))
         return;
-    const QString albumID = sender->data().toString();
-    if (albumID.isEmpty())
-        return;
-    ISError error;
-    if (!ISDataCenter::sharedISDataCenter()->addMediaToAlbum(albumID, m_media.selectedIdentifiers(),
-                                                             mainContext(), &error))
-        qWarning("ISLibraryViewController: photos not added to the album (%s)",
-                 qUtf8Printable(error.description));
+    showResult(m_edits.addToAlbum(sender->data().toString(), m_media.selectedIdentifiers()));
 }
 
 void ISLibraryViewController::newAlbum(QAction *sender)
@@ -1339,11 +1265,10 @@ void ISLibraryViewController::beginNewAlbum(bool withSelectedPhotos)
         return; // one is open already
     const int shown = selectedSourceType();
     const int sourceType = shown < 0 ? int(ISLibraryLoader::AllMediaSource) : shown;
-    const QStringList mediaIDs = sourceType == ISLibraryLoader::AllAlbumsSource ||
-                                         sourceType == ISLibraryLoader::RecentlyDeletedSource ||
-                                         !withSelectedPhotos
-                                     ? QStringList()
-                                     : m_media.selectedIdentifiers();
+    const QStringList mediaIDs =
+        withSelectedPhotos
+            ? ISLibraryEdits::newAlbumPhotos({sourceType, {}, m_media.selectedIdentifiers()})
+            : QStringList();
     auto *sheet = new ISNewAlbumWindowController(this);
     m_albumWindowController = sheet;
     sheet->beginSheet([this, sheet, sourceType, mediaIDs](int returnCode, const QString &name) {
@@ -1359,11 +1284,10 @@ void ISLibraryViewController::beginNewAlbum(bool withSelectedPhotos)
 void ISLibraryViewController::newAlbumSheetDidEnd(const QString &name, int sourceType,
                                                   const QStringList &mediaIDs)
 {
-    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
-    const QString albumID = MMUtility::createUUID();
-    ISError error;
-    if (!center->addAlbum(name, albumID, mainContext(), &error)) {
-        qWarning("ISLibraryViewController: album not made (%s)", qUtf8Printable(error.description));
+    const ISLibraryEdits::Result result = m_edits.newAlbum(name, mediaIDs);
+    const QString &albumID = result.albumID;
+    if (albumID.isEmpty()) {
+        showResult(result);
         return;
     }
     if (sourceType == ISLibraryLoader::AllAlbumsSource) {
@@ -1376,12 +1300,10 @@ void ISLibraryViewController::newAlbumSheetDidEnd(const QString &name, int sourc
             item.setMediaModificationDate(QDateTime::currentDateTime());
             m_media.addObjects({item});
         }
-    } else if (!mediaIDs.isEmpty() &&
-               !center->addMediaToAlbum(albumID, mediaIDs, mainContext(), &error)) {
-        qWarning("ISLibraryViewController: photos not added to the new album (%s)",
-                 qUtf8Printable(error.description));
     }
     m_ui->libraryOutlineView->addAlbumNode(name, albumID);
+    // The album is there; photos that could not be added are told.
+    showResult(result);
 }
 
 // --- Export, mail, lock ---
@@ -1868,13 +1790,9 @@ bool ISLibraryViewController::outlineView(ISLibraryOutlineView *outlineView, int
     }
     if (!selectedNode)
         return false;
-    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
-    ISError error;
-    if (!center->setAlbumName(selectedNode->representedObject(), selectedNode->nodeTitle(),
-                              mainContext(), &error)) {
-        // The sidebar puts the old title back; the user learns why.
-        showAlert(error.description, error.failureReason);
-        return false;
-    }
-    return true;
+    // On failure the sidebar puts the old title back; the user learns why.
+    const ISLibraryEdits::Result result =
+        m_edits.renameAlbum(selectedNode->representedObject(), selectedNode->nodeTitle());
+    showResult(result);
+    return result.isOk();
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/ISError.h"
 #include "catalogue/ISMediaObject.h"
+#include "library/ISLibraryEdits.h"
 #include "library/ISLibraryLoader.h"
 #include "library/ISMediaArrayController.h"
 #include "library/ui/ISImageBrowserViewDelegate.h"
@@ -183,7 +184,6 @@ public:
     // Asks before deleting (removeFiles) or removing the selected items of the node's source, as
     // the settings say, and then does it.
     void deleteSelection(const MMChildNode *node, bool removeFiles);
-    void moveToRecentlyDeleted(const QStringList &mediaIDs);
     // Shows Recently Deleted in the sidebar while it holds photos.
     void updateRecentlyDeleted();
     // The items shown take the dates the background pass read.
@@ -276,15 +276,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A deletion or removal as it was asked for: the source, and the items selected then.
-    struct Deletion
-    {
-        int sourceType = -1;
-        QString albumID;
-        QStringList mediaIDs;
-        bool removeFiles = false;
-    };
-
     void updateMedia(int sourceType, const ISMediaContent &content);
     // The empty grid's message: shown, once a source has loaded, while nothing is shown.
     void updateEmptyState();
@@ -308,7 +299,13 @@ private:
 
     // The question, window-modal on the window; `confirmed` runs only when the user confirms.
     void confirm(const ISLibraryConfirmation &confirmation, std::function<void()> confirmed);
-    void carryOut(const Deletion &deletion);
+    // The source shown and the items chosen there now.
+    ISLibraryEdits::Selection currentSelection() const;
+    // Asks the edit's question when the user wants it, then carries the edit out.
+    void ask(const ISLibraryEdits::Deletion &deletion);
+    void carryOut(const ISLibraryEdits::Deletion &deletion);
+    // What an edit changed, on the screen (and the batch it asks for); its failure in an alert.
+    void showResult(const ISLibraryEdits::Result &result);
     // Stores the photos' favorite mark and shows it on their items; a failure is shown.
     void setFavorite(const QStringList &mediaIDs, bool favorite);
     // The new album sheet; the album gets the selected photos when asked and the source has them.
@@ -334,6 +331,7 @@ private:
     QPointer<ISCommandCenter> m_commands;
     ISCommandCenter *m_ownCommands = nullptr;
     ISMediaArrayController m_media;
+    ISLibraryEdits m_edits;
     ISLibraryLoader m_loader;
     // Dates of photos imported before they were read; stopped at lock.
     ISCaptureDatePass m_captureDates;

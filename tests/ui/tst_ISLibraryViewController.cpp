@@ -233,6 +233,8 @@ private:
     bool heartShown(const QString &mediaID) const;
     QString membershipCount(const QString &albumID) const;
     bool batchesDone() const;
+    // Whether the library's alert tells that the catalogue refused the change, and why.
+    bool refusalShown() const;
 
     std::unique_ptr<ISVaultFixture> m_vault;
     ISLibraryViewHost m_library;
@@ -336,6 +338,14 @@ QString TestISLibraryViewController::membershipCount(const QString &albumID) con
 bool TestISLibraryViewController::batchesDone() const
 {
     return m_view->batchProcessControllers().isEmpty();
+}
+
+bool TestISLibraryViewController::refusalShown() const
+{
+    const auto *alert = m_host->findChild<QMessageBox *>(u"libraryAlert"_s);
+    return alert && alert->isVisible() &&
+           alert->text().startsWith(qtTrId("IDS_STORE_SAVE_FAILED")) &&
+           alert->informativeText() == qtTrId("IDS_STORE_SAVE_FAILED_REASON");
 }
 
 void TestISLibraryViewController::confirmation_data()
@@ -836,6 +846,7 @@ void TestISLibraryViewController::removingFromAnAlbum()
     QVERIFY(batchesDone());
     QCOMPARE(m_view->mediaArrayController()->count(), refused ? 3 : 1);
     QCOMPARE(membershipCount(kTrip), refused ? u"3"_s : u"1"_s);
+    QCOMPARE(refusalShown(), refused);
     // The photos stay in the vault either way.
     QCOMPARE(photoCount(), u"3"_s);
 }
@@ -868,6 +879,7 @@ void TestISLibraryViewController::removingAlbums()
     QCOMPARE(m_view->mediaArrayController()->count(), refused ? 2 : 0);
     QCOMPARE(model->albumIndex(kTrip).isValid(), refused);
     QCOMPARE(model->albumIndex(kBeach).isValid(), refused);
+    QCOMPARE(refusalShown(), refused);
     QCOMPARE(ISStoreTest::query(m_vault->storeFilePath(), u"SELECT COUNT(*) FROM ISAlbum"_s),
              QStringList{refused ? u"2"_s : u"0"_s});
     QCOMPARE(membershipCount(kTrip), refused ? u"3"_s : u"0"_s);
@@ -980,6 +992,7 @@ void TestISLibraryViewController::newAlbum()
 
     const QStringList stored = ISStoreTest::query(
         m_vault->storeFilePath(), u"SELECT albumID FROM ISAlbum WHERE albumName = 'Holiday'"_s);
+    QCOMPARE(refusalShown(), refused);
     if (refused) {
         QVERIFY(stored.isEmpty());
         QCOMPARE(model->rowCount(section), nodes);
