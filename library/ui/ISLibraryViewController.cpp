@@ -14,6 +14,7 @@
 #include "library/ui/ISNewAlbumWindowController.h"
 #include "operations/ISImportController.h"
 #include "operations/ui/ISBatchProcessSheet.h"
+#include "operations/ui/ISBatchRequests.h"
 #include "operations/ui/ISImportWaitingWindow.h"
 #include "operations/ui/ISLibraryInformationViewController.h"
 #include "operations/ui/ISProgressWindowController.h"
@@ -100,30 +101,6 @@ constexpr LibraryCommand kLibraryCommands[] = {
     {ISMenuAction::Mail, "IDS_MAIL"},
 };
 
-// The batch operations' window, which also says when the export folder panel was dismissed:
-// no callback follows then, so the caller lets the controller go at that point.
-class LibraryBatchSheet : public ISBatchProcessSheet
-{
-public:
-    LibraryBatchSheet(QWidget *window, std::function<void()> dismissed)
-        : ISBatchProcessSheet(window), m_dismissed(std::move(dismissed))
-    {
-    }
-
-    void chooseExportFolder(std::function<void(const QString &folderPath)> chosen) override
-    {
-        ISBatchProcessSheet::chooseExportFolder(
-            [chosen = std::move(chosen), dismissed = m_dismissed](const QString &folderPath) {
-                chosen(folderPath);
-                if (folderPath.isEmpty() && dismissed)
-                    dismissed();
-            });
-    }
-
-private:
-    std::function<void()> m_dismissed;
-};
-
 ISManagedObjectContext *mainContext()
 {
     return ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
@@ -143,6 +120,10 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
 {
     m_ui->setupUi(this);
     setObjectName(u"ISLibraryViewController"_s);
+    m_batches = new ISBatchRequests(
+        this, [this](int operation, const ISBatchProcessed &processed, bool cancelled) {
+            batchEnded(operation, processed, cancelled);
+        });
 
     // The spinner turns one step every twelfth of a second while a source loads; a QTimer also
     // fires inside modal dialogs, so it keeps turning under a sheet.
@@ -292,11 +273,8 @@ ISLibraryViewController::~ISLibraryViewController()
     delete m_popover.data();
     for (const QPointer<QMessageBox> &alert : std::as_const(m_alerts))
         delete alert.data();
-    // Stops each thread at its next test and waits for it.
-    for (ISBatchProcessController *controller : std::as_const(m_batchProcessControllers)) {
-        controller->setDelegate(nullptr);
-        delete controller;
-    }
+    // Stops each batch thread at its next test and waits for it.
+    delete m_batches;
 }
 
 void ISLibraryViewController::setCommandCenter(ISCommandCenter *commands)
@@ -359,7 +337,12 @@ ISPopover *ISLibraryViewController::popover() const
 
 ISPasswordController *ISLibraryViewController::passwordController() const
 {
-    return m_passwordController;
+    return m_batches->passwordController();
+}
+
+QList<ISBatchProcessController *> ISLibraryViewController::batchProcessControllers() const
+{
+    return m_batches->controllers();
 }
 
 QMenu *ISLibraryViewController::contextMenu() const
@@ -828,11 +811,8 @@ void ISLibraryViewController::showFinishAlert(const ISError &saveError)
     connect(alert, &QMessageBox::finished, this, [this, alert, deletion] {
         if (alert->clickedButton() != deletion || m_importedResult.isEmpty())
             return;
-        auto *batch = new ISBatchProcessController(this, this);
-        m_batchProcessControllers.append(batch);
         // Removes a source only while the vault holds the same bytes.
-        batch->batchProcess(m_importedResult, ISBatchProcessController::DeleteSourceFiles,
-                            std::make_unique<ISBatchProcessSheet>(window()));
+        m_batches->start(m_importedResult, ISBatchProcessController::DeleteSourceFiles);
     });
     alert->open();
 }
@@ -1106,9 +1086,7 @@ void ISLibraryViewController::vaultDidUnlock()
     }
     if (expired.isEmpty())
         return;
-    auto *controller = new ISBatchProcessController(this, this);
-    m_batchProcessControllers.append(controller);
-    controller->batchProcess(expired, ISBatchProcessController::DeleteFiles, nullptr);
+    m_batches->start(expired, ISBatchProcessController::DeleteFiles, false);
 }
 
 ISLibraryEdits::Selection ISLibraryViewController::currentSelection() const
@@ -1324,41 +1302,13 @@ void ISLibraryViewController::mail(QAction *sender)
 
 void ISLibraryViewController::requestBatch(int operation)
 {
-    if (!ISPasswordController::needInputPassword()) {
-        startBatch(m_media.selectedIdentifiers(), operation);
-        return;
-    }
-    if (m_passwordController)
-        dropPasswordController(m_passwordController);
-    auto *controller = new ISPasswordController(this);
-    controller->setPasswordTag(operation == ISBatchProcessController::ExportFiles ? 1 : 2);
-    controller->setDelegate(this);
-    m_passwordController = controller;
-    controller->inputPassword(window());
-}
-
-void ISLibraryViewController::passwordCorrect(ISPasswordController *controller)
-{
-    const qint64 tag = controller->passwordTag();
-    dropPasswordController(controller);
-    // The rule again: the selection decides, as it is now.
-    if (tag == 1 && canPerform(ISMenuAction::Export))
-        startBatch(m_media.selectedIdentifiers(), ISBatchProcessController::ExportFiles);
-    else if (tag == 2 && canPerform(ISMenuAction::Mail))
-        startBatch(m_media.selectedIdentifiers(), ISBatchProcessController::MailFiles);
-}
-
-void ISLibraryViewController::passwordCancel(ISPasswordController *controller)
-{
-    dropPasswordController(controller);
-}
-
-void ISLibraryViewController::dropPasswordController(ISPasswordController *controller)
-{
-    if (m_passwordController == controller)
-        m_passwordController = nullptr;
-    controller->setDelegate(nullptr);
-    controller->deleteLater();
+    const ISMenuAction command = operation == ISBatchProcessController::ExportFiles
+                                     ? ISMenuAction::Export
+                                     : ISMenuAction::Mail;
+    // After the password the rule is asked again: the selection decides, as it is then.
+    m_batches->request(operation, [this, command] {
+        return canPerform(command) ? m_media.selectedIdentifiers() : QStringList();
+    });
 }
 
 void ISLibraryViewController::lock(QAction *sender)
@@ -1372,32 +1322,11 @@ void ISLibraryViewController::lock(QAction *sender)
 
 void ISLibraryViewController::startBatch(const QStringList &mediaIDs, int operation)
 {
-    if (mediaIDs.isEmpty())
-        return;
-    auto *controller = new ISBatchProcessController(this, this);
-    m_batchProcessControllers.append(controller);
-    const QPointer<ISBatchProcessController> guard(controller);
-    auto sheet = std::make_unique<LibraryBatchSheet>(window(), [this, guard] {
-        if (guard)
-            dropBatchController(guard);
-    });
-    controller->batchProcess(mediaIDs, operation, std::move(sheet));
+    m_batches->start(mediaIDs, operation);
 }
 
-void ISLibraryViewController::processFinished(ISBatchProcessController *controller, int operation,
-                                              const ISBatchProcessed &processed)
-{
-    batchEnded(controller, operation, processed, false);
-}
-
-void ISLibraryViewController::processCanceled(ISBatchProcessController *controller, int operation,
-                                              const ISBatchProcessed &processed)
-{
-    batchEnded(controller, operation, processed, true);
-}
-
-void ISLibraryViewController::batchEnded(ISBatchProcessController *controller, int operation,
-                                         const ISBatchProcessed &processed, bool cancelled)
+void ISLibraryViewController::batchEnded(int operation, const ISBatchProcessed &processed,
+                                         bool cancelled)
 {
     switch (operation) {
     case ISBatchProcessController::DeleteFiles:
@@ -1426,15 +1355,6 @@ void ISLibraryViewController::batchEnded(ISBatchProcessController *controller, i
     default:
         break;
     }
-    dropBatchController(controller);
-}
-
-void ISLibraryViewController::dropBatchController(ISBatchProcessController *controller)
-{
-    if (!m_batchProcessControllers.removeOne(controller))
-        return;
-    controller->setDelegate(nullptr);
-    controller->deleteLater();
 }
 
 void ISLibraryViewController::showAlert(const QString &message, const QString &informativeText)
@@ -1461,20 +1381,8 @@ void ISLibraryViewController::endSheets()
         box->done(0); // no button clicked: nothing is done
     if (ISNewAlbumWindowController *sheet = m_albumWindowController)
         sheet->cancel();
-    if (ISPasswordController *controller = m_passwordController) {
-        if (ISPasswordWindowController *dialog = controller->passwordWindowController())
-            dialog->cancel();
-        else
-            dropPasswordController(controller);
-    }
-    // An export still waiting for its folder has written nothing: it ends here. Batch work
-    // already running goes on under its progress sheet.
-    const QList<ISBatchProcessController *> controllers = m_batchProcessControllers;
-    for (ISBatchProcessController *controller : controllers) {
-        const auto *sheet = dynamic_cast<const ISBatchProcessSheet *>(controller->modalWindow());
-        if (QFileDialog *panel = sheet ? sheet->folderPanel() : nullptr)
-            panel->reject();
-    }
+    // Batch work already running goes on under its progress sheet.
+    m_batches->endWaiting();
     for (const QPointer<QMessageBox> &alert : std::as_const(m_alerts))
         if (alert)
             alert->close();

@@ -32,6 +32,7 @@ class QMessageBox;
 class QTimer;
 class ISCommandCenter;
 class ISEmptyStateView;
+class ISBatchRequests;
 class ISImageBrowserView;
 class ISImportController;
 class ISImportPanel;
@@ -87,8 +88,6 @@ class ISLibraryViewController : public QWidget,
                                 public ISViewController,
                                 public ISLibraryOutlineViewDelegate,
                                 public ISImageBrowserViewDelegate,
-                                public ISBatchProcessControllerDelegate,
-                                public ISPasswordControllerDelegate,
                                 public ISImportControllerDelegate,
                                 public ISPopoverDelegate
 {
@@ -229,10 +228,9 @@ public:
     ISPopover *popover() const;
     ISPasswordController *passwordController() const;
     QMenu *contextMenu() const;
-    QList<ISBatchProcessController *> batchProcessControllers() const
-    {
-        return m_batchProcessControllers;
-    }
+    QList<ISBatchProcessController *> batchProcessControllers() const;
+    // Export and mail behind the password, and every batch operation of the library.
+    ISBatchRequests *batchRequests() const { return m_batches; }
 
     // ISLibraryOutlineViewDelegate
     void outlineViewLoaded(ISLibraryOutlineView *outlineView) override;
@@ -247,14 +245,6 @@ public:
                                     QContextMenuEvent *event) override;
     void backgroundWasRightClickedWithEvent(ISImageBrowserView *imageBrowser,
                                             QContextMenuEvent *event) override;
-    // ISBatchProcessControllerDelegate
-    void processFinished(ISBatchProcessController *controller, int operation,
-                         const ISBatchProcessed &processed) override;
-    void processCanceled(ISBatchProcessController *controller, int operation,
-                         const ISBatchProcessed &processed) override;
-    // ISPasswordControllerDelegate
-    void passwordCorrect(ISPasswordController *controller) override;
-    void passwordCancel(ISPasswordController *controller) override;
     // ISImportControllerDelegate
     bool importShouldCancel(ISImportController *controller) override;
     void importFinished(ISImportController *controller) override;
@@ -313,10 +303,7 @@ private:
     void newAlbumSheetDidEnd(const QString &name, int sourceType, const QStringList &mediaIDs);
     void requestBatch(int operation);
     void startBatch(const QStringList &mediaIDs, int operation);
-    void batchEnded(ISBatchProcessController *controller, int operation,
-                    const ISBatchProcessed &processed, bool cancelled);
-    void dropBatchController(ISBatchProcessController *controller);
-    void dropPasswordController(ISPasswordController *controller);
+    void batchEnded(int operation, const ISBatchProcessed &processed, bool cancelled);
     void showAlert(const QString &message, const QString &informativeText);
     void importEnded(ISImportController *controller);
     // Whether the grid shows that album now.
@@ -343,8 +330,7 @@ private:
     QPointer<QMessageBox> m_confirmation;
     QList<QPointer<QMessageBox>> m_alerts;
     QPointer<ISNewAlbumWindowController> m_albumWindowController;
-    QPointer<ISPasswordController> m_passwordController;
-    QList<ISBatchProcessController *> m_batchProcessControllers;
+    ISBatchRequests *m_batches = nullptr; // a child
     QPointer<QMenu> m_contextMenu;
 
     QPointer<ISImportPanel> m_importPanel;

@@ -18,6 +18,7 @@
 #include "library/ui/ISNewAlbumWindowController.h"
 #include "operations/ISBatchProcessController.h"
 #include "operations/ui/ISBatchProcessSheet.h"
+#include "operations/ui/ISBatchRequests.h"
 #include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISCommandCenter.h"
 #include "platform/ISDateFormatter.h"
@@ -1724,7 +1725,8 @@ void TestISLibraryViewController::refusedSourceDeletionIsShown()
     processed.error = ISErrors::storeSaveFailed();
     processed.error.description = u"Nothing was removed"_s;
     processed.error.failureReason = u"The catalogue could not be saved"_s;
-    m_view->processFinished(nullptr, ISBatchProcessController::DeleteSourceFiles, processed);
+    m_view->batchRequests()->processFinished(nullptr, ISBatchProcessController::DeleteSourceFiles,
+                                             processed);
     auto *alert = m_host->findChild<QMessageBox *>(u"libraryAlert"_s);
     QVERIFY(alert);
     QTRY_VERIFY(alert->isVisible());
@@ -1733,8 +1735,8 @@ void TestISLibraryViewController::refusedSourceDeletionIsShown()
     QCOMPARE(alert->windowModality(), Qt::WindowModal);
 
     // One that did its work says nothing.
-    m_view->processFinished(nullptr, ISBatchProcessController::DeleteSourceFiles,
-                            ISBatchProcessed());
+    m_view->batchRequests()->processFinished(nullptr, ISBatchProcessController::DeleteSourceFiles,
+                                             ISBatchProcessed());
     QCOMPARE(m_host->findChildren<QMessageBox *>(u"libraryAlert"_s).size(), 1);
     // A lock ends it like every other sheet.
     m_view->endSheets();
