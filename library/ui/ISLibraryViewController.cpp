@@ -265,14 +265,7 @@ ISLibraryViewController::~ISLibraryViewController()
             m_commands->setHandler(command.command, nullptr);
     }
     // The sheets belong to the window, which may outlive this view; their handlers must not run.
-    delete m_confirmation.data();
-    delete m_albumWindowController.data();
-    delete m_contextMenu.data();
-    delete m_importPanel.data();
-    delete m_finishAlert.data();
-    delete m_popover.data();
-    for (const QPointer<QMessageBox> &alert : std::as_const(m_alerts))
-        delete alert.data();
+    m_sheets.deleteAll();
     // Stops each batch thread at its next test and waits for it.
     delete m_batches;
 }
@@ -312,27 +305,27 @@ ISCommandCenter *ISLibraryViewController::commandCenter() const
 
 QMessageBox *ISLibraryViewController::confirmation() const
 {
-    return m_confirmation;
+    return m_sheets.sheet<QMessageBox>(ConfirmationSheet);
 }
 
 ISNewAlbumWindowController *ISLibraryViewController::albumWindowController() const
 {
-    return m_albumWindowController;
+    return m_sheets.sheet<ISNewAlbumWindowController>(NewAlbumSheet);
 }
 
 ISImportPanel *ISLibraryViewController::importPanel() const
 {
-    return m_importPanel;
+    return m_sheets.sheet<ISImportPanel>(ImportPanelSheet);
 }
 
 QMessageBox *ISLibraryViewController::finishAlert() const
 {
-    return m_finishAlert;
+    return m_sheets.sheet<QMessageBox>(FinishAlertSheet);
 }
 
 ISPopover *ISLibraryViewController::popover() const
 {
-    return m_popover;
+    return m_sheets.sheet<ISPopover>(PopoverSheet);
 }
 
 ISPasswordController *ISLibraryViewController::passwordController() const
@@ -347,7 +340,7 @@ QList<ISBatchProcessController *> ISLibraryViewController::batchProcessControlle
 
 QMenu *ISLibraryViewController::contextMenu() const
 {
-    return m_contextMenu;
+    return m_sheets.sheet<QMenu>(ContextMenuSheet);
 }
 
 void ISLibraryViewController::performCommand(ISMenuAction command, QAction *sender)
@@ -643,11 +636,12 @@ void ISLibraryViewController::zoomValue(int sliderValue)
 void ISLibraryViewController::import(QAction *sender)
 {
     (void)sender;
-    if (isImporting() || m_importPanel)
+    if (isImporting() || importPanel())
         return;
     auto *panel = new ISImportPanel(window());
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    m_importPanel = panel;
+    m_sheets.add(ImportPanelSheet, panel,
+                 [](QObject *sheet) { static_cast<ISImportPanel *>(sheet)->reject(); });
     connect(panel, &QDialog::accepted, this, [this, panel] {
         const QList<QUrl> urls = panel->urls();
         const bool subfolders = panel->isIncludeSubfolders();
@@ -774,7 +768,7 @@ QString failureText(const QList<ISImportOperation::Failure> &failures)
 
 void ISLibraryViewController::showFinishAlert(const ISError &saveError)
 {
-    delete m_finishAlert.data();
+    delete finishAlert();
     const qint64 count = m_importedResult.size();
     auto *alert = new QMessageBox(window());
     alert->setObjectName(u"finishAlert"_s);
@@ -783,7 +777,11 @@ void ISLibraryViewController::showFinishAlert(const ISError &saveError)
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->setInformativeText(failureText(m_importFailures));
-    m_finishAlert = alert;
+    // Its answer must not reach the originals while the vault is locked: it ends as Cancel.
+    m_sheets.add(FinishAlertSheet, alert, [this](QObject *sheet) {
+        sheet->disconnect(this);
+        static_cast<QMessageBox *>(sheet)->close();
+    });
     if (!saveError.isNull()) {
         QStringList why{saveError.description, saveError.failureReason};
         why.removeAll(QString());
@@ -822,13 +820,13 @@ void ISLibraryViewController::showFinishAlert(const ISError &saveError)
 void ISLibraryViewController::libraryInfo(QAction *sender)
 {
     (void)sender;
-    if (m_popover)
+    if (popover())
         return;
     auto *content = new ISLibraryInformationViewController;
     auto *popover = new ISPopover(content, this);
     popover->setObjectName(u"libraryInfoPopover"_s);
     popover->setDelegate(this);
-    m_popover = popover;
+    m_sheets.add(PopoverSheet, popover);
     popover->showRelativeToWidget(m_ui->infoButn);
 }
 
@@ -862,8 +860,7 @@ void ISLibraryViewController::popoverDidClose(ISPopover *popover)
     m_ui->infoButn->setEnabled(true);
     if (ISLibraryInformationViewController *content = popoverContent(popover))
         content->finishGatherLibrary();
-    if (m_popover == popover)
-        m_popover = nullptr;
+    m_sheets.release(popover);
 }
 
 void ISLibraryViewController::orderBy(QAction *sender)
@@ -1121,8 +1118,8 @@ void ISLibraryViewController::confirm(const ISLibraryConfirmation &confirmation,
                                       std::function<void()> confirmed)
 {
     // A question still open is answered no.
-    if (QMessageBox *previous = m_confirmation) {
-        m_confirmation = nullptr;
+    if (QMessageBox *previous = m_sheets.sheet<QMessageBox>(ConfirmationSheet)) {
+        m_sheets.release(previous);
         previous->disconnect(this);
         previous->done(0);
         previous->deleteLater();
@@ -1148,8 +1145,7 @@ void ISLibraryViewController::confirm(const ISLibraryConfirmation &confirmation,
                 // from outside (a lock) all leave everything as it was.
                 const bool yes = box->clickedButton() == confirmButton;
                 const bool suppress = box->checkBox() && box->checkBox()->isChecked();
-                if (m_confirmation == box)
-                    m_confirmation = nullptr;
+                m_sheets.release(box);
                 box->disconnect(this);
                 box->deleteLater();
                 if (!yes)
@@ -1158,7 +1154,9 @@ void ISLibraryViewController::confirm(const ISLibraryConfirmation &confirmation,
                     ISLibraryConfirmation::setShown(setting, false);
                 confirmed();
             });
-    m_confirmation = box;
+    // Ended from outside, no button is clicked: nothing is done.
+    m_sheets.add(ConfirmationSheet, box,
+                 [](QObject *sheet) { static_cast<QMessageBox *>(sheet)->done(0); });
     box->open();
 }
 
@@ -1239,7 +1237,7 @@ void ISLibraryViewController::newAlbum(QAction *sender)
 
 void ISLibraryViewController::beginNewAlbum(bool withSelectedPhotos)
 {
-    if (m_albumWindowController)
+    if (albumWindowController())
         return; // one is open already
     const int shown = selectedSourceType();
     const int sourceType = shown < 0 ? int(ISLibraryLoader::AllMediaSource) : shown;
@@ -1248,10 +1246,10 @@ void ISLibraryViewController::beginNewAlbum(bool withSelectedPhotos)
             ? ISLibraryEdits::newAlbumPhotos({sourceType, {}, m_media.selectedIdentifiers()})
             : QStringList();
     auto *sheet = new ISNewAlbumWindowController(this);
-    m_albumWindowController = sheet;
+    m_sheets.add(NewAlbumSheet, sheet,
+                 [](QObject *open) { static_cast<ISNewAlbumWindowController *>(open)->cancel(); });
     sheet->beginSheet([this, sheet, sourceType, mediaIDs](int returnCode, const QString &name) {
-        if (m_albumWindowController == sheet)
-            m_albumWindowController = nullptr;
+        m_sheets.release(sheet);
         sheet->deleteLater();
         // A sheet ended from outside with 1 carries no name the user accepted.
         if (returnCode == 1 && !name.isEmpty())
@@ -1366,8 +1364,7 @@ void ISLibraryViewController::showAlert(const QString &message, const QString &i
     alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    m_alerts.removeAll(nullptr);
-    m_alerts.append(alert);
+    m_sheets.add(AlertSheet, alert);
     alert->open();
 }
 
@@ -1377,27 +1374,9 @@ void ISLibraryViewController::endSheets()
 {
     // It deciphers photos: not while the vault is locked.
     m_captureDates.cancel();
-    if (QMessageBox *box = m_confirmation)
-        box->done(0); // no button clicked: nothing is done
-    if (ISNewAlbumWindowController *sheet = m_albumWindowController)
-        sheet->cancel();
+    m_sheets.endAll();
     // Batch work already running goes on under its progress sheet.
     m_batches->endWaiting();
-    for (const QPointer<QMessageBox> &alert : std::as_const(m_alerts))
-        if (alert)
-            alert->close();
-    m_alerts.clear();
-    // Its answer must not reach the originals while the vault is locked: it ends as Cancel.
-    if (QMessageBox *alert = m_finishAlert) {
-        alert->disconnect(this);
-        alert->close();
-    }
-    if (m_importPanel)
-        m_importPanel->reject();
-    if (m_popover)
-        m_popover->close();
-    if (m_contextMenu)
-        m_contextMenu->close();
 }
 
 // --- Menus ---
@@ -1582,17 +1561,16 @@ void ISLibraryViewController::menuNeedsUpdate(QMenu *menu)
 void ISLibraryViewController::popUpContextMenu(QMenu *menu, const QPoint &globalPos)
 {
     // One context menu at a time: the Menu key may come as a key and as a menu request.
-    if (m_contextMenu || menu->isEmpty()) {
+    if (contextMenu() || menu->isEmpty()) {
         delete menu;
         return;
     }
-    m_contextMenu = menu;
+    m_sheets.add(ContextMenuSheet, menu);
     // Alt and a letter, as in the menu bar.
     ISMnemonics::assign(menu);
     // Gone once closed; its items have run by then.
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
-        if (m_contextMenu == menu)
-            m_contextMenu = nullptr;
+        m_sheets.release(menu);
         menu->deleteLater();
     });
     menu->popup(globalPos);

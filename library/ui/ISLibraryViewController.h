@@ -12,6 +12,7 @@
 #include "operations/ISImportControllerDelegate.h"
 #include "operations/ISImportOperation.h"
 #include "platform/ISMenuAction.h"
+#include "platform/ui/ISOpenSheets.h"
 #include "platform/ui/ISPopover.h"
 #include "platform/ui/ISViewController.h"
 #include "vault/ui/ISPasswordController.h"
@@ -327,18 +328,23 @@ private:
     QMetaObject::Connection m_importEnabling;
     ISEmptyStateView *m_emptyState = nullptr;
 
-    QPointer<QMessageBox> m_confirmation;
-    QList<QPointer<QMessageBox>> m_alerts;
-    QPointer<ISNewAlbumWindowController> m_albumWindowController;
+    // What a lock ends, by role.
+    enum Sheet : int
+    {
+        ConfirmationSheet,
+        AlertSheet,
+        NewAlbumSheet,
+        ImportPanelSheet,
+        FinishAlertSheet,
+        PopoverSheet,
+        ContextMenuSheet,
+    };
+    ISOpenSheets m_sheets;
     ISBatchRequests *m_batches = nullptr; // a child
-    QPointer<QMenu> m_contextMenu;
 
-    QPointer<ISImportPanel> m_importPanel;
     ISImportController *m_imageImportController = nullptr; // from the start to the end callback
     QList<ISMediaObject> m_importedResult;
     QList<ISImportOperation::Failure> m_importFailures;
-    QPointer<QMessageBox> m_finishAlert;
-    QPointer<ISPopover> m_popover;
 
     // Over a lock: no items, and where the user was.
     bool m_forgotten = false;

@@ -77,6 +77,7 @@ ISBatchProcessController *ISBatchRequests::newController()
 {
     auto *controller = new ISBatchProcessController(this, this);
     m_controllers.append(controller);
+    emit runningChanged();
     return controller;
 }
 
@@ -150,6 +151,7 @@ void ISBatchRequests::dropController(ISBatchProcessController *controller)
         return;
     controller->setDelegate(nullptr);
     controller->deleteLater();
+    emit runningChanged();
 }
 
 void ISBatchRequests::endWaiting()

@@ -60,6 +60,10 @@ public:
     void processCanceled(ISBatchProcessController *controller, int operation,
                          const ISBatchProcessed &processed) override;
 
+signals:
+    // An operation started or was dropped: controllers() changed.
+    void runningChanged();
+
 private:
     ISBatchProcessController *newController();
     void dropController(ISBatchProcessController *controller);
