@@ -11,11 +11,11 @@
 #include "library/ui/ISEmptyStateView.h"
 #include "library/ui/ISImageBrowserView.h"
 #include "library/ui/ISImportPanel.h"
+#include "library/ui/ISLibraryImport.h"
 #include "library/ui/ISNewAlbumWindowController.h"
 #include "operations/ISImportController.h"
 #include "operations/ui/ISBatchProcessSheet.h"
 #include "operations/ui/ISBatchRequests.h"
-#include "operations/ui/ISImportWaitingWindow.h"
 #include "operations/ui/ISLibraryInformationViewController.h"
 #include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISCaptureDate.h"
@@ -31,8 +31,6 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
@@ -124,6 +122,13 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
         this, [this](int operation, const ISBatchProcessed &processed, bool cancelled) {
             batchEnded(operation, processed, cancelled);
         });
+    ISLibraryImport::Hooks importHooks;
+    importHooks.stored = [this](const ISImportController &controller) { importStored(controller); };
+    importHooks.isForgotten = [this] { return m_forgotten; };
+    importHooks.isLocked = [this] { return m_delegate && m_delegate->isLibraryLocked(this); };
+    m_import = new ISLibraryImport(this, &m_sheets, m_batches, std::move(importHooks));
+    connect(m_import, &ISLibraryImport::runningChanged, this,
+            &ISLibraryViewController::menuValidationChanged);
 
     // The spinner turns one step every twelfth of a second while a source loads; a QTimer also
     // fires inside modal dialogs, so it keeps turning under a sheet.
@@ -315,12 +320,12 @@ ISNewAlbumWindowController *ISLibraryViewController::albumWindowController() con
 
 ISImportPanel *ISLibraryViewController::importPanel() const
 {
-    return m_sheets.sheet<ISImportPanel>(ImportPanelSheet);
+    return m_import->panel();
 }
 
 QMessageBox *ISLibraryViewController::finishAlert() const
 {
-    return m_sheets.sheet<QMessageBox>(FinishAlertSheet);
+    return m_import->finishAlert();
 }
 
 ISPopover *ISLibraryViewController::popover() const
@@ -498,7 +503,7 @@ void ISLibraryViewController::forget()
     m_recalling = false;
     m_loader.cancel();
     m_slideshow.stop();
-    m_importedResult.clear();
+    m_import->forget();
     m_media.setContent(ISMediaContent());
     m_ui->browserView->thumbnailLoader()->clear();
     m_ui->libraryOutlineView->forgetAlbumNames();
@@ -636,97 +641,38 @@ void ISLibraryViewController::zoomValue(int sliderValue)
 void ISLibraryViewController::import(QAction *sender)
 {
     (void)sender;
-    if (isImporting() || importPanel())
-        return;
-    auto *panel = new ISImportPanel(window());
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheets.add(ImportPanelSheet, panel,
-                 [](QObject *sheet) { static_cast<ISImportPanel *>(sheet)->reject(); });
-    connect(panel, &QDialog::accepted, this, [this, panel] {
-        const QList<QUrl> urls = panel->urls();
-        const bool subfolders = panel->isIncludeSubfolders();
-        const bool folderAlbums = panel->isAlbumForEachFolder();
-        const QString albumID = panel->albumID();
-        // Once the panel has gone: the import runs a modal loop of its own.
-        QTimer::singleShot(0, this, [this, urls, subfolders, albumID, folderAlbums] {
-            import(urls, subfolders, albumID, folderAlbums);
-        });
-    });
-    panel->open();
+    m_import->openPanel();
 }
 
 bool ISLibraryViewController::import(const QList<QUrl> &urls, bool isIncludeSubfolders,
                                      const QString &albumID, bool albumForEachFolder)
 {
-    // A second controller would replace the one whose modal loop is on the stack.
-    if (isImporting())
-        return false;
-    auto *controller = new ISImportController(this);
-    m_imageImportController = controller;
-    controller->setDelegate(this);
-    controller->setImportType(ISImportController::kImportFilesAndFolders);
-    controller->setImportAlbumID(albumID);
-    controller->setAlbumForEachFolder(albumForEachFolder);
-    emit menuValidationChanged();
-    ISImportWaitingWindow::import(controller, urls, isIncludeSubfolders, window());
-    // The run and its callback are over only now; until here it counts as running.
-    m_imageImportController = nullptr;
-    controller->setDelegate(nullptr);
-    controller->deleteLater();
-    emit menuValidationChanged();
-    return true;
+    return m_import->import(urls, isIncludeSubfolders, albumID, albumForEachFolder);
 }
 
-bool ISLibraryViewController::importShouldCancel(ISImportController *controller)
+bool ISLibraryViewController::isImporting() const
 {
-    // Asked only once the user has chosen Stop in the waiting window's question.
-    (void)controller;
-    return true;
+    return m_import->isImporting();
 }
 
-void ISLibraryViewController::importFinished(ISImportController *controller)
+const QList<ISMediaObject> &ISLibraryViewController::importedResult() const
 {
-    importEnded(controller);
+    return m_import->importedResult();
 }
 
-void ISLibraryViewController::importCanceled(ISImportController *controller)
+void ISLibraryViewController::importStored(const ISImportController &controller)
 {
-    importEnded(controller);
-}
-
-void ISLibraryViewController::importFailed(ISImportController *controller, const ISError &error)
-{
-    // The records were not saved: no photo of this import counts as stored, and no original
-    // may be offered for deletion.
-    m_importedResult.clear();
-    m_importFailures = controller->failures();
-    if (controller->importType() == ISImportController::kImportFilesAndFolders &&
-        (!m_delegate || !m_delegate->isLibraryLocked(this)))
-        showFinishAlert(error);
-}
-
-void ISLibraryViewController::importEnded(ISImportController *controller)
-{
-    const QList<ISMediaObject> &result = controller->result();
+    const QList<ISMediaObject> &result = controller.result();
     ISLibraryOutlineView *sidebar = m_ui->libraryOutlineView;
-    for (const ISImportController::FolderAlbum &album : controller->folderAlbums())
+    for (const ISImportController::FolderAlbum &album : controller.folderAlbums())
         sidebar->addAlbumNode(album.title, album.albumID);
     if (!sidebar->selectedNode())
         sidebar->selectNode(ISLibraryLoader::AllMediaSource); // its load brings the new photos
     else if (!m_forgotten && // if forgotten, the load after the unlock brings them
              !result.isEmpty() &&
              (selectedSourceType() == ISLibraryLoader::AllMediaSource ||
-              isShowingAlbum(controller->importAlbumID())))
+              isShowingAlbum(controller.importAlbumID())))
         m_media.addObjects(result); // in their sorted places, the search in force
-    // Locked: the originals stay, and nothing of the import is kept for a question.
-    if (controller->importType() == ISImportController::kImportFilesAndFolders && !m_forgotten) {
-        m_importedResult = result;
-        m_importFailures = controller->failures();
-        // The vault locked while the import ran: no question about the originals over the lock
-        // screen. The photos are in the vault; the originals stay.
-        if (!m_delegate || !m_delegate->isLibraryLocked(this))
-            showFinishAlert();
-    }
 }
 
 bool ISLibraryViewController::isShowingAlbum(const QString &albumID) const
@@ -734,85 +680,6 @@ bool ISLibraryViewController::isShowingAlbum(const QString &albumID) const
     const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
     return !albumID.isEmpty() && node && selectedSourceType() == ISLibraryLoader::AlbumSource &&
            node->representedObject() == albumID;
-}
-
-namespace {
-
-// What the finish alert says of the photos left out: how many, and for each reason the first
-// few names.
-QString failureText(const QList<ISImportOperation::Failure> &failures)
-{
-    constexpr int kNamesShown = 5;
-    constexpr int kReasonsShown = 3;
-    if (failures.isEmpty())
-        return {};
-    QStringList reasons;
-    QHash<QString, QStringList> names;
-    for (const ISImportOperation::Failure &failure : failures) {
-        if (!names.contains(failure.reason))
-            reasons.append(failure.reason);
-        names[failure.reason].append(QFileInfo(failure.path).fileName());
-    }
-    QStringList lines{qtTrId("IDS_IMPORT_NOT_IMPORTED", int(failures.size()))};
-    for (const QString &reason : reasons.mid(0, kReasonsShown)) {
-        const QStringList &all = names.value(reason);
-        QString list = all.mid(0, kNamesShown).join(u", "_s);
-        if (all.size() > kNamesShown)
-            list = qtTrId("IDS_IMPORT_FAILED_MORE", int(all.size() - kNamesShown)).arg(list);
-        lines.append(qtTrId("IDS_IMPORT_FAILED_REASON").arg(reason, list));
-    }
-    return lines.join(u'\n');
-}
-
-} // namespace
-
-void ISLibraryViewController::showFinishAlert(const ISError &saveError)
-{
-    delete finishAlert();
-    const qint64 count = m_importedResult.size();
-    auto *alert = new QMessageBox(window());
-    alert->setObjectName(u"finishAlert"_s);
-    alert->setIcon(m_importFailures.isEmpty() && saveError.isNull() ? QMessageBox::Information
-                                                                    : QMessageBox::Warning);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setInformativeText(failureText(m_importFailures));
-    // Its answer must not reach the originals while the vault is locked: it ends as Cancel.
-    m_sheets.add(FinishAlertSheet, alert, [this](QObject *sheet) {
-        sheet->disconnect(this);
-        static_cast<QMessageBox *>(sheet)->close();
-    });
-    if (!saveError.isNull()) {
-        QStringList why{saveError.description, saveError.failureReason};
-        why.removeAll(QString());
-        alert->setText(qtTrId("IDS_IMPORT_NOT_SAVED"));
-        alert->setInformativeText(why.join(u' '));
-        alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
-        alert->open();
-        return;
-    }
-    if (count == 0) {
-        alert->setText(qtTrId("IDS_FINISH_NOTIFICATION_2"));
-        alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
-        alert->open();
-        return;
-    }
-    alert->setText(
-        qtTrId(count == 1 ? "IDS_FINISH_NOTIFICATION_1" : "IDS_FINISH_NOTIFICATION").arg(count));
-    QPushButton *cancel = alert->addButton(qtTrId("IDS_CANCEL"), QMessageBox::RejectRole);
-    QPushButton *deletion =
-        alert->addButton(qtTrId(count == 1 ? "IDS_DELETE_PHOTO" : "IDS_DELETE_PHOTOS"),
-                         QMessageBox::DestructiveRole);
-    deletion->setObjectName(u"deleteOriginalsButn"_s);
-    alert->setDefaultButton(cancel);
-    alert->setEscapeButton(cancel);
-    connect(alert, &QMessageBox::finished, this, [this, alert, deletion] {
-        if (alert->clickedButton() != deletion || m_importedResult.isEmpty())
-            return;
-        // Removes a source only while the vault holds the same bytes.
-        m_batches->start(m_importedResult, ISBatchProcessController::DeleteSourceFiles);
-    });
-    alert->open();
 }
 
 // --- Library information ---

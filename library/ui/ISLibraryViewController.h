@@ -37,6 +37,7 @@ class ISBatchRequests;
 class ISImageBrowserView;
 class ISImportController;
 class ISImportPanel;
+class ISLibraryImport;
 class ISLibraryInformationViewController;
 class ISLibraryViewController;
 class ISNewAlbumWindowController;
@@ -89,7 +90,6 @@ class ISLibraryViewController : public QWidget,
                                 public ISViewController,
                                 public ISLibraryOutlineViewDelegate,
                                 public ISImageBrowserViewDelegate,
-                                public ISImportControllerDelegate,
                                 public ISPopoverDelegate
 {
     Q_OBJECT
@@ -142,9 +142,9 @@ public:
     // With albumForEachFolder, each folder holding photos becomes an album (ISImportController).
     bool import(const QList<QUrl> &urls, bool isIncludeSubfolders, const QString &albumID,
                 bool albumForEachFolder = false);
-    bool isImporting() const { return m_imageImportController != nullptr; }
+    bool isImporting() const;
     // The photos of the last import, which the finish alert's delete answer works on.
-    const QList<ISMediaObject> &importedResult() const { return m_importedResult; }
+    const QList<ISMediaObject> &importedResult() const;
     // The file and folder URLs a drop of these paths imports: folders and supported images, in
     // order; everything else is left out.
     static QList<QUrl> dropURLs(const QStringList &paths);
@@ -246,11 +246,6 @@ public:
                                     QContextMenuEvent *event) override;
     void backgroundWasRightClickedWithEvent(ISImageBrowserView *imageBrowser,
                                             QContextMenuEvent *event) override;
-    // ISImportControllerDelegate
-    bool importShouldCancel(ISImportController *controller) override;
-    void importFinished(ISImportController *controller) override;
-    void importCanceled(ISImportController *controller) override;
-    void importFailed(ISImportController *controller, const ISError &error) override;
     // ISPopoverDelegate
     void popoverWillShow(ISPopover *popover) override;
     void popoverDidShow(ISPopover *popover) override;
@@ -306,12 +301,10 @@ private:
     void startBatch(const QStringList &mediaIDs, int operation);
     void batchEnded(int operation, const ISBatchProcessed &processed, bool cancelled);
     void showAlert(const QString &message, const QString &informativeText);
-    void importEnded(ISImportController *controller);
+    // The library shows the photos (and the folders' albums) an import stored.
+    void importStored(const ISImportController &controller);
     // Whether the grid shows that album now.
     bool isShowingAlbum(const QString &albumID) const;
-    // The end of an import: what was stored, what was left out and why, and the question about
-    // the originals of the photos stored. With a failed save, nothing counts as stored.
-    void showFinishAlert(const ISError &saveError = {});
     ISLibraryInformationViewController *popoverContent(ISPopover *popover) const;
 
     std::unique_ptr<Ui::ISLibraryViewController> m_ui;
@@ -334,17 +327,13 @@ private:
         ConfirmationSheet,
         AlertSheet,
         NewAlbumSheet,
-        ImportPanelSheet,
-        FinishAlertSheet,
         PopoverSheet,
         ContextMenuSheet,
     };
     ISOpenSheets m_sheets;
     ISBatchRequests *m_batches = nullptr; // a child
 
-    ISImportController *m_imageImportController = nullptr; // from the start to the end callback
-    QList<ISMediaObject> m_importedResult;
-    QList<ISImportOperation::Failure> m_importFailures;
+    ISLibraryImport *m_import = nullptr; // a child
 
     // Over a lock: no items, and where the user was.
     bool m_forgotten = false;
