@@ -53,7 +53,10 @@ void ISLibraryImport::openPanel()
         const QString albumID = panel->albumID();
         // Once the panel has gone: the import runs a modal loop of its own.
         QTimer::singleShot(0, this, [this, urls, subfolders, albumID, folderAlbums] {
-            import(urls, subfolders, albumID, folderAlbums);
+            // A drop may have started another import meanwhile; these files wait for the user.
+            if (!import(urls, subfolders, albumID, folderAlbums))
+                qWarning(
+                    "ISLibraryImport: another import runs; the chosen files were not imported");
         });
     });
     panel->open();

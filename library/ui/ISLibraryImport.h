@@ -48,8 +48,8 @@ public:
     // Imports the files and folders (file URLs) into the vault, and into the album when one is
     // given; returns once the import has ended and its end has been shown. Refused (false) while
     // another import runs.
-    bool import(const QList<QUrl> &urls, bool isIncludeSubfolders, const QString &albumID,
-                bool albumForEachFolder);
+    [[nodiscard]] bool import(const QList<QUrl> &urls, bool isIncludeSubfolders,
+                              const QString &albumID, bool albumForEachFolder);
     bool isImporting() const { return m_controller != nullptr; }
     // The photos of the last import, which the finish alert's delete answer works on.
     const QList<ISMediaObject> &importedResult() const { return m_importedResult; }
