@@ -80,9 +80,11 @@ public:
 // removing them from the favorites or an album, removing albums, adding to the favorites and to
 // albums, making albums, opening photos, exporting and mailing them (behind the password when
 // the security level asks for it). Destructive commands ask first, each question with a
-// do-not-show-again box tied to a setting. Every sheet (question, new album, password) is
-// window-modal and ends through its handler; endSheets() ends them all as cancelled. Every
-// running batch operation and password request is held until its callback and dropped after it.
+// do-not-show-again box tied to a setting; what each edit changes in the catalogue is
+// ISLibraryEdits', and the view shows its result. Every sheet (question, new album, password) is
+// window-modal and ends through its handler; endSheets() ends them all as cancelled. The batch
+// operations, with the password before export and mail, run through ISBatchRequests, and the
+// import through ISLibraryImport.
 //
 // The library host owns it; the delegate and the command center are not owned (until one is
 // given, the view keeps a center of its own). Main thread only.
