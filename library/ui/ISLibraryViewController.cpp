@@ -6,16 +6,18 @@
 #include "catalogue/MMUtility.h"
 #include "library/ISLibraryConfirmation.h"
 #include "library/ISLibraryContext.h"
+#include "library/ISLibraryEdits.h"
 #include "library/ISThumbnailLoader.h"
 #include "library/ui/ISEmptyStateView.h"
 #include "library/ui/ISImageBrowserView.h"
 #include "library/ui/ISImportPanel.h"
 #include "library/ui/ISLibraryCommands.h"
 #include "library/ui/ISLibraryContextMenus.h"
+#include "library/ui/ISLibraryImport.h"
 #include "library/ui/ISNewAlbumWindowController.h"
 #include "operations/ISImportController.h"
 #include "operations/ui/ISBatchProcessSheet.h"
-#include "operations/ui/ISImportWaitingWindow.h"
+#include "operations/ui/ISBatchRequests.h"
 #include "operations/ui/ISLibraryInformationViewController.h"
 #include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISCaptureDate.h"
@@ -30,8 +32,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
@@ -80,30 +80,6 @@ QIcon buttonIcon(const QWidget *widget, const char *themeName, QStyle::StandardP
                             widget->style()->standardIcon(fallback));
 }
 
-// The batch operations' window, which also says when the export folder panel was dismissed:
-// no callback follows then, so the caller lets the controller go at that point.
-class LibraryBatchSheet : public ISBatchProcessSheet
-{
-public:
-    LibraryBatchSheet(QWidget *window, std::function<void()> dismissed)
-        : ISBatchProcessSheet(window), m_dismissed(std::move(dismissed))
-    {
-    }
-
-    void chooseExportFolder(std::function<void(const QString &folderPath)> chosen) override
-    {
-        ISBatchProcessSheet::chooseExportFolder(
-            [chosen = std::move(chosen), dismissed = m_dismissed](const QString &folderPath) {
-                chosen(folderPath);
-                if (folderPath.isEmpty() && dismissed)
-                    dismissed();
-            });
-    }
-
-private:
-    std::function<void()> m_dismissed;
-};
-
 ISManagedObjectContext *mainContext()
 {
     return ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
@@ -116,6 +92,19 @@ ISLibraryViewController::ISLibraryViewController(QWidget *parent)
 {
     m_ui->setupUi(this);
     setObjectName(u"ISLibraryViewController"_s);
+    m_batches = new ISBatchRequests(
+        this, [this](int operation, const ISBatchProcessed &processed, bool cancelled) {
+            batchEnded(operation, processed, cancelled);
+        });
+    ISLibraryImport::Hooks importHooks;
+    importHooks.stored = [this](const ISImportController &controller) { importStored(controller); };
+    importHooks.isForgotten = [this] { return m_forgotten; };
+    importHooks.isLocked = [this] { return m_delegate && m_delegate->isLibraryLocked(this); };
+    m_import = new ISLibraryImport(this, &m_sheets, m_batches, std::move(importHooks));
+    connect(m_import, &ISLibraryImport::runningChanged, this,
+            &ISLibraryViewController::publishState);
+    connect(m_batches, &ISBatchRequests::runningChanged, this,
+            &ISLibraryViewController::publishState);
 
     // The spinner turns one step every twelfth of a second while a source loads; a QTimer also
     // fires inside modal dialogs, so it keeps turning under a sheet.
@@ -253,19 +242,9 @@ ISLibraryViewController::~ISLibraryViewController()
     m_ui->browserView->setDelegate(nullptr);
     m_loader.cancel();
     // The sheets belong to the window, which may outlive this view; their handlers must not run.
-    delete m_confirmation.data();
-    delete m_albumWindowController.data();
-    delete m_contextMenu.data();
-    delete m_importPanel.data();
-    delete m_finishAlert.data();
-    delete m_popover.data();
-    for (const QPointer<QMessageBox> &alert : std::as_const(m_alerts))
-        delete alert.data();
-    // Stops each thread at its next test and waits for it.
-    for (ISBatchProcessController *controller : std::as_const(m_batchProcessControllers)) {
-        controller->setDelegate(nullptr);
-        delete controller;
-    }
+    m_sheets.deleteAll();
+    // Stops each batch thread at its next test and waits for it.
+    delete m_batches;
 }
 
 void ISLibraryViewController::setCommandCenter(ISCommandCenter *commands)
@@ -327,7 +306,7 @@ void ISLibraryViewController::publishState()
     m_context->setSelection(m_media.count(), m_media.selectedCount(),
                             m_media.isEverySelectedFavorite());
     m_context->setBusy(ISLibraryContext::Importing, isImporting());
-    m_context->setBusy(ISLibraryContext::BatchRunning, !m_batchProcessControllers.isEmpty());
+    m_context->setBusy(ISLibraryContext::BatchRunning, !m_batches->controllers().isEmpty());
 }
 
 QLineEdit *ISLibraryViewController::searchField() const
@@ -342,37 +321,42 @@ ISCommandCenter *ISLibraryViewController::commandCenter() const
 
 QMessageBox *ISLibraryViewController::confirmation() const
 {
-    return m_confirmation;
+    return m_sheets.sheet<QMessageBox>(ConfirmationSheet);
 }
 
 ISNewAlbumWindowController *ISLibraryViewController::albumWindowController() const
 {
-    return m_albumWindowController;
+    return m_sheets.sheet<ISNewAlbumWindowController>(NewAlbumSheet);
 }
 
 ISImportPanel *ISLibraryViewController::importPanel() const
 {
-    return m_importPanel;
+    return m_import->panel();
 }
 
 QMessageBox *ISLibraryViewController::finishAlert() const
 {
-    return m_finishAlert;
+    return m_import->finishAlert();
 }
 
 ISPopover *ISLibraryViewController::popover() const
 {
-    return m_popover;
+    return m_sheets.sheet<ISPopover>(PopoverSheet);
 }
 
 ISPasswordController *ISLibraryViewController::passwordController() const
 {
-    return m_passwordController;
+    return m_batches->passwordController();
+}
+
+QList<ISBatchProcessController *> ISLibraryViewController::batchProcessControllers() const
+{
+    return m_batches->controllers();
 }
 
 QMenu *ISLibraryViewController::contextMenu() const
 {
-    return m_contextMenu;
+    return m_sheets.sheet<QMenu>(ContextMenuSheet);
 }
 
 ISLibraryOutlineView *ISLibraryViewController::libraryOutlineView() const
@@ -488,7 +472,7 @@ void ISLibraryViewController::forget()
     m_recalling = false;
     m_loader.cancel();
     m_slideshow.stop();
-    m_importedResult.clear();
+    m_import->forget();
     m_media.setContent(ISMediaContent());
     m_ui->browserView->thumbnailLoader()->clear();
     m_ui->libraryOutlineView->forgetAlbumNames();
@@ -615,96 +599,38 @@ void ISLibraryViewController::zoomValue(int sliderValue)
 void ISLibraryViewController::import(QAction *sender)
 {
     (void)sender;
-    if (isImporting() || m_importPanel)
-        return;
-    auto *panel = new ISImportPanel(window());
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    m_importPanel = panel;
-    connect(panel, &QDialog::accepted, this, [this, panel] {
-        const QList<QUrl> urls = panel->urls();
-        const bool subfolders = panel->isIncludeSubfolders();
-        const bool folderAlbums = panel->isAlbumForEachFolder();
-        const QString albumID = panel->albumID();
-        // Once the panel has gone: the import runs a modal loop of its own.
-        QTimer::singleShot(0, this, [this, urls, subfolders, albumID, folderAlbums] {
-            import(urls, subfolders, albumID, folderAlbums);
-        });
-    });
-    panel->open();
+    m_import->openPanel();
 }
 
 bool ISLibraryViewController::import(const QList<QUrl> &urls, bool isIncludeSubfolders,
                                      const QString &albumID, bool albumForEachFolder)
 {
-    // A second controller would replace the one whose modal loop is on the stack.
-    if (isImporting())
-        return false;
-    auto *controller = new ISImportController(this);
-    m_imageImportController = controller;
-    controller->setDelegate(this);
-    controller->setImportType(ISImportController::kImportFilesAndFolders);
-    controller->setImportAlbumID(albumID);
-    controller->setAlbumForEachFolder(albumForEachFolder);
-    publishState();
-    ISImportWaitingWindow::import(controller, urls, isIncludeSubfolders, window());
-    // The run and its callback are over only now; until here it counts as running.
-    m_imageImportController = nullptr;
-    controller->setDelegate(nullptr);
-    controller->deleteLater();
-    publishState();
-    return true;
+    return m_import->import(urls, isIncludeSubfolders, albumID, albumForEachFolder);
 }
 
-bool ISLibraryViewController::importShouldCancel(ISImportController *controller)
+bool ISLibraryViewController::isImporting() const
 {
-    // Asked only once the user has chosen Stop in the waiting window's question.
-    (void)controller;
-    return true;
+    return m_import->isImporting();
 }
 
-void ISLibraryViewController::importFinished(ISImportController *controller)
+const QList<ISMediaObject> &ISLibraryViewController::importedResult() const
 {
-    importEnded(controller);
+    return m_import->importedResult();
 }
 
-void ISLibraryViewController::importCanceled(ISImportController *controller)
+void ISLibraryViewController::importStored(const ISImportController &controller)
 {
-    importEnded(controller);
-}
-
-void ISLibraryViewController::importFailed(ISImportController *controller, const ISError &error)
-{
-    // The records were not saved: no photo of this import counts as stored, and no original
-    // may be offered for deletion.
-    m_importedResult.clear();
-    m_importFailures = controller->failures();
-    if (controller->importType() == ISImportController::kImportFilesAndFolders &&
-        (!m_delegate || !m_delegate->isLibraryLocked(this)))
-        showFinishAlert(error);
-}
-
-void ISLibraryViewController::importEnded(ISImportController *controller)
-{
-    const QList<ISMediaObject> &result = controller->result();
+    const QList<ISMediaObject> &result = controller.result();
     ISLibraryOutlineView *sidebar = m_ui->libraryOutlineView;
-    for (const ISImportController::FolderAlbum &album : controller->folderAlbums())
+    for (const ISImportController::FolderAlbum &album : controller.folderAlbums())
         sidebar->addAlbumNode(album.title, album.albumID);
     if (!sidebar->selectedNode())
         sidebar->selectNode(ISLibraryLoader::AllMediaSource); // its load brings the new photos
     else if (!m_forgotten && // if forgotten, the load after the unlock brings them
              !result.isEmpty() &&
              (selectedSourceType() == ISLibraryLoader::AllMediaSource ||
-              isShowingAlbum(controller->importAlbumID())))
+              isShowingAlbum(controller.importAlbumID())))
         m_media.addObjects(result); // in their sorted places, the search in force
-    // Locked: the originals stay, and nothing of the import is kept for a question.
-    if (controller->importType() == ISImportController::kImportFilesAndFolders && !m_forgotten) {
-        m_importedResult = result;
-        m_importFailures = controller->failures();
-        // The vault locked while the import ran: no question about the originals over the lock
-        // screen. The photos are in the vault; the originals stay.
-        if (!m_delegate || !m_delegate->isLibraryLocked(this))
-            showFinishAlert();
-    }
 }
 
 bool ISLibraryViewController::isShowingAlbum(const QString &albumID) const
@@ -714,97 +640,18 @@ bool ISLibraryViewController::isShowingAlbum(const QString &albumID) const
            node->representedObject() == albumID;
 }
 
-namespace {
-
-// What the finish alert says of the photos left out: how many, and for each reason the first
-// few names.
-QString failureText(const QList<ISImportOperation::Failure> &failures)
-{
-    constexpr int kNamesShown = 5;
-    constexpr int kReasonsShown = 3;
-    if (failures.isEmpty())
-        return {};
-    QStringList reasons;
-    QHash<QString, QStringList> names;
-    for (const ISImportOperation::Failure &failure : failures) {
-        if (!names.contains(failure.reason))
-            reasons.append(failure.reason);
-        names[failure.reason].append(QFileInfo(failure.path).fileName());
-    }
-    QStringList lines{qtTrId("IDS_IMPORT_NOT_IMPORTED", int(failures.size()))};
-    for (const QString &reason : reasons.mid(0, kReasonsShown)) {
-        const QStringList &all = names.value(reason);
-        QString list = all.mid(0, kNamesShown).join(u", "_s);
-        if (all.size() > kNamesShown)
-            list = qtTrId("IDS_IMPORT_FAILED_MORE", int(all.size() - kNamesShown)).arg(list);
-        lines.append(qtTrId("IDS_IMPORT_FAILED_REASON").arg(reason, list));
-    }
-    return lines.join(u'\n');
-}
-
-} // namespace
-
-void ISLibraryViewController::showFinishAlert(const ISError &saveError)
-{
-    delete m_finishAlert.data();
-    const qint64 count = m_importedResult.size();
-    auto *alert = new QMessageBox(window());
-    alert->setObjectName(u"finishAlert"_s);
-    alert->setIcon(m_importFailures.isEmpty() && saveError.isNull() ? QMessageBox::Information
-                                                                    : QMessageBox::Warning);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setInformativeText(failureText(m_importFailures));
-    m_finishAlert = alert;
-    if (!saveError.isNull()) {
-        QStringList why{saveError.description, saveError.failureReason};
-        why.removeAll(QString());
-        alert->setText(qtTrId("IDS_IMPORT_NOT_SAVED"));
-        alert->setInformativeText(why.join(u' '));
-        alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
-        alert->open();
-        return;
-    }
-    if (count == 0) {
-        alert->setText(qtTrId("IDS_FINISH_NOTIFICATION_2"));
-        alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
-        alert->open();
-        return;
-    }
-    alert->setText(
-        qtTrId(count == 1 ? "IDS_FINISH_NOTIFICATION_1" : "IDS_FINISH_NOTIFICATION").arg(count));
-    QPushButton *cancel = alert->addButton(qtTrId("IDS_CANCEL"), QMessageBox::RejectRole);
-    QPushButton *deletion =
-        alert->addButton(qtTrId(count == 1 ? "IDS_DELETE_PHOTO" : "IDS_DELETE_PHOTOS"),
-                         QMessageBox::DestructiveRole);
-    deletion->setObjectName(u"deleteOriginalsButn"_s);
-    alert->setDefaultButton(cancel);
-    alert->setEscapeButton(cancel);
-    connect(alert, &QMessageBox::finished, this, [this, alert, deletion] {
-        if (alert->clickedButton() != deletion || m_importedResult.isEmpty())
-            return;
-        auto *batch = new ISBatchProcessController(this, this);
-        m_batchProcessControllers.append(batch);
-        publishState();
-        // Removes a source only while the vault holds the same bytes.
-        batch->batchProcess(m_importedResult, ISBatchProcessController::DeleteSourceFiles,
-                            std::make_unique<ISBatchProcessSheet>(window()));
-    });
-    alert->open();
-}
-
 // --- Library information ---
 
 void ISLibraryViewController::libraryInfo(QAction *sender)
 {
     (void)sender;
-    if (m_popover)
+    if (popover())
         return;
     auto *content = new ISLibraryInformationViewController;
     auto *popover = new ISPopover(content, this);
     popover->setObjectName(u"libraryInfoPopover"_s);
     popover->setDelegate(this);
-    m_popover = popover;
+    m_sheets.add(PopoverSheet, popover);
     popover->showRelativeToWidget(m_ui->infoButn);
 }
 
@@ -838,8 +685,7 @@ void ISLibraryViewController::popoverDidClose(ISPopover *popover)
     m_ui->infoButn->setEnabled(true);
     if (ISLibraryInformationViewController *content = popoverContent(popover))
         content->finishGatherLibrary();
-    if (m_popover == popover)
-        m_popover = nullptr;
+    m_sheets.release(popover);
 }
 
 void ISLibraryViewController::orderBy(QAction *sender)
@@ -942,20 +788,8 @@ void ISLibraryViewController::deleteFromFavorite(QAction *sender)
 void ISLibraryViewController::removeFromFavorite(QAction *sender)
 {
     (void)sender;
-    if (!canPerform(ISMenuAction::RemoveFromFavorite))
-        return;
-    if (selectedSourceType() == ISLibraryLoader::FavoritesSource) {
-        deleteSelection(m_ui->libraryOutlineView->selectedNode(), false);
-        return;
-    }
-    // Elsewhere the photos stay in the grid; the question is the one Favorites asks.
-    const QStringList ids = m_media.selectedIdentifiers();
-    const std::optional<ISLibraryConfirmation> confirmation =
-        ISLibraryConfirmation::forDeletion(ISLibraryLoader::FavoritesSource, false, ids.size());
-    if (confirmation && ISLibraryConfirmation::isShown(confirmation->setting))
-        confirm(*confirmation, [this, ids] { setFavorite(ids, false); });
-    else
-        setFavorite(ids, false);
+    if (canPerform(ISMenuAction::RemoveFromFavorite))
+        ask(ISLibraryEdits::favoriteRemoval(currentSelection()));
 }
 
 void ISLibraryViewController::removeFromAlbum(QAction *sender)
@@ -977,18 +811,10 @@ void ISLibraryViewController::restore(QAction *sender)
     (void)sender;
     if (!canPerform(ISMenuAction::Restore))
         return;
-    const QStringList ids = m_media.selectedIdentifiers();
-    ISError error;
-    // The record keeps its favorite mark and its albums; it only leaves Recently Deleted.
-    if (!ISDataCenter::sharedISDataCenter()->setDeletionDate(ids, QDateTime(), mainContext(),
-                                                             &error)) {
-        qWarning("ISLibraryViewController: photos not restored (%s)",
-                 qUtf8Printable(error.description));
-        showAlert(error.description, error.failureReason);
-        return;
-    }
-    m_media.removeObjects(ids);
-    updateRecentlyDeleted();
+    const ISLibraryEdits::Result result = m_edits.restore(m_media.selectedIdentifiers());
+    showResult(result);
+    if (result.isOk())
+        updateRecentlyDeleted();
 }
 
 void ISLibraryViewController::deleteNow(QAction *sender)
@@ -996,20 +822,6 @@ void ISLibraryViewController::deleteNow(QAction *sender)
     (void)sender;
     if (canPerform(ISMenuAction::DeleteNow))
         deleteSelection(m_ui->libraryOutlineView->selectedNode(), true);
-}
-
-void ISLibraryViewController::moveToRecentlyDeleted(const QStringList &mediaIDs)
-{
-    ISError error;
-    if (!ISDataCenter::sharedISDataCenter()->setDeletionDate(mediaIDs, ISRecentlyDeleted::now(),
-                                                             mainContext(), &error)) {
-        qWarning("ISLibraryViewController: photos not moved to Recently Deleted (%s)",
-                 qUtf8Printable(error.description));
-        showAlert(error.description, error.failureReason);
-        return;
-    }
-    m_media.removeObjects(mediaIDs);
-    updateRecentlyDeleted();
 }
 
 void ISLibraryViewController::updateRecentlyDeleted()
@@ -1058,47 +870,43 @@ void ISLibraryViewController::vaultDidUnlock()
     }
     if (expired.isEmpty())
         return;
-    auto *controller = new ISBatchProcessController(this, this);
-    m_batchProcessControllers.append(controller);
-    publishState();
-    controller->batchProcess(expired, ISBatchProcessController::DeleteFiles, nullptr);
+    m_batches->start(expired, ISBatchProcessController::DeleteFiles, false);
+}
+
+ISLibraryEdits::Selection ISLibraryViewController::currentSelection() const
+{
+    const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
+    if (!node)
+        return {};
+    return {int(node->nodeType()), node->representedObject(), m_media.selectedIdentifiers()};
 }
 
 void ISLibraryViewController::deleteSelection(const MMChildNode *node, bool removeFiles)
 {
     if (!node)
         return;
-    Deletion deletion;
-    deletion.sourceType = int(node->nodeType());
-    deletion.albumID = node->representedObject();
     // What the user is asked about is what is done, whatever happens to the selection meanwhile.
-    deletion.mediaIDs = m_media.selectedIdentifiers();
-    deletion.removeFiles = removeFiles && deletion.sourceType != ISLibraryLoader::AllAlbumsSource;
-    // Deleting from the library moves the photos to Recently Deleted, which can be undone: no
-    // question.
-    if (deletion.removeFiles && deletion.sourceType != ISLibraryLoader::RecentlyDeletedSource &&
-        ISUserSetting::keepDeletedPhotos()) {
-        if (!deletion.mediaIDs.isEmpty())
-            moveToRecentlyDeleted(deletion.mediaIDs);
+    ask(ISLibraryEdits::deletion(
+        {int(node->nodeType()), node->representedObject(), m_media.selectedIdentifiers()},
+        removeFiles));
+}
+
+void ISLibraryViewController::ask(const ISLibraryEdits::Deletion &deletion)
+{
+    if (deletion.kind == ISLibraryEdits::Kind::None)
         return;
-    }
-    const std::optional<ISLibraryConfirmation> confirmation = ISLibraryConfirmation::forDeletion(
-        deletion.sourceType, deletion.removeFiles, deletion.mediaIDs.size());
-    if (!confirmation || deletion.mediaIDs.isEmpty())
-        return;
-    if (!ISLibraryConfirmation::isShown(confirmation->setting)) {
+    if (deletion.question && ISLibraryConfirmation::isShown(deletion.question->setting))
+        confirm(*deletion.question, [this, deletion] { carryOut(deletion); });
+    else
         carryOut(deletion);
-        return;
-    }
-    confirm(*confirmation, [this, deletion] { carryOut(deletion); });
 }
 
 void ISLibraryViewController::confirm(const ISLibraryConfirmation &confirmation,
                                       std::function<void()> confirmed)
 {
     // A question still open is answered no.
-    if (QMessageBox *previous = m_confirmation) {
-        m_confirmation = nullptr;
+    if (QMessageBox *previous = m_sheets.sheet<QMessageBox>(ConfirmationSheet)) {
+        m_sheets.release(previous);
         previous->disconnect(this);
         previous->done(0);
         previous->deleteLater();
@@ -1124,8 +932,7 @@ void ISLibraryViewController::confirm(const ISLibraryConfirmation &confirmation,
                 // from outside (a lock) all leave everything as it was.
                 const bool yes = box->clickedButton() == confirmButton;
                 const bool suppress = box->checkBox() && box->checkBox()->isChecked();
-                if (m_confirmation == box)
-                    m_confirmation = nullptr;
+                m_sheets.release(box);
                 box->disconnect(this);
                 box->deleteLater();
                 if (!yes)
@@ -1134,76 +941,55 @@ void ISLibraryViewController::confirm(const ISLibraryConfirmation &confirmation,
                     ISLibraryConfirmation::setShown(setting, false);
                 confirmed();
             });
-    m_confirmation = box;
+    // Ended from outside, no button is clicked: nothing is done.
+    m_sheets.add(ConfirmationSheet, box,
+                 [](QObject *sheet) { static_cast<QMessageBox *>(sheet)->done(0); });
     box->open();
 }
 
-void ISLibraryViewController::carryOut(const Deletion &deletion)
+void ISLibraryViewController::carryOut(const ISLibraryEdits::Deletion &deletion)
 {
-    if (deletion.mediaIDs.isEmpty())
-        return;
-    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
-    ISError error;
-    switch (deletion.sourceType) {
-    case ISLibraryLoader::AllMediaSource:
-    case ISLibraryLoader::RecentlyDeletedSource:
-        startBatch(deletion.mediaIDs, ISBatchProcessController::DeleteFiles);
-        return;
-    case ISLibraryLoader::FavoritesSource:
-    case ISLibraryLoader::AlbumSource:
-        if (deletion.removeFiles) {
-            startBatch(deletion.mediaIDs, ISBatchProcessController::DeleteFiles);
-            return;
-        }
-        // The photos leave the grid only when the store let them go.
-        if (deletion.sourceType == ISLibraryLoader::FavoritesSource
-                ? center->setRating(deletion.mediaIDs, 0, mainContext(), &error)
-                : center->removeMediaFromAlbum(deletion.albumID, deletion.mediaIDs, mainContext(),
-                                               &error))
-            m_media.removeObjects(deletion.mediaIDs);
-        else
-            qWarning("ISLibraryViewController: photos not removed from source %d (%s)",
-                     deletion.sourceType, qUtf8Printable(error.description));
-        return;
-    case ISLibraryLoader::AllAlbumsSource:
-        if (!center->removeAlbum(deletion.mediaIDs, mainContext(), &error)) {
-            qWarning("ISLibraryViewController: albums not removed (%s)",
-                     qUtf8Printable(error.description));
-            return;
-        }
-        m_media.removeObjects(deletion.mediaIDs);
-        m_ui->libraryOutlineView->removeAlbum(deletion.mediaIDs);
-        return;
-    default:
-        return;
+    showResult(m_edits.carryOut(deletion));
+    if (deletion.kind == ISLibraryEdits::Kind::MoveToRecentlyDeleted)
+        updateRecentlyDeleted();
+}
+
+void ISLibraryViewController::showResult(const ISLibraryEdits::Result &result)
+{
+    if (!result.filesToDelete.isEmpty())
+        startBatch(result.filesToDelete, ISBatchProcessController::DeleteFiles);
+    // Only what the store let go leaves the screen.
+    if (!result.removedIDs.isEmpty())
+        m_media.removeObjects(result.removedIDs);
+    // A neighbour is selected if it was the album shown, which loads another source.
+    if (!result.removedAlbumIDs.isEmpty())
+        m_ui->libraryOutlineView->removeAlbum(result.removedAlbumIDs);
+    if (!result.favoriteIDs.isEmpty()) {
+        // The cells show the mark at once; the source is not read again.
+        m_media.setFavorite(result.favoriteIDs, result.favorite);
+        publishState();
+    }
+    if (!result.isOk()) {
+        qWarning("ISLibraryViewController: the library was not changed (%s)",
+                 qUtf8Printable(result.error.description));
+        showAlert(result.error.description, result.error.failureReason);
     }
 }
 
 bool ISLibraryViewController::deleteAlbum_2(const QString &albumID)
 {
-    if (albumID.isEmpty())
+    const ISLibraryEdits::Deletion deletion = ISLibraryEdits::albumRemoval(albumID);
+    if (deletion.kind == ISLibraryEdits::Kind::None)
         return false;
-    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
-    const ISLibraryConfirmation confirmation = ISLibraryConfirmation::forAlbumRemoval();
-    if (ISLibraryConfirmation::isShown(confirmation.setting)) {
+    if (ISLibraryConfirmation::isShown(deletion.question->setting)) {
         // The sidebar keeps the node for now; it goes once the user confirms.
-        confirm(confirmation, [this, center, albumID] {
-            ISError error;
-            if (!center->removeAlbum({albumID}, mainContext(), &error)) {
-                qWarning("ISLibraryViewController: album not removed (%s)",
-                         qUtf8Printable(error.description));
-                return;
-            }
-            // A neighbour is selected if it was the album shown, which loads another source.
-            m_ui->libraryOutlineView->removeAlbum({albumID});
-        });
+        confirm(*deletion.question, [this, deletion] { carryOut(deletion); });
         return false;
     }
-    ISError error;
-    if (center->removeAlbum({albumID}, mainContext(), &error))
-        return true;
-    qWarning("ISLibraryViewController: album not removed (%s)", qUtf8Printable(error.description));
-    return false;
+    ISLibraryEdits::Result result = m_edits.carryOut(deletion);
+    result.removedAlbumIDs.clear(); // the sidebar takes its node away itself
+    showResult(result);
+    return result.isOk();
 }
 
 // --- Favorites and albums ---
@@ -1218,17 +1004,7 @@ void ISLibraryViewController::addToFavorite(QAction *sender)
 
 void ISLibraryViewController::setFavorite(const QStringList &mediaIDs, bool favorite)
 {
-    ISError error;
-    if (!ISDataCenter::sharedISDataCenter()->setRating(mediaIDs, favorite ? 1 : 0, mainContext(),
-                                                       &error)) {
-        qWarning("ISLibraryViewController: favorite marks not changed (%s)",
-                 qUtf8Printable(error.description));
-        showAlert(error.description, error.failureReason);
-        return;
-    }
-    // The cells show the mark at once; the source is not read again.
-    m_media.setFavorite(mediaIDs, favorite);
-    publishState();
+    showResult(m_edits.setFavorite(mediaIDs, favorite));
 }
 
 void ISLibraryViewController::addToAlbum(QAction *sender)
@@ -1237,14 +1013,7 @@ void ISLibraryViewController::addToAlbum(QAction *sender)
     // included.
     if (!sender || !canAddToAlbum())
         return;
-    const QString albumID = sender->data().toString();
-    if (albumID.isEmpty())
-        return;
-    ISError error;
-    if (!ISDataCenter::sharedISDataCenter()->addMediaToAlbum(albumID, m_media.selectedIdentifiers(),
-                                                             mainContext(), &error))
-        qWarning("ISLibraryViewController: photos not added to the album (%s)",
-                 qUtf8Printable(error.description));
+    showResult(m_edits.addToAlbum(sender->data().toString(), m_media.selectedIdentifiers()));
 }
 
 void ISLibraryViewController::newAlbum(QAction *sender)
@@ -1255,20 +1024,19 @@ void ISLibraryViewController::newAlbum(QAction *sender)
 
 void ISLibraryViewController::beginNewAlbum(bool withSelectedPhotos)
 {
-    if (m_albumWindowController)
+    if (albumWindowController())
         return; // one is open already
     const int shown = selectedSourceType();
     const int sourceType = shown < 0 ? int(ISLibraryLoader::AllMediaSource) : shown;
-    const QStringList mediaIDs = sourceType == ISLibraryLoader::AllAlbumsSource ||
-                                         sourceType == ISLibraryLoader::RecentlyDeletedSource ||
-                                         !withSelectedPhotos
-                                     ? QStringList()
-                                     : m_media.selectedIdentifiers();
+    const QStringList mediaIDs =
+        withSelectedPhotos
+            ? ISLibraryEdits::newAlbumPhotos({sourceType, {}, m_media.selectedIdentifiers()})
+            : QStringList();
     auto *sheet = new ISNewAlbumWindowController(this);
-    m_albumWindowController = sheet;
+    m_sheets.add(NewAlbumSheet, sheet,
+                 [](QObject *open) { static_cast<ISNewAlbumWindowController *>(open)->cancel(); });
     sheet->beginSheet([this, sheet, sourceType, mediaIDs](int returnCode, const QString &name) {
-        if (m_albumWindowController == sheet)
-            m_albumWindowController = nullptr;
+        m_sheets.release(sheet);
         sheet->deleteLater();
         // A sheet ended from outside with 1 carries no name the user accepted.
         if (returnCode == 1 && !name.isEmpty())
@@ -1279,11 +1047,10 @@ void ISLibraryViewController::beginNewAlbum(bool withSelectedPhotos)
 void ISLibraryViewController::newAlbumSheetDidEnd(const QString &name, int sourceType,
                                                   const QStringList &mediaIDs)
 {
-    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
-    const QString albumID = MMUtility::createUUID();
-    ISError error;
-    if (!center->addAlbum(name, albumID, mainContext(), &error)) {
-        qWarning("ISLibraryViewController: album not made (%s)", qUtf8Printable(error.description));
+    const ISLibraryEdits::Result result = m_edits.newAlbum(name, mediaIDs);
+    const QString &albumID = result.albumID;
+    if (albumID.isEmpty()) {
+        showResult(result);
         return;
     }
     if (sourceType == ISLibraryLoader::AllAlbumsSource) {
@@ -1296,12 +1063,10 @@ void ISLibraryViewController::newAlbumSheetDidEnd(const QString &name, int sourc
             item.setMediaModificationDate(QDateTime::currentDateTime());
             m_media.addObjects({item});
         }
-    } else if (!mediaIDs.isEmpty() &&
-               !center->addMediaToAlbum(albumID, mediaIDs, mainContext(), &error)) {
-        qWarning("ISLibraryViewController: photos not added to the new album (%s)",
-                 qUtf8Printable(error.description));
     }
     m_ui->libraryOutlineView->addAlbumNode(name, albumID);
+    // The album is there; photos that could not be added are told.
+    showResult(result);
 }
 
 // --- Export, mail, lock ---
@@ -1322,41 +1087,13 @@ void ISLibraryViewController::mail(QAction *sender)
 
 void ISLibraryViewController::requestBatch(int operation)
 {
-    if (!ISPasswordController::needInputPassword()) {
-        startBatch(m_media.selectedIdentifiers(), operation);
-        return;
-    }
-    if (m_passwordController)
-        dropPasswordController(m_passwordController);
-    auto *controller = new ISPasswordController(this);
-    controller->setPasswordTag(operation == ISBatchProcessController::ExportFiles ? 1 : 2);
-    controller->setDelegate(this);
-    m_passwordController = controller;
-    controller->inputPassword(window());
-}
-
-void ISLibraryViewController::passwordCorrect(ISPasswordController *controller)
-{
-    const qint64 tag = controller->passwordTag();
-    dropPasswordController(controller);
-    // The rule again: the selection decides, as it is now.
-    if (tag == 1 && canPerform(ISMenuAction::Export))
-        startBatch(m_media.selectedIdentifiers(), ISBatchProcessController::ExportFiles);
-    else if (tag == 2 && canPerform(ISMenuAction::Mail))
-        startBatch(m_media.selectedIdentifiers(), ISBatchProcessController::MailFiles);
-}
-
-void ISLibraryViewController::passwordCancel(ISPasswordController *controller)
-{
-    dropPasswordController(controller);
-}
-
-void ISLibraryViewController::dropPasswordController(ISPasswordController *controller)
-{
-    if (m_passwordController == controller)
-        m_passwordController = nullptr;
-    controller->setDelegate(nullptr);
-    controller->deleteLater();
+    const ISMenuAction command = operation == ISBatchProcessController::ExportFiles
+                                     ? ISMenuAction::Export
+                                     : ISMenuAction::Mail;
+    // After the password the rule is asked again: the selection decides, as it is then.
+    m_batches->request(operation, [this, command] {
+        return canPerform(command) ? m_media.selectedIdentifiers() : QStringList();
+    });
 }
 
 void ISLibraryViewController::lock(QAction *sender)
@@ -1370,33 +1107,11 @@ void ISLibraryViewController::lock(QAction *sender)
 
 void ISLibraryViewController::startBatch(const QStringList &mediaIDs, int operation)
 {
-    if (mediaIDs.isEmpty())
-        return;
-    auto *controller = new ISBatchProcessController(this, this);
-    m_batchProcessControllers.append(controller);
-    publishState();
-    const QPointer<ISBatchProcessController> guard(controller);
-    auto sheet = std::make_unique<LibraryBatchSheet>(window(), [this, guard] {
-        if (guard)
-            dropBatchController(guard);
-    });
-    controller->batchProcess(mediaIDs, operation, std::move(sheet));
+    m_batches->start(mediaIDs, operation);
 }
 
-void ISLibraryViewController::processFinished(ISBatchProcessController *controller, int operation,
-                                              const ISBatchProcessed &processed)
-{
-    batchEnded(controller, operation, processed, false);
-}
-
-void ISLibraryViewController::processCanceled(ISBatchProcessController *controller, int operation,
-                                              const ISBatchProcessed &processed)
-{
-    batchEnded(controller, operation, processed, true);
-}
-
-void ISLibraryViewController::batchEnded(ISBatchProcessController *controller, int operation,
-                                         const ISBatchProcessed &processed, bool cancelled)
+void ISLibraryViewController::batchEnded(int operation, const ISBatchProcessed &processed,
+                                         bool cancelled)
 {
     switch (operation) {
     case ISBatchProcessController::DeleteFiles:
@@ -1425,16 +1140,6 @@ void ISLibraryViewController::batchEnded(ISBatchProcessController *controller, i
     default:
         break;
     }
-    dropBatchController(controller);
-}
-
-void ISLibraryViewController::dropBatchController(ISBatchProcessController *controller)
-{
-    if (!m_batchProcessControllers.removeOne(controller))
-        return;
-    publishState();
-    controller->setDelegate(nullptr);
-    controller->deleteLater();
 }
 
 void ISLibraryViewController::showAlert(const QString &message, const QString &informativeText)
@@ -1446,8 +1151,7 @@ void ISLibraryViewController::showAlert(const QString &message, const QString &i
     alert->addButton(qtTrId("IDS_OK"), QMessageBox::AcceptRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    m_alerts.removeAll(nullptr);
-    m_alerts.append(alert);
+    m_sheets.add(AlertSheet, alert);
     alert->open();
 }
 
@@ -1457,39 +1161,9 @@ void ISLibraryViewController::endSheets()
 {
     // It deciphers photos: not while the vault is locked.
     m_captureDates.cancel();
-    if (QMessageBox *box = m_confirmation)
-        box->done(0); // no button clicked: nothing is done
-    if (ISNewAlbumWindowController *sheet = m_albumWindowController)
-        sheet->cancel();
-    if (ISPasswordController *controller = m_passwordController) {
-        if (ISPasswordWindowController *dialog = controller->passwordWindowController())
-            dialog->cancel();
-        else
-            dropPasswordController(controller);
-    }
-    // An export still waiting for its folder has written nothing: it ends here. Batch work
-    // already running goes on under its progress sheet.
-    const QList<ISBatchProcessController *> controllers = m_batchProcessControllers;
-    for (ISBatchProcessController *controller : controllers) {
-        const auto *sheet = dynamic_cast<const ISBatchProcessSheet *>(controller->modalWindow());
-        if (QFileDialog *panel = sheet ? sheet->folderPanel() : nullptr)
-            panel->reject();
-    }
-    for (const QPointer<QMessageBox> &alert : std::as_const(m_alerts))
-        if (alert)
-            alert->close();
-    m_alerts.clear();
-    // Its answer must not reach the originals while the vault is locked: it ends as Cancel.
-    if (QMessageBox *alert = m_finishAlert) {
-        alert->disconnect(this);
-        alert->close();
-    }
-    if (m_importPanel)
-        m_importPanel->reject();
-    if (m_popover)
-        m_popover->close();
-    if (m_contextMenu)
-        m_contextMenu->close();
+    m_sheets.endAll();
+    // Batch work already running goes on under its progress sheet.
+    m_batches->endWaiting();
 }
 
 // --- Menus ---
@@ -1536,17 +1210,16 @@ void ISLibraryViewController::menuNeedsUpdate(QMenu *menu)
 void ISLibraryViewController::popUpContextMenu(QMenu *menu, const QPoint &globalPos)
 {
     // One context menu at a time: the Menu key may come as a key and as a menu request.
-    if (m_contextMenu || menu->isEmpty()) {
+    if (contextMenu() || menu->isEmpty()) {
         delete menu;
         return;
     }
-    m_contextMenu = menu;
+    m_sheets.add(ContextMenuSheet, menu);
     // Alt and a letter, as in the menu bar.
     ISMnemonics::assign(menu);
     // Gone once closed; its items have run by then.
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
-        if (m_contextMenu == menu)
-            m_contextMenu = nullptr;
+        m_sheets.release(menu);
         menu->deleteLater();
     });
     menu->popup(globalPos);
@@ -1653,13 +1326,9 @@ bool ISLibraryViewController::outlineView(ISLibraryOutlineView *outlineView, int
     }
     if (!selectedNode)
         return false;
-    ISDataCenter *center = ISDataCenter::sharedISDataCenter();
-    ISError error;
-    if (!center->setAlbumName(selectedNode->representedObject(), selectedNode->nodeTitle(),
-                              mainContext(), &error)) {
-        // The sidebar puts the old title back; the user learns why.
-        showAlert(error.description, error.failureReason);
-        return false;
-    }
-    return true;
+    // On failure the sidebar puts the old title back; the user learns why.
+    const ISLibraryEdits::Result result =
+        m_edits.renameAlbum(selectedNode->representedObject(), selectedNode->nodeTitle());
+    showResult(result);
+    return result.isOk();
 }

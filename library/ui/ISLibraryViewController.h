@@ -3,6 +3,7 @@
 #include "catalogue/ISError.h"
 #include "catalogue/ISMediaObject.h"
 #include "library/ISLibraryContext.h"
+#include "library/ISLibraryEdits.h"
 #include "library/ISLibraryLoader.h"
 #include "library/ISMediaArrayController.h"
 #include "library/ui/ISImageBrowserViewDelegate.h"
@@ -12,6 +13,7 @@
 #include "operations/ISImportControllerDelegate.h"
 #include "operations/ISImportOperation.h"
 #include "platform/ISMenuAction.h"
+#include "platform/ui/ISOpenSheets.h"
 #include "platform/ui/ISPopover.h"
 #include "platform/ui/ISViewController.h"
 #include "vault/ui/ISPasswordController.h"
@@ -32,10 +34,12 @@ class QMessageBox;
 class QTimer;
 class ISCommandCenter;
 class ISEmptyStateView;
+class ISBatchRequests;
 class ISImageBrowserView;
 class ISImportController;
 class ISImportPanel;
 class ISLibraryContextMenus;
+class ISLibraryImport;
 class ISLibraryInformationViewController;
 class ISLibraryViewController;
 class ISNewAlbumWindowController;
@@ -78,9 +82,11 @@ public:
 // removing them from the favorites or an album, removing albums, adding to the favorites and to
 // albums, making albums, opening photos, exporting and mailing them (behind the password when
 // the security level asks for it). Destructive commands ask first, each question with a
-// do-not-show-again box tied to a setting. Every sheet (question, new album, password) is
-// window-modal and ends through its handler; endSheets() ends them all as cancelled. Every
-// running batch operation and password request is held until its callback and dropped after it.
+// do-not-show-again box tied to a setting; what each edit changes in the catalogue is
+// ISLibraryEdits', and the view shows its result. Every sheet (question, new album, password) is
+// window-modal and ends through its handler; endSheets() ends them all as cancelled. The batch
+// operations, with the password before export and mail, run through ISBatchRequests, and the
+// import through ISLibraryImport.
 //
 // What it shows (the source, its loading, the selection) and what it runs (an import, batch work)
 // it writes to the library context, from which the commands' rules decide; its buttons, context
@@ -92,9 +98,6 @@ class ISLibraryViewController : public QWidget,
                                 public ISViewController,
                                 public ISLibraryOutlineViewDelegate,
                                 public ISImageBrowserViewDelegate,
-                                public ISBatchProcessControllerDelegate,
-                                public ISPasswordControllerDelegate,
-                                public ISImportControllerDelegate,
                                 public ISPopoverDelegate
 {
     Q_OBJECT
@@ -151,9 +154,9 @@ public:
     // With albumForEachFolder, each folder holding photos becomes an album (ISImportController).
     bool import(const QList<QUrl> &urls, bool isIncludeSubfolders, const QString &albumID,
                 bool albumForEachFolder = false);
-    bool isImporting() const { return m_imageImportController != nullptr; }
+    bool isImporting() const;
     // The photos of the last import, which the finish alert's delete answer works on.
-    const QList<ISMediaObject> &importedResult() const { return m_importedResult; }
+    const QList<ISMediaObject> &importedResult() const;
     // The file and folder URLs a drop of these paths imports: folders and supported images, in
     // order; everything else is left out.
     static QList<QUrl> dropURLs(const QStringList &paths);
@@ -193,7 +196,6 @@ public:
     // Asks before deleting (removeFiles) or removing the selected items of the node's source, as
     // the settings say, and then does it.
     void deleteSelection(const MMChildNode *node, bool removeFiles);
-    void moveToRecentlyDeleted(const QStringList &mediaIDs);
     // Shows Recently Deleted in the sidebar while it holds photos.
     void updateRecentlyDeleted();
     // The items shown take the dates the background pass read.
@@ -240,10 +242,9 @@ public:
     ISPopover *popover() const;
     ISPasswordController *passwordController() const;
     QMenu *contextMenu() const;
-    QList<ISBatchProcessController *> batchProcessControllers() const
-    {
-        return m_batchProcessControllers;
-    }
+    QList<ISBatchProcessController *> batchProcessControllers() const;
+    // Export and mail behind the password, and every batch operation of the library.
+    ISBatchRequests *batchRequests() const { return m_batches; }
 
     // ISLibraryOutlineViewDelegate
     void outlineViewLoaded(ISLibraryOutlineView *outlineView) override;
@@ -258,19 +259,6 @@ public:
                                     QContextMenuEvent *event) override;
     void backgroundWasRightClickedWithEvent(ISImageBrowserView *imageBrowser,
                                             QContextMenuEvent *event) override;
-    // ISBatchProcessControllerDelegate
-    void processFinished(ISBatchProcessController *controller, int operation,
-                         const ISBatchProcessed &processed) override;
-    void processCanceled(ISBatchProcessController *controller, int operation,
-                         const ISBatchProcessed &processed) override;
-    // ISPasswordControllerDelegate
-    void passwordCorrect(ISPasswordController *controller) override;
-    void passwordCancel(ISPasswordController *controller) override;
-    // ISImportControllerDelegate
-    bool importShouldCancel(ISImportController *controller) override;
-    void importFinished(ISImportController *controller) override;
-    void importCanceled(ISImportController *controller) override;
-    void importFailed(ISImportController *controller, const ISError &error) override;
     // ISPopoverDelegate
     void popoverWillShow(ISPopover *popover) override;
     void popoverDidShow(ISPopover *popover) override;
@@ -285,15 +273,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A deletion or removal as it was asked for: the source, and the items selected then.
-    struct Deletion
-    {
-        int sourceType = -1;
-        QString albumID;
-        QStringList mediaIDs;
-        bool removeFiles = false;
-    };
-
     void updateMedia(int sourceType, const ISMediaContent &content);
     // The empty grid's message: shown, once a source has loaded, while nothing is shown.
     void updateEmptyState();
@@ -313,7 +292,13 @@ private:
 
     // The question, window-modal on the window; `confirmed` runs only when the user confirms.
     void confirm(const ISLibraryConfirmation &confirmation, std::function<void()> confirmed);
-    void carryOut(const Deletion &deletion);
+    // The source shown and the items chosen there now.
+    ISLibraryEdits::Selection currentSelection() const;
+    // Asks the edit's question when the user wants it, then carries the edit out.
+    void ask(const ISLibraryEdits::Deletion &deletion);
+    void carryOut(const ISLibraryEdits::Deletion &deletion);
+    // What an edit changed, on the screen (and the batch it asks for); its failure in an alert.
+    void showResult(const ISLibraryEdits::Result &result);
     // Stores the photos' favorite mark and shows it on their items; a failure is shown.
     void setFavorite(const QStringList &mediaIDs, bool favorite);
     // The new album sheet; the album gets the selected photos when asked and the source has them.
@@ -321,17 +306,12 @@ private:
     void newAlbumSheetDidEnd(const QString &name, int sourceType, const QStringList &mediaIDs);
     void requestBatch(int operation);
     void startBatch(const QStringList &mediaIDs, int operation);
-    void batchEnded(ISBatchProcessController *controller, int operation,
-                    const ISBatchProcessed &processed, bool cancelled);
-    void dropBatchController(ISBatchProcessController *controller);
-    void dropPasswordController(ISPasswordController *controller);
+    void batchEnded(int operation, const ISBatchProcessed &processed, bool cancelled);
     void showAlert(const QString &message, const QString &informativeText);
-    void importEnded(ISImportController *controller);
+    // The library shows the photos (and the folders' albums) an import stored.
+    void importStored(const ISImportController &controller);
     // Whether the grid shows that album now.
     bool isShowingAlbum(const QString &albumID) const;
-    // The end of an import: what was stored, what was left out and why, and the question about
-    // the originals of the photos stored. With a failed save, nothing counts as stored.
-    void showFinishAlert(const ISError &saveError = {});
     ISLibraryInformationViewController *popoverContent(ISPopover *popover) const;
 
     std::unique_ptr<Ui::ISLibraryViewController> m_ui;
@@ -343,6 +323,7 @@ private:
     std::unique_ptr<ISLibraryContextMenus> m_menus;
     QList<QMetaObject::Connection> m_buttonBindings;
     ISMediaArrayController m_media;
+    ISLibraryEdits m_edits;
     ISLibraryLoader m_loader;
     // Dates of photos imported before they were read; stopped at lock.
     ISCaptureDatePass m_captureDates;
@@ -351,19 +332,19 @@ private:
     QMetaObject::Connection m_importEnabling;
     ISEmptyStateView *m_emptyState = nullptr;
 
-    QPointer<QMessageBox> m_confirmation;
-    QList<QPointer<QMessageBox>> m_alerts;
-    QPointer<ISNewAlbumWindowController> m_albumWindowController;
-    QPointer<ISPasswordController> m_passwordController;
-    QList<ISBatchProcessController *> m_batchProcessControllers;
-    QPointer<QMenu> m_contextMenu;
+    // What a lock ends, by role.
+    enum Sheet : int
+    {
+        ConfirmationSheet,
+        AlertSheet,
+        NewAlbumSheet,
+        PopoverSheet,
+        ContextMenuSheet,
+    };
+    ISOpenSheets m_sheets;
+    ISBatchRequests *m_batches = nullptr; // a child
 
-    QPointer<ISImportPanel> m_importPanel;
-    ISImportController *m_imageImportController = nullptr; // from the start to the end callback
-    QList<ISMediaObject> m_importedResult;
-    QList<ISImportOperation::Failure> m_importFailures;
-    QPointer<QMessageBox> m_finishAlert;
-    QPointer<ISPopover> m_popover;
+    ISLibraryImport *m_import = nullptr; // a child
 
     // Over a lock: no items, and where the user was.
     bool m_forgotten = false;

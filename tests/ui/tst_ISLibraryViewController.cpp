@@ -18,6 +18,7 @@
 #include "library/ui/ISNewAlbumWindowController.h"
 #include "operations/ISBatchProcessController.h"
 #include "operations/ui/ISBatchProcessSheet.h"
+#include "operations/ui/ISBatchRequests.h"
 #include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISCommandCenter.h"
 #include "platform/ISDateFormatter.h"
@@ -233,6 +234,8 @@ private:
     bool heartShown(const QString &mediaID) const;
     QString membershipCount(const QString &albumID) const;
     bool batchesDone() const;
+    // Whether the library's alert tells that the catalogue refused the change, and why.
+    bool refusalShown() const;
 
     std::unique_ptr<ISVaultFixture> m_vault;
     ISLibraryViewHost m_library;
@@ -336,6 +339,14 @@ QString TestISLibraryViewController::membershipCount(const QString &albumID) con
 bool TestISLibraryViewController::batchesDone() const
 {
     return m_view->batchProcessControllers().isEmpty();
+}
+
+bool TestISLibraryViewController::refusalShown() const
+{
+    const auto *alert = m_host->findChild<QMessageBox *>(u"libraryAlert"_s);
+    return alert && alert->isVisible() &&
+           alert->text().startsWith(qtTrId("IDS_STORE_SAVE_FAILED")) &&
+           alert->informativeText() == qtTrId("IDS_STORE_SAVE_FAILED_REASON");
 }
 
 void TestISLibraryViewController::confirmation_data()
@@ -836,6 +847,7 @@ void TestISLibraryViewController::removingFromAnAlbum()
     QVERIFY(batchesDone());
     QCOMPARE(m_view->mediaArrayController()->count(), refused ? 3 : 1);
     QCOMPARE(membershipCount(kTrip), refused ? u"3"_s : u"1"_s);
+    QCOMPARE(refusalShown(), refused);
     // The photos stay in the vault either way.
     QCOMPARE(photoCount(), u"3"_s);
 }
@@ -868,6 +880,7 @@ void TestISLibraryViewController::removingAlbums()
     QCOMPARE(m_view->mediaArrayController()->count(), refused ? 2 : 0);
     QCOMPARE(model->albumIndex(kTrip).isValid(), refused);
     QCOMPARE(model->albumIndex(kBeach).isValid(), refused);
+    QCOMPARE(refusalShown(), refused);
     QCOMPARE(ISStoreTest::query(m_vault->storeFilePath(), u"SELECT COUNT(*) FROM ISAlbum"_s),
              QStringList{refused ? u"2"_s : u"0"_s});
     QCOMPARE(membershipCount(kTrip), refused ? u"3"_s : u"0"_s);
@@ -980,6 +993,7 @@ void TestISLibraryViewController::newAlbum()
 
     const QStringList stored = ISStoreTest::query(
         m_vault->storeFilePath(), u"SELECT albumID FROM ISAlbum WHERE albumName = 'Holiday'"_s);
+    QCOMPARE(refusalShown(), refused);
     if (refused) {
         QVERIFY(stored.isEmpty());
         QCOMPARE(model->rowCount(section), nodes);
@@ -1711,7 +1725,8 @@ void TestISLibraryViewController::refusedSourceDeletionIsShown()
     processed.error = ISErrors::storeSaveFailed();
     processed.error.description = u"Nothing was removed"_s;
     processed.error.failureReason = u"The catalogue could not be saved"_s;
-    m_view->processFinished(nullptr, ISBatchProcessController::DeleteSourceFiles, processed);
+    m_view->batchRequests()->processFinished(nullptr, ISBatchProcessController::DeleteSourceFiles,
+                                             processed);
     auto *alert = m_host->findChild<QMessageBox *>(u"libraryAlert"_s);
     QVERIFY(alert);
     QTRY_VERIFY(alert->isVisible());
@@ -1720,8 +1735,8 @@ void TestISLibraryViewController::refusedSourceDeletionIsShown()
     QCOMPARE(alert->windowModality(), Qt::WindowModal);
 
     // One that did its work says nothing.
-    m_view->processFinished(nullptr, ISBatchProcessController::DeleteSourceFiles,
-                            ISBatchProcessed());
+    m_view->batchRequests()->processFinished(nullptr, ISBatchProcessController::DeleteSourceFiles,
+                                             ISBatchProcessed());
     QCOMPARE(m_host->findChildren<QMessageBox *>(u"libraryAlert"_s).size(), 1);
     // A lock ends it like every other sheet.
     m_view->endSheets();

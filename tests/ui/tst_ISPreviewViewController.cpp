@@ -184,6 +184,7 @@ private slots:
     void backLeavesWithTheTurnedItems();
     void lockAndSlideshowReachTheirReceivers();
     void exportWritesTheUnturnedBytes();
+    void dismissedFolderPanelLetsTheNextExportRun();
     void exportAtTheHighLevelAsksFirst();
     void mailAtTheHighLevelSendsOneNamedImage();
 
@@ -894,6 +895,29 @@ void TestISPreviewViewController::exportWritesTheUnturnedBytes()
     QCOMPARE(ISVaultFixture::readFile(QDir(folder).filePath(u"IMG_0001.jpg"_s)), bytes);
 }
 
+void TestISPreviewViewController::dismissedFolderPanelLetsTheNextExportRun()
+{
+    VaultFixture fixture;
+    QVERIFY(fixture.vault.isValid());
+    const QString id =
+        fixture.vault.addPhoto({ISVaultFixture::jpeg(40, 20), u"/p/a.jpg"_s, u"a.jpg"_s});
+    ISPreviewViewController &preview = fixture.preview;
+    preview.show();
+    preview.setMedia(fixture.items({id}), 0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        preview.exportButn()->click();
+        ISBatchProcessController *batch = preview.batchProcessController();
+        QVERIFY(batch);
+        auto *sheet = dynamic_cast<ISBatchProcessSheet *>(batch->modalWindow());
+        QVERIFY(sheet);
+        QFileDialog *panel = sheet->folderPanel();
+        QVERIFY(panel);
+        // No folder, no export; and nothing is left holding the next one back.
+        panel->reject();
+        QVERIFY(!preview.batchProcessController());
+    }
+}
+
 void TestISPreviewViewController::exportAtTheHighLevelAsksFirst()
 {
     ISUserSetting::setSecurityLevel(1);
@@ -911,7 +935,7 @@ void TestISPreviewViewController::exportAtTheHighLevelAsksFirst()
     QVERIFY(request->passwordWindowController());
     QVERIFY(!preview.batchProcessController());
     // Cancelled: nothing starts, the request goes.
-    preview.passwordCancel(request);
+    request->delegate()->passwordCancel(request);
     QVERIFY(!preview.passwordController());
     QVERIFY(!preview.batchProcessController());
     QTRY_VERIFY(!request);
@@ -937,7 +961,7 @@ void TestISPreviewViewController::mailAtTheHighLevelSendsOneNamedImage()
     QCOMPARE(request->passwordTag(), qint64(ISPreviewViewController::MailTag));
     QVERIFY(request->passwordWindowController());
     // The dialog's answer for the right password.
-    preview.passwordCorrect(request);
+    request->delegate()->passwordCorrect(request);
     QVERIFY(!preview.passwordController());
     QVERIFY(preview.batchProcessController());
     QTRY_VERIFY_WITH_TIMEOUT(!preview.batchProcessController(), 30000);

@@ -6,6 +6,7 @@
 #include "library/ui/MMListBackgroundView.h"
 #include "library/ui/MMListImageBrowserView.h"
 #include "operations/ui/ISBatchProcessSheet.h"
+#include "operations/ui/ISBatchRequests.h"
 #include "operations/ui/ISProgressWindowController.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISCaptureDate.h"
@@ -102,6 +103,10 @@ ISPreviewViewController::ISPreviewViewController(QWidget *parent, MMImageCache::
     setObjectName(u"ISPreviewViewController"_s);
     setFocusPolicy(Qt::StrongFocus);
     m_mediaArrayController = new ISPreviewMediaModel(this);
+    m_batches = new ISBatchRequests(
+        this, [this](int operation, const ISBatchProcessed &processed, bool cancelled) {
+            batchEnded(operation, processed, cancelled);
+        });
     m_mediaArrayController->setObjectName(u"mediaArrayController"_s);
     buildView();
 
@@ -608,62 +613,28 @@ void ISPreviewViewController::lock()
 
 void ISPreviewViewController::exportMedia()
 {
-    if (ISPasswordController::needInputPassword())
-        askPassword(ExportTag);
-    else
-        startBatch(ISBatchProcessController::ExportFiles);
+    m_batches->request(ISBatchProcessController::ExportFiles, [this] { return batchItems(); });
 }
 
 void ISPreviewViewController::mail()
 {
-    if (ISPasswordController::needInputPassword())
-        askPassword(MailTag);
-    else
-        startBatch(ISBatchProcessController::MailFiles);
+    // Mail, like export, goes through the batch operation: the photo as stored, turned and named.
+    m_batches->request(ISBatchProcessController::MailFiles, [this] { return batchItems(); });
 }
 
-void ISPreviewViewController::askPassword(PasswordTag tag)
-{
-    dropPasswordController();
-    m_passwordController = std::make_unique<ISPasswordController>();
-    m_passwordController->setPasswordTag(tag);
-    m_passwordController->setDelegate(this);
-    m_passwordController->inputPassword(this);
-}
-
-void ISPreviewViewController::startBatch(int operation)
+QStringList ISPreviewViewController::batchItems() const
 {
     // One export or mail at a time.
-    if (!hasCurrent() || m_batchProcessController)
+    if (!hasCurrent() || !m_batches->controllers().isEmpty())
+        return {};
+    return {m_mediaArrayController->item(int(m_currentIndex)).mediaID()};
+}
+
+void ISPreviewViewController::batchEnded(int operation, const ISBatchProcessed &processed,
+                                         bool cancelled)
+{
+    if (cancelled)
         return;
-    const ISMediaObject item = m_mediaArrayController->item(int(m_currentIndex));
-    m_batchProcessController = std::make_unique<ISBatchProcessController>(this);
-    m_batchProcessController->batchProcess(QStringList{item.mediaID()}, operation,
-                                           std::make_unique<ISBatchProcessSheet>(window()));
-}
-
-void ISPreviewViewController::passwordCorrect(ISPasswordController *controller)
-{
-    const qint64 tag = controller->passwordTag();
-    dropPasswordController();
-    // Mail, like export, goes through the batch operation: the photo as stored, turned and named.
-    if (tag == ExportTag)
-        startBatch(ISBatchProcessController::ExportFiles);
-    else if (tag == MailTag)
-        startBatch(ISBatchProcessController::MailFiles);
-}
-
-void ISPreviewViewController::passwordCancel(ISPasswordController *controller)
-{
-    (void)controller;
-    dropPasswordController();
-}
-
-void ISPreviewViewController::processFinished(ISBatchProcessController *controller, int operation,
-                                              const ISBatchProcessed &processed)
-{
-    (void)controller;
-    dropBatchProcessController();
     // A failure to hand over shows its alert on the window.
     if (operation == ISBatchProcessController::MailFiles && !processed.images.isEmpty())
         ISBatchProcessSheet::composeMail(window(), processed);
@@ -671,26 +642,14 @@ void ISPreviewViewController::processFinished(ISBatchProcessController *controll
         ISBatchProcessSheet::showExportResult(window(), processed);
 }
 
-void ISPreviewViewController::processCanceled(ISBatchProcessController *controller, int operation,
-                                              const ISBatchProcessed &processed)
+ISBatchProcessController *ISPreviewViewController::batchProcessController() const
 {
-    (void)controller;
-    (void)operation;
-    (void)processed;
-    dropBatchProcessController();
+    return m_batches->controllers().value(0);
 }
 
-void ISPreviewViewController::dropPasswordController()
+ISPasswordController *ISPreviewViewController::passwordController() const
 {
-    // It may be inside its own callback: let it finish first.
-    if (m_passwordController)
-        m_passwordController.release()->deleteLater();
-}
-
-void ISPreviewViewController::dropBatchProcessController()
-{
-    if (m_batchProcessController)
-        m_batchProcessController.release()->deleteLater();
+    return m_batches->passwordController();
 }
 
 void ISPreviewViewController::imageClipDoubleClick(MMImageClip *clip)

@@ -23,6 +23,7 @@ class MMListBackgroundView;
 class MMListImageBrowserView;
 class QKeySequence;
 class QLabel;
+class ISBatchRequests;
 class QToolButton;
 
 // The screen that shows one photo at a time, large: a bar (back, the photo's name and size line,
@@ -37,11 +38,7 @@ class QToolButton;
 // Made once by the library host (through its factory) and reused; owns its image cache, the
 // image view (through the clip), and the password and batch controllers while they run. The
 // delegate is not owned. Main thread only.
-class ISPreviewViewController : public QWidget,
-                                public ISPreviewScreen,
-                                public MMImageClipDelegate,
-                                public ISPasswordControllerDelegate,
-                                public ISBatchProcessControllerDelegate
+class ISPreviewViewController : public QWidget, public ISPreviewScreen, public MMImageClipDelegate
 {
     Q_OBJECT
 
@@ -52,13 +49,12 @@ public:
         ZoomActual = 1,
         ZoomFree = 2,
     };
-    // Which command asked for the password.
+    // The tag of the password request before each command (ISBatchRequests's).
     enum PasswordTag
     {
         ExportTag = 1,
         MailTag = 2,
     };
-
     // Starts a slideshow of the preview's list from its current photo; the slideshow window is
     // not the preview's.
     using SlideshowStarter = std::function<void(ISPreviewViewController *preview)>;
@@ -140,11 +136,8 @@ public:
     MLColoredButton *mailButn() const { return m_mailButn; }
     MLColoredButton *lockButn() const { return m_lockButn; }
     // While a password is asked, and while an export or mail runs.
-    ISPasswordController *passwordController() const { return m_passwordController.get(); }
-    ISBatchProcessController *batchProcessController() const
-    {
-        return m_batchProcessController.get();
-    }
+    ISPasswordController *passwordController() const;
+    ISBatchProcessController *batchProcessController() const;
 
     // MMImageClipDelegate
     void imageClipDoubleClick(MMImageClip *clip) override;
@@ -152,14 +145,6 @@ public:
     void imageClipScrollWheel(MMImageClip *clip, double delta) override;
     void imageClipZoomSteps(MMImageClip *clip, int steps) override;
     void imageClipDidResize(MMImageClip *clip) override;
-    // ISPasswordControllerDelegate
-    void passwordCorrect(ISPasswordController *controller) override;
-    void passwordCancel(ISPasswordController *controller) override;
-    // ISBatchProcessControllerDelegate
-    void processFinished(ISBatchProcessController *controller, int operation,
-                         const ISBatchProcessed &processed) override;
-    void processCanceled(ISBatchProcessController *controller, int operation,
-                         const ISBatchProcessed &processed) override;
 
 signals:
     // The size line changed.
@@ -175,10 +160,9 @@ private:
     void warmCache();
     void selectCurrent();
     bool hasCurrent() const;
-    void askPassword(PasswordTag tag);
-    void startBatch(int operation);
-    void dropPasswordController();
-    void dropBatchProcessController();
+    // The photo shown, for an export or mail; none while one runs.
+    QStringList batchItems() const;
+    void batchEnded(int operation, const ISBatchProcessed &processed, bool cancelled);
     void showSaveAlert(const ISError &error);
     void loadWholePicture();
     void wholePictureLoaded();
@@ -190,8 +174,7 @@ private:
     SlideshowStarter m_slideshowStarter;
     std::unique_ptr<MMImageCache> m_imageCache;
     ISPreviewMediaModel *m_mediaArrayController = nullptr;
-    std::unique_ptr<ISPasswordController> m_passwordController;
-    std::unique_ptr<ISBatchProcessController> m_batchProcessController;
+    ISBatchRequests *m_batches = nullptr; // a child
 
     MLColoredButton *m_backButn = nullptr;
     MLColoredButton *m_exportButn = nullptr;
