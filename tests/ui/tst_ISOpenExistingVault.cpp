@@ -1,9 +1,16 @@
 #include "ISCheckTestVault.h"
 #include "ISTestSandbox.h"
 
+#include "app/GuideWindowController.h"
+#include "app/ISAppDelegate.h"
+#include "app/ISWindow.h"
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
+#include "library/ISMediaArrayController.h"
+#include "library/MMChildNode.h"
+#include "library/ui/ISLibraryController.h"
+#include "library/ui/ISLibraryViewController.h"
 #include "operations/ISVaultMover.h"
 #include "platform/ISApplicationInfo.h"
 #include "vault/ISMediaKey.h"
@@ -17,6 +24,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -108,6 +116,7 @@ private slots:
     void opensCopiedVault();
     void refusals_data();
     void refusals();
+    void applicationOpensOnItsLibrary();
 
 private:
     // Makes a vault with photos, an album and a favorite, copies its folder to m_backup, and
@@ -120,6 +129,7 @@ private:
     QStringList m_photos;
     QStringList m_members;
     QString m_favorite;
+    QString m_albumID;
     QByteArray m_vaultKey;
 };
 
@@ -154,11 +164,11 @@ void TestISOpenExistingVault::makeBackup()
         QVERIFY(vault.main());
         m_photos = vault.importPhotos(4);
         QCOMPARE(m_photos.size(), 4);
-        const QString albumID = MMUtility::createUUID();
-        QVERIFY(vault.addAlbum(kAlbumName, albumID));
+        m_albumID = MMUtility::createUUID();
+        QVERIFY(vault.addAlbum(kAlbumName, m_albumID));
         m_members = {m_photos[0], m_photos[1]};
         for (const QString &id : std::as_const(m_members))
-            QVERIFY(vault.addMembership(id, albumID));
+            QVERIFY(vault.addMembership(id, m_albumID));
         m_favorite = m_photos[2];
         ISDataCenter::sharedISDataCenter()
             ->queryPhotoFile(m_favorite, vault.main())
@@ -351,6 +361,49 @@ void TestISOpenExistingVault::refusals()
         QTRY_COMPARE_WITH_TIMEOUT(delegate.finished, 1, 20000);
         QVERIFY(ISUserManager::isRegisted());
     }
+}
+
+// The application itself: from the first-run screen to its library of the copied vault, with
+// every photo, the favorite and the album.
+void TestISOpenExistingVault::applicationOpensOnItsLibrary()
+{
+    GuideWindowController::setShowGuide(false);
+    makeBackup();
+    ISAppDelegate delegate;
+    ISWindow window;
+    delegate.setWindow(&window);
+    window.setWindowDelegate(&delegate);
+    const auto detach = qScopeGuard([&window] { window.setWindowDelegate(nullptr); });
+    window.show();
+    delegate.applicationDidFinishLaunching();
+    ISWizardController *wizard = window.wizardController();
+    QVERIFY(wizard);
+    QTRY_VERIFY(wizard->isVisible());
+
+    chooseAndAnswer(*wizard, m_backup, true);
+    QTest::keyClicks(wizard->securePasswordField(), kPassword);
+    QTest::keyClick(wizard->securePasswordField(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(window.viewIndex() == ISWindow::LibraryView && !window.isLocked(),
+                             20000);
+
+    ISLibraryViewController *library = window.libraryController()->libraryViewController();
+    const auto shown = [library] {
+        QStringList ids;
+        for (const ISMediaObject &item : library->mediaArrayController()->arrangedObjects())
+            ids.append(item.mediaID());
+        ids.sort();
+        return ids;
+    };
+    QStringList all = m_photos;
+    all.sort();
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), all, 20000);
+    library->reload(MMChildNode::Favorites);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringList{m_favorite}, 20000);
+    library->reload(MMChildNode::Album, m_albumID);
+    QStringList members = m_members;
+    members.sort();
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), members, 20000);
+    QCOMPARE(ISVaultFolders::vaultFolder(), ISVaultFolders::defaultVaultFolder());
 }
 
 HF_WIDGETTEST_MAIN(TestISOpenExistingVault)
