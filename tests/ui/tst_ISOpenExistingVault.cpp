@@ -13,6 +13,7 @@
 #include "library/ui/ISLibraryViewController.h"
 #include "operations/ISVaultMover.h"
 #include "platform/ISApplicationInfo.h"
+#include "platform/ISPrivateFiles.h"
 #include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
@@ -117,6 +118,7 @@ private slots:
     void refusals_data();
     void refusals();
     void applicationOpensOnItsLibrary();
+    void fullDiskDuringTheCopy();
 
 private:
     // Makes a vault with photos, an album and a favorite, copies its folder to m_backup, and
@@ -404,6 +406,44 @@ void TestISOpenExistingVault::applicationOpensOnItsLibrary()
     members.sort();
     QTRY_COMPARE_WITH_TIMEOUT(shown(), members, 20000);
     QCOMPARE(ISVaultFolders::vaultFolder(), ISVaultFolders::defaultVaultFolder());
+}
+
+// The disk fills during the copy: the copy goes, nothing is installed or written, the backup is
+// as it was, and once there is room again the same copy opens the vault.
+void TestISOpenExistingVault::fullDiskDuringTheCopy()
+{
+    makeBackup();
+    const QMap<QString, QByteArray> backupBefore = contents(m_backup);
+    StoreDelegate delegate;
+    ISWizardController wizard;
+    wizard.setDelegate(&delegate);
+    chooseAndAnswer(wizard, m_backup, true);
+    wizard.securePasswordField()->setText(kPassword);
+    const auto disarm = qScopeGuard([] { ISPrivateFiles::clearFaults(); });
+    ISPrivateFiles::injectFault(
+        {ISPrivateFiles::Call::Write, 3, ENOSPC, true, ISVaultFolders::defaultVaultFolder()});
+    wizard.finishButn()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!wizard.isBusy(), 20000);
+    ISPrivateFiles::clearFaults();
+
+    QCOMPARE(delegate.finished, 0);
+    QVERIFY(wizard.passwordTipsField()->isVisibleTo(&wizard));
+    QVERIFY2(wizard.passwordTipsField()->text().contains(ISPrivateFiles::errorText(ENOSPC)),
+             qPrintable(wizard.passwordTipsField()->text()));
+    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISMediaKey::isInstalled());
+    QVERIFY(!QFileInfo::exists(ISVaultFolders::defaultVaultFolder() + u"/vault.key"_s));
+    QVERIFY(!QFileInfo::exists(ISVaultFolders::defaultVaultFolder() + u'/' +
+                               QString::fromUtf16(ISVaultMover::kMarkerName)));
+    QVERIFY(!QFileInfo::exists(ISUserManager::applicationFilesDirectory() + u'/' +
+                               QString::fromUtf16(ISVaultMover::kMarkerName)));
+    QCOMPARE(contents(m_backup), backupBefore);
+    QVERIFY(delegate.main());
+
+    wizard.finishButn()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(delegate.finished, 1, 20000);
+    QCOMPARE(ISMediaKey::vaultKey().value().bytes(), m_vaultKey);
+    QVERIFY(ISDataCenter::sharedISDataCenter()->queryPhotoFile(m_photos[0], delegate.main()));
 }
 
 HF_WIDGETTEST_MAIN(TestISOpenExistingVault)
