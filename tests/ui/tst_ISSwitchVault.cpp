@@ -142,15 +142,28 @@ void TestISSwitchVault::switchesAfterItsPassword_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("switches");
-    QTest::newRow("a wrong password") << u"not a password"_s << false;
-    QTest::newRow("the current vault's password") << kPassword << false;
-    QTest::newRow("the other vault's password") << kOtherPassword << true;
+    QTest::addColumn<bool>("damagedCatalogue");
+    QTest::newRow("a wrong password") << u"not a password"_s << false << false;
+    QTest::newRow("the current vault's password") << kPassword << false << false;
+    QTest::newRow("its password, its catalogue damaged") << kOtherPassword << false << true;
+    QTest::newRow("the other vault's password") << kOtherPassword << true << false;
 }
 
 void TestISSwitchVault::switchesAfterItsPassword()
 {
     QFETCH(QString, typed);
     QFETCH(bool, switches);
+    QFETCH(bool, damagedCatalogue);
+    QString other = m_other;
+    if (damagedCatalogue) {
+        other = m_folders.filePath(u"damaged vault"_s);
+        QDir(other).removeRecursively();
+        QVERIFY(copyFolder(m_other, other));
+        QFile::remove(other + u"/Hollowfern3.storedata-wal"_s);
+        QFile store(other + u"/Hollowfern3.storedata"_s);
+        QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(store.write(QByteArray(8192, '\x7f')) == 8192);
+    }
 
     // The current vault, with photos of its own.
     QString error;
@@ -170,7 +183,7 @@ void TestISSwitchVault::switchesAfterItsPassword()
     }
     const QString current = ISVaultFolders::vaultFolder();
     const QMap<QString, QByteArray> currentFiles = vaultFiles(current);
-    const QMap<QString, QByteArray> otherFiles = vaultFiles(m_other);
+    const QMap<QString, QByteArray> otherFiles = vaultFiles(other);
     ISMediaKey::clear();
     users.reload();
 
@@ -199,7 +212,7 @@ void TestISSwitchVault::switchesAfterItsPassword()
     QVERIFY(QTest::qWaitForWindowExposed(prefs));
     QVERIFY(prefs->selectPane(u"ACCOUNT"_s));
     ISPasswordPanel *account = preferences.passwordPanel();
-    account->chooseDataLocation(m_folders.path() + u"/other vault"_s);
+    account->chooseDataLocation(other);
 
     // The question says that the current vault stays where it is; nothing moves.
     QMessageBox *question = account->alert();
@@ -217,7 +230,7 @@ void TestISSwitchVault::switchesAfterItsPassword()
     ISPasswordWindowController *dialog = account->otherVaultPasswordWindow();
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QVERIFY(dialog->descField()->text().contains(QDir::toNativeSeparators(m_other)));
+    QVERIFY(dialog->descField()->text().contains(QDir::toNativeSeparators(other)));
     QTest::keyClicks(dialog->secureField(), typed);
     QTest::keyClick(dialog->secureField(), Qt::Key_Return);
 
@@ -225,9 +238,14 @@ void TestISSwitchVault::switchesAfterItsPassword()
     if (!switches) {
         QTRY_VERIFY_WITH_TIMEOUT(dialog->wrongPasswordField()->isVisible(), 20000);
         QVERIFY(!dialog->isChecking());
-        QCOMPARE(dialog->wrongPasswordField()->text(), qtTrId("IDS_PASSWORD_INCORRECT"));
+        if (damagedCatalogue)
+            QVERIFY(dialog->wrongPasswordField()->text().startsWith(
+                qtTrId("IDS_SWITCH_VAULT_FAILED").section(u"%1"_s, 0, 0)));
+        else
+            QCOMPARE(dialog->wrongPasswordField()->text(), qtTrId("IDS_PASSWORD_INCORRECT"));
         // Everything as it was: the vault, its key, its password, its photos.
         QCOMPARE(ISVaultFolders::vaultFolder(), current);
+        QCOMPARE(ISVaultFolders::recordedVaultFolder(), QString());
         QCOMPARE(ISMediaKey::vaultKey().value().bytes(), currentKey);
         QCOMPARE(ISDataCenter::sharedISDataCenter()->mainManagedObjectContext(), main);
         QVERIFY(ISDataCenter::sharedISDataCenter()->queryPhotoFile(currentPhotos[0], main));
@@ -258,7 +276,7 @@ void TestISSwitchVault::switchesAfterItsPassword()
     }
     // The current vault stays where it was, untouched; the other one too.
     QCOMPARE(vaultFiles(current), currentFiles);
-    QCOMPARE(vaultFiles(m_other), otherFiles);
+    QCOMPARE(vaultFiles(other), otherFiles);
 }
 
 HF_WIDGETTEST_MAIN(TestISSwitchVault)
