@@ -284,14 +284,7 @@ void ISPasswordPanel::askOtherVaultPassword(const QString &vaultFolder)
         [this, vaultFolder, guard](const QString &password, QObject *context, auto reply) {
             ISUserManager::sharedISUserManager().switchVaultInBackground(
                 vaultFolder, ISCurrentUser::loginName(), password, context,
-                [this, vaultFolder, guard](QString *error) {
-                    // Given up meanwhile, or work began on the vault: everything is put back.
-                    if (!guard || !guard->isVisible())
-                        return false;
-                    if (ISVaultActivity::isBusy() || m_mover->isRunning()) {
-                        *error = qtTrId("IDS_VAULT_MOVE_BUSY");
-                        return false;
-                    }
+                [this, vaultFolder](QString *error) {
                     return !m_switcher || m_switcher(vaultFolder, error);
                 },
                 [reply](ISUserManager::OpenResult result, const QString &error) {
@@ -299,6 +292,18 @@ void ISPasswordPanel::askOtherVaultPassword(const QString &vaultFolder)
                         reply(false, qtTrId("IDS_SWITCH_VAULT_FAILED").arg(error));
                     else
                         reply(result == ISUserManager::OpenResult::Opened, QString());
+                },
+                [this, guard](QString *error) {
+                    // Given up meanwhile, or work began that enciphers under the current key:
+                    // nothing changes.
+                    if (!guard || !guard->isVisible())
+                        return false;
+                    if (ISVaultActivity::isBusy() || m_mover->isRunning() ||
+                        ISSlideshowWindow::runningSlideshow()) {
+                        *error = qtTrId("IDS_VAULT_MOVE_BUSY");
+                        return false;
+                    }
+                    return true;
                 });
         });
     connect(dialog, &QDialog::finished, this, &ISPasswordPanel::otherVaultPasswordDidEnd);

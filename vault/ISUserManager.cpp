@@ -965,21 +965,22 @@ void ISUserManager::checkVaultFolderInBackground(const QString &vaultFolder,
 
 void ISUserManager::switchVaultInBackground(const QString &vaultFolder, const QString &userName,
                                             const QString &password, QObject *context,
-                                            StoreSwitch switchStore, OpenReply reply)
+                                            StoreSwitch switchStore, OpenReply reply,
+                                            StoreSwitch mayBegin)
 {
     runInBackground(prepareOpen(userName, password, vaultFolder), context,
                     [this, vaultFolder, switchStore = std::move(switchStore),
-                     reply = std::move(reply)](OpenTask &task) {
+                     mayBegin = std::move(mayBegin), reply = std::move(reply)](OpenTask &task) {
                         QString error;
                         const OpenResult result =
-                            finishSwitch(task, vaultFolder, switchStore, &error);
+                            finishSwitch(task, vaultFolder, switchStore, mayBegin, &error);
                         reply(result, error);
                     });
 }
 
 ISUserManager::OpenResult ISUserManager::finishSwitch(OpenTask &task, const QString &vaultFolder,
                                                       const StoreSwitch &switchStore,
-                                                      QString *error)
+                                                      const StoreSwitch &mayBegin, QString *error)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -992,6 +993,9 @@ ISUserManager::OpenResult ISUserManager::finishSwitch(OpenTask &task, const QStr
         return OpenResult::WrongPassword;
     if (!m_userKeyInfo)
         return fail(qtTrId("IDS_KEY_FILE_NOT_LOADED"));
+    QString refusal;
+    if (mayBegin && !mayBegin(&refusal))
+        return fail(refusal);
 
     // What is put back when a step fails.
     const QString previousLocation = ISVaultFolders::recordedDataLocation();

@@ -161,11 +161,12 @@ public:
     // the old vault's record and recovery wrap go), its vault key replaces the one installed,
     // and switchStore opens its catalogue. When any step fails, all of them are undone: the
     // application still runs on the vault it had, with its password. The old vault's folder is
-    // never touched. The caller makes sure that nothing enciphers or deciphers meanwhile.
+    // never touched. mayBegin, asked on the main thread once the password is right and before
+    // anything changes, refuses the switch with its reason (work that enciphers has begun, say).
     using StoreSwitch = std::function<bool(QString *error)>;
     void switchVaultInBackground(const QString &vaultFolder, const QString &userName,
                                  const QString &password, QObject *context, StoreSwitch switchStore,
-                                 OpenReply reply);
+                                 OpenReply reply, StoreSwitch mayBegin = nullptr);
 
     // --- Recovery key ---
 
@@ -258,7 +259,8 @@ private:
                                           const QString &vaultFolder = QString()) const;
     OpenResult finishOpen(OpenTask &task, QString *error);
     OpenResult finishSwitch(OpenTask &task, const QString &vaultFolder,
-                            const StoreSwitch &switchStore, QString *error);
+                            const StoreSwitch &switchStore, const StoreSwitch &mayBegin,
+                            QString *error);
     std::shared_ptr<RecoverTask> prepareRecover(const QString &recoveryKeyText,
                                                 const QString &userName,
                                                 const QString &password) const;

@@ -9,6 +9,7 @@
 #include "app/ISWindow.h"
 #include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
+#include "operations/ISVaultActivity.h"
 #include "platform/ISCurrentUser.h"
 #include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
@@ -143,10 +144,14 @@ void TestISSwitchVault::switchesAfterItsPassword_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("switches");
     QTest::addColumn<bool>("damagedCatalogue");
-    QTest::newRow("a wrong password") << u"not a password"_s << false << false;
-    QTest::newRow("the current vault's password") << kPassword << false << false;
-    QTest::newRow("its password, its catalogue damaged") << kOtherPassword << false << true;
-    QTest::newRow("the other vault's password") << kOtherPassword << true << false;
+    QTest::addColumn<bool>("busyMeanwhile"); // an import begins while the password is checked
+    QTest::newRow("a wrong password") << u"not a password"_s << false << false << false;
+    QTest::newRow("the current vault's password") << kPassword << false << false << false;
+    QTest::newRow("its password, its catalogue damaged")
+        << kOtherPassword << false << true << false;
+    QTest::newRow("its password, an import begun meanwhile")
+        << kOtherPassword << false << false << true;
+    QTest::newRow("the other vault's password") << kOtherPassword << true << false << false;
 }
 
 void TestISSwitchVault::switchesAfterItsPassword()
@@ -154,6 +159,7 @@ void TestISSwitchVault::switchesAfterItsPassword()
     QFETCH(QString, typed);
     QFETCH(bool, switches);
     QFETCH(bool, damagedCatalogue);
+    QFETCH(bool, busyMeanwhile);
     QString other = m_other;
     if (damagedCatalogue) {
         other = m_folders.filePath(u"damaged vault"_s);
@@ -233,6 +239,10 @@ void TestISSwitchVault::switchesAfterItsPassword()
     QVERIFY(dialog->descField()->text().contains(QDir::toNativeSeparators(other)));
     QTest::keyClicks(dialog->secureField(), typed);
     QTest::keyClick(dialog->secureField(), Qt::Key_Return);
+    // The check's answer comes through the event loop, after this.
+    std::optional<ISVaultActivity::Scope> import;
+    if (busyMeanwhile)
+        import.emplace();
 
     ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
     if (!switches) {
@@ -241,6 +251,9 @@ void TestISSwitchVault::switchesAfterItsPassword()
         if (damagedCatalogue)
             QVERIFY(dialog->wrongPasswordField()->text().startsWith(
                 qtTrId("IDS_SWITCH_VAULT_FAILED").section(u"%1"_s, 0, 0)));
+        else if (busyMeanwhile)
+            QCOMPARE(dialog->wrongPasswordField()->text(),
+                     qtTrId("IDS_SWITCH_VAULT_FAILED").arg(qtTrId("IDS_VAULT_MOVE_BUSY")));
         else
             QCOMPARE(dialog->wrongPasswordField()->text(), qtTrId("IDS_PASSWORD_INCORRECT"));
         // Everything as it was: the vault, its key, its password, its photos.
@@ -251,6 +264,7 @@ void TestISSwitchVault::switchesAfterItsPassword()
         QVERIFY(ISDataCenter::sharedISDataCenter()->queryPhotoFile(currentPhotos[0], main));
         QVERIFY(verifies(kPassword));
         QVERIFY(!verifies(kOtherPassword));
+        import.reset();
         dialog->cancelButn()->click();
         QTRY_VERIFY(!account->otherVaultPasswordWindow());
         QCOMPARE(ISVaultFolders::vaultFolder(), current);
