@@ -19,6 +19,17 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Where the vault's files are: a vault opened where it is has a folder of its own name.
+QString shownLocation()
+{
+    const QString vault = ISVaultFolders::recordedVaultFolder();
+    return vault.isEmpty() ? ISUserManager::dataLocation() : vault;
+}
+
+} // namespace
+
 ISPasswordPanel::ISPasswordPanel(QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::ISPasswordPanel>()),
       m_mover(new ISVaultMover(this))
@@ -28,7 +39,7 @@ ISPasswordPanel::ISPasswordPanel(QWidget *parent)
     m_ui->resetPasswordButn->setText(qtTrId("IDS_CHANGE_PASSWORD"));
     m_ui->databaseField->setText(qtTrId("IDS_DATA_PATH"));
     m_ui->databaseField->setBuddy(m_ui->databasePathField);
-    m_ui->databasePathField->setText(QDir::toNativeSeparators(ISUserManager::dataLocation()));
+    m_ui->databasePathField->setText(QDir::toNativeSeparators(shownLocation()));
     m_ui->databaseIntroField->setText(qtTrId("IDS_STORAGE_TIPS"));
     m_ui->selectFolderButn->setText(qtTrId("IDS_CHOOSE_FOLDER"));
     m_ui->createRecoveryKeyButn->setText(qtTrId("IDS_CREATE_RECOVERY_KEY"));
@@ -255,7 +266,7 @@ void ISPasswordPanel::moveFinished(bool moved, bool stopped, const QString &mess
         sheet->deleteLater();
     }
     // The field always shows where the vault is.
-    m_ui->databasePathField->setText(QDir::toNativeSeparators(ISUserManager::dataLocation()));
+    m_ui->databasePathField->setText(QDir::toNativeSeparators(shownLocation()));
     if (stopped)
         return;
     QString text = message;
@@ -322,7 +333,7 @@ void ISPasswordPanel::otherVaultPasswordDidEnd(int returnCode)
         dialog->deleteLater();
     }
     // The field always shows where the vault is.
-    m_ui->databasePathField->setText(QDir::toNativeSeparators(ISUserManager::dataLocation()));
+    m_ui->databasePathField->setText(QDir::toNativeSeparators(shownLocation()));
     updateRecoveryKey();
 }
 

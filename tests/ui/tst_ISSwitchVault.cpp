@@ -271,6 +271,7 @@ void TestISSwitchVault::switchesAfterItsPassword()
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!account->otherVaultPasswordWindow(), 20000);
         QCOMPARE(ISVaultFolders::vaultFolder(), m_other);
+        QCOMPARE(account->databasePathField()->text(), QDir::toNativeSeparators(m_other));
         QCOMPARE(ISMediaKey::vaultKey().value().bytes(), m_otherKey);
         main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
         QVERIFY(main->persistentStoreCoordinator()->storePath().startsWith(m_other + u'/'));
