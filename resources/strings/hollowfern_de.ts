@@ -1656,6 +1656,10 @@ Er öffnet den Tresor, wenn sein Passwort vergessen ist. Bewahren Sie ihn getren
         <source>Copy the vault in %1 into Hollowfern’s folder (%2), or open it where it is? A copy leaves the folder you chose as it is. A vault opened where it is must stay there, on a disk that is always connected.</source>
         <translation>Den Tresor in %1 in den Ordner von Hollowfern (%2) kopieren oder dort öffnen, wo er ist? Eine Kopie lässt den gewählten Ordner, wie er ist. Ein dort geöffneter Tresor muss dort bleiben, auf einem Datenträger, der immer angeschlossen ist.</translation>
     </message>
+    <message id="IDS_OPEN_VAULT_COPY_ONLY">
+        <source>The vault in %1 is on a disk that can be detached, or that cannot keep its files private: Hollowfern copies it into its own folder (%2) and leaves the folder you chose as it is.</source>
+        <translation>Der Tresor in %1 liegt auf einem Datenträger, der getrennt werden kann oder seine Dateien nicht privat halten kann: Hollowfern kopiert ihn in seinen eigenen Ordner (%2) und lässt den gewählten Ordner, wie er ist.</translation>
+    </message>
     <message id="IDS_OPEN_VAULT_COPY">
         <source>Copy</source>
         <translation>Kopieren</translation>

@@ -1664,6 +1664,10 @@ It opens the vault when its password is forgotten. Keep it apart from the comput
         <source>Copy the vault in %1 into Hollowfern’s folder (%2), or open it where it is? A copy leaves the folder you chose as it is. A vault opened where it is must stay there, on a disk that is always connected.</source>
         <translation>Copy the vault in %1 into Hollowfern’s folder (%2), or open it where it is? A copy leaves the folder you chose as it is. A vault opened where it is must stay there, on a disk that is always connected.</translation>
     </message>
+    <message id="IDS_OPEN_VAULT_COPY_ONLY">
+        <source>The vault in %1 is on a disk that can be detached, or that cannot keep its files private: Hollowfern copies it into its own folder (%2) and leaves the folder you chose as it is.</source>
+        <translation>The vault in %1 is on a disk that can be detached, or that cannot keep its files private: Hollowfern copies it into its own folder (%2) and leaves the folder you chose as it is.</translation>
+    </message>
     <message id="IDS_OPEN_VAULT_COPY">
         <source>Copy</source>
         <translation>Copy</translation>

@@ -14,6 +14,7 @@
 #include "operations/ISVaultMover.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISPrivateFiles.h"
+#include "platform/ISVolumeInfo.h"
 #include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
@@ -119,6 +120,7 @@ private slots:
     void refusals();
     void applicationOpensOnItsLibrary();
     void fullDiskDuringTheCopy();
+    void detachableDiskIsOnlyCopied();
 
 private:
     // Makes a vault with photos, an album and a favorite, copies its folder to m_backup, and
@@ -444,6 +446,37 @@ void TestISOpenExistingVault::fullDiskDuringTheCopy()
     QTRY_COMPARE_WITH_TIMEOUT(delegate.finished, 1, 20000);
     QCOMPARE(ISMediaKey::vaultKey().value().bytes(), m_vaultKey);
     QVERIFY(ISDataCenter::sharedISDataCenter()->queryPhotoFile(m_photos[0], delegate.main()));
+}
+
+// A backup on a stick is copied: it is not offered to be used where it is.
+void TestISOpenExistingVault::detachableDiskIsOnlyCopied()
+{
+    makeBackup();
+    ISVolumeInfo::setInspector([](const QString &path) {
+        ISVolumeInfo stick;
+        stick.isValid = true;
+        stick.rootPath = path;
+        stick.fileSystemType = u"ext4"_s;
+        stick.isRemovableDisk = true;
+        return stick;
+    });
+    const auto restore = qScopeGuard([] { ISVolumeInfo::setInspector(nullptr); });
+    ISWizardController wizard;
+    wizard.chooseExistingVault(m_backup);
+    QMessageBox *question = wizard.openVaultAlert();
+    QVERIFY(question);
+    QCOMPARE(question->text(),
+             qtTrId("IDS_OPEN_VAULT_COPY_ONLY")
+                 .arg(QDir::toNativeSeparators(m_backup),
+                      QDir::toNativeSeparators(ISVaultFolders::defaultVaultFolder())));
+    QStringList answers;
+    for (QAbstractButton *button : question->buttons())
+        answers.append(button->text());
+    QVERIFY(!answers.contains(qtTrId("IDS_OPEN_VAULT_IN_PLACE")));
+    QCOMPARE(question->defaultButton()->text(), qtTrId("IDS_OPEN_VAULT_COPY"));
+    question->defaultButton()->click();
+    QTRY_VERIFY(!wizard.openVaultAlert());
+    QVERIFY(wizard.copiesOtherVault());
 }
 
 HF_WIDGETTEST_MAIN(TestISOpenExistingVault)

@@ -3,6 +3,7 @@
 #include "operations/ISVaultMover.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISCurrentUser.h"
+#include "platform/ISVolumeInfo.h"
 #include "platform/ui/MMSpinnerView.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultFolders.h"
@@ -386,17 +387,21 @@ void ISWizardController::chooseExistingVault(const QString &folder)
         askOtherVaultPassword(vault, false);
         return;
     }
+    // A vault is used where it is only on a disk that stays (as a moved vault must be).
+    const ISVolumeInfo volume = ISVolumeInfo::forPath(vault);
+    const bool copyOnly = volume.isDetachable() || volume.hasUnsupportedFileSystem();
     m_openVaultAlert =
         new QMessageBox(QMessageBox::Question, QString(),
-                        qtTrId("IDS_OPEN_VAULT_HOW")
+                        qtTrId(copyOnly ? "IDS_OPEN_VAULT_COPY_ONLY" : "IDS_OPEN_VAULT_HOW")
                             .arg(QDir::toNativeSeparators(vault),
                                  QDir::toNativeSeparators(ISVaultFolders::defaultVaultFolder())),
                         QMessageBox::NoButton, this);
     m_openVaultAlert->setObjectName(u"openVaultAlert"_s);
     QPushButton *copy =
         m_openVaultAlert->addButton(qtTrId("IDS_OPEN_VAULT_COPY"), QMessageBox::AcceptRole);
-    QPushButton *inPlace =
-        m_openVaultAlert->addButton(qtTrId("IDS_OPEN_VAULT_IN_PLACE"), QMessageBox::ActionRole);
+    QPushButton *inPlace = copyOnly ? nullptr
+                                    : m_openVaultAlert->addButton(qtTrId("IDS_OPEN_VAULT_IN_PLACE"),
+                                                                  QMessageBox::ActionRole);
     QPushButton *cancel =
         m_openVaultAlert->addButton(qtTrId("IDS_CANCEL"), QMessageBox::RejectRole);
     // A copy keeps working when the disk it came from is gone.
@@ -407,7 +412,7 @@ void ISWizardController::chooseExistingVault(const QString &folder)
         QAbstractButton *clicked = m_openVaultAlert->clickedButton();
         m_openVaultAlert->deleteLater();
         m_openVaultAlert = nullptr;
-        if (clicked == copy || clicked == inPlace)
+        if (clicked && (clicked == copy || clicked == inPlace))
             askOtherVaultPassword(vault, clicked == copy);
     });
     m_openVaultAlert->open();
