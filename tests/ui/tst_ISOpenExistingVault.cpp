@@ -97,6 +97,16 @@ QMap<QString, QByteArray> contents(const QString &folder)
     return result;
 }
 
+// A fixed local disk, wherever the test's folders are.
+ISVolumeInfo localDisk(const QString &path)
+{
+    ISVolumeInfo disk;
+    disk.isValid = true;
+    disk.rootPath = path;
+    disk.fileSystemType = u"ext4"_s;
+    return disk;
+}
+
 QString keyFilePath()
 {
     return ISUserManager::applicationFilesDirectory() + u"/Hollowfern.USD"_s;
@@ -149,12 +159,14 @@ void TestISOpenExistingVault::init()
     m_folders = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folders->isValid());
     m_backup = m_folders->filePath(u"Stick backup"_s);
+    ISVolumeInfo::setInspector(localDisk);
 }
 
 void TestISOpenExistingVault::cleanup()
 {
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
     ISMediaKey::clear();
+    ISVolumeInfo::setInspector(nullptr);
 }
 
 void TestISOpenExistingVault::makeBackup()

@@ -11,6 +11,7 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "operations/ISVaultActivity.h"
 #include "platform/ISCurrentUser.h"
+#include "platform/ISVolumeInfo.h"
 #include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
@@ -85,6 +86,16 @@ bool unlock(ISWindow &window, const QString &password)
     QTest::keyClicks(field, password);
     QTest::keyClick(field, Qt::Key_Return);
     return QTest::qWaitFor([&window] { return libraryShowing(window); }, 20000);
+}
+
+// A fixed local disk, wherever the test's folders are.
+ISVolumeInfo localDisk(const QString &path)
+{
+    ISVolumeInfo disk;
+    disk.isValid = true;
+    disk.rootPath = path;
+    disk.fileSystemType = u"ext4"_s;
+    return disk;
 }
 
 bool verifies(const QString &password)
@@ -203,7 +214,9 @@ void TestISSwitchVault::switchesAfterItsPassword()
     delegate.setPreferenceController(&preferences);
     delegate.setWindow(&window);
     window.setWindowDelegate(&delegate);
+    ISVolumeInfo::setInspector(localDisk);
     const auto detach = qScopeGuard([&window] {
+        ISVolumeInfo::setInspector(nullptr);
         ISSlideshowWindow::stopAll();
         window.setWindowDelegate(nullptr);
     });
