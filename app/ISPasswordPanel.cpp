@@ -2,10 +2,12 @@
 
 #include "operations/ISVaultActivity.h"
 #include "operations/ui/ISProgressWindowController.h"
+#include "platform/ISCurrentUser.h"
 #include "platform/ISVolumeInfo.h"
 #include "vault/ISRecoveryKey.h"
 #include "vault/ISUserManager.h"
 #include "vault/ui/ISChangePasswordWindowController.h"
+#include "vault/ui/ISPasswordWindowController.h"
 #include "vault/ui/ISRecoveryKeyWindowController.h"
 #include "viewer/ui/ISSlideshowWindow.h"
 
@@ -17,6 +19,17 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Where the vault's files are: a vault opened where it is has a folder of its own name.
+QString shownLocation()
+{
+    const QString vault = ISVaultFolders::recordedVaultFolder();
+    return vault.isEmpty() ? ISUserManager::dataLocation() : vault;
+}
+
+} // namespace
+
 ISPasswordPanel::ISPasswordPanel(QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::ISPasswordPanel>()),
       m_mover(new ISVaultMover(this))
@@ -26,7 +39,7 @@ ISPasswordPanel::ISPasswordPanel(QWidget *parent)
     m_ui->resetPasswordButn->setText(qtTrId("IDS_CHANGE_PASSWORD"));
     m_ui->databaseField->setText(qtTrId("IDS_DATA_PATH"));
     m_ui->databaseField->setBuddy(m_ui->databasePathField);
-    m_ui->databasePathField->setText(QDir::toNativeSeparators(ISUserManager::dataLocation()));
+    m_ui->databasePathField->setText(QDir::toNativeSeparators(shownLocation()));
     m_ui->databaseIntroField->setText(qtTrId("IDS_STORAGE_TIPS"));
     m_ui->selectFolderButn->setText(qtTrId("IDS_CHOOSE_FOLDER"));
     m_ui->createRecoveryKeyButn->setText(qtTrId("IDS_CREATE_RECOVERY_KEY"));
@@ -71,7 +84,13 @@ QString ISPasswordPanel::toolbarItemLabel() const
 
 void ISPasswordPanel::setVaultSwitcher(ISVaultMover::Switcher switcher)
 {
+    m_switcher = switcher;
     m_mover->setSwitcher(std::move(switcher));
+}
+
+ISPasswordWindowController *ISPasswordPanel::otherVaultPasswordWindow() const
+{
+    return m_otherVaultPasswordWindow;
 }
 
 QPushButton *ISPasswordPanel::resetPasswordButn() const
@@ -210,6 +229,19 @@ void ISPasswordPanel::chooseDataLocation(const QString &folderPath)
     if (refuseWhileBusy())
         return;
     QString error;
+    const QString otherVault = ISUserManager::existingVaultFolder(folderPath, nullptr);
+    if (!otherVault.isEmpty()) {
+        const QString current = ISVaultFolders::vaultFolder();
+        if (QFileInfo(otherVault).canonicalFilePath() == QFileInfo(current).canonicalFilePath()) {
+            showAlert(qtTrId("IDS_VAULT_MOVE_SAME_FOLDER"));
+            return;
+        }
+        ask(qtTrId("IDS_SWITCH_VAULT_QUESTION")
+                .arg(QDir::toNativeSeparators(otherVault), QDir::toNativeSeparators(current)),
+            qtTrId("IDS_SWITCH_VAULT"), [this, otherVault] { askOtherVaultPassword(otherVault); });
+        m_alert->setObjectName(u"switchVaultQuestion"_s);
+        return;
+    }
     if (!m_mover->moveTo(folderPath, &error)) {
         showAlert(error);
         return;
@@ -234,7 +266,7 @@ void ISPasswordPanel::moveFinished(bool moved, bool stopped, const QString &mess
         sheet->deleteLater();
     }
     // The field always shows where the vault is.
-    m_ui->databasePathField->setText(QDir::toNativeSeparators(ISUserManager::dataLocation()));
+    m_ui->databasePathField->setText(QDir::toNativeSeparators(shownLocation()));
     if (stopped)
         return;
     QString text = message;
@@ -248,6 +280,61 @@ void ISPasswordPanel::moveFinished(bool moved, bool stopped, const QString &mess
         return;
     }
     showAlert(text);
+}
+
+void ISPasswordPanel::askOtherVaultPassword(const QString &vaultFolder)
+{
+    if (m_otherVaultPasswordWindow || refuseWhileBusy())
+        return;
+    auto *dialog = new ISPasswordWindowController(window());
+    dialog->setObjectName(u"otherVaultPasswordWindow"_s);
+    dialog->descField()->setText(
+        qtTrId("IDS_OTHER_VAULT_PASSWORD").arg(QDir::toNativeSeparators(vaultFolder)));
+    const QPointer<ISPasswordWindowController> guard(dialog);
+    dialog->setChecker(
+        [this, vaultFolder, guard](const QString &password, QObject *context, auto reply) {
+            ISUserManager::sharedISUserManager().switchVaultInBackground(
+                vaultFolder, ISCurrentUser::loginName(), password, context,
+                [this, vaultFolder](QString *error) {
+                    return !m_switcher || m_switcher(vaultFolder, error);
+                },
+                [reply](ISUserManager::OpenResult result, const QString &error) {
+                    if (result == ISUserManager::OpenResult::Failed)
+                        reply(false, qtTrId("IDS_SWITCH_VAULT_FAILED").arg(error));
+                    else
+                        reply(result == ISUserManager::OpenResult::Opened, QString());
+                },
+                [this, guard](QString *error) {
+                    // Given up meanwhile, or work began that enciphers under the current key:
+                    // nothing changes.
+                    if (!guard || !guard->isVisible())
+                        return false;
+                    if (ISVaultActivity::isBusy() || m_mover->isRunning() ||
+                        ISSlideshowWindow::runningSlideshow()) {
+                        *error = qtTrId("IDS_VAULT_MOVE_BUSY");
+                        return false;
+                    }
+                    return true;
+                });
+        });
+    connect(dialog, &QDialog::finished, this, &ISPasswordPanel::otherVaultPasswordDidEnd);
+    m_otherVaultPasswordWindow = dialog;
+    dialog->beginSheet();
+}
+
+void ISPasswordPanel::otherVaultPasswordDidEnd(int returnCode)
+{
+    (void)returnCode;
+    ISPasswordWindowController *dialog = m_otherVaultPasswordWindow;
+    m_otherVaultPasswordWindow = nullptr;
+    if (dialog) {
+        dialog->disconnect(this);
+        dialog->hide();
+        dialog->deleteLater();
+    }
+    // The field always shows where the vault is.
+    m_ui->databasePathField->setText(QDir::toNativeSeparators(shownLocation()));
+    updateRecoveryKey();
 }
 
 void ISPasswordPanel::showAlert(const QString &message)

@@ -16,6 +16,7 @@ class QLineEdit;
 class QMessageBox;
 class QPushButton;
 class ISChangePasswordWindowController;
+class ISPasswordWindowController;
 class ISProgressWindowController;
 class ISRecoveryKeyWindowController;
 
@@ -28,7 +29,10 @@ class ISPasswordPanel;
 // removes it, and says in one line while there is none what a forgotten password then costs;
 // and shows where the
 // vault is with a button to choose another folder, into which the vault then moves (under a
-// progress sheet with Stop; ISVaultMover). Folders on volumes the user can detach or on file
+// progress sheet with Stop; ISVaultMover). A folder that already holds a vault is offered as a
+// switch to that vault instead: after a confirmation (the current vault stays where it is,
+// untouched) and that vault's password, the application uses it, and its password from then
+// on (ISUserManager::switchVaultInBackground). Folders on volumes the user can detach or on file
 // systems the vault cannot live on are refused with an alert. The dialog, the folder panel, the
 // progress sheet and the alerts are window-modal on the pane's window. Owns the mover; main
 // thread only.
@@ -66,12 +70,15 @@ public:
     ISProgressWindowController *progressSheet() const;
     QMessageBox *alert() const;
     ISVaultMover *vaultMover() const { return m_mover; }
+    // The other vault's password dialog, while it is open.
+    ISPasswordWindowController *otherVaultPasswordWindow() const;
 
     // The Change Password button: opens the change dialog.
     void changePassword();
     // The Choose button: opens the folder panel.
     void selectFolder();
-    // A folder was chosen: checks its volume, then moves the vault there.
+    // A folder was chosen: checks its volume, then moves the vault there, or offers to switch
+    // to the vault it holds.
     void chooseDataLocation(const QString &folderPath);
     // Create Recovery Key…: warns when a key would be replaced, asks for the password, then
     // shows the new key.
@@ -93,6 +100,8 @@ private:
     // Nothing may move the vault while it is in use; true (with the alert) when it is.
     bool refuseWhileBusy();
     void askPasswordForRecoveryKey();
+    void askOtherVaultPassword(const QString &vaultFolder);
+    void otherVaultPasswordDidEnd(int returnCode);
     void recoveryKeySheetDidEnd(int returnCode);
     // Shows a question; `accepted` runs only for its action button.
     void ask(const QString &question, const QString &action, std::function<void()> accepted);
@@ -101,6 +110,8 @@ private:
 
     std::unique_ptr<Ui::ISPasswordPanel> m_ui;
     ISVaultMover *m_mover = nullptr;
+    ISVaultMover::Switcher m_switcher;
+    QPointer<ISPasswordWindowController> m_otherVaultPasswordWindow;
     QPointer<ISChangePasswordWindowController> m_changePasswordWindowController;
     QPointer<QFileDialog> m_folderPanel;
     QPointer<ISProgressWindowController> m_progressSheet;

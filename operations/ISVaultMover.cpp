@@ -54,6 +54,8 @@ QString fileSystemError(const QString &path, int errorNumber, bool writing)
 }
 
 constexpr qint64 kVersion = 1;
+// A copy in: its source is another vault, never removed.
+constexpr qint64 kCopyInVersion = 2;
 const QString kVersionKey = u"ISVaultMoveVersion"_s;
 const QString kSourceKey = u"ISVaultMoveSource"_s;
 const QString kTargetKey = u"ISVaultMoveTarget"_s;
@@ -72,9 +74,9 @@ QString supportMarkerPath(bool forWriting = false)
                       : ISVaultFolders::applicationFilesDirectory() + u'/' + markerName();
 }
 
-QByteArray markerContent(const QString &source, const QString &target)
+QByteArray markerContent(const QString &source, const QString &target, bool copyIn = false)
 {
-    return ISPropertyList::binaryData({{kVersionKey, kVersion},
+    return ISPropertyList::binaryData({{kVersionKey, copyIn ? kCopyInVersion : kVersion},
                                        {kSourceKey, QDir::cleanPath(source)},
                                        {kTargetKey, QDir::cleanPath(target)}})
         .value_or(QByteArray());
@@ -92,8 +94,12 @@ bool isRegularFile(const QString &path)
 QString markedFolder(const QVariantMap &marker, const QString &key)
 {
     const QString path = marker.value(key).toString();
-    if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path ||
-        QFileInfo(path).fileName() != ISApplicationInfo::bundleIdentifier())
+    if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
+        return QString();
+    // A vault opened where it is may have any name; a copy in may come from any folder.
+    if (QFileInfo(path).fileName() != ISApplicationInfo::bundleIdentifier() &&
+        !(key == kSourceKey && (path == ISVaultFolders::recordedVaultFolder() ||
+                                marker.value(kVersionKey).toLongLong() == kCopyInVersion)))
         return QString();
     return path;
 }
@@ -147,10 +153,20 @@ bool ISVaultMover::finishInterruptedMove(QString *error)
         }
         return true;
     };
+    const qint64 version = marker ? marker->value(kVersionKey).toLongLong() : 0;
     // A marker of another version or naming other folders tells nothing that is safe to act on.
-    if (!marker || marker->value(kVersionKey).toLongLong() != kVersion || source.isEmpty() ||
+    if (!marker || (version != kVersion && version != kCopyInVersion) || source.isEmpty() ||
         target.isEmpty() || source == target) {
         qWarning("ISVaultMover: %s is not a marker of a move; removed", qPrintable(markerPath));
+        return removeMarker();
+    }
+    if (version == kCopyInVersion) {
+        // The copy is whole once its own marker is gone; the source is another vault.
+        if (isRegularFile(target + u'/' + markerName()) && !QDir(target).removeRecursively()) {
+            *error = u"the copy %1 could not be removed entirely"_s.arg(target);
+            return false;
+        }
+        QDir().rmdir(target); // made, and cut off before its marker: empty
         return removeMarker();
     }
 
@@ -198,7 +214,7 @@ void ISVaultMover::removeMarkers(bool moved)
     // back: then the next start opens the copy, and the folder this process went on using must
     // not be taken for the old one.
     ISPrivateFiles::Status copy;
-    if (!moved && m_targetMade && ISUserManager::dataLocation() != m_newLocation &&
+    if (!moved && m_targetMade && (m_copyIn || ISUserManager::dataLocation() != m_newLocation) &&
         ISPrivateFiles::statNoFollow(m_target, &copy, nullptr) && copy.exists)
         return;
     const QString marker = supportMarkerPath();
@@ -277,6 +293,8 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
     m_oldLocation = ISUserManager::dataLocation();
     m_newLocation = QDir::cleanPath(QDir(folderPath).absolutePath());
     m_previousRecord = ISVaultFolders::recordedDataLocation();
+    m_previousVault = ISVaultFolders::recordedVaultFolder();
+    m_copyIn = false;
     m_targetMade = false;
     m_recorded = false;
     m_entries.clear();
@@ -287,6 +305,53 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
     QString markerError;
     const QByteArray marker = markerContent(m_source, m_target);
     if (marker.isEmpty() ||
+        !ISPrivateFiles::writeAtomically(supportMarkerPath(true), marker, &markerError))
+        return refuse(markerError.isEmpty() ? qtTrId("IDS_SETTINGS_WRITE_FAILED") : markerError);
+    m_running = true;
+    m_exclusive.emplace();
+    reportProgress(0.0);
+    m_thread = std::thread([this] { runCopy(); });
+    return true;
+}
+
+bool ISVaultMover::copyIn(const QString &sourceVaultFolder, QString *error)
+{
+    const auto refuse = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (m_running || ISVaultActivity::isBusy())
+        return refuse(qtTrId("IDS_VAULT_MOVE_BUSY"));
+    QString leftError;
+    if (!finishInterruptedMove(&leftError))
+        qWarning("ISVaultMover: an earlier move could not be finished: %s", qPrintable(leftError));
+    const QString target = ISVaultFolders::defaultVaultFolder();
+    const QString source = canonical(sourceVaultFolder);
+    if (source == canonical(target) || isInside(canonical(target), source) ||
+        isInside(source, canonical(target)))
+        return refuse(qtTrId("IDS_VAULT_MOVE_SAME_FOLDER"));
+    ISPrivateFiles::Status existing;
+    if (!ISPrivateFiles::statNoFollow(target, &existing, nullptr) || existing.exists)
+        return refuse(
+            qtTrId("IDS_VAULT_MOVE_TARGET_HOLDS_VAULT").arg(QDir::toNativeSeparators(target)));
+    m_source = source;
+    m_target = target;
+    m_newLocation = QFileInfo(target).path();
+    // Records of an older vault name their files by absolute paths under the source.
+    m_oldLocation = QFileInfo(source).path();
+    m_previousRecord = ISVaultFolders::recordedDataLocation();
+    m_previousVault = ISVaultFolders::recordedVaultFolder();
+    m_copyIn = true;
+    m_targetMade = false;
+    m_recorded = false;
+    m_entries.clear();
+    m_totalBytes = 0;
+    m_lastPermille = -1;
+    m_cancelled.store(false);
+    QString markerError;
+    const QByteArray marker = markerContent(m_source, m_target, true);
+    if (marker.isEmpty() || !ISPrivateFiles::makeFolder(m_newLocation) ||
         !ISPrivateFiles::writeAtomically(supportMarkerPath(true), marker, &markerError))
         return refuse(markerError.isEmpty() ? qtTrId("IDS_SETTINGS_WRITE_FAILED") : markerError);
     m_running = true;
@@ -410,7 +475,8 @@ ISVaultMover::Outcome ISVaultMover::copyVault(QString *error)
         ISPrivateFiles::File file;
         int errorNumber = 0;
         if (!ISPrivateFiles::createExclusive(marker, 0600, &file, &errorNumber) ||
-            !ISPrivateFiles::writeComplete(file, markerContent(m_source, m_target), &errorNumber) ||
+            !ISPrivateFiles::writeComplete(file, markerContent(m_source, m_target, m_copyIn),
+                                           &errorNumber) ||
             !ISPrivateFiles::sync(file, &errorNumber) || !file.close(&errorNumber) ||
             !ISPrivateFiles::syncPath(m_target, &errorNumber)) {
             *error = fileSystemError(marker, errorNumber, true);
@@ -614,6 +680,26 @@ void ISVaultMover::copyFinished(Outcome outcome, const QString &message)
         return;
     }
 
+    if (m_copyIn) {
+        runStepHook(Step::Commit);
+        // The copy is whole from here on: nobody removes it any more.
+        const QString copyMarker = m_target + u'/' + markerName();
+        int errorNumber = 0;
+        if (!ISPrivateFiles::removeFile(copyMarker, &errorNumber) ||
+            !ISPrivateFiles::syncPath(m_target, &errorNumber)) {
+            const QString message = fileSystemError(copyMarker, errorNumber, true);
+            if (!QDir(m_target).removeRecursively())
+                qWarning("ISVaultMover: the copy %s could not be removed", qPrintable(m_target));
+            end(false, false, message);
+            return;
+        }
+        m_recorded = true;
+        runStepHook(Step::Finish);
+        reportProgress(1.0);
+        end(true, false, QString());
+        return;
+    }
+
     runStepHook(Step::Record);
     m_recorded = true;
     QString recordError;
@@ -642,7 +728,7 @@ void ISVaultMover::copyFinished(Outcome outcome, const QString &message)
 void ISVaultMover::undo(const QString &message)
 {
     QString restoreError;
-    if (!ISVaultFolders::restoreDataLocation(m_previousRecord, &restoreError))
+    if (!ISVaultFolders::restoreDataLocation(m_previousRecord, &restoreError, m_previousVault))
         qWarning("ISVaultMover: %s", qPrintable(restoreError));
     // Only a copy that is not the recorded place may go.
     if (ISUserManager::dataLocation() == m_oldLocation) {

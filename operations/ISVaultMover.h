@@ -33,6 +33,12 @@
 // old vault folder. The marker is a binary property list: "ISVaultMoveVersion" integer 1,
 // "ISVaultMoveSource" and "ISVaultMoveTarget" strings, the two vault folders' absolute paths.
 //
+// copyIn() brings another vault folder (a backup, a copy from another computer) into the default
+// place the same way, but leaves its source alone and records nothing: the copy is made, synced
+// and verified under its marker, the marker inside it goes last (the copy is then whole), then
+// the support folder's. Its marker is of version 2: a cut-off copy in is removed at the next
+// start while it holds its marker, and its source is never touched.
+//
 // Only one move at a time, and none while an import or batch operation runs (ISVaultActivity);
 // the caller also makes sure no slideshow runs. Main thread only, except the step hook. Going
 // away stops a running move and waits for its thread.
@@ -50,6 +56,7 @@ public:
         Switch,
         RemoveOld,
         Finish, // the old folder removed, the markers not yet
+        Commit, // a copy in: copied and verified, its marker not yet removed
     };
     static constexpr char16_t kMarkerName[] = u"vault.moving";
     // Switches the running application to the vault folder given; false with the reason, the
@@ -80,6 +87,10 @@ public:
     // and nothing changed, when the move cannot begin: one is running already, an import or a
     // batch operation runs, the target is refused, or the catalogue cannot be saved.
     bool moveTo(const QString &folderPath, QString *error);
+    // Begins copying the vault folder given into the default vault folder, which must not
+    // exist; the end comes as finished() (moved: the copy is whole). Nothing else changes: the
+    // caller records and opens the copy. False with *error when it cannot begin.
+    bool copyIn(const QString &sourceVaultFolder, QString *error);
     // The Stop button: takes effect at the next chunk of the copy or verification, or when
     // they are done; once the new place is recorded it changes nothing. Any thread.
     void cancel();
@@ -133,6 +144,7 @@ private:
     bool m_running = false;
     std::optional<ISVaultActivity::Exclusive> m_exclusive;
     bool m_recorded = false;
+    bool m_copyIn = false;
     int m_lastPermille = -1;
 
     // Set on the main thread before the worker starts; read by it while it runs.
@@ -141,6 +153,7 @@ private:
     QString m_oldLocation;     // the data location now
     QString m_newLocation;     // the folder chosen
     QString m_previousRecord;  // what was recorded before
+    QString m_previousVault;   // the vault folder recorded before
     bool m_targetMade = false; // the worker made m_target (only then is it ever removed)
     QList<Entry> m_entries;
     qint64 m_totalBytes = 0;

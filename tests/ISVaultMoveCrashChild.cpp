@@ -3,6 +3,8 @@
 // kill) as the move begins the given step.
 //
 // Usage: ISVaultMoveCrashChild <copy|verify|rewrite|record|switch|remove-old|finish|never> <folder>
+//        ISVaultMoveCrashChild <copy|verify|rewrite|commit|finish|never> <vault folder> copy-in
+// The second form copies the vault folder given into the default place instead (copyIn).
 // Exit code: ISCrashPoint::kCrashed when it died at the step, 0 when the move ended with the vault
 // moved, 4 when it ended otherwise.
 
@@ -23,8 +25,9 @@
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
+    const bool copyIn = argc == 4 && QByteArray(argv[3]) == "copy-in";
     QGuiApplication app(argc, argv);
     ISApplicationInfo::applyToApplication();
     ISStringTable::install();
@@ -34,17 +37,22 @@ int main(int argc, char *argv[])
     const std::pair<const char *, Step> steps[] = {
         {"copy", Step::Copy},     {"verify", Step::Verify}, {"rewrite", Step::Rewrite},
         {"record", Step::Record}, {"switch", Step::Switch}, {"remove-old", Step::RemoveOld},
-        {"finish", Step::Finish},
+        {"finish", Step::Finish}, {"commit", Step::Commit},
     };
     for (const auto &[text, step] : steps)
         if (name == text)
             dieAt = step;
 
-    auto stack = std::make_unique<ISStoreStack>(ISUserManager::databaseFilesDirectory(),
-                                                ISUserManager::applicationFilesDirectory());
-    if (!stack->managedObjectContext())
-        return 3;
-    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(stack->managedObjectContext());
+    // A copy in comes before any catalogue is open.
+    std::unique_ptr<ISStoreStack> stack;
+    if (!copyIn) {
+        stack = std::make_unique<ISStoreStack>(ISUserManager::databaseFilesDirectory(),
+                                               ISUserManager::applicationFilesDirectory());
+        if (!stack->managedObjectContext())
+            return 3;
+        ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(
+            stack->managedObjectContext());
+    }
 
     bool moved = false;
     {
@@ -73,7 +81,8 @@ int main(int argc, char *argv[])
                              loop.quit();
                          });
         QString error;
-        if (!mover.moveTo(QString::fromLocal8Bit(argv[2]), &error)) {
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        if (!(copyIn ? mover.copyIn(folder, &error) : mover.moveTo(folder, &error))) {
             qWarning("%s", qPrintable(error));
             return 4;
         }

@@ -378,6 +378,7 @@ void TestISVaultMover::failuresLeaveTheOldVault()
             break;
         case Step::RemoveOld:
         case Step::Finish:
+        case Step::Commit:
             break;
         }
     });

@@ -1,5 +1,6 @@
 #include "vault/ISUserManager.h"
 
+#include "platform/ISApplicationInfo.h"
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISPropertyList.h"
 #include "vault/ISCipher.h"
@@ -836,8 +837,9 @@ void ISUserManager::adoptVaultKeyFile(const VerifyTask &task)
 
 // --- Opening an orphaned vault ---
 
-std::shared_ptr<ISUserManager::OpenTask> ISUserManager::prepareOpen(const QString &userName,
-                                                                    const QString &password) const
+std::shared_ptr<ISUserManager::OpenTask>
+ISUserManager::prepareOpen(const QString &userName, const QString &password,
+                           const QString &vaultFolder) const
 {
     auto task = std::make_shared<OpenTask>();
     task->userName = userName;
@@ -847,12 +849,12 @@ std::shared_ptr<ISUserManager::OpenTask> ISUserManager::prepareOpen(const QStrin
     }
     ISVaultKeyFile::Status status = ISVaultKeyFile::Status::Missing;
     QString problem;
-    task->record = ISVaultKeyFile::read(&status, &problem);
+    task->record = ISVaultKeyFile::read(&status, &problem, vaultFolder);
     if (!task->record) {
         if (status == ISVaultKeyFile::Status::Damaged)
             qWarning("ISUserManager: \"vault.key\" cannot be used: %s", qPrintable(problem));
-        task->refusal =
-            qtTrId("IDS_VAULT_KEY_DAMAGED").arg(QDir::toNativeSeparators(ISVaultKeyFile::path()));
+        task->refusal = qtTrId("IDS_VAULT_KEY_DAMAGED")
+                            .arg(QDir::toNativeSeparators(ISVaultKeyFile::path(vaultFolder)));
         return task;
     }
     task->password = ISSecretBytes::fromText(password);
@@ -923,6 +925,136 @@ void ISUserManager::openVaultInBackground(const QString &userName, const QString
                         const OpenResult result = finishOpen(task, &error);
                         reply(result, error);
                     });
+}
+
+// --- Another vault ---
+
+QString ISUserManager::existingVaultFolder(const QString &chosenFolder, QString *error)
+{
+    const QString folder = QDir::cleanPath(QDir(chosenFolder).absolutePath());
+    for (const QString &candidate :
+         {folder, folder + u'/' + ISApplicationInfo::bundleIdentifier()}) {
+        if (ISVaultKeyFile::exists(candidate))
+            return candidate;
+    }
+    // The catalogue's file name: a vault folder without "vault.key" is of the older kind.
+    const QString store = u"Hollowfern3.storedata"_s;
+    const bool olderKind =
+        QFileInfo::exists(folder + u'/' + store) ||
+        QFileInfo::exists(folder + u'/' + ISApplicationInfo::bundleIdentifier() + u'/' + store);
+    if (error)
+        *error = (olderKind ? qtTrId("IDS_OPEN_VAULT_OLDER_KIND") : qtTrId("IDS_OPEN_VAULT_NONE"))
+                     .arg(QDir::toNativeSeparators(folder));
+    return QString();
+}
+
+void ISUserManager::checkVaultFolderInBackground(const QString &vaultFolder,
+                                                 const QString &password, QObject *context,
+                                                 OpenReply reply)
+{
+    runInBackground(prepareOpen(QString(), password, vaultFolder), context,
+                    [reply = std::move(reply)](OpenTask &task) {
+                        if (!task.refusal.isEmpty())
+                            reply(OpenResult::Failed, task.refusal);
+                        else if (!task.vaultKey)
+                            reply(OpenResult::WrongPassword, QString());
+                        else
+                            reply(OpenResult::Opened, QString());
+                    });
+}
+
+void ISUserManager::switchVaultInBackground(const QString &vaultFolder, const QString &userName,
+                                            const QString &password, QObject *context,
+                                            StoreSwitch switchStore, OpenReply reply,
+                                            StoreSwitch mayBegin)
+{
+    runInBackground(prepareOpen(userName, password, vaultFolder), context,
+                    [this, vaultFolder, switchStore = std::move(switchStore),
+                     mayBegin = std::move(mayBegin), reply = std::move(reply)](OpenTask &task) {
+                        QString error;
+                        const OpenResult result =
+                            finishSwitch(task, vaultFolder, switchStore, mayBegin, &error);
+                        reply(result, error);
+                    });
+}
+
+ISUserManager::OpenResult ISUserManager::finishSwitch(OpenTask &task, const QString &vaultFolder,
+                                                      const StoreSwitch &switchStore,
+                                                      const StoreSwitch &mayBegin, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return OpenResult::Failed;
+    };
+    if (!task.refusal.isEmpty())
+        return fail(task.refusal);
+    if (!task.vaultKey)
+        return OpenResult::WrongPassword;
+    if (!m_userKeyInfo)
+        return fail(qtTrId("IDS_KEY_FILE_NOT_LOADED"));
+    QString refusal;
+    if (mayBegin && !mayBegin(&refusal))
+        return fail(refusal);
+
+    // What is put back when a step fails.
+    const QString previousLocation = ISVaultFolders::recordedDataLocation();
+    const QString previousVault = ISVaultFolders::recordedVaultFolder();
+    const QVariantMap previousInfo = *m_userKeyInfo;
+    const std::optional<ISSecretBytes> previousKey = ISMediaKey::vaultKey();
+    const bool previousRequired = ISMediaKey::isVaultKeyRequired();
+    const auto putKeyBack = [&] {
+        ISMediaKey::clear();
+        if (previousKey)
+            ISMediaKey::install(*previousKey);
+        ISMediaKey::setVaultKeyRequired(previousRequired);
+    };
+    const auto putRecordBack = [&] {
+        QString restoreError;
+        if (!ISVaultFolders::restoreDataLocation(previousLocation, &restoreError, previousVault))
+            qWarning("ISUserManager: %s", qPrintable(restoreError));
+    };
+
+    const QString folder = QDir::cleanPath(vaultFolder);
+    const bool recorded = folder == QDir::cleanPath(ISVaultFolders::defaultVaultFolder())
+                              ? ISVaultFolders::restoreDataLocation(QString(), error)
+                              : ISVaultFolders::setVaultFolder(folder, error);
+    if (!recorded) {
+        putRecordBack();
+        return OpenResult::Failed;
+    }
+    QVariantMap info = ISWrappedKey::withoutRecord(previousInfo);
+    info.insert(kKeyUsername, task.userName);
+    info.insert(kKeyPassword, *task.storedPassword);
+    if (!info.contains(kSecurityLevel))
+        info.insert(kSecurityLevel, qint64(0));
+    info.insert(task.record->dictionary());
+    m_userKeyInfo = info;
+    if (!keepIfWritten(previousInfo, error)) {
+        putRecordBack();
+        return OpenResult::Failed;
+    }
+    ISMediaKey::clear();
+    if (!ISMediaKey::install(*task.vaultKey)) {
+        putKeyBack();
+        m_userKeyInfo = previousInfo;
+        archiveUserKeyInfo();
+        putRecordBack();
+        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+    }
+    ISMediaKey::setVaultKeyRequired(true);
+    QString switchError;
+    if (switchStore && !switchStore(&switchError)) {
+        putKeyBack();
+        m_userKeyInfo = previousInfo;
+        QString writeError;
+        if (!archiveUserKeyInfo(&writeError))
+            qWarning("ISUserManager: the key file could not be put back: %s",
+                     qPrintable(writeError));
+        putRecordBack();
+        return fail(switchError);
+    }
+    return OpenResult::Opened;
 }
 
 // --- Recovery key ---

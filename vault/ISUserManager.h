@@ -145,6 +145,29 @@ public:
     void openVaultInBackground(const QString &userName, const QString &password, QObject *context,
                                OpenReply reply);
 
+    // --- Another vault (a backup, a copy from another computer) ---
+
+    // The vault folder a chosen folder holds: the folder itself when it has a "vault.key", or
+    // its "<bundle identifier>" folder when that has one. Empty with the reason when there is
+    // none: no vault, or a vault of the older kind, which has no "vault.key" to open it by.
+    static QString existingVaultFolder(const QString &chosenFolder, QString *error);
+    // Checks the password against the "vault.key" of the vault folder given; nothing is written
+    // or installed. Opened means the password is right.
+    void checkVaultFolderInBackground(const QString &vaultFolder, const QString &password,
+                                      QObject *context, OpenReply reply);
+    // Makes the running application use the vault in the folder given, with its password: once
+    // the password opens its "vault.key", the folder is recorded (the default vault folder as no
+    // record), the key file takes its record and stored password (the login name is userName;
+    // the old vault's record and recovery wrap go), its vault key replaces the one installed,
+    // and switchStore opens its catalogue. When any step fails, all of them are undone: the
+    // application still runs on the vault it had, with its password. The old vault's folder is
+    // never touched. mayBegin, asked on the main thread once the password is right and before
+    // anything changes, refuses the switch with its reason (work that enciphers has begun, say).
+    using StoreSwitch = std::function<bool(QString *error)>;
+    void switchVaultInBackground(const QString &vaultFolder, const QString &userName,
+                                 const QString &password, QObject *context, StoreSwitch switchStore,
+                                 OpenReply reply, StoreSwitch mayBegin = nullptr);
+
     // --- Recovery key ---
 
     // True when the key file holds a recovery wrap.
@@ -232,8 +255,12 @@ private:
     bool finishStore(StoreTask &task, QString *error);
     std::shared_ptr<VerifyTask> prepareVerify(const QString &password) const;
     bool finishVerify(VerifyTask &task, bool *isCorrect);
-    std::shared_ptr<OpenTask> prepareOpen(const QString &userName, const QString &password) const;
+    std::shared_ptr<OpenTask> prepareOpen(const QString &userName, const QString &password,
+                                          const QString &vaultFolder = QString()) const;
     OpenResult finishOpen(OpenTask &task, QString *error);
+    OpenResult finishSwitch(OpenTask &task, const QString &vaultFolder,
+                            const StoreSwitch &switchStore, const StoreSwitch &mayBegin,
+                            QString *error);
     std::shared_ptr<RecoverTask> prepareRecover(const QString &recoveryKeyText,
                                                 const QString &userName,
                                                 const QString &password) const;

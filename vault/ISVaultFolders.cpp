@@ -18,6 +18,26 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kDataLocationKey = u"IS_DATA_LOCATION"_s;
+const QString kVaultFolderKey = u"IS_VAULT_FOLDER"_s;
+
+QString recordedPath(const QString &key)
+{
+    // A relative path would change meaning with the working folder.
+    const QString recorded = QSettings().value(key).toString();
+    return QDir::isAbsolutePath(recorded) ? QDir::cleanPath(recorded) : QString();
+}
+
+bool synced(QSettings &settings, QString *error)
+{
+    settings.sync();
+    ISFileReference::forgetVaultFolder();
+    if (settings.status() != QSettings::NoError) {
+        if (error)
+            *error = qtTrId("IDS_SETTINGS_WRITE_FAILED");
+        return false;
+    }
+    return true;
+}
 
 QString vaultFolderPath()
 {
@@ -72,6 +92,9 @@ QString ISVaultFolders::userStorage(const QString &fileName)
 
 QString ISVaultFolders::dataLocation()
 {
+    const QString vault = recordedVaultFolder();
+    if (!vault.isEmpty())
+        return QFileInfo(vault).path();
     const QString recorded = recordedDataLocation();
     if (!recorded.isEmpty())
         return recorded;
@@ -81,15 +104,18 @@ QString ISVaultFolders::dataLocation()
 
 QString ISVaultFolders::vaultFolder()
 {
+    const QString vault = recordedVaultFolder();
+    if (!vault.isEmpty())
+        return vault;
     const QString location = dataLocation();
     if (location.isEmpty())
         return QString();
     return location + u'/' + ISApplicationInfo::bundleIdentifier();
 }
 
-QString ISVaultFolders::moveVaultFolderAside(QString *error)
+QString ISVaultFolders::moveVaultFolderAside(QString *error, const QString &folder)
 {
-    const QString vault = vaultFolder();
+    const QString vault = folder.isEmpty() ? vaultFolder() : folder;
     ISPrivateFiles::Status status;
     int errorNumber = 0;
     if (vault.isEmpty() || !ISPrivateFiles::statNoFollow(vault, &status, &errorNumber) ||
@@ -116,11 +142,20 @@ QString ISVaultFolders::moveVaultFolderAside(QString *error)
     return QString();
 }
 
+QString ISVaultFolders::defaultVaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' +
+           ISApplicationInfo::bundleIdentifier();
+}
+
 QString ISVaultFolders::recordedDataLocation()
 {
-    // A relative path would change meaning with the working folder.
-    const QString recorded = QSettings().value(kDataLocationKey).toString();
-    return QDir::isAbsolutePath(recorded) ? QDir::cleanPath(recorded) : QString();
+    return recordedPath(kDataLocationKey);
+}
+
+QString ISVaultFolders::recordedVaultFolder()
+{
+    return recordedPath(kVaultFolderKey);
 }
 
 QString ISVaultFolders::databaseFilesDirectory()
@@ -183,31 +218,31 @@ bool ISVaultFolders::setDataLocation(const QString &folderPath, QString *error)
         setBundleBit(true, vault);
     QSettings settings;
     settings.setValue(kDataLocationKey, QDir::cleanPath(QDir(folderPath).absolutePath()));
-    settings.sync();
-    ISFileReference::forgetVaultFolder();
-    if (settings.status() != QSettings::NoError) {
-        if (error)
-            *error = qtTrId("IDS_SETTINGS_WRITE_FAILED");
-        return false;
-    }
-    return true;
+    // The vault moved into the folder: a vault folder opened where it was is no longer used.
+    settings.remove(kVaultFolderKey);
+    return synced(settings, error);
 }
 
-bool ISVaultFolders::restoreDataLocation(const QString &recordedFolder, QString *error)
+bool ISVaultFolders::setVaultFolder(const QString &vaultFolderPath, QString *error)
 {
     QSettings settings;
-    if (recordedFolder.isEmpty())
-        settings.remove(kDataLocationKey);
-    else
-        settings.setValue(kDataLocationKey, recordedFolder);
-    settings.sync();
-    ISFileReference::forgetVaultFolder();
-    if (settings.status() != QSettings::NoError) {
-        if (error)
-            *error = qtTrId("IDS_SETTINGS_WRITE_FAILED");
-        return false;
+    settings.setValue(kVaultFolderKey, QDir::cleanPath(QDir(vaultFolderPath).absolutePath()));
+    settings.remove(kDataLocationKey);
+    return synced(settings, error);
+}
+
+bool ISVaultFolders::restoreDataLocation(const QString &recordedFolder, QString *error,
+                                         const QString &recordedVaultFolder)
+{
+    QSettings settings;
+    for (const auto &[key, value] : {std::pair{kDataLocationKey, recordedFolder},
+                                     std::pair{kVaultFolderKey, recordedVaultFolder}}) {
+        if (value.isEmpty())
+            settings.remove(key);
+        else
+            settings.setValue(key, value);
     }
-    return true;
+    return synced(settings, error);
 }
 
 void ISVaultFolders::bookmarkDataWithPath(const QString &path, bool isDirectory, QString *error)

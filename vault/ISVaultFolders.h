@@ -24,11 +24,17 @@ public:
 
     // --- Vault folder ---
 
-    // The folder that holds the vault folder: the one recorded by setDataLocation() once the
-    // vault has moved there, else $XDG_DATA_HOME.
+    // The folder that holds the vault folder: the parent of a vault folder opened where it is
+    // (setVaultFolder), else the one recorded by setDataLocation() once the vault has moved
+    // there, else $XDG_DATA_HOME.
     static QString dataLocation();
-    // dataLocation()/<bundle identifier>, the vault folder's place; not created.
+    // The vault folder's place, not created: the folder recorded by setVaultFolder(), else
+    // dataLocation()/<bundle identifier>.
     static QString vaultFolder();
+    // $XDG_DATA_HOME/<bundle identifier>, where a vault lives when nothing else is recorded.
+    static QString defaultVaultFolder();
+    // The vault folder recorded by setVaultFolder(); empty when none (or no absolute path) is.
+    static QString recordedVaultFolder();
     // The folder recorded by setDataLocation(); empty when none (or no absolute path) is.
     static QString recordedDataLocation();
     // The vault folder, created (mode 0700) and marked when missing; empty when it cannot be
@@ -46,7 +52,8 @@ public:
     // new vault can start while the old one is kept: it is never deleted. The new name; empty
     // with a message when it could not be renamed (nothing there is no failure: the answer is
     // then empty and the message too).
-    static QString moveVaultFolderAside(QString *error);
+    // Another folder may be given in place of the vault folder.
+    static QString moveVaultFolderAside(QString *error, const QString &folder = QString());
 
     // --- A folder the user chose ---
 
@@ -55,9 +62,15 @@ public:
     // vault is there (ISVaultMover). False with a message when the folder cannot be recorded or
     // the vault folder inside it cannot be made.
     static bool setDataLocation(const QString &folderPath, QString *error);
-    // Puts back what recordedDataLocation() answered before (empty: no record), after a move
-    // that did not complete. False with a message when the settings cannot be written.
-    static bool restoreDataLocation(const QString &recordedFolder, QString *error);
+    // Records a vault folder of any name to be used where it is (a backup, a copy from another
+    // computer), in place of a recorded data location ("IS_VAULT_FOLDER"). False with a message
+    // when the settings cannot be written.
+    static bool setVaultFolder(const QString &vaultFolderPath, QString *error);
+    // Puts back what recordedDataLocation() and recordedVaultFolder() answered before (empty: no
+    // record), after a move or a switch that did not complete. False with a message when the
+    // settings cannot be written.
+    static bool restoreDataLocation(const QString &recordedFolder, QString *error,
+                                    const QString &recordedVaultFolder = QString());
     // Makes and stores the bookmark of the path; sets error when that fails.
     static void bookmarkDataWithPath(const QString &path, bool isDirectory, QString *error);
     // The bookmark data of the path (the path's UTF-8 bytes), stored in the user settings under

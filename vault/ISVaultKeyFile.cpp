@@ -19,20 +19,21 @@ QString ISVaultKeyFile::fileName()
     return u"vault.key"_s;
 }
 
-QString ISVaultKeyFile::path()
+QString ISVaultKeyFile::path(const QString &vaultFolder)
 {
-    return ISVaultFolders::vaultFolder() + u'/' + fileName();
+    return (vaultFolder.isEmpty() ? ISVaultFolders::vaultFolder() : vaultFolder) + u'/' +
+           fileName();
 }
 
-bool ISVaultKeyFile::exists()
+bool ISVaultKeyFile::exists(const QString &vaultFolder)
 {
     ISPrivateFiles::Status status;
-    return ISPrivateFiles::statNoFollow(path(), &status, nullptr) && status.exists;
+    return ISPrivateFiles::statNoFollow(path(vaultFolder), &status, nullptr) && status.exists;
 }
 
-std::optional<QByteArray> ISVaultKeyFile::readBytes()
+std::optional<QByteArray> ISVaultKeyFile::readBytes(const QString &vaultFolder)
 {
-    QFile file(path());
+    QFile file(path(vaultFolder));
     if (!ISPrivateFiles::openRegularForReading(file, nullptr) || file.size() > kMaximumLength)
         return std::nullopt;
     QByteArray bytes = file.read(kMaximumLength + 1);
@@ -41,7 +42,8 @@ std::optional<QByteArray> ISVaultKeyFile::readBytes()
     return bytes;
 }
 
-std::optional<ISWrappedKey> ISVaultKeyFile::read(Status *status, QString *reason)
+std::optional<ISWrappedKey> ISVaultKeyFile::read(Status *status, QString *reason,
+                                                 const QString &vaultFolder)
 {
     auto answer = [&](Status found, const QString &why) {
         if (status)
@@ -50,9 +52,9 @@ std::optional<ISWrappedKey> ISVaultKeyFile::read(Status *status, QString *reason
             *reason = why;
         return std::nullopt;
     };
-    if (!exists())
+    if (!exists(vaultFolder))
         return answer(Status::Missing, QString());
-    const std::optional<QByteArray> bytes = readBytes();
+    const std::optional<QByteArray> bytes = readBytes(vaultFolder);
     if (!bytes)
         return answer(Status::Damaged, u"cannot be read"_s);
     const std::optional<QVariantMap> dictionary = ISPropertyList::parse(*bytes);

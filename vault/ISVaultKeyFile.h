@@ -24,16 +24,17 @@ public:
     };
 
     static QString fileName();
-    // The file's place in the vault folder; the folder is not made.
-    static QString path();
+    // The file's place in the vault folder (or in the one given); the folder is not made.
+    static QString path(const QString &vaultFolder = QString());
     // True when anything is at the path (a damaged file too): a vault is there.
-    static bool exists();
+    static bool exists(const QString &vaultFolder = QString());
 
     // The record; `status` tells why there is none, `reason` (for the log) what was wrong.
-    static std::optional<ISWrappedKey> read(Status *status, QString *reason);
+    static std::optional<ISWrappedKey> read(Status *status, QString *reason,
+                                            const QString &vaultFolder = QString());
     // The file's bytes as they are, to put back after a failed change; none when it is missing
     // or cannot be read.
-    static std::optional<QByteArray> readBytes();
+    static std::optional<QByteArray> readBytes(const QString &vaultFolder = QString());
 
     // Writes the record (the vault folder is made when missing). False with a message.
     static bool write(const ISWrappedKey &record, QString *error);

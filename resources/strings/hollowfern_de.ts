@@ -1761,6 +1761,58 @@ Er öffnet den Tresor, wenn sein Passwort vergessen ist. Bewahren Sie ihn getren
         <source>Start New Vault</source>
         <translation>Neuen Tresor beginnen</translation>
     </message>
+    <message id="IDS_OPEN_EXISTING_VAULT">
+        <source>Open an Existing Vault…</source>
+        <translation>Vorhandenen Tresor öffnen…</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_NONE">
+        <source>%1 holds no vault: there is no “vault.key” in it. Choose the vault folder itself, for instance a backup.</source>
+        <translation>%1 enthält keinen Tresor: Es liegt keine „vault.key“ darin. Wählen Sie den Tresorordner selbst, zum Beispiel eine Sicherung.</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_OLDER_KIND">
+        <source>The vault in %1 is of an older kind, without “vault.key”, and cannot be opened from its folder alone. Open it once on the computer it comes from: that adds its “vault.key”.</source>
+        <translation>Der Tresor in %1 ist von älterer Art, ohne „vault.key“, und lässt sich nicht allein aus seinem Ordner öffnen. Öffnen Sie ihn einmal auf dem Computer, von dem er stammt: Das fügt seine „vault.key“ hinzu.</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_HOW">
+        <source>Copy the vault in %1 into Hollowfern’s folder (%2), or open it where it is? A copy leaves the folder you chose as it is. A vault opened where it is must stay there, on a disk that is always connected.</source>
+        <translation>Den Tresor in %1 in den Ordner von Hollowfern (%2) kopieren oder dort öffnen, wo er ist? Eine Kopie lässt den gewählten Ordner, wie er ist. Ein dort geöffneter Tresor muss dort bleiben, auf einem Datenträger, der immer angeschlossen ist.</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_COPY_ONLY">
+        <source>The vault in %1 is on a disk that can be detached, or that cannot keep its files private: Hollowfern copies it into its own folder (%2) and leaves the folder you chose as it is.</source>
+        <translation>Der Tresor in %1 liegt auf einem Datenträger, der getrennt werden kann oder seine Dateien nicht privat halten kann: Hollowfern kopiert ihn in seinen eigenen Ordner (%2) und lässt den gewählten Ordner, wie er ist.</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_COPY">
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_IN_PLACE">
+        <source>Open Where It Is</source>
+        <translation>Dort öffnen</translation>
+    </message>
+    <message id="IDS_OTHER_VAULT_PASSWORD">
+        <source>Type the password of the vault in %1.</source>
+        <translation>Geben Sie das Passwort des Tresors in %1 ein.</translation>
+    </message>
+    <message id="IDS_WIZARD_COPYING_VAULT">
+        <source>Copying the vault into %1…</source>
+        <translation>Der Tresor wird nach %1 kopiert …</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_COPY_FAILED">
+        <source>The vault could not be copied; the folder you chose is unchanged. %1</source>
+        <translation>Der Tresor konnte nicht kopiert werden; der gewählte Ordner ist unverändert. %1</translation>
+    </message>
+    <message id="IDS_SWITCH_VAULT_QUESTION">
+        <source>%1 holds a vault. Use it instead of the current one? Its password then opens Hollowfern. The current vault stays in %2, untouched, and opens again with its own password.</source>
+        <translation>%1 enthält einen Tresor. Diesen statt des jetzigen verwenden? Dann öffnet sein Passwort Hollowfern. Der jetzige Tresor bleibt unverändert in %2 und öffnet sich wieder mit seinem eigenen Passwort.</translation>
+    </message>
+    <message id="IDS_SWITCH_VAULT">
+        <source>Use This Vault</source>
+        <translation>Diesen Tresor verwenden</translation>
+    </message>
+    <message id="IDS_SWITCH_VAULT_FAILED">
+        <source>Hollowfern could not switch to that vault and still uses the current one. %1</source>
+        <translation>Hollowfern konnte nicht zu diesem Tresor wechseln und verwendet weiter den jetzigen. %1</translation>
+    </message>
     <message id="IDS_KEY_FILE_DAMAGED_KEPT_VAULT">
         <source>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”. Your vault and its photos are still there: type the vault's password to open it again.</source>
         <translation>Die Schlüsseldatei mit Ihrem Passwort war beschädigt und konnte nicht gelesen werden. Sie wurde unverändert als „%1“ aufbewahrt. Ihr Tresor und seine Fotos sind noch da: Geben Sie das Passwort des Tresors ein, um ihn wieder zu öffnen.</translation>

@@ -1769,6 +1769,58 @@ It opens the vault when its password is forgotten. Keep it apart from the comput
         <source>Start New Vault</source>
         <translation>Start New Vault</translation>
     </message>
+    <message id="IDS_OPEN_EXISTING_VAULT">
+        <source>Open an Existing Vault…</source>
+        <translation>Open an Existing Vault…</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_NONE">
+        <source>%1 holds no vault: there is no “vault.key” in it. Choose the vault folder itself, for instance a backup.</source>
+        <translation>%1 holds no vault: there is no “vault.key” in it. Choose the vault folder itself, for instance a backup.</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_OLDER_KIND">
+        <source>The vault in %1 is of an older kind, without “vault.key”, and cannot be opened from its folder alone. Open it once on the computer it comes from: that adds its “vault.key”.</source>
+        <translation>The vault in %1 is of an older kind, without “vault.key”, and cannot be opened from its folder alone. Open it once on the computer it comes from: that adds its “vault.key”.</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_HOW">
+        <source>Copy the vault in %1 into Hollowfern’s folder (%2), or open it where it is? A copy leaves the folder you chose as it is. A vault opened where it is must stay there, on a disk that is always connected.</source>
+        <translation>Copy the vault in %1 into Hollowfern’s folder (%2), or open it where it is? A copy leaves the folder you chose as it is. A vault opened where it is must stay there, on a disk that is always connected.</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_COPY_ONLY">
+        <source>The vault in %1 is on a disk that can be detached, or that cannot keep its files private: Hollowfern copies it into its own folder (%2) and leaves the folder you chose as it is.</source>
+        <translation>The vault in %1 is on a disk that can be detached, or that cannot keep its files private: Hollowfern copies it into its own folder (%2) and leaves the folder you chose as it is.</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_COPY">
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_IN_PLACE">
+        <source>Open Where It Is</source>
+        <translation>Open Where It Is</translation>
+    </message>
+    <message id="IDS_OTHER_VAULT_PASSWORD">
+        <source>Type the password of the vault in %1.</source>
+        <translation>Type the password of the vault in %1.</translation>
+    </message>
+    <message id="IDS_WIZARD_COPYING_VAULT">
+        <source>Copying the vault into %1…</source>
+        <translation>Copying the vault into %1…</translation>
+    </message>
+    <message id="IDS_OPEN_VAULT_COPY_FAILED">
+        <source>The vault could not be copied; the folder you chose is unchanged. %1</source>
+        <translation>The vault could not be copied; the folder you chose is unchanged. %1</translation>
+    </message>
+    <message id="IDS_SWITCH_VAULT_QUESTION">
+        <source>%1 holds a vault. Use it instead of the current one? Its password then opens Hollowfern. The current vault stays in %2, untouched, and opens again with its own password.</source>
+        <translation>%1 holds a vault. Use it instead of the current one? Its password then opens Hollowfern. The current vault stays in %2, untouched, and opens again with its own password.</translation>
+    </message>
+    <message id="IDS_SWITCH_VAULT">
+        <source>Use This Vault</source>
+        <translation>Use This Vault</translation>
+    </message>
+    <message id="IDS_SWITCH_VAULT_FAILED">
+        <source>Hollowfern could not switch to that vault and still uses the current one. %1</source>
+        <translation>Hollowfern could not switch to that vault and still uses the current one. %1</translation>
+    </message>
     <message id="IDS_KEY_FILE_DAMAGED_KEPT_VAULT">
         <source>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”. Your vault and its photos are still there: type the vault's password to open it again.</source>
         <translation>The key file that holds your password was damaged and could not be read. It has been kept, unchanged, as “%1”. Your vault and its photos are still there: type the vault's password to open it again.</translation>

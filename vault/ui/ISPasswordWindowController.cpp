@@ -128,6 +128,13 @@ void ISPasswordWindowController::ok()
         return;
     setChecking(true);
     const quint64 request = ++m_request;
+    if (m_checker) {
+        m_checker(password, this, [this, request](bool isCorrect, const QString &error) {
+            if (request == m_request)
+                passwordChecked(isCorrect, error);
+        });
+        return;
+    }
     ISUserManager::sharedISUserManager().verifyPasswordInBackground(
         password, this, [this, request](bool checked, bool isCorrect) {
             if (request == m_request)
@@ -135,13 +142,14 @@ void ISPasswordWindowController::ok()
         });
 }
 
-void ISPasswordWindowController::passwordChecked(bool isCorrect)
+void ISPasswordWindowController::passwordChecked(bool isCorrect, const QString &error)
 {
     setChecking(false);
     if (isCorrect) {
         done(1);
         return;
     }
+    m_ui->wrongPasswordField->setText(error.isEmpty() ? qtTrId("IDS_PASSWORD_INCORRECT") : error);
     m_ui->wrongPasswordField->setVisible(true);
     // The wrong text stays, selected in the field that is shown, so that the next attempt
     // replaces it as it is typed.

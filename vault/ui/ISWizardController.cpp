@@ -1,7 +1,9 @@
 #include "vault/ui/ISWizardController.h"
 
+#include "operations/ISVaultMover.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISCurrentUser.h"
+#include "platform/ISVolumeInfo.h"
 #include "platform/ui/MMSpinnerView.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultFolders.h"
@@ -10,20 +12,40 @@
 #include "ui_ISWizardController.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QStyle>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr qsizetype kMinimumPasswordLength = 6;
 
+// The default vault folder holds a vault worth keeping: its key or any photo file.
+bool holdsPhotosOrKey(const QString &vaultFolder)
+{
+    if (QFileInfo::exists(vaultFolder + u"/vault.key"_s))
+        return true;
+    for (const QString &name : {u"ISF.package"_s, u"IST.package"_s})
+        if (!QDir(vaultFolder + u'/' + name)
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                 .isEmpty())
+            return true;
+    return false;
+}
+
 } // namespace
 
 ISWizardController::ISWizardController(QWidget *parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::ISWizardController>())
+    : QWidget(parent), m_ui(std::make_unique<Ui::ISWizardController>()),
+      m_copier(new ISVaultMover(this))
 {
     m_ui->setupUi(this);
+    m_copier->setObjectName(u"vaultCopier"_s);
+    connect(m_copier, &ISVaultMover::finished, this,
+            [this](bool copied, bool, const QString &message) { copyFinished(copied, message); });
 
     m_ui->welcomeField->setText(
         qtTrId("IDS_WELCOME")
@@ -49,11 +71,13 @@ ISWizardController::ISWizardController(QWidget *parent)
         finishPalette.setColor(group, QPalette::ButtonText, Qt::white);
     m_ui->finishButn->setPalette(finishPalette);
     m_ui->newVaultButn->setText(qtTrId("IDS_START_NEW_VAULT"));
+    m_ui->openVaultButn->setText(qtTrId("IDS_OPEN_EXISTING_VAULT"));
     m_ui->spinnerView->setSpinning(false);
 
     setTabOrder(m_ui->securePasswordField, m_ui->secureConfirmPasswordField);
     setTabOrder(m_ui->secureConfirmPasswordField, m_ui->finishButn);
     setTabOrder(m_ui->finishButn, m_ui->newVaultButn);
+    setTabOrder(m_ui->newVaultButn, m_ui->openVaultButn);
 
     connect(m_ui->securePasswordField, &QLineEdit::textChanged, this,
             &ISWizardController::processPassword);
@@ -65,11 +89,18 @@ ISWizardController::ISWizardController(QWidget *parent)
             &ISWizardController::processPassword);
     connect(m_ui->finishButn, &QPushButton::clicked, this, &ISWizardController::finish);
     connect(m_ui->newVaultButn, &QPushButton::clicked, this, &ISWizardController::startNewVault);
+    connect(m_ui->openVaultButn, &QPushButton::clicked, this,
+            &ISWizardController::openExistingVault);
 
     showExistingVault(ISUserManager::sharedISUserManager().hasOrphanedVault());
 }
 
-ISWizardController::~ISWizardController() = default;
+ISWizardController::~ISWizardController()
+{
+    // A copy still running stops, and what it made goes, while this screen still exists.
+    delete m_copier;
+    m_copier = nullptr;
+}
 
 void ISWizardController::setFocus()
 {
@@ -136,6 +167,16 @@ QPushButton *ISWizardController::newVaultButn() const
     return m_ui->newVaultButn;
 }
 
+QFileDialog *ISWizardController::vaultFolderPanel() const
+{
+    return m_vaultFolderPanel;
+}
+
+QPushButton *ISWizardController::openVaultButn() const
+{
+    return m_ui->openVaultButn;
+}
+
 MMSpinnerView *ISWizardController::spinnerView() const
 {
     return m_ui->spinnerView;
@@ -144,6 +185,7 @@ MMSpinnerView *ISWizardController::spinnerView() const
 void ISWizardController::showExistingVault(bool existing)
 {
     m_existingVault = existing;
+    m_otherVault.clear();
     const QString folder = QDir::toNativeSeparators(ISVaultFolders::vaultFolder());
     m_ui->tipsField->setText(existing ? qtTrId("IDS_WIZARD_VAULT_EXISTS").arg(folder)
                                       : qtTrId("IDS_WIZARD_TIPS"));
@@ -155,6 +197,7 @@ void ISWizardController::showExistingVault(bool existing)
     m_ui->passwordStrengthView->setVisible(!existing);
     m_ui->finishButn->setText(existing ? qtTrId("IDS_OPEN_VAULT") : qtTrId("IDS_FINISH"));
     m_ui->newVaultButn->setVisible(existing);
+    m_ui->openVaultButn->setVisible(!existing);
     m_ui->passwordTipsField->setVisible(false);
     m_ui->warningImageView->setVisible(false);
     processPassword();
@@ -175,6 +218,7 @@ void ISWizardController::setBusy(bool busy)
     m_ui->securePasswordField->setReadOnly(busy);
     m_ui->secureConfirmPasswordField->setReadOnly(busy);
     m_ui->newVaultButn->setEnabled(!busy);
+    m_ui->openVaultButn->setEnabled(!busy);
     m_ui->spinnerView->setSpinning(busy);
     processPassword();
 }
@@ -185,8 +229,9 @@ void ISWizardController::processPassword()
         m_ui->securePasswordField->text().size() >= kMinimumPasswordLength;
     const bool confirmationLongEnough =
         m_ui->secureConfirmPasswordField->text().size() >= kMinimumPasswordLength;
-    m_ui->finishButn->setEnabled(!m_busy && passwordLongEnough &&
-                                 (m_existingVault || confirmationLongEnough));
+    m_ui->finishButn->setEnabled(
+        !m_busy && passwordLongEnough &&
+        (m_existingVault || !m_otherVault.isEmpty() || confirmationLongEnough));
 }
 
 void ISWizardController::finish()
@@ -196,6 +241,10 @@ void ISWizardController::finish()
     const QString password = m_ui->securePasswordField->text();
     if (password.size() < kMinimumPasswordLength)
         return;
+    if (!m_otherVault.isEmpty()) {
+        openOtherVault(password);
+        return;
+    }
     if (m_existingVault) {
         setBusy(true);
         ISUserManager::sharedISUserManager().openVaultInBackground(
@@ -248,7 +297,16 @@ void ISWizardController::stored(bool stored, const QString &error)
 
 void ISWizardController::startNewVault()
 {
-    if (m_busy || !m_existingVault || m_newVaultAlert)
+    if (m_busy || m_newVaultAlert)
+        return;
+    // Back from another vault's password: nothing was changed for it.
+    if (!m_otherVault.isEmpty()) {
+        m_ui->securePasswordField->clear();
+        showExistingVault(ISUserManager::sharedISUserManager().hasOrphanedVault());
+        setFocus();
+        return;
+    }
+    if (!m_existingVault)
         return;
     m_newVaultAlert =
         new QMessageBox(QMessageBox::Warning, QString(),
@@ -290,6 +348,193 @@ void ISWizardController::moveVaultAside()
     showExistingVault(false);
     m_ui->tipsField->setText(qtTrId("IDS_WIZARD_VAULT_KEPT").arg(QDir::toNativeSeparators(kept)));
     setFocus();
+}
+
+void ISWizardController::openExistingVault()
+{
+    if (m_busy || m_vaultFolderPanel || m_openVaultAlert)
+        return;
+    auto *panel = new QFileDialog(this, qtTrId("IDS_OPEN_EXISTING_VAULT"), QDir::homePath());
+    panel->setObjectName(u"vaultFolderPanel"_s);
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly, true);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setWindowModality(Qt::WindowModal);
+    m_vaultFolderPanel = panel;
+    connect(panel, &QDialog::finished, this, [this, panel](int result) {
+        const QString folder =
+            result == QDialog::Accepted ? panel->selectedFiles().value(0) : QString();
+        panel->hide();
+        panel->deleteLater();
+        if (!folder.isEmpty())
+            chooseExistingVault(folder);
+    });
+    panel->open();
+}
+
+void ISWizardController::chooseExistingVault(const QString &folder)
+{
+    if (m_busy || m_openVaultAlert)
+        return;
+    QString error;
+    const QString vault = ISUserManager::existingVaultFolder(folder, &error);
+    if (vault.isEmpty()) {
+        showProblem(error);
+        return;
+    }
+    // The vault the application would open anyway needs no copy.
+    if (QDir::cleanPath(vault) == QDir::cleanPath(ISVaultFolders::defaultVaultFolder())) {
+        askOtherVaultPassword(vault, false);
+        return;
+    }
+    // A vault is used where it is only on a disk that stays (as a moved vault must be).
+    const ISVolumeInfo volume = ISVolumeInfo::forPath(vault);
+    const bool copyOnly = volume.isDetachable() || volume.hasUnsupportedFileSystem();
+    m_openVaultAlert =
+        new QMessageBox(QMessageBox::Question, QString(),
+                        qtTrId(copyOnly ? "IDS_OPEN_VAULT_COPY_ONLY" : "IDS_OPEN_VAULT_HOW")
+                            .arg(QDir::toNativeSeparators(vault),
+                                 QDir::toNativeSeparators(ISVaultFolders::defaultVaultFolder())),
+                        QMessageBox::NoButton, this);
+    m_openVaultAlert->setObjectName(u"openVaultAlert"_s);
+    QPushButton *copy =
+        m_openVaultAlert->addButton(qtTrId("IDS_OPEN_VAULT_COPY"), QMessageBox::AcceptRole);
+    QPushButton *inPlace = copyOnly ? nullptr
+                                    : m_openVaultAlert->addButton(qtTrId("IDS_OPEN_VAULT_IN_PLACE"),
+                                                                  QMessageBox::ActionRole);
+    QPushButton *cancel =
+        m_openVaultAlert->addButton(qtTrId("IDS_CANCEL"), QMessageBox::RejectRole);
+    // A copy keeps working when the disk it came from is gone.
+    m_openVaultAlert->setDefaultButton(copy);
+    m_openVaultAlert->setEscapeButton(cancel);
+    m_openVaultAlert->setWindowModality(Qt::WindowModal);
+    connect(m_openVaultAlert, &QMessageBox::finished, this, [this, vault, copy, inPlace] {
+        QAbstractButton *clicked = m_openVaultAlert->clickedButton();
+        m_openVaultAlert->deleteLater();
+        m_openVaultAlert = nullptr;
+        if (clicked && (clicked == copy || clicked == inPlace))
+            askOtherVaultPassword(vault, clicked == copy);
+    });
+    m_openVaultAlert->open();
+}
+
+void ISWizardController::askOtherVaultPassword(const QString &vaultFolder, bool copy)
+{
+    if (m_busy)
+        return;
+    m_ui->securePasswordField->clear();
+    m_ui->secureConfirmPasswordField->clear();
+    showExistingVault(false);
+    m_otherVault = vaultFolder;
+    m_copyOtherVault = copy;
+    m_ui->tipsField->setText(
+        qtTrId("IDS_OTHER_VAULT_PASSWORD").arg(QDir::toNativeSeparators(vaultFolder)));
+    m_ui->passwordField->setText(qtTrId("IDS_PASSWORD_1"));
+    m_ui->confirmPasswordField->setVisible(false);
+    m_ui->secureConfirmPasswordField->setVisible(false);
+    m_ui->passwordLongField->setVisible(false);
+    m_ui->passwordStrengthView->setVisible(false);
+    m_ui->finishButn->setText(qtTrId("IDS_OPEN_VAULT"));
+    // Back to a new vault of one's own.
+    m_ui->newVaultButn->setVisible(true);
+    processPassword();
+    setFocus();
+}
+
+void ISWizardController::wrongOtherPassword()
+{
+    showProblem(qtTrId("IDS_PASSWORD_INCORRECT"));
+    m_ui->securePasswordField->setFocus(Qt::OtherFocusReason);
+    m_ui->securePasswordField->selectAll();
+}
+
+void ISWizardController::openOtherVault(const QString &password)
+{
+    m_ui->passwordTipsField->setVisible(false);
+    m_ui->warningImageView->setVisible(false);
+    setBusy(true);
+    if (!m_copyOtherVault) {
+        switchToOtherVault(m_otherVault);
+        return;
+    }
+    // Checked before anything is copied: a wrong password costs no copy.
+    ISUserManager::sharedISUserManager().checkVaultFolderInBackground(
+        m_otherVault, password, this,
+        [this](ISUserManager::OpenResult result, const QString &error) {
+            if (result != ISUserManager::OpenResult::Opened) {
+                setBusy(false);
+                if (result == ISUserManager::OpenResult::WrongPassword)
+                    wrongOtherPassword();
+                else
+                    showProblem(error);
+                return;
+            }
+            copyOtherVault();
+        });
+}
+
+void ISWizardController::copyOtherVault()
+{
+    const QString target = ISVaultFolders::defaultVaultFolder();
+    // Nothing may keep the catalogue at the default place open while it is replaced.
+    if (m_delegate)
+        m_delegate->wizardWillMoveVaultAside(this);
+    QString error;
+    if (QFileInfo::exists(target) && holdsPhotosOrKey(target)) {
+        // Photos are never deleted to make room: that folder is renamed and kept.
+        if (ISVaultFolders::moveVaultFolderAside(&error, target).isEmpty() && error.isEmpty())
+            error = qtTrId("IDS_FOLDER_CREATE_FAILED").arg(QDir::toNativeSeparators(target));
+    } else if (QFileInfo::exists(target) && !QDir(target).removeRecursively()) {
+        // Only the empty catalogue that the start made for a new vault.
+        error = qtTrId("IDS_FOLDER_CREATE_FAILED").arg(QDir::toNativeSeparators(target));
+    }
+    if (!error.isEmpty() || !m_copier->copyIn(m_otherVault, &error)) {
+        copyFinished(false, error);
+        return;
+    }
+    m_ui->tipsField->setText(
+        qtTrId("IDS_WIZARD_COPYING_VAULT").arg(QDir::toNativeSeparators(target)));
+}
+
+void ISWizardController::copyFinished(bool copied, const QString &message)
+{
+    if (!copied) {
+        // The catalogue the application had opens again.
+        if (m_delegate)
+            m_delegate->wizardDidMoveVaultAside(this, QString());
+        setBusy(false);
+        m_ui->tipsField->setText(
+            qtTrId("IDS_OTHER_VAULT_PASSWORD").arg(QDir::toNativeSeparators(m_otherVault)));
+        showProblem(qtTrId("IDS_OPEN_VAULT_COPY_FAILED").arg(message), message);
+        return;
+    }
+    switchToOtherVault(ISVaultFolders::defaultVaultFolder());
+}
+
+void ISWizardController::switchToOtherVault(const QString &vaultFolder)
+{
+    ISUserManager::sharedISUserManager().switchVaultInBackground(
+        vaultFolder, ISCurrentUser::loginName(), m_ui->securePasswordField->text(), this,
+        [this](QString *) {
+            // The catalogue opens at the place now recorded.
+            if (m_delegate) {
+                m_delegate->wizardWillMoveVaultAside(this);
+                m_delegate->wizardDidMoveVaultAside(this, QString());
+            }
+            return true;
+        },
+        [this](ISUserManager::OpenResult result, const QString &error) {
+            setBusy(false);
+            if (result == ISUserManager::OpenResult::Opened) {
+                m_otherVault.clear();
+                stored(true, QString());
+                return;
+            }
+            if (result == ISUserManager::OpenResult::WrongPassword)
+                wrongOtherPassword();
+            else
+                showProblem(error);
+        });
 }
 
 void ISWizardController::keyPressEvent(QKeyEvent *event)
