@@ -39,7 +39,8 @@ bool ISEntityDescription::coerce(ISAttributeType type, const QVariant &value, QV
         break;
     case ISAttributeType::Date:
         if (value.typeId() == QMetaType::QDateTime) {
-            *out = value;
+            // An invalid date is no date, as a null text is no text.
+            *out = value.toDateTime().isValid() ? value : QVariant();
             return true;
         }
         break;

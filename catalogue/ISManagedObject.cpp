@@ -54,7 +54,7 @@ bool ISManagedObject::hasValueAt(int index) const
     case ISEntityDescription::Slot::Text:
         return !stringAt(index).isNull();
     case ISEntityDescription::Slot::Date:
-        return !dateAt(index).isNull();
+        return dateAt(index).isValid();
     case ISEntityDescription::Slot::Number:
         return m_numberSet & (quint64(1) << index);
     }

@@ -21,7 +21,7 @@ template <int T, int D, int N> struct ISRecordValues
 // One record of the catalogue. A record belongs to the context that fetched or inserted it, which
 // owns it and keeps it alive (at the same address) for the context's lifetime; within a context
 // each stored row is one object. Its values live in the subclass's ISRecordValues, placed by the
-// entity (ISEntityDescription::slotOf); an unset attribute is a null text, a null date or a
+// entity (ISEntityDescription::slotOf); an unset attribute is a null text, an invalid date or a
 // number whose bit is clear, and reads as a null QVariant.
 //
 // Thread: the thread that uses the owning context. Setting a value marks the context as changed.
@@ -46,7 +46,7 @@ public:
     bool setValueAt(int index, const QVariant &value);
 
     // Typed reads without a QVariant. Each is for attributes of its kind only; an unset text is
-    // null, an unset date null, an unset number 0.
+    // null, an unset date invalid, an unset number 0.
     bool hasValueAt(int index) const;
     const QString &stringAt(int index) const { return m_texts[m_entity->slotOf(index)]; }
     const QDateTime &dateAt(int index) const { return m_dates[m_entity->slotOf(index)]; }
