@@ -2,7 +2,7 @@
 
 using namespace Qt::StringLiterals;
 
-ISAlbum::ISAlbum() : ISManagedObject(entityDescription(), m_storage.data()) {}
+ISAlbum::ISAlbum() : ISManagedObject(entityDescription(), m_storage) {}
 
 const ISEntityDescription &ISAlbum::entityDescription()
 {

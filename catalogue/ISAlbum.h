@@ -4,8 +4,6 @@
 
 #include <QDateTime>
 
-#include <array>
-
 // Record of one album. Thread: that of its context.
 class ISAlbum final : public ISManagedObject
 {
@@ -27,12 +25,12 @@ public:
     void setAlbumID(const QString &value) { setValueAt(AlbumID, value); }
     QString albumName() const { return stringAt(AlbumName); }
     void setAlbumName(const QString &value) { setValueAt(AlbumName, value); }
-    QDateTime albumCreationDate() const { return valueAt(AlbumCreationDate).toDateTime(); }
+    QDateTime albumCreationDate() const { return dateAt(AlbumCreationDate); }
     void setAlbumCreationDate(const QDateTime &value);
     // Part of the schema only; nothing reads or writes it.
     QString albumPassword() const { return stringAt(AlbumPassword); }
     void setAlbumPassword(const QString &value) { setValueAt(AlbumPassword, value); }
 
 private:
-    std::array<QVariant, AttributeCount> m_storage;
+    ISRecordValues<3, 1, 0> m_storage;
 };

@@ -2,7 +2,7 @@
 
 using namespace Qt::StringLiterals;
 
-ISAlbumFile::ISAlbumFile() : ISManagedObject(entityDescription(), m_storage.data()) {}
+ISAlbumFile::ISAlbumFile() : ISManagedObject(entityDescription(), m_storage) {}
 
 const ISEntityDescription &ISAlbumFile::entityDescription()
 {

@@ -2,8 +2,6 @@
 
 #include "catalogue/ISManagedObject.h"
 
-#include <array>
-
 // Record of one photo's membership in one album, by their identifier texts. Thread: that of its
 // context.
 class ISAlbumFile final : public ISManagedObject
@@ -26,5 +24,5 @@ public:
     void setAlbumID(const QString &value) { setValueAt(AlbumID, value); }
 
 private:
-    std::array<QVariant, AttributeCount> m_storage;
+    ISRecordValues<2, 0, 0> m_storage;
 };

@@ -10,6 +10,8 @@ ISEntityDescription::ISEntityDescription(QString name, QList<ISAttributeDescript
                                          Factory factory)
     : m_name(std::move(name)), m_attributes(std::move(attributes)), m_factory(factory)
 {
+    for (const ISAttributeDescription &attribute : std::as_const(m_attributes))
+        m_slots.append(m_slotCounts[int(slotKind(attribute.type))]++);
 }
 
 int ISEntityDescription::indexOfAttribute(const QString &name) const
@@ -37,7 +39,8 @@ bool ISEntityDescription::coerce(ISAttributeType type, const QVariant &value, QV
         break;
     case ISAttributeType::Date:
         if (value.typeId() == QMetaType::QDateTime) {
-            *out = value;
+            // An invalid date is no date, as a null text is no text.
+            *out = value.toDateTime().isValid() ? value : QVariant();
             return true;
         }
         break;

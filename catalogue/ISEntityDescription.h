@@ -44,6 +44,23 @@ public:
     int indexOfAttribute(const QString &name) const;
     std::unique_ptr<ISManagedObject> makeObject() const;
 
+    // Where a record keeps an attribute's value, by the attribute's type: a text, a date, or a
+    // number (integers of either size); and its index among the record's values of that kind.
+    enum class Slot : quint8
+    {
+        Text,
+        Date,
+        Number
+    };
+    static Slot slotKind(ISAttributeType type)
+    {
+        return type == ISAttributeType::String ? Slot::Text
+               : type == ISAttributeType::Date ? Slot::Date
+                                               : Slot::Number;
+    }
+    int slotOf(int index) const { return m_slots[index]; }
+    int slotCount(Slot kind) const { return m_slotCounts[int(kind)]; }
+
     // The value converted to the attribute's type; a null QVariant stays null (unset), and a value
     // that does not convert gives an invalid QVariant and false.
     static bool coerce(ISAttributeType type, const QVariant &value, QVariant *out);
@@ -52,4 +69,6 @@ private:
     QString m_name;
     QList<ISAttributeDescription> m_attributes;
     Factory m_factory;
+    QList<int> m_slots;
+    int m_slotCounts[3] = {};
 };

@@ -2,14 +2,27 @@
 
 #include "catalogue/ISEntityDescription.h"
 
+#include <QDateTime>
 #include <QVariant>
+
+#include <array>
 
 class ISManagedObjectContext;
 
+// The values of a record with T texts, D dates and N numbers, each kept in its attribute's type:
+// a fetch fills them straight from the row, and reading one converts nothing.
+template <int T, int D, int N> struct ISRecordValues
+{
+    std::array<QString, T> texts;
+    std::array<QDateTime, D> dates;
+    std::array<qint64, N> numbers{};
+};
+
 // One record of the catalogue. A record belongs to the context that fetched or inserted it, which
 // owns it and keeps it alive (at the same address) for the context's lifetime; within a context
-// each stored row is one object. Values are kept in a fixed array, one QVariant per attribute, in
-// the entity's column order; an unset attribute is a null QVariant.
+// each stored row is one object. Its values live in the subclass's ISRecordValues, placed by the
+// entity (ISEntityDescription::slotOf); an unset attribute is a null text, an invalid date or a
+// number whose bit is clear, and reads as a null QVariant.
 //
 // Thread: the thread that uses the owning context. Setting a value marks the context as changed.
 class ISManagedObject
@@ -27,36 +40,30 @@ public:
     // False, and nothing changed, for an unknown key or a value of the wrong type.
     bool setValue(const QString &key, const QVariant &value);
 
-    const QVariant &valueAt(int index) const { return m_values[index]; }
+    // The value in the attribute's QVariant type (int for Integer32, qint64 for Integer64), or
+    // an invalid QVariant when unset.
+    QVariant valueAt(int index) const;
     bool setValueAt(int index, const QVariant &value);
+
+    // Typed reads without a QVariant. Each is for attributes of its kind only; an unset text is
+    // null, an unset date invalid, an unset number 0.
+    bool hasValueAt(int index) const;
+    const QString &stringAt(int index) const { return m_texts[m_entity->slotOf(index)]; }
+    const QDateTime &dateAt(int index) const { return m_dates[m_entity->slotOf(index)]; }
+    qint64 integerAt(int index) const { return m_numbers[m_entity->slotOf(index)]; }
 
     bool isInserted() const { return m_state == State::Inserted; }
     bool isUpdated() const { return m_state == State::Updated; }
     bool isDeleted() const { return m_state == State::Deleted || m_state == State::Removed; }
 
 protected:
-    ISManagedObject(const ISEntityDescription &entity, QVariant *storage);
-
-    // The held value itself where it has the attribute's type, as stored values do: a load reads
-    // every text of every record, and QVariant's conversions cost more than the copy.
-    QString stringAt(int index) const
+    template <int T, int D, int N>
+    ISManagedObject(const ISEntityDescription &entity, ISRecordValues<T, D, N> &values)
+        : ISManagedObject(entity, values.texts.data(), values.dates.data(), values.numbers.data())
     {
-        const QVariant &value = m_values[index];
-        return value.typeId() == QMetaType::QString
-                   ? *static_cast<const QString *>(value.constData())
-                   : value.toString();
-    }
-    qint64 integerAt(int index) const
-    {
-        const QVariant &value = m_values[index];
-        switch (value.typeId()) {
-        case QMetaType::Int:
-            return *static_cast<const int *>(value.constData());
-        case QMetaType::LongLong:
-            return *static_cast<const qlonglong *>(value.constData());
-        default:
-            return value.toLongLong();
-        }
+        using Slot = ISEntityDescription::Slot;
+        Q_ASSERT(entity.slotCount(Slot::Text) == T && entity.slotCount(Slot::Date) == D &&
+                 entity.slotCount(Slot::Number) == N);
     }
 
 private:
@@ -72,12 +79,33 @@ private:
         Removed,  // deleted and saved; no longer part of any fetch
     };
 
+    ISManagedObject(const ISEntityDescription &entity, QString *texts, QDateTime *dates,
+                    qint64 *numbers);
+
+    // Stores without telling the context. `value` is null (unset) or of the attribute's type, as
+    // ISEntityDescription::coerce gives it and valueAt reads it.
+    void storeAt(int index, const QVariant &value);
+    void storeValues(const QList<QVariant> &values);
+    void storeText(int index, const QString &text) { m_texts[m_entity->slotOf(index)] = text; }
+    void storeDate(int index, const QDateTime &date) { m_dates[m_entity->slotOf(index)] = date; }
+    void storeNumber(int index, qint64 number)
+    {
+        m_numbers[m_entity->slotOf(index)] = number;
+        m_numberSet |= quint64(1) << index;
+    }
+    void clearAt(int index);
+    // Whether storing `value` (as storeAt takes it) would change nothing.
+    bool holds(int index, const QVariant &value) const;
+
     const ISEntityDescription *m_entity;
-    QVariant *m_values;
+    QString *m_texts;
+    QDateTime *m_dates;
+    qint64 *m_numbers;
     ISManagedObjectContext *m_context = nullptr;
     qint64 m_rowID = 0;  // the stored row, 0 while not known
     qint64 m_tempID = 0; // identity given at insertion, before the row exists; 0 for fetched rows
     quint64 m_changedMask = 0;
+    quint64 m_numberSet = 0; // bit i: number attribute i has a value
     State m_state = State::Clean;
     bool m_handedOut = false; // returned to a caller, who may hold its address
 };

@@ -236,10 +236,9 @@ bool ISManagedObjectContext::setObjectValue(ISManagedObject *object, int index,
 void ISManagedObjectContext::setObjectValueLocked(ISManagedObject *object, int index,
                                                   const QVariant &value)
 {
-    QVariant &current = object->m_values[index];
-    if (current.typeId() == value.typeId() && current == value)
+    if (object->holds(index, value))
         return;
-    current = value;
+    object->storeAt(index, value);
     object->m_changedMask |= quint64(1) << index;
     if (object->m_state == ISManagedObject::State::Clean) {
         object->m_state = ISManagedObject::State::Updated;
@@ -457,7 +456,7 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
             } else if (object->m_state != State::Clean) {
                 continue; // shown through the overlay, or gone
             }
-            ISRecordBatch::readRow(statement.handle(), *entity, object->m_values, &caches);
+            ISRecordBatch::readRow(statement.handle(), object, &caches);
             stored.append(object);
         }
         ok = ok && rc == SQLITE_DONE;
@@ -491,7 +490,7 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
             }
             if (object->m_state == State::Clean) {
                 const QList<QVariant> &values = overlay.changedRows[rowID];
-                std::copy(values.cbegin(), values.cend(), object->m_values);
+                object->storeValues(values);
             } else if (object->isDeleted()) {
                 continue;
             }
@@ -516,7 +515,7 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
             own.byTempID.insert(entry.tempID, object);
         }
         if (object->m_state == State::Clean)
-            std::copy(entry.values.cbegin(), entry.values.cend(), object->m_values);
+            object->storeValues(entry.values);
         else if (object->isDeleted())
             continue;
         stored.append(object);
@@ -647,7 +646,7 @@ ISManagedObject *ISManagedObjectContext::loadRowLocked(const ISEntityDescription
         return nullptr;
     ISManagedObject *object = adopt(entity->makeObject());
     object->m_rowID = rowID;
-    ISRecordBatch::readRow(statement.handle(), *entity, object->m_values, nullptr);
+    ISRecordBatch::readRow(statement.handle(), object, nullptr);
     registry(entity).byRowID.insert(rowID, object);
     return object;
 }
@@ -679,7 +678,7 @@ void ISManagedObjectContext::applyChildSaveLocked(const ISSaveNotification &noti
             object->m_state = State::Inserted;
             object->m_changedMask = kAllAttributes;
             registry(change.entity).byTempID.insert(change.tempID, object);
-            std::copy(change.values.cbegin(), change.values.cend(), object->m_values);
+            object->storeValues(change.values);
             m_pending.append(object);
             continue;
         }
@@ -792,7 +791,7 @@ bool ISManagedObjectContext::saveMain(ISError *error)
         case State::Inserted: {
             ISSQLiteStatement statement = connection->statement(sqlFor(entity).insert);
             for (int i = 0; ok && i < count; ++i)
-                ok = statement.bind(i + 1, object->m_values[i]);
+                ok = statement.bind(i + 1, object->valueAt(i));
             ok = ok && statement.step() == SQLITE_DONE;
             if (ok)
                 newRows.append({object, sqlite3_last_insert_rowid(connection->handle())});
@@ -801,7 +800,7 @@ bool ISManagedObjectContext::saveMain(ISError *error)
         case State::Updated: {
             ISSQLiteStatement statement = connection->statement(sqlFor(entity).update);
             for (int i = 0; ok && i < count; ++i)
-                ok = statement.bind(i + 1, object->m_values[i]);
+                ok = statement.bind(i + 1, object->valueAt(i));
             ok = ok && statement.bind(count + 1, QVariant(object->m_rowID)) &&
                  statement.step() == SQLITE_DONE;
             break;

@@ -5,7 +5,7 @@
 
 using namespace Qt::StringLiterals;
 
-ISPhotoFile::ISPhotoFile() : ISManagedObject(entityDescription(), m_storage.data()) {}
+ISPhotoFile::ISPhotoFile() : ISManagedObject(entityDescription(), m_storage) {}
 
 const ISEntityDescription &ISPhotoFile::entityDescription()
 {

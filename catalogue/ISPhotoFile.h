@@ -4,8 +4,6 @@
 
 #include <QDateTime>
 
-#include <array>
-
 // Record of one photo in the vault. Thread: that of its context.
 class ISPhotoFile final : public ISManagedObject
 {
@@ -36,7 +34,7 @@ public:
 
     QString fileID() const { return stringAt(FileID); }
     void setFileID(const QString &value) { setValueAt(FileID, value); }
-    QDateTime fileModificationDate() const { return valueAt(FileModificationDate).toDateTime(); }
+    QDateTime fileModificationDate() const { return dateAt(FileModificationDate); }
     void setFileModificationDate(const QDateTime &value);
     // The payload file's absolute path under the open vault folder's payload folder; stored as
     // its file name (ISFileReference).
@@ -63,7 +61,7 @@ public:
     int fileAngel() const { return int(integerAt(FileAngel)); }
     void setFileAngel(int value) { setValueAt(FileAngel, value); }
     // When the photo was moved to Recently Deleted; invalid for a photo in the library.
-    QDateTime fileDeletionDate() const { return valueAt(FileDeletionDate).toDateTime(); }
+    QDateTime fileDeletionDate() const { return dateAt(FileDeletionDate); }
     void setFileDeletionDate(const QDateTime &value);
     // When the photo was taken, as ISCaptureDate::toText wrote it: null when not looked for yet,
     // empty when the file records none.
@@ -81,5 +79,5 @@ public:
     QVariant value(const QString &key) const override;
 
 private:
-    std::array<QVariant, AttributeCount> m_storage;
+    ISRecordValues<8, 2, 5> m_storage;
 };

@@ -1,6 +1,7 @@
 #include "catalogue/ISPredicate.h"
 
 #include "catalogue/ISEntityDescription.h"
+#include "catalogue/ISManagedObject.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -93,12 +94,12 @@ QString quoted(const QString &identifier)
     return u'"' + identifier + u'"';
 }
 
-// A text that is equal for equal values of one attribute type.
-QString identity(const QVariant &value)
+// A date or an integer as the number that is equal for equal values of its attribute.
+qint64 number(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QDateTime)
-        return QString::number(value.toDateTime().toMSecsSinceEpoch());
-    return value.toString();
+        return value.toDateTime().toMSecsSinceEpoch();
+    return value.toLongLong();
 }
 
 } // namespace
@@ -164,18 +165,40 @@ ISPredicate::Matcher::Matcher(const ISPredicate &predicate, const ISEntityDescri
         }
         Check check;
         check.index = index;
+        check.isText = type == ISAttributeType::String;
         check.isIn = term.op == Operator::In;
         check.isSet = term.op == Operator::IsSet;
         if (check.isIn) {
             for (const QVariant &value : std::as_const(coerced)) {
-                if (!value.isNull())
-                    check.set.insert(identity(value));
+                if (value.isNull())
+                    continue;
+                if (check.isText)
+                    check.texts.insert(value.toString());
+                else
+                    check.numbers.insert(number(value));
             }
-        } else {
-            check.value = coerced.constFirst();
+        } else if (!check.isSet) {
+            const QVariant &value = coerced.constFirst();
+            check.wantsUnset = value.isNull();
+            if (check.isText)
+                check.text = value.toString();
+            else
+                check.number = number(value);
         }
         m_checks.append(check);
     }
+}
+
+bool ISPredicate::Matcher::Check::accepts(bool unset, const QString &value,
+                                          qint64 valueNumber) const
+{
+    if (isSet)
+        return !unset;
+    if (isIn)
+        return !unset && (isText ? texts.contains(value) : numbers.contains(valueNumber));
+    if (wantsUnset)
+        return unset;
+    return !unset && (isText ? value == text : valueNumber == number);
 }
 
 bool ISPredicate::Matcher::matches(const QVariant *values) const
@@ -185,18 +208,34 @@ bool ISPredicate::Matcher::matches(const QVariant *values) const
     for (const Check &check : m_checks) {
         const QVariant &value = values[check.index];
         const bool unset = !value.isValid() || value.isNull();
-        if (check.isSet) {
-            if (unset)
-                return false;
-        } else if (check.isIn) {
-            if (unset || !check.set.contains(identity(value)))
-                return false;
-        } else if (check.value.isNull()) {
-            if (!unset)
-                return false;
-        } else if (unset || identity(value) != identity(check.value)) {
+        const bool accepted = check.isText
+                                  ? check.accepts(unset, unset ? QString() : value.toString(), 0)
+                                  : check.accepts(unset, QString(), unset ? 0 : number(value));
+        if (!accepted)
             return false;
+    }
+    return true;
+}
+
+bool ISPredicate::Matcher::matches(const ISManagedObject &record) const
+{
+    if (m_matchesNothing)
+        return false;
+    for (const Check &check : m_checks) {
+        const bool unset = !record.hasValueAt(check.index);
+        bool accepted = false;
+        if (check.isText) {
+            accepted = check.accepts(unset, record.stringAt(check.index), 0);
+        } else {
+            const bool isDate =
+                record.entity().attributes().at(check.index).type == ISAttributeType::Date;
+            const qint64 value = unset    ? 0
+                                 : isDate ? record.dateAt(check.index).toMSecsSinceEpoch()
+                                          : record.integerAt(check.index);
+            accepted = check.accepts(unset, QString(), value);
         }
+        if (!accepted)
+            return false;
     }
     return true;
 }

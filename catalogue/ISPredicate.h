@@ -8,6 +8,7 @@
 #include <optional>
 
 class ISEntityDescription;
+class ISManagedObject;
 
 // A fetch condition: terms "attribute = value" or "attribute in list" joined by AND. It is a plain
 // value; the values are never part of any SQL text (they are bound as parameters), and attribute
@@ -53,21 +54,31 @@ public:
     // Evaluation over a record's values in the entity's column order.
     bool evaluate(const ISEntityDescription &entity, const QVariant *values) const;
 
-    // The predicate prepared for evaluating many records of one entity.
+    // The predicate prepared for evaluating many records of one entity: over values in the
+    // entity's column order, or over a record's own typed values.
     class Matcher
     {
     public:
         Matcher(const ISPredicate &predicate, const ISEntityDescription &entity);
         bool matches(const QVariant *values) const;
+        bool matches(const ISManagedObject &record) const;
 
     private:
+        // The values a term compares with, in the attribute's type: texts as they are, dates
+        // and integers as numbers (a date's milliseconds).
         struct Check
         {
             int index = 0;
+            bool isText = false;
             bool isIn = false;
             bool isSet = false;
-            QVariant value;
-            QSet<QString> set;
+            bool wantsUnset = false; // Equal to null
+            QString text;
+            qint64 number = 0;
+            QSet<QString> texts;
+            QSet<qint64> numbers;
+
+            bool accepts(bool unset, const QString &value, qint64 valueNumber) const;
         };
         QList<Check> m_checks;
         bool m_matchesNothing = false;

@@ -76,22 +76,20 @@ bool ISRecordBatch::forEachRecord(const RecordVisitor &visit) const
     if (!m_entity || isEmpty())
         return true;
     const std::unique_ptr<ISManagedObject> scratch = m_entity->makeObject();
-    const QList<ISAttributeDescription> &attributes = m_entity->attributes();
-    const qsizetype columns = attributes.size();
+    const int columns = m_entity->attributeCount();
     QList<TextCache> caches(columns);
     for (const qint32 row : m_rows) {
         if (row < 0) {
-            const QList<QVariant> &values = m_values.at(-1 - row);
-            std::copy(values.cbegin(), values.cend(), scratch->m_values);
+            scratch->storeValues(m_values.at(-1 - row));
         } else {
             const Cell *cells = m_cells.constData() + qsizetype(row) * columns;
-            for (qsizetype i = 0; i < columns; ++i) {
+            for (int i = 0; i < columns; ++i) {
                 const Cell &cell = cells[i];
-                scratch->m_values[i] =
-                    cell.size == kNull
-                        ? QVariant()
-                        : columnValue(attributes.at(i), m_text.constData() + cell.value, cell.size,
-                                      cell.value, &caches[i]);
+                if (cell.size == kNull)
+                    scratch->clearAt(i);
+                else
+                    fillColumn(scratch.get(), i, m_text.constData() + cell.value, cell.size,
+                               cell.value, &caches[i]);
             }
         }
         if (!visit(*scratch))
@@ -100,49 +98,55 @@ bool ISRecordBatch::forEachRecord(const RecordVisitor &visit) const
     return true;
 }
 
-QVariant ISRecordBatch::columnValue(const ISAttributeDescription &attribute, const char *text,
-                                    qsizetype size, qint64 number, TextCache *cache)
+void ISRecordBatch::fillColumn(ISManagedObject *record, int index, const char *text, qsizetype size,
+                               qint64 number, TextCache *cache)
 {
+    const ISAttributeDescription &attribute = record->entity().attributes().at(index);
     switch (attribute.type) {
     case ISAttributeType::String:
         if (attribute.repetitive && cache) {
-            if (!cache->value.isValid() || cache->bytes.size() != size ||
+            if (!cache->filled || cache->bytes.size() != size ||
                 !std::equal(text, text + size, cache->bytes.constData())) {
                 cache->bytes = QByteArray(text, size);
-                cache->value = QVariant(QString::fromUtf8(text, size));
+                cache->text = QString::fromUtf8(text, size);
+                cache->filled = true;
             }
-            return cache->value;
+            record->storeText(index, cache->text);
+        } else {
+            record->storeText(index, QString::fromUtf8(text, size));
         }
-        return QVariant(QString::fromUtf8(text, size));
+        return;
     case ISAttributeType::Date:
-        return QVariant(QDateTime::fromMSecsSinceEpoch(number, Qt::UTC));
+        record->storeDate(index, QDateTime::fromMSecsSinceEpoch(number, Qt::UTC));
+        return;
     case ISAttributeType::Integer32:
-        return QVariant(int(number));
+        record->storeNumber(index, int(number));
+        return;
     case ISAttributeType::Integer64:
-        return QVariant(qint64(number));
+        record->storeNumber(index, number);
+        return;
     }
-    return QVariant();
 }
 
-void ISRecordBatch::readRow(sqlite3_stmt *statement, const ISEntityDescription &entity,
-                            QVariant *values, QList<TextCache> *caches)
+void ISRecordBatch::readRow(sqlite3_stmt *statement, ISManagedObject *record,
+                            QList<TextCache> *caches)
 {
-    const QList<ISAttributeDescription> &attributes = entity.attributes();
+    const QList<ISAttributeDescription> &attributes = record->entity().attributes();
     for (int i = 0; i < attributes.size(); ++i) {
         const int column = i + 1;
-        if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
-            values[i] = QVariant();
-            continue;
-        }
-        const ISAttributeDescription &attribute = attributes.at(i);
-        if (attribute.type == ISAttributeType::String) {
+        if (attributes.at(i).type == ISAttributeType::String) {
+            // A null text is SQL NULL: no second call to ask the column's type.
             const char *text =
                 reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-            values[i] = columnValue(attribute, text, sqlite3_column_bytes(statement, column), 0,
-                                    caches ? &(*caches)[i] : nullptr);
+            if (text)
+                fillColumn(record, i, text, sqlite3_column_bytes(statement, column), 0,
+                           caches ? &(*caches)[i] : nullptr);
+            else
+                record->clearAt(i);
+        } else if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+            record->clearAt(i);
         } else {
-            values[i] = columnValue(attribute, nullptr, 0, sqlite3_column_int64(statement, column),
-                                    nullptr);
+            fillColumn(record, i, nullptr, 0, sqlite3_column_int64(statement, column), nullptr);
         }
     }
 }

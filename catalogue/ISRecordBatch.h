@@ -49,7 +49,8 @@ private:
     struct TextCache
     {
         QByteArray bytes;
-        QVariant value;
+        QString text;
+        bool filled = false;
     };
     // A column of a stored row: a text (offset into m_text and its size), a number, or null.
     struct Cell
@@ -64,14 +65,14 @@ private:
     void appendRow(sqlite3_stmt *statement);
     void appendValues(const QList<QVariant> &values);
 
-    // The value of a column as the attribute types it: the text's bytes (size >= 0) for strings,
-    // the number for the others. A cache, when given, is the column's for repetitive attributes.
-    static QVariant columnValue(const ISAttributeDescription &attribute, const char *text,
-                                qsizetype size, qint64 number, TextCache *cache);
-    // Reads columns 1..n of the statement's current row into values, as a batch would keep and
-    // convert them.
-    static void readRow(sqlite3_stmt *statement, const ISEntityDescription &entity,
-                        QVariant *values, QList<TextCache> *caches);
+    // Sets attribute `index` of the record from a stored value that is not null, in the
+    // attribute's type: the text's bytes (size >= 0) for strings, the number for the others. A
+    // cache, when given, is the column's, used for repetitive attributes.
+    static void fillColumn(ISManagedObject *record, int index, const char *text, qsizetype size,
+                           qint64 number, TextCache *cache);
+    // Reads columns 1..n of the statement's current row into the record's values, as a batch
+    // would keep and convert them.
+    static void readRow(sqlite3_stmt *statement, ISManagedObject *record, QList<TextCache> *caches);
 
     const ISEntityDescription *m_entity = nullptr;
     QByteArray m_text;

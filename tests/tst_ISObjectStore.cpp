@@ -17,6 +17,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(ISPredicate)
+
 // The object store: records and their contexts over the SQLite catalogue file.
 class TestISObjectStore : public QObject
 {
@@ -26,6 +28,10 @@ private slots:
     void init();
     void cleanup();
     void recordsAreUniquedAndInStoreOrder();
+    void valuesKeepTheirTypes_data();
+    void valuesKeepTheirTypes();
+    void matcherReadsRecordsAsValues_data();
+    void matcherReadsRecordsAsValues();
     void fetchLimitCountsUnsavedChanges();
     void predicates_data();
     void predicates();
@@ -133,6 +139,128 @@ void TestISObjectStore::recordsAreUniquedAndInStoreOrder()
     QVERIFY(reader.save());
     QCOMPARE(ISStoreTest::query(m_path, u"SELECT fileAngel FROM ISPhotoFile WHERE fileID='B'"_s),
              QStringList{u"90"_s});
+}
+
+void TestISObjectStore::valuesKeepTheirTypes_data()
+{
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("expected"); // invalid: reads as unset
+
+    const QDateTime taken = QDateTime::fromMSecsSinceEpoch(1'650'000'123'456LL, Qt::UTC);
+    QTest::newRow("text") << u"fileDisplayName"_s << QVariant(u"Café.jpg"_s)
+                          << QVariant(u"Café.jpg"_s);
+    // Looked for and none found, as against never looked for.
+    QTest::newRow("empty text is set")
+        << u"fileCaptureDate"_s << QVariant(u""_s) << QVariant(u""_s);
+    QTest::newRow("null text is unset")
+        << u"fileCaptureDate"_s << QVariant(QString()) << QVariant();
+    QTest::newRow("int") << u"fileAngel"_s << QVariant(270) << QVariant(270);
+    QTest::newRow("int from a long") << u"fileAngel"_s << QVariant(qint64(-90)) << QVariant(-90);
+    QTest::newRow("zero is set") << u"fileAngel"_s << QVariant(0) << QVariant(0);
+    QTest::newRow("int64") << u"fileSize"_s << QVariant(qint64(1) << 40)
+                           << QVariant(qint64(1) << 40);
+    QTest::newRow("int64 from an int") << u"fileSize"_s << QVariant(7) << QVariant(qint64(7));
+    QTest::newRow("unset number") << u"fileFormat"_s << QVariant() << QVariant();
+    QTest::newRow("date") << u"fileDeletionDate"_s << QVariant(taken) << QVariant(taken);
+    QTest::newRow("invalid date is unset")
+        << u"fileDeletionDate"_s << QVariant(QDateTime()) << QVariant();
+}
+
+void TestISObjectStore::valuesKeepTheirTypes()
+{
+    QFETCH(QString, attribute);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
+
+    auto check = [&](const ISManagedObject &record, const char *where) {
+        const QVariant read = record.value(attribute);
+        QVERIFY2(read.isValid() == expected.isValid(), where);
+        if (!expected.isValid())
+            return;
+        QVERIFY2(read.typeId() == expected.typeId(), where);
+        QVERIFY2(read == expected, where);
+        // An empty text stays apart from an unset one.
+        QVERIFY2(read.isNull() == expected.isNull(), where);
+    };
+
+    ISPhotoFile *photo = addPhoto(m_main.get(), u"P1"_s);
+    QVERIFY(photo->setValue(attribute, value));
+    check(*photo, "in memory");
+    QVERIFY(m_main->save());
+
+    ISManagedObjectContext reader(m_coordinator.get());
+    const QList<ISPhotoFile *> fetched = reader.fetch<ISPhotoFile>();
+    QCOMPARE(fetched.size(), 1);
+    check(*fetched.constFirst(), "fetched");
+    ISManagedObjectContext child(m_main.get());
+    bool seen = false;
+    QVERIFY(child.enumerate<ISPhotoFile>([&](const ISPhotoFile &record) {
+        check(record, "enumerated");
+        seen = true;
+        return true;
+    }));
+    QVERIFY(seen);
+
+    // Setting the value it holds again changes nothing.
+    QVERIFY(fetched.constFirst()->setValue(attribute, value));
+    QVERIFY(!reader.hasChanges());
+    // Nor does the rest of the record lose its values.
+    QCOMPARE(fetched.constFirst()->fileID(), u"P1"_s);
+    QCOMPARE(fetched.constFirst()->fileUTI(), u"public.jpeg"_s);
+    QCOMPARE(fetched.constFirst()->fileSize(),
+             attribute == u"fileSize" ? expected.toLongLong() : qint64(100));
+}
+
+void TestISObjectStore::matcherReadsRecordsAsValues_data()
+{
+    QTest::addColumn<ISPredicate>("predicate");
+    QTest::addColumn<bool>("expected");
+
+    const QDateTime deleted = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL, Qt::UTC);
+    QTest::newRow("text =") << ISPredicate::equal(u"fileUTI"_s, u"public.png"_s) << true;
+    QTest::newRow("text = other") << ISPredicate::equal(u"fileUTI"_s, u"public.jpeg"_s) << false;
+    QTest::newRow("text in") << ISPredicate::in(u"fileID"_s, QStringList{u"X"_s, u"P1"_s}) << true;
+    QTest::newRow("text in, not") << ISPredicate::in(u"fileID"_s, QStringList{u"X"_s}) << false;
+    QTest::newRow("number as text") << ISPredicate::equal(u"fileRating"_s, u"1"_s) << true;
+    QTest::newRow("number in") << ISPredicate::in(u"fileSize"_s, QVariantList{5, 100}) << true;
+    QTest::newRow("unset number = null") << ISPredicate::equal(u"fileAngel"_s, QVariant()) << true;
+    QTest::newRow("unset number = 0") << ISPredicate::equal(u"fileAngel"_s, 0) << false;
+    QTest::newRow("empty text is set") << ISPredicate::isSet(u"fileCaptureDate"_s) << true;
+    QTest::newRow("unset text") << ISPredicate::isSet(u"fileOriginalPath"_s) << false;
+    QTest::newRow("date =") << ISPredicate::equal(u"fileDeletionDate"_s, deleted) << true;
+    QTest::newRow("date = in another zone")
+        << ISPredicate::equal(u"fileDeletionDate"_s, deleted.toOffsetFromUtc(3600)) << true;
+    QTest::newRow("date, a moment later")
+        << ISPredicate::equal(u"fileDeletionDate"_s, deleted.addMSecs(1)) << false;
+    QTest::newRow("all terms") << (ISPredicate::equal(u"fileRating"_s, 1) &&
+                                   ISPredicate::equal(u"fileUTI"_s, u"public.jpeg"_s))
+                               << false;
+}
+
+void TestISObjectStore::matcherReadsRecordsAsValues()
+{
+    QFETCH(ISPredicate, predicate);
+    QFETCH(bool, expected);
+
+    ISPhotoFile *photo = addPhoto(m_main.get(), u"P1"_s, 1, u"public.png"_s, 100);
+    photo->setFileCaptureDate(u""_s);
+    photo->setFileDeletionDate(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL, Qt::UTC));
+    QVERIFY(m_main->save());
+
+    // The record as fetched, and its values as a change carries them, match alike; so does the
+    // store's SQL.
+    ISManagedObjectContext reader(m_coordinator.get());
+    const QList<ISPhotoFile *> fetched = reader.fetch<ISPhotoFile>();
+    QCOMPARE(fetched.size(), 1);
+    const ISPhotoFile &record = *fetched.constFirst();
+    QList<QVariant> values;
+    for (int i = 0; i < record.entity().attributeCount(); ++i)
+        values.append(record.valueAt(i));
+    const ISPredicate::Matcher matcher(predicate, record.entity());
+    QCOMPARE(matcher.matches(record), expected);
+    QCOMPARE(matcher.matches(values.constData()), expected);
+    QCOMPARE(reader.fetch<ISPhotoFile>(predicate).size(), expected ? 1 : 0);
 }
 
 void TestISObjectStore::fetchLimitCountsUnsavedChanges()

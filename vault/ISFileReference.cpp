@@ -10,45 +10,59 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The vault folder and its two package folders, made once: a load resolves two paths for each of
+// a hundred thousand records.
+struct Folders
+{
+    QString vault;
+    QString payloads;
+    QString thumbnails;
+};
+
 QReadWriteLock g_lock;
-QString g_vaultFolder;
+Folders g_folders;
 bool g_known = false;
+
+QString known(QString Folders::*which)
+{
+    {
+        const QReadLocker locker(&g_lock);
+        if (g_known)
+            return g_folders.*which;
+    }
+    const QString folder = ISVaultFolders::vaultFolder();
+    const QWriteLocker locker(&g_lock);
+    g_folders = {folder, folder + u"/ISF.package"_s, folder + u"/IST.package"_s};
+    g_known = true;
+    return g_folders.*which;
+}
 
 } // namespace
 
 QString ISFileReference::vaultFolder()
 {
-    {
-        const QReadLocker locker(&g_lock);
-        if (g_known)
-            return g_vaultFolder;
-    }
-    const QString folder = ISVaultFolders::vaultFolder();
-    const QWriteLocker locker(&g_lock);
-    g_vaultFolder = folder;
-    g_known = true;
-    return folder;
+    return known(&Folders::vault);
 }
 
 void ISFileReference::forgetVaultFolder()
 {
     const QWriteLocker locker(&g_lock);
     g_known = false;
-    g_vaultFolder.clear();
+    g_folders = {};
 }
 
 QString ISFileReference::payloadFile(const QString &reference)
 {
     if (reference.isEmpty())
         return reference;
-    return resolved(reference, vaultFolder() + u"/ISF.package"_s);
+    return resolved(reference, known(&Folders::payloads));
 }
 
 QString ISFileReference::thumbnailFile(const QString &reference)
 {
     if (reference.isEmpty())
         return reference;
-    return resolved(reference, vaultFolder() + u"/IST.package"_s);
+    return resolved(reference, known(&Folders::thumbnails));
 }
 
 QString ISFileReference::stored(const QString &path)
@@ -62,8 +76,13 @@ QString ISFileReference::resolved(const QString &reference, const QString &packa
 {
     if (reference.isEmpty())
         return reference;
-    if (isStoredForm(reference))
-        return packageFolder + u'/' + reference;
+    if (isStoredForm(reference)) {
+        // One allocation: the path is made for every record that a load turns into an item.
+        QString path;
+        path.reserve(packageFolder.size() + 1 + reference.size());
+        path.append(packageFolder).append(u'/').append(reference);
+        return path;
+    }
     const QFileInfo info(reference);
     if (QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(packageFolder))
         return reference;
