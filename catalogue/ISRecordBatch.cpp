@@ -37,7 +37,14 @@ void ISRecordBatch::appendRow(sqlite3_stmt *statement)
         const int column = int(i) + 1;
         Cell &cell = cells[i];
         texts[i] = nullptr;
-        if (attributes.at(i).type == ISAttributeType::String) {
+        if (attributes.at(i).sealed && sqlite3_column_type(statement, column) == SQLITE_BLOB) {
+            cell.sealed = true;
+            texts[i] = static_cast<const char *>(sqlite3_column_blob(statement, column));
+            cell.size = sqlite3_column_bytes(statement, column);
+            rowText += cell.size;
+            if (!texts[i]) // an empty blob
+                texts[i] = "";
+        } else if (attributes.at(i).type == ISAttributeType::String) {
             // Null text is SQL NULL (or memory ran out, which reads as an empty text).
             texts[i] = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
             if (texts[i]) {
@@ -79,6 +86,9 @@ bool ISRecordBatch::forEachRecord(const RecordVisitor &visit) const
     const QList<ISAttributeDescription> &attributes = m_entity->attributes();
     const qsizetype columns = attributes.size();
     QList<TextCache> caches(columns);
+    // The batch's sealed values first, all at once, each then filled like a stored text.
+    const QList<QByteArray> opened = openSealed();
+    qsizetype nextOpened = 0;
     for (const qint32 row : m_rows) {
         if (row < 0) {
             const QList<QVariant> &values = m_values.at(-1 - row);
@@ -87,6 +97,14 @@ bool ISRecordBatch::forEachRecord(const RecordVisitor &visit) const
             const Cell *cells = m_cells.constData() + qsizetype(row) * columns;
             for (qsizetype i = 0; i < columns; ++i) {
                 const Cell &cell = cells[i];
+                if (cell.sealed) {
+                    const QByteArray &text = opened.at(nextOpened++);
+                    scratch->m_values[i] = text.isNull()
+                                               ? QVariant()
+                                               : columnValue(attributes.at(i), text.constData(),
+                                                             text.size(), 0, &caches[i]);
+                    continue;
+                }
                 scratch->m_values[i] =
                     cell.size == kNull
                         ? QVariant()
@@ -94,10 +112,42 @@ bool ISRecordBatch::forEachRecord(const RecordVisitor &visit) const
                                       cell.value, &caches[i]);
             }
         }
+        if (m_filter && !m_filter->matches(scratch->m_values))
+            continue;
         if (!visit(*scratch))
             return false;
     }
     return true;
+}
+
+QList<QByteArray> ISRecordBatch::openSealed() const
+{
+    QList<ISCatalogueSeal::Opening> openings;
+    const qsizetype columns = m_entity->attributeCount();
+    for (const qint32 row : m_rows) {
+        if (row < 0)
+            continue;
+        const Cell *cells = m_cells.constData() + qsizetype(row) * columns;
+        for (qsizetype i = 0; i < columns; ++i) {
+            const Cell &cell = cells[i];
+            if (!cell.sealed)
+                continue;
+            // The record's identifier is its first column, a text.
+            const QString recordID =
+                cells[0].size >= 0 && !cells[0].sealed
+                    ? QString::fromUtf8(m_text.constData() + cells[0].value, cells[0].size)
+                    : QString();
+            openings.append({QByteArray::fromRawData(m_text.constData() + cell.value, cell.size),
+                             {m_entity->name(), m_entity->attributes().at(i).name, recordID},
+                             std::nullopt});
+        }
+    }
+    ISCatalogueSeal::openAll(&openings);
+    QList<QByteArray> texts;
+    texts.reserve(openings.size());
+    for (const ISCatalogueSeal::Opening &opening : std::as_const(openings))
+        texts.append(opening.text ? opening.text->toUtf8() : QByteArray());
+    return texts;
 }
 
 QVariant ISRecordBatch::columnValue(const ISAttributeDescription &attribute, const char *text,
@@ -125,16 +175,28 @@ QVariant ISRecordBatch::columnValue(const ISAttributeDescription &attribute, con
 }
 
 void ISRecordBatch::readRow(sqlite3_stmt *statement, const ISEntityDescription &entity,
-                            QVariant *values, QList<TextCache> *caches)
+                            QVariant *values, QList<TextCache> *caches,
+                            QList<ISCatalogueSeal::Opening> *openings, QList<QVariant *> *targets)
 {
     const QList<ISAttributeDescription> &attributes = entity.attributes();
     for (int i = 0; i < attributes.size(); ++i) {
         const int column = i + 1;
-        if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+        const int type = sqlite3_column_type(statement, column);
+        if (type == SQLITE_NULL) {
             values[i] = QVariant();
             continue;
         }
         const ISAttributeDescription &attribute = attributes.at(i);
+        if (attribute.sealed && type == SQLITE_BLOB) {
+            values[i] = QVariant();
+            const char *blob = static_cast<const char *>(sqlite3_column_blob(statement, column));
+            // The identifier (column 0) is read before any sealed column.
+            openings->append({QByteArray(blob, sqlite3_column_bytes(statement, column)),
+                              {entity.name(), attribute.name, values[0].toString()},
+                              std::nullopt});
+            targets->append(values + i);
+            continue;
+        }
         if (attribute.type == ISAttributeType::String) {
             const char *text =
                 reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
@@ -144,5 +206,15 @@ void ISRecordBatch::readRow(sqlite3_stmt *statement, const ISEntityDescription &
             values[i] = columnValue(attribute, nullptr, 0, sqlite3_column_int64(statement, column),
                                     nullptr);
         }
+    }
+}
+
+void ISRecordBatch::openInto(QList<ISCatalogueSeal::Opening> *openings,
+                             const QList<QVariant *> &targets)
+{
+    ISCatalogueSeal::openAll(openings);
+    for (qsizetype i = 0; i < openings->size(); ++i) {
+        const std::optional<QString> &text = openings->at(i).text;
+        *targets.at(i) = text ? QVariant(*text) : QVariant();
     }
 }

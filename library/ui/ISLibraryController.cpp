@@ -1,8 +1,10 @@
 #include "library/ui/ISLibraryController.h"
 
+#include "catalogue/ISCatalogueSeal.h"
 #include "library/ui/ISSealingBar.h"
 #include "operations/ISVaultSealer.h"
 #include "platform/ISMenuAction.h"
+#include "vault/ISMediaKey.h"
 
 #include <QHash>
 #include <QKeyEvent>
@@ -276,6 +278,10 @@ void ISLibraryController::forget()
 
 void ISLibraryController::prefetch()
 {
+    // Names and albums of a vault with a vault key open only under that key: they are read once
+    // the password has unwrapped it (recall).
+    if (ISCatalogueSeal::sealsValues() && !ISMediaKey::isInstalled())
+        return;
     m_libraryViewController->recall();
 }
 
