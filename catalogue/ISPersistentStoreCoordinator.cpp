@@ -387,6 +387,28 @@ bool ISPersistentStoreCoordinator::sealPlainValues(int maxRows, int *sealedRows,
     return ok;
 }
 
+bool ISPersistentStoreCoordinator::hasPlainValues() const
+{
+    for (const ISEntityDescription *entity : m_model.entities()) {
+        QStringList plain;
+        for (const ISAttributeDescription &attribute : entity->attributes()) {
+            if (attribute.sealed)
+                plain.append(u"typeof(\""_s + attribute.name + u"\") = 'text'"_s);
+        }
+        qint64 found = 0;
+        if (!plain.isEmpty() &&
+            queryInt(m_connection.get(),
+                     (u"SELECT EXISTS (SELECT 1 FROM \""_s + entity->name() + u"\" WHERE "_s +
+                      plain.join(u" OR "_s) + u')')
+                         .toUtf8()
+                         .constData(),
+                     &found) &&
+            found)
+            return true;
+    }
+    return false;
+}
+
 bool ISPersistentStoreCoordinator::compact(QString *error)
 {
     ISSQLiteConnection *connection = m_connection.get();

@@ -40,6 +40,8 @@ public:
     // (0: none is left). Main thread, under the installed key; false with *error when the key is
     // missing or the store cannot be written (nothing is then changed).
     bool sealPlainValues(int maxRows, int *sealedRows, QString *error);
+    // Whether a sealed column still holds a value as text; false also when it cannot be read.
+    bool hasPlainValues() const;
     // Rewrites the file without its free pages (VACUUM) and empties the write-ahead log into it
     // (a truncating checkpoint), so that nothing a save replaced stays readable anywhere in the
     // store's files. Main thread, no save running; false with *error when either step failed

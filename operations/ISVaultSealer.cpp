@@ -1,8 +1,10 @@
 #include "operations/ISVaultSealer.h"
 
+#include "catalogue/ISCatalogueSeal.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISImportJournal.h"
 #include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 #include "operations/ISVaultActivity.h"
 #include "platform/ISPrivateFiles.h"
@@ -93,6 +95,11 @@ void ISVaultSealer::setStepHook(StepHook hook)
 QString ISVaultSealer::journalPath(const QString &vaultFolder)
 {
     return vaultFolder + u"/sealing.journal"_s;
+}
+
+QString ISVaultSealer::valuesJournalPath(const QString &vaultFolder)
+{
+    return vaultFolder + u"/sealing-values.journal"_s;
 }
 
 bool ISVaultSealer::recover(const QString &vaultFolder, ISManagedObjectContext *context,
@@ -263,8 +270,78 @@ void ISVaultSealer::start()
     m_total = m_pending.size();
     m_running = true;
     m_paused = false;
+    m_filesDone = false;
+    m_compactTries = 0;
+    m_sealingValues = ISCatalogueSeal::sealsValues();
+    if (m_sealingValues)
+        QTimer::singleShot(0, this, &ISVaultSealer::sealValues);
     emit progressChanged(m_done, m_total);
     nextBatch();
+}
+
+void ISVaultSealer::sealValues()
+{
+    if (!m_running || !m_sealingValues)
+        return;
+    if (m_paused || ISVaultActivity::isExclusive()) {
+        QTimer::singleShot(kRetryMs, this, &ISVaultSealer::sealValues);
+        return;
+    }
+    ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    ISPersistentStoreCoordinator *coordinator = main ? main->persistentStoreCoordinator() : nullptr;
+    if (!coordinator) {
+        valuesDone();
+        return;
+    }
+    const QString journal = valuesJournalPath(m_vaultFolder);
+    QString error;
+    // Named before the first batch, so that a crash after it still ends in the compaction.
+    if (!QFileInfo::exists(journal) && coordinator->hasPlainValues() &&
+        !ISPrivateFiles::writeAtomically(journal, QByteArray("1\n"), &error)) {
+        qWarning("ISVaultSealer: catalogue values not sealed: %s", qPrintable(error));
+        valuesDone();
+        return;
+    }
+    if (!QFileInfo::exists(journal)) {
+        valuesDone();
+        return;
+    }
+    int sealed = 0;
+    if (!coordinator->sealPlainValues(kValueBatchSize, &sealed, &error)) {
+        qWarning("ISVaultSealer: catalogue values not sealed: %s", qPrintable(error));
+        valuesDone();
+        return;
+    }
+    if (sealed > 0) {
+        reach(Step::ValuesSealed);
+        QTimer::singleShot(0, this, &ISVaultSealer::sealValues);
+        return;
+    }
+    // None is left: the store loses the free pages and the log that held the plain texts. A
+    // child still reading keeps the log: tried again a little later.
+    constexpr int kCompactTries = 20;
+    if (!coordinator->compact(&error)) {
+        if (++m_compactTries < kCompactTries) {
+            QTimer::singleShot(kRetryMs, this, &ISVaultSealer::sealValues);
+            return;
+        }
+        qWarning("ISVaultSealer: the catalogue is not compacted yet: %s", qPrintable(error));
+        valuesDone();
+        return;
+    }
+    reach(Step::Compacted);
+    int errorNumber = 0;
+    if (!ISPrivateFiles::removeFile(journal, &errorNumber))
+        qWarning("ISVaultSealer: %s", qPrintable(ISPrivateFiles::writeError(
+                                          journal, ISPrivateFiles::errorText(errorNumber))));
+    valuesDone();
+}
+
+void ISVaultSealer::valuesDone()
+{
+    m_sealingValues = false;
+    if (m_filesDone)
+        end();
 }
 
 void ISVaultSealer::pause()
@@ -448,6 +525,9 @@ void ISVaultSealer::batchDone()
 
 void ISVaultSealer::end()
 {
+    m_filesDone = true;
+    if (m_sealingValues)
+        return; // valuesDone() ends
     m_running = false;
     emit finished(m_failures);
 }
