@@ -12,8 +12,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype kKeptFailures = 100;
-// Fewer blobs than this open on the calling thread: a pool's start costs more.
-constexpr qsizetype kParallelFrom = 64;
+// Fewer blobs than this open on the calling thread: a pool's start, and its threads taken from
+// other work, cost more.
+constexpr qsizetype kParallelFrom = 1024;
 
 QMutex g_failuresMutex;
 QStringList g_failures;

@@ -633,6 +633,7 @@ bool ISManagedObjectContext::enumerateFetchRequestInBatches(const ISFetchRequest
         request.fetchLimit > 0 ? std::min<qsizetype>(size, request.fetchLimit) : size;
     ISRecordBatch batch(entity, expected);
     batch.setFilter(sealedFilter);
+    batch.setSkipsSealed(!request.opensSealedValues);
     int seen = 0;
     bool going = true;
     auto handOver = [&] {
@@ -641,6 +642,7 @@ bool ISManagedObjectContext::enumerateFetchRequestInBatches(const ISFetchRequest
         going = visit(std::as_const(batch)) && going;
         batch = ISRecordBatch(entity, expected);
         batch.setFilter(sealedFilter);
+        batch.setSkipsSealed(!request.opensSealedValues);
     };
     auto added = [&] {
         ++seen;

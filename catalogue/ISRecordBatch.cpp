@@ -87,7 +87,7 @@ bool ISRecordBatch::forEachRecord(const RecordVisitor &visit) const
     const qsizetype columns = attributes.size();
     QList<TextCache> caches(columns);
     // The batch's sealed values first, all at once, each then filled like a stored text.
-    const QList<QByteArray> opened = openSealed();
+    const QList<QByteArray> opened = m_skipsSealed ? QList<QByteArray>() : openSealed();
     qsizetype nextOpened = 0;
     for (const qint32 row : m_rows) {
         if (row < 0) {
@@ -97,6 +97,10 @@ bool ISRecordBatch::forEachRecord(const RecordVisitor &visit) const
             const Cell *cells = m_cells.constData() + qsizetype(row) * columns;
             for (qsizetype i = 0; i < columns; ++i) {
                 const Cell &cell = cells[i];
+                if (cell.sealed && m_skipsSealed) {
+                    scratch->m_values[i] = QVariant();
+                    continue;
+                }
                 if (cell.sealed) {
                     const QByteArray &text = opened.at(nextOpened++);
                     scratch->m_values[i] = text.isNull()

@@ -91,6 +91,8 @@ private:
     {
         m_filter = std::move(filter);
     }
+    // Sealed values read as unset, none opened.
+    void setSkipsSealed(bool skips) { m_skipsSealed = skips; }
 
     const ISEntityDescription *m_entity = nullptr;
     QByteArray m_text;
@@ -100,4 +102,5 @@ private:
     QList<qint32> m_rows;
     QList<QList<QVariant>> m_values;
     std::shared_ptr<const ISPredicate::Matcher> m_filter;
+    bool m_skipsSealed = false;
 };

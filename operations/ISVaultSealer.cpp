@@ -208,13 +208,16 @@ bool ISVaultSealer::storeRelativeReferences(ISManagedObjectContext *context, QSt
     };
     QStringList ids;
     ISError fetchError;
-    const bool read = context->enumerate<ISPhotoFile>(
-        [&](const ISPhotoFile &record) {
+    // Names are not needed: they stay sealed.
+    const bool read = context->enumerateFetchRequest(
+        {ISPhotoFile::entityName(), {}, 0, false},
+        [&](const ISManagedObject &object) {
+            const auto &record = static_cast<const ISPhotoFile &>(object);
             if (absolute(record.storedFilePath()) || absolute(record.storedFileThumbnail()))
                 ids.append(record.fileID());
             return true;
         },
-        {}, &fetchError);
+        &fetchError);
     if (!read)
         return fail(fetchError.description);
     constexpr qsizetype kBatch = 500;
@@ -253,18 +256,20 @@ void ISVaultSealer::start()
     if (!storeRelativeReferences(main, &error))
         qWarning("ISVaultSealer: paths kept: %s", qPrintable(error));
     m_pending.clear();
-    main->enumerate<ISPhotoFile>([this](const ISPhotoFile &record) {
-        if (needsSealing(record)) {
-            Photo photo;
-            photo.fileID = record.fileID();
-            photo.payload = record.filePath();
-            photo.thumbnail = record.fileThumbnail();
-            photo.format = record.fileFormat();
-            photo.thumbnailFormat = record.fileThumbnailFormat();
-            m_pending.append(photo);
-        }
-        return true;
-    });
+    main->enumerateFetchRequest({ISPhotoFile::entityName(), {}, 0, false},
+                                [this](const ISManagedObject &object) {
+                                    const auto &record = static_cast<const ISPhotoFile &>(object);
+                                    if (needsSealing(record)) {
+                                        Photo photo;
+                                        photo.fileID = record.fileID();
+                                        photo.payload = record.filePath();
+                                        photo.thumbnail = record.fileThumbnail();
+                                        photo.format = record.fileFormat();
+                                        photo.thumbnailFormat = record.fileThumbnailFormat();
+                                        m_pending.append(photo);
+                                    }
+                                    return true;
+                                });
     m_done = 0;
     m_failures = 0;
     m_total = m_pending.size();
