@@ -4,6 +4,7 @@
 #include "vault/ISMediaKey.h"
 
 #include <QMutex>
+#include <QThreadPool>
 #include <QtConcurrentMap>
 #include <QtDebug>
 
@@ -70,10 +71,13 @@ void ISCatalogueSeal::openAll(QList<Opening> *openings)
         if (!opening.text)
             reportFailure(opening.place, error);
     };
+    // A pool of its own: the callers often run on the global pool themselves (a load's batches),
+    // and waiting there for work queued behind them would wait for ever.
+    static QThreadPool pool;
     if (openings->size() < kParallelFrom)
         std::for_each(openings->begin(), openings->end(), open);
     else
-        QtConcurrent::blockingMap(*openings, open);
+        QtConcurrent::blockingMap(&pool, *openings, open);
 }
 
 void ISCatalogueSeal::reportFailure(const ISSealedValue::Place &place, const QString &reason)

@@ -43,7 +43,8 @@ public:
         ISSealedValue::Place place;
         std::optional<QString> text;
     };
-    // Opens every blob of the list, spread over the global thread pool. A blob that does not
+    // Opens every blob of the list, spread over a thread pool of its own (callable from any
+    // pool's thread). A blob that does not
     // open keeps no text and is reported (reportFailure); while the vault is locked none opens.
     static void openAll(QList<Opening> *openings);
 

@@ -13,9 +13,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrentMap>
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +83,7 @@ private slots:
     void sealedColumnsHoldNoText_data();
     void sealedColumnsHoldNoText();
     void everyFetchOpensTheValues();
+    void batchesOpenOnEveryPoolThreadAtOnce();
     void damagedValueIsRefusedAndTheRestLoads_data();
     void damagedValueIsRefusedAndTheRestLoads();
     void changeLeavesOtherSealedValuesAsStored();
@@ -228,6 +232,31 @@ void TestISSealedCatalogue::everyFetchOpensTheValues()
     QCOMPARE(reloaded->fileRating(), 5);
     QCOMPARE(reloaded->fileOriginalPath(), kPath);
     QCOMPARE(ISCatalogueSeal::failureCount(), 0);
+}
+
+// A load turns its batches into items on every thread of the global pool at once; each batch's
+// values open in parallel too, without waiting for threads that are all busy.
+void TestISSealedCatalogue::batchesOpenOnEveryPoolThreadAtOnce()
+{
+    useVaultKey();
+    addRecords(m_main.get(), 400); // 1200 sealed values in one batch: opened in parallel
+    QVERIFY(m_main->save());
+    QList<ISRecordBatch> batches;
+    QVERIFY(m_main->enumerateInBatches<ISPhotoFile>(400, [&batches](const ISRecordBatch &batch) {
+        batches.append(batch);
+        return true;
+    }));
+    QCOMPARE(batches.size(), 1);
+    batches = QList<ISRecordBatch>(2 * QThreadPool::globalInstance()->maxThreadCount(),
+                                   batches.constFirst());
+    std::atomic<int> named{0};
+    QtConcurrent::blockingMap(batches, [&named](const ISRecordBatch &batch) {
+        batch.forEach<ISPhotoFile>([&named](const ISPhotoFile &record) {
+            named += !record.fileDisplayName().isEmpty();
+            return true;
+        });
+    });
+    QCOMPARE(named.load(), int(batches.size()) * 400);
 }
 
 void TestISSealedCatalogue::damagedValueIsRefusedAndTheRestLoads_data()
