@@ -37,6 +37,8 @@
 #include "platform/ISThumbnailService.h"
 #include "vault/ISKeyDerivation.h"
 #include "vault/ISMediaCipher.h"
+#include "vault/ISMediaKey.h"
+#include "vault/ISSealedValue.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISVaultConfig.h"
@@ -52,10 +54,12 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QtConcurrentMap>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -143,6 +147,52 @@ int buildVault()
     std::printf("thumbnail: %lld bytes of TIFF\n", qlonglong(tiff->size()));
 
     return BenchVault::addRecords(kPhotos, thumbnail) ? 0 : 1;
+}
+
+// The raw read of a sealed catalogue: every column of every photo row with SQLite alone, then
+// the sealed values among them opened with libsodium on all cores.
+qint64 rawReadOpening(const QString &path, int *opened)
+{
+    QElapsedTimer timer;
+    timer.start();
+    struct Sealed
+    {
+        QByteArray blob;
+        ISSealedValue::Place place;
+    };
+    QList<Sealed> sealed;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM ISPhotoFile", -1, &statement, nullptr);
+    const QString table = u"ISPhotoFile"_s;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const QString id =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)));
+        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+            if (sqlite3_column_type(statement, c) == SQLITE_BLOB) {
+                sealed.append(
+                    {QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, c)),
+                                sqlite3_column_bytes(statement, c)),
+                     {table, QString::fromUtf8(sqlite3_column_name(statement, c)), id}});
+            } else if (sqlite3_column_type(statement, c) == SQLITE_TEXT) {
+                sqlite3_column_text(statement, c);
+            }
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    const std::optional<ISSecretBytes> key = ISMediaKey::subkey(ISMediaKey::Purpose::Catalogue);
+    std::atomic<int> count{0};
+    if (key) {
+        QtConcurrent::blockingMap(sealed, [&](const Sealed &value) {
+            QString error;
+            if (ISSealedValue::open(value.blob, value.place, key->view(), &error))
+                ++count;
+        });
+    }
+    *opened = count.load();
+    return timer.nsecsElapsed();
 }
 
 // Whether every cell on screen has its thumbnail (or is known to have none).
@@ -322,6 +372,19 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the library shows %d photos\n", media->count());
         return 1;
     }
+    // With the key installed: the floor of a sealed catalogue's load.
+    qint64 sealedRawNs = std::numeric_limits<qint64>::max();
+    int opened = 0;
+    for (int run = 0; run < kRawRuns; ++run)
+        sealedRawNs = std::min(sealedRawNs, rawReadOpening(stack.storeFilePath(), &opened));
+    std::printf("raw SELECT of %d rows and %d sealed values opened on all cores: %.1f ms\n", rows,
+                opened, ms(sealedRawNs));
+    std::printf("derivation's end to the first screen against that: %.2f x raw\n",
+                double(firstScreenNs) / double(sealedRawNs));
+    // Sealed values present, the plain read is not the floor any more.
+    const qint64 plainRawNs = rawNs;
+    if (opened > 0)
+        rawNs = sealedRawNs;
     // Every photo has the same good thumbnail: a cell without it would make the time a lie.
     for (int row = first; row <= last; ++row) {
         if (grid->thumbnailLoader()->thumbnail(grid->itemAtIndex(row)).state !=
@@ -471,9 +534,10 @@ int main(int argc, char *argv[])
                 "derivation_ms=%.1f frame_ms_p95=%.2f thumbs_after_stop_ms_p95=%.2f "
                 "sort_ms_max=%.1f search_ms_max=%.1f peak_rss_mb=%.1f "
                 "password_to_full_screen_ms=%.1f key_derivation_ms=%.1f "
-                "full_screen_above_derivation_ms=%.1f\n",
+                "full_screen_above_derivation_ms=%.1f raw_ms=%.1f raw_plain_ms=%.1f "
+                "sealed_values=%d\n",
                 ms(firstScreenNs), double(firstScreenNs) / double(rawNs), ms(againNs),
                 firstDerivationMs, frameP95, thumbsP95, sortMax, searchMax, peak, returnMs,
-                derivationMs, returnMs - derivationMs);
+                derivationMs, returnMs - derivationMs, ms(rawNs), ms(plainRawNs), opened);
     return 0;
 }

@@ -10,7 +10,7 @@ const ISEntityDescription &ISAlbum::entityDescription()
     static const ISEntityDescription entity(
         entityName(),
         {{u"albumID"_s, T::String},
-         {u"albumName"_s, T::String},
+         {u"albumName"_s, T::String, false, 1, true},
          {u"albumCreationDate"_s, T::Date},
          {u"albumPassword"_s, T::String}},
         []() -> std::unique_ptr<ISManagedObject> { return std::make_unique<ISAlbum>(); });

@@ -26,6 +26,9 @@ struct ISAttributeDescription
     // The schema version that brought the attribute: a store of an older version gains its
     // column, unset in every record, when it is opened.
     int sinceVersion = 1;
+    // Says what a photo or album is (its name, where it came from, its type): in a vault with a
+    // vault key the column holds the value sealed (ISCatalogueSeal), so no SQL may depend on it.
+    bool sealed = false;
 };
 
 // One entity of the catalogue: its name (also the table's name), its attributes in column order,

@@ -11,4 +11,7 @@ struct ISFetchRequest
     QString entityName;
     ISPredicate predicate;
     int fetchLimit = 0;
+    // Streamed fetches only (enumerations): false reads the sealed columns as unset without
+    // opening them, for work that needs no name, path or type. Terms on them then match nothing.
+    bool opensSealedValues = true;
 };

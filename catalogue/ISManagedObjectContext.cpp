@@ -1,5 +1,6 @@
 #include "catalogue/ISManagedObjectContext.h"
 
+#include "catalogue/ISCatalogueSeal.h"
 #include "catalogue/ISManagedObjectModel.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISRecordBatch.h"
@@ -73,6 +74,19 @@ const EntitySql &sqlFor(const ISEntityDescription &entity)
         return result;
     }();
     return *statements.constFind(&entity);
+}
+
+// The update of the given columns only (all of them: the entity's own statement).
+QString updateSql(const ISEntityDescription &entity, const QList<int> &columns)
+{
+    if (columns.size() == entity.attributeCount())
+        return sqlFor(entity).update;
+    QStringList assignments;
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        assignments.append(u'"' + entity.attributes().at(columns.at(c)).name + u"\" = ?"_s +
+                           QString::number(c + 1));
+    return u"UPDATE \""_s + entity.name() + u"\" SET "_s + assignments.join(u", "_s) +
+           u" WHERE pk = ?"_s + QString::number(columns.size() + 1);
 }
 
 QList<QVariant> valuesOf(const ISManagedObject *object)
@@ -405,11 +419,14 @@ QString ISManagedObjectContext::fetchSql(const ISFetchRequest &request,
 {
     // Rows that the overlay shows differently are left out of the SQL result and evaluated in
     // memory; the limit is widened by their number so that enough rows remain.
+    // Terms on sealed columns are matched in memory once the values are open, so they leave the
+    // number of stored rows needed open: no limit then.
     QString sql = sqlFor(entity).select;
-    if (!request.predicate.isEmpty())
-        sql += u" WHERE "_s + request.predicate.sqlWhere(entity, 1, bindings);
+    const ISPredicate stored = request.predicate.storedTerms(entity);
+    if (!stored.isEmpty())
+        sql += u" WHERE "_s + stored.sqlWhere(entity, 1, bindings).value_or(u"0"_s);
     sql += u" ORDER BY pk"_s;
-    if (request.fetchLimit > 0) {
+    if (request.fetchLimit > 0 && request.predicate.sealedTerms(entity).isEmpty()) {
         const qint64 limit =
             qint64(request.fetchLimit) + overlay.changedRows.size() + overlay.deletedRows.size();
         sql += u" LIMIT "_s + QString::number(limit);
@@ -442,6 +459,8 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
             ok = statement.bind(i + 1, bindings.at(i));
         ok = ok && statement.isValid();
         QList<ISRecordBatch::TextCache> caches(entity->attributeCount());
+        QList<ISCatalogueSeal::Opening> openings;
+        QList<ISRecordBatch::SealedTarget> targets;
         int rc = SQLITE_DONE;
         while (ok && (rc = statement.step()) == SQLITE_ROW) {
             const qint64 rowID = sqlite3_column_int64(statement.handle(), 0);
@@ -456,10 +475,11 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
             } else if (object->m_state != State::Clean) {
                 continue; // shown through the overlay, or gone
             }
-            ISRecordBatch::readRow(statement.handle(), object, &caches);
+            ISRecordBatch::readRow(statement.handle(), object, &caches, &openings, &targets);
             stored.append(object);
         }
         ok = ok && rc == SQLITE_DONE;
+        ISRecordBatch::openInto(&openings, targets);
     }
     if (readStarted)
         connection->exec("COMMIT");
@@ -469,6 +489,15 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
         if (error)
             *error = ISErrors::storeFetchFailed();
         return std::nullopt;
+    }
+
+    // Stored rows that the terms on sealed columns leave out, now that their values are open.
+    const ISPredicate sealedTerms = request.predicate.sealedTerms(*entity);
+    if (!sealedTerms.isEmpty()) {
+        const ISPredicate::Matcher sealedMatcher(sealedTerms, *entity);
+        stored.removeIf([&sealedMatcher](const ISManagedObject *object) {
+            return !sealedMatcher.matches(*object);
+        });
     }
 
     // Overlay rows that match, merged into store order.
@@ -532,9 +561,24 @@ bool ISManagedObjectContext::enumerateFetchRequest(const ISFetchRequest &request
 {
     // Small batches: a visitor that stops early leaves few rows read for nothing.
     constexpr qsizetype kBatchSize = 64;
+    const ISEntityDescription *entity =
+        ISManagedObjectModel::hollowfernModel().entityForName(request.entityName);
+    if (!entity || request.fetchLimit <= 0 || request.predicate.sealedTerms(*entity).isEmpty())
+        return enumerateFetchRequestInBatches(
+            request, kBatchSize,
+            [&visit](const ISRecordBatch &batch) { return batch.forEachRecord(visit); }, error);
+    // Terms on sealed columns are matched in memory: the limit counts what they let through.
+    ISFetchRequest unlimited = request;
+    unlimited.fetchLimit = 0;
+    int left = request.fetchLimit;
     return enumerateFetchRequestInBatches(
-        request, kBatchSize,
-        [&visit](const ISRecordBatch &batch) { return batch.forEachRecord(visit); }, error);
+        unlimited, kBatchSize,
+        [&visit, &left](const ISRecordBatch &batch) {
+            return batch.forEachRecord([&visit, &left](const ISManagedObject &record) {
+                return visit(record) && --left > 0;
+            });
+        },
+        error);
 }
 
 bool ISManagedObjectContext::enumerateFetchRequestInBatches(const ISFetchRequest &request,
@@ -556,6 +600,21 @@ bool ISManagedObjectContext::enumerateFetchRequestInBatches(const ISFetchRequest
     }
     QVariantList bindings;
     const QString sql = fetchSql(request, *entity, overlay, &bindings);
+    // A batch's sealed values open after it is handed over, so terms on them are matched as its
+    // records are seen, and a limit could not be kept here.
+    std::shared_ptr<const ISPredicate::Matcher> sealedFilter;
+    if (const ISPredicate sealedTerms = request.predicate.sealedTerms(*entity);
+        !sealedTerms.isEmpty()) {
+        if (request.fetchLimit > 0) {
+            qWarning("ISManagedObjectContext: no limit on batches matched on sealed columns");
+            if (error)
+                *error = ISErrors::storeFetchFailed();
+            if (readStarted)
+                connection->exec("COMMIT");
+            return false;
+        }
+        sealedFilter = std::make_shared<const ISPredicate::Matcher>(sealedTerms, *entity);
+    }
 
     const ISPredicate::Matcher matcher(request.predicate, *entity);
     QList<qint64> changedRows;
@@ -571,6 +630,8 @@ bool ISManagedObjectContext::enumerateFetchRequestInBatches(const ISFetchRequest
     const qsizetype expected =
         request.fetchLimit > 0 ? std::min<qsizetype>(size, request.fetchLimit) : size;
     ISRecordBatch batch(entity, expected);
+    batch.setFilter(sealedFilter);
+    batch.setSkipsSealed(!request.opensSealedValues);
     int seen = 0;
     bool going = true;
     auto handOver = [&] {
@@ -578,6 +639,8 @@ bool ISManagedObjectContext::enumerateFetchRequestInBatches(const ISFetchRequest
             return;
         going = visit(std::as_const(batch)) && going;
         batch = ISRecordBatch(entity, expected);
+        batch.setFilter(sealedFilter);
+        batch.setSkipsSealed(!request.opensSealedValues);
     };
     auto added = [&] {
         ++seen;
@@ -646,7 +709,10 @@ ISManagedObject *ISManagedObjectContext::loadRowLocked(const ISEntityDescription
         return nullptr;
     ISManagedObject *object = adopt(entity->makeObject());
     object->m_rowID = rowID;
-    ISRecordBatch::readRow(statement.handle(), object, nullptr);
+    QList<ISCatalogueSeal::Opening> openings;
+    QList<ISRecordBatch::SealedTarget> targets;
+    ISRecordBatch::readRow(statement.handle(), object, nullptr, &openings, &targets);
+    ISRecordBatch::openInto(&openings, targets);
     registry(entity).byRowID.insert(rowID, object);
     return object;
 }
@@ -781,6 +847,23 @@ bool ISManagedObjectContext::saveMain(ISError *error)
         return false;
     }
 
+    // In a vault with a vault key the values of sealed columns are written sealed, or not at all:
+    // a save that would need the key while it is wiped fails.
+    const bool sealing = ISCatalogueSeal::sealsValues();
+    const std::optional<ISSecretBytes> key =
+        sealing ? ISCatalogueSeal::key() : std::optional<ISSecretBytes>();
+    bool sealFailed = false;
+    auto bindValue = [&](ISSQLiteStatement &statement, int parameter, const ISManagedObject *object,
+                         int index) {
+        const ISEntityDescription &entity = object->entity();
+        if (!sealing || !entity.attributes().at(index).sealed)
+            return statement.bind(parameter, object->valueAt(index));
+        const std::optional<QVariant> sealed = ISCatalogueSeal::sealed(
+            object->valueAt(index), ISCatalogueSeal::place(*object, index), key);
+        sealFailed = !sealed;
+        return sealed && statement.bind(parameter, *sealed);
+    };
+
     QList<std::pair<ISManagedObject *, qint64>> newRows;
     bool ok = connection->exec("BEGIN IMMEDIATE");
     for (int p = 0; ok && p < m_pending.size(); ++p) {
@@ -791,17 +874,26 @@ bool ISManagedObjectContext::saveMain(ISError *error)
         case State::Inserted: {
             ISSQLiteStatement statement = connection->statement(sqlFor(entity).insert);
             for (int i = 0; ok && i < count; ++i)
-                ok = statement.bind(i + 1, object->valueAt(i));
+                ok = bindValue(statement, i + 1, object, i);
             ok = ok && statement.step() == SQLITE_DONE;
             if (ok)
                 newRows.append({object, sqlite3_last_insert_rowid(connection->handle())});
             break;
         }
         case State::Updated: {
-            ISSQLiteStatement statement = connection->statement(sqlFor(entity).update);
-            for (int i = 0; ok && i < count; ++i)
-                ok = statement.bind(i + 1, object->valueAt(i));
-            ok = ok && statement.bind(count + 1, QVariant(object->m_rowID)) &&
+            // Only the changed columns: a sealed value that is not changed stays as stored (also
+            // one that did not open and so reads as unset).
+            QList<int> changed;
+            for (int i = 0; i < count; ++i) {
+                if (object->m_changedMask & (quint64(1) << i))
+                    changed.append(i);
+            }
+            if (changed.isEmpty())
+                break;
+            ISSQLiteStatement statement = connection->statement(updateSql(entity, changed));
+            for (int c = 0; ok && c < changed.size(); ++c)
+                ok = bindValue(statement, c + 1, object, changed.at(c));
+            ok = ok && statement.bind(int(changed.size()) + 1, QVariant(object->m_rowID)) &&
                  statement.step() == SQLITE_DONE;
             break;
         }
@@ -822,7 +914,8 @@ bool ISManagedObjectContext::saveMain(ISError *error)
         // Before the rollback, which has an outcome of its own.
         const QString cause = connection->failureCause();
         qWarning("ISManagedObjectContext: save failed, nothing written (%s)",
-                 qPrintable(connection->errorMessage()));
+                 sealFailed ? "a value could not be sealed: the vault is locked"
+                            : qPrintable(connection->errorMessage()));
         connection->exec("ROLLBACK");
         if (error)
             *error = ISErrors::storeSaveFailed(cause);

@@ -1,5 +1,6 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 
+#include "catalogue/ISCatalogueSeal.h"
 #include "catalogue/ISSQLiteConnection.h"
 #include "platform/ISPrivateFiles.h"
 
@@ -261,10 +262,13 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
     // WAL: children read while the main context writes, and a commit is one atomic append.
     // synchronous=FULL: a save has reached the disk before it returns, so a photo whose record
     // was saved stays catalogued after a power loss (the user may delete originals after import).
+    // secure_delete: what a save replaces or removes (a plain name before it was sealed) is
+    // overwritten with zeros, not left in free pages.
     qint64 ignored = 0;
     QStringList mode;
     if (!queryTexts(connection.get(), u"PRAGMA journal_mode = WAL"_s, &mode) ||
         mode != QStringList{u"wal"_s} || !connection->exec("PRAGMA synchronous = FULL") ||
+        !connection->exec("PRAGMA secure_delete = ON") ||
         !queryInt(connection.get(), "PRAGMA user_version", &ignored)) {
         qWarning("ISPersistentStoreCoordinator: cannot set up the store (%s)",
                  qPrintable(connection->errorMessage()));
@@ -293,6 +297,137 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         QFile::setPermissions(storePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return std::unique_ptr<ISPersistentStoreCoordinator>(
         new ISPersistentStoreCoordinator(model, storePath, std::move(connection)));
+}
+
+bool ISPersistentStoreCoordinator::sealPlainValues(int maxRows, int *sealedRows, QString *error)
+{
+    *sealedRows = 0;
+    const std::optional<ISSecretBytes> key = ISCatalogueSeal::key();
+    if (!key) {
+        if (error)
+            *error = u"the vault is locked"_s;
+        return false;
+    }
+    ISSQLiteConnection *connection = m_connection.get();
+    bool ok = connection->exec("BEGIN IMMEDIATE");
+    for (const ISEntityDescription *entity : m_model.entities()) {
+        QList<int> sealed;
+        QStringList columns;
+        QStringList plain;
+        for (int i = 0; i < entity->attributeCount(); ++i) {
+            if (!entity->attributes().at(i).sealed)
+                continue;
+            sealed.append(i);
+            const QString column = u'"' + entity->attributes().at(i).name + u'"';
+            columns.append(column);
+            plain.append(u"typeof("_s + column + u") = 'text'"_s);
+        }
+        if (sealed.isEmpty() || !ok)
+            continue;
+        // Only the kind of a stored value is asked, never the value: the identifier is read to
+        // seal against, the texts to be sealed.
+        const QString identifier = u'"' + entity->attributes().at(0).name + u'"';
+        const QString table = u'"' + entity->name() + u'"';
+        const QString select = u"SELECT pk, "_s + identifier + u", "_s + columns.join(u", "_s) +
+                               u" FROM "_s + table + u" WHERE "_s + plain.join(u" OR "_s) +
+                               u" LIMIT ?1"_s;
+        struct Row
+        {
+            qint64 pk;
+            QVariantList values;
+        };
+        QList<Row> rows;
+        {
+            ISSQLiteStatement statement = connection->statement(select);
+            ok = statement.isValid() && statement.bind(1, QVariant(maxRows - *sealedRows));
+            int rc = SQLITE_DONE;
+            while (ok && (rc = statement.step()) == SQLITE_ROW) {
+                sqlite3_stmt *handle = statement.handle();
+                const QString recordID = QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(handle, 1)));
+                Row row{sqlite3_column_int64(handle, 0), {}};
+                for (qsizetype c = 0; ok && c < sealed.size(); ++c) {
+                    const int column = int(c) + 2;
+                    if (sqlite3_column_type(handle, column) != SQLITE_TEXT) {
+                        row.values.append(QVariant(QByteArray())); // kept as stored
+                        continue;
+                    }
+                    const QString text = QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(handle, column)));
+                    const std::optional<QVariant> blob = ISCatalogueSeal::sealed(
+                        text,
+                        {entity->name(), entity->attributes().at(sealed.at(c)).name, recordID},
+                        key);
+                    ok = blob.has_value();
+                    row.values.append(blob.value_or(QVariant()));
+                }
+                rows.append(row);
+            }
+            ok = ok && rc == SQLITE_DONE;
+        }
+        for (const Row &row : std::as_const(rows)) {
+            for (qsizetype c = 0; ok && c < sealed.size(); ++c) {
+                if (row.values.at(c).toByteArray().isEmpty())
+                    continue;
+                ISSQLiteStatement update = connection->statement(
+                    u"UPDATE "_s + table + u" SET "_s + columns.at(c) + u" = ?1 WHERE pk = ?2"_s);
+                ok = update.bind(1, row.values.at(c)) && update.bind(2, QVariant(row.pk)) &&
+                     update.step() == SQLITE_DONE;
+            }
+        }
+        *sealedRows += int(rows.size());
+    }
+    ok = ok && connection->exec("COMMIT");
+    if (!ok) {
+        if (error)
+            *error = connection->errorMessage();
+        connection->exec("ROLLBACK");
+        *sealedRows = 0;
+    }
+    return ok;
+}
+
+bool ISPersistentStoreCoordinator::hasPlainValues() const
+{
+    for (const ISEntityDescription *entity : m_model.entities()) {
+        QStringList plain;
+        for (const ISAttributeDescription &attribute : entity->attributes()) {
+            if (attribute.sealed)
+                plain.append(u"typeof(\""_s + attribute.name + u"\") = 'text'"_s);
+        }
+        qint64 found = 0;
+        if (!plain.isEmpty() &&
+            queryInt(m_connection.get(),
+                     (u"SELECT EXISTS (SELECT 1 FROM \""_s + entity->name() + u"\" WHERE "_s +
+                      plain.join(u" OR "_s) + u')')
+                         .toUtf8()
+                         .constData(),
+                     &found) &&
+            found)
+            return true;
+    }
+    return false;
+}
+
+bool ISPersistentStoreCoordinator::compact(QString *error)
+{
+    ISSQLiteConnection *connection = m_connection.get();
+    qint64 busy = 1;
+    if (connection->exec("VACUUM")) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(connection->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", -1,
+                               &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            busy = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    if (busy == 0)
+        return true;
+    if (error)
+        *error = connection->errorCode() != SQLITE_OK
+                     ? connection->errorMessage()
+                     : u"the write-ahead log is still being read"_s;
+    return false;
 }
 
 std::unique_ptr<ISSQLiteConnection> ISPersistentStoreCoordinator::openReadConnection() const

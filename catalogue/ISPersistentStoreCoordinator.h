@@ -14,6 +14,10 @@ class ISSQLiteConnection;
 // which the main context reads and writes it. A file that exists is opened, checked and kept as it
 // is when it is not a usable catalogue; a new file is made (mode 0600) only where none exists.
 //
+// Sealed columns: in a vault with a vault key, ISPhotoFile's fileDisplayName, fileOriginalPath
+// and fileUTI and ISAlbum's albumName hold sealed blobs (ISCatalogueSeal), opened after a fetch;
+// no SQL (predicate, order or index use) may depend on them. Every other column is plain.
+//
 // Thread: made on any thread; the write connection is used by the main context's thread only.
 // openReadConnection may be called from any thread.
 class ISPersistentStoreCoordinator
@@ -31,6 +35,18 @@ public:
     const QString &storePath() const { return m_storePath; }
 
     ISSQLiteConnection *writeConnection() const { return m_connection.get(); }
+    // The upgrade of a vault that gained a vault key: seals the values of sealed columns still
+    // stored as text, at most maxRows records, in one transaction; *sealedRows says how many
+    // (0: none is left). Main thread, under the installed key; false with *error when the key is
+    // missing or the store cannot be written (nothing is then changed).
+    bool sealPlainValues(int maxRows, int *sealedRows, QString *error);
+    // Whether a sealed column still holds a value as text; false also when it cannot be read.
+    bool hasPlainValues() const;
+    // Rewrites the file without its free pages (VACUUM) and empties the write-ahead log into it
+    // (a truncating checkpoint), so that nothing a save replaced stays readable anywhere in the
+    // store's files. Main thread, no save running; false with *error when either step failed
+    // (a child still reading keeps the log).
+    bool compact(QString *error);
     // A new read-only connection to the same file, for a child context's thread.
     std::unique_ptr<ISSQLiteConnection> openReadConnection() const;
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtDebug>
 
 using namespace Qt::StringLiterals;
 
@@ -119,14 +120,48 @@ bool ISPredicate::isValidFor(const ISEntityDescription &entity) const
     return true;
 }
 
-QString ISPredicate::sqlWhere(const ISEntityDescription &entity, int firstParameter,
-                              QVariantList *bindings) const
+namespace {
+
+bool isSealedTerm(const ISEntityDescription &entity, const ISPredicate::Term &term)
+{
+    const int index = entity.indexOfAttribute(term.attribute);
+    return index >= 0 && entity.attributes().at(index).sealed;
+}
+
+} // namespace
+
+ISPredicate ISPredicate::storedTerms(const ISEntityDescription &entity) const
+{
+    ISPredicate part;
+    for (const Term &term : m_terms) {
+        if (!isSealedTerm(entity, term))
+            part.m_terms.append(term);
+    }
+    return part;
+}
+
+ISPredicate ISPredicate::sealedTerms(const ISEntityDescription &entity) const
+{
+    ISPredicate part;
+    for (const Term &term : m_terms) {
+        if (isSealedTerm(entity, term))
+            part.m_terms.append(term);
+    }
+    return part;
+}
+
+std::optional<QString> ISPredicate::sqlWhere(const ISEntityDescription &entity, int firstParameter,
+                                             QVariantList *bindings) const
 {
     QStringList clauses;
     int parameter = firstParameter;
     for (const Term &term : m_terms) {
         const int index = entity.indexOfAttribute(term.attribute);
         Q_ASSERT(index >= 0);
+        if (entity.attributes().at(index).sealed) {
+            qWarning("ISPredicate: no SQL on the sealed column %s", qPrintable(term.attribute));
+            return std::nullopt;
+        }
         // The column name comes from the entity, never from the predicate's text.
         const QString column = quoted(entity.attributes().at(index).name);
         const ISAttributeType type = entity.attributes().at(index).type;

@@ -49,8 +49,13 @@ public:
     bool isValidFor(const ISEntityDescription &entity) const;
     // The WHERE clause (without the word) with ?N placeholders numbered from firstParameter, and
     // the values to bind in order. Only valid predicates (isValidFor) may be turned into SQL.
-    QString sqlWhere(const ISEntityDescription &entity, int firstParameter,
-                     QVariantList *bindings) const;
+    // None when a term names a sealed column: the store holds its values sealed, so SQL cannot
+    // compare them (and must not learn them); such terms are matched in memory (sealedTerms).
+    std::optional<QString> sqlWhere(const ISEntityDescription &entity, int firstParameter,
+                                    QVariantList *bindings) const;
+    // The terms on plain columns, which SQL may test, and those on sealed columns.
+    ISPredicate storedTerms(const ISEntityDescription &entity) const;
+    ISPredicate sealedTerms(const ISEntityDescription &entity) const;
     // Evaluation over a record's values in the entity's column order.
     bool evaluate(const ISEntityDescription &entity, const QVariant *values) const;
 

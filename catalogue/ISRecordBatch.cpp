@@ -37,7 +37,14 @@ void ISRecordBatch::appendRow(sqlite3_stmt *statement)
         const int column = int(i) + 1;
         Cell &cell = cells[i];
         texts[i] = nullptr;
-        if (attributes.at(i).type == ISAttributeType::String) {
+        if (attributes.at(i).sealed && sqlite3_column_type(statement, column) == SQLITE_BLOB) {
+            cell.sealed = true;
+            texts[i] = static_cast<const char *>(sqlite3_column_blob(statement, column));
+            cell.size = sqlite3_column_bytes(statement, column);
+            rowText += cell.size;
+            if (!texts[i]) // an empty blob
+                texts[i] = "";
+        } else if (attributes.at(i).type == ISAttributeType::String) {
             // Null text is SQL NULL (or memory ran out, which reads as an empty text).
             texts[i] = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
             if (texts[i]) {
@@ -78,6 +85,9 @@ bool ISRecordBatch::forEachRecord(const RecordVisitor &visit) const
     const std::unique_ptr<ISManagedObject> scratch = m_entity->makeObject();
     const int columns = m_entity->attributeCount();
     QList<TextCache> caches(columns);
+    // The batch's sealed values first, all at once, each then filled like a stored text.
+    const QList<QByteArray> opened = m_skipsSealed ? QList<QByteArray>() : openSealed();
+    qsizetype nextOpened = 0;
     for (const qint32 row : m_rows) {
         if (row < 0) {
             scratch->storeValues(m_values.at(-1 - row));
@@ -85,17 +95,58 @@ bool ISRecordBatch::forEachRecord(const RecordVisitor &visit) const
             const Cell *cells = m_cells.constData() + qsizetype(row) * columns;
             for (int i = 0; i < columns; ++i) {
                 const Cell &cell = cells[i];
-                if (cell.size == kNull)
+                if (cell.sealed && m_skipsSealed) {
                     scratch->clearAt(i);
-                else
+                } else if (cell.sealed) {
+                    const QByteArray &text = opened.at(nextOpened++);
+                    if (text.isNull())
+                        scratch->clearAt(i);
+                    else
+                        fillColumn(scratch.get(), i, text.constData(), text.size(), 0, &caches[i]);
+                } else if (cell.size == kNull) {
+                    scratch->clearAt(i);
+                } else {
                     fillColumn(scratch.get(), i, m_text.constData() + cell.value, cell.size,
                                cell.value, &caches[i]);
+                }
             }
         }
+        if (m_filter && !m_filter->matches(*scratch))
+            continue;
         if (!visit(*scratch))
             return false;
     }
     return true;
+}
+
+QList<QByteArray> ISRecordBatch::openSealed() const
+{
+    QList<ISCatalogueSeal::Opening> openings;
+    const qsizetype columns = m_entity->attributeCount();
+    for (const qint32 row : m_rows) {
+        if (row < 0)
+            continue;
+        const Cell *cells = m_cells.constData() + qsizetype(row) * columns;
+        for (qsizetype i = 0; i < columns; ++i) {
+            const Cell &cell = cells[i];
+            if (!cell.sealed)
+                continue;
+            // The record's identifier is its first column, a text.
+            const QString recordID =
+                cells[0].size >= 0 && !cells[0].sealed
+                    ? QString::fromUtf8(m_text.constData() + cells[0].value, cells[0].size)
+                    : QString();
+            openings.append({QByteArray::fromRawData(m_text.constData() + cell.value, cell.size),
+                             {m_entity->name(), m_entity->attributes().at(i).name, recordID},
+                             std::nullopt});
+        }
+    }
+    ISCatalogueSeal::openAll(&openings);
+    QList<QByteArray> texts;
+    texts.reserve(openings.size());
+    for (const ISCatalogueSeal::Opening &opening : std::as_const(openings))
+        texts.append(opening.text ? opening.text->toUtf8() : QByteArray());
+    return texts;
 }
 
 void ISRecordBatch::fillColumn(ISManagedObject *record, int index, const char *text, qsizetype size,
@@ -129,12 +180,24 @@ void ISRecordBatch::fillColumn(ISManagedObject *record, int index, const char *t
 }
 
 void ISRecordBatch::readRow(sqlite3_stmt *statement, ISManagedObject *record,
-                            QList<TextCache> *caches)
+                            QList<TextCache> *caches, QList<ISCatalogueSeal::Opening> *openings,
+                            QList<SealedTarget> *targets)
 {
     const QList<ISAttributeDescription> &attributes = record->entity().attributes();
     for (int i = 0; i < attributes.size(); ++i) {
         const int column = i + 1;
-        if (attributes.at(i).type == ISAttributeType::String) {
+        const ISAttributeDescription &attribute = attributes.at(i);
+        if (attribute.sealed && sqlite3_column_type(statement, column) == SQLITE_BLOB) {
+            record->clearAt(i);
+            const char *blob = static_cast<const char *>(sqlite3_column_blob(statement, column));
+            // The identifier (column 0) is read before any sealed column.
+            openings->append({QByteArray(blob, sqlite3_column_bytes(statement, column)),
+                              {record->entity().name(), attribute.name, record->stringAt(0)},
+                              std::nullopt});
+            targets->append({record, i});
+            continue;
+        }
+        if (attribute.type == ISAttributeType::String) {
             // A null text is SQL NULL: no second call to ask the column's type.
             const char *text =
                 reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
@@ -148,5 +211,19 @@ void ISRecordBatch::readRow(sqlite3_stmt *statement, ISManagedObject *record,
         } else {
             fillColumn(record, i, nullptr, 0, sqlite3_column_int64(statement, column), nullptr);
         }
+    }
+}
+
+void ISRecordBatch::openInto(QList<ISCatalogueSeal::Opening> *openings,
+                             const QList<SealedTarget> &targets)
+{
+    ISCatalogueSeal::openAll(openings);
+    for (qsizetype i = 0; i < openings->size(); ++i) {
+        const std::optional<QString> &text = openings->at(i).text;
+        const SealedTarget &target = targets.at(i);
+        if (text)
+            target.record->storeText(target.index, *text);
+        else
+            target.record->clearAt(target.index);
     }
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "catalogue/ISCatalogueSeal.h"
 #include "catalogue/ISEntityDescription.h"
+#include "catalogue/ISPredicate.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class ISManagedObject;
 struct sqlite3_stmt;
@@ -15,7 +18,8 @@ struct sqlite3_stmt;
 // in the store's UTF-8, numbers as stored, rows that unsaved changes show differently as their
 // values. A context reads batches on its own thread (enumerateFetchRequestInBatches); turning the
 // rows into records, which costs more than reading them, may then happen on any thread, several
-// batches at once.
+// batches at once. Sealed values are opened there too, the batch's blobs together, before its
+// records are filled.
 //
 // A value: copies share their data. Any thread; one thread at a time per copy.
 class ISRecordBatch
@@ -52,15 +56,20 @@ private:
         QString text;
         bool filled = false;
     };
-    // A column of a stored row: a text (offset into m_text and its size), a number, or null.
+    // A column of a stored row: a text or a sealed value's blob (offset into m_text and its
+    // size), a number, or null.
     struct Cell
     {
         qint64 value = 0;
         qint32 size = kNull;
+        bool sealed = false;
     };
     static constexpr qint32 kNull = -1;
     static constexpr qint32 kNumber = -2;
 
+    // The texts of the batch's sealed values in row and column order; a null array for one that
+    // did not open.
+    QList<QByteArray> openSealed() const;
     // Columns 1..n of the statement's current row.
     void appendRow(sqlite3_stmt *statement);
     void appendValues(const QList<QVariant> &values);
@@ -70,9 +79,27 @@ private:
     // cache, when given, is the column's, used for repetitive attributes.
     static void fillColumn(ISManagedObject *record, int index, const char *text, qsizetype size,
                            qint64 number, TextCache *cache);
+    // Where an opened sealed value goes.
+    struct SealedTarget
+    {
+        ISManagedObject *record;
+        int index;
+    };
     // Reads columns 1..n of the statement's current row into the record's values, as a batch
-    // would keep and convert them.
-    static void readRow(sqlite3_stmt *statement, ISManagedObject *record, QList<TextCache> *caches);
+    // would keep and convert them. A sealed value's blob is left unset and added to openings,
+    // its place to targets, for the caller to open them all at once (openInto).
+    static void readRow(sqlite3_stmt *statement, ISManagedObject *record, QList<TextCache> *caches,
+                        QList<ISCatalogueSeal::Opening> *openings, QList<SealedTarget> *targets);
+    // Opens the blobs and puts each text into its target; one that does not open stays unset.
+    static void openInto(QList<ISCatalogueSeal::Opening> *openings,
+                         const QList<SealedTarget> &targets);
+    // Only the records that match it are seen (terms on sealed columns, which SQL cannot test).
+    void setFilter(std::shared_ptr<const ISPredicate::Matcher> filter)
+    {
+        m_filter = std::move(filter);
+    }
+    // Sealed values read as unset, none opened.
+    void setSkipsSealed(bool skips) { m_skipsSealed = skips; }
 
     const ISEntityDescription *m_entity = nullptr;
     QByteArray m_text;
@@ -81,4 +108,6 @@ private:
     // or -1 - k for the k-th row of values.
     QList<qint32> m_rows;
     QList<QList<QVariant>> m_values;
+    std::shared_ptr<const ISPredicate::Matcher> m_filter;
+    bool m_skipsSealed = false;
 };

@@ -53,6 +53,13 @@ bool ISSQLiteStatement::bind(int index, const QVariant &value)
         case QMetaType::Bool:
             rc = sqlite3_bind_int64(m_statement, index, value.toLongLong());
             break;
+        case QMetaType::QByteArray: {
+            // A blob: the catalogue's sealed values.
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
         case QMetaType::QVariantList:
         case QMetaType::QStringList: {
             QJsonArray array;

@@ -62,12 +62,12 @@ void ISCaptureDatePass::cancel()
 bool ISCaptureDatePass::undatedIDs(ISManagedObjectContext *context, QStringList *fileIDs)
 {
     fileIDs->clear();
-    return context->enumerate<ISPhotoFile>(
-        [fileIDs](const ISPhotoFile &record) {
-            fileIDs->append(record.fileID());
+    return context->enumerateFetchRequest(
+        {ISPhotoFile::entityName(), ISPredicate::equal(u"fileCaptureDate"_s, QVariant()), 0, false},
+        [fileIDs](const ISManagedObject &record) {
+            fileIDs->append(record.value(u"fileID"_s).toString());
             return true;
-        },
-        ISPredicate::equal(u"fileCaptureDate"_s, QVariant()));
+        });
 }
 
 bool ISCaptureDatePass::readDates(ISManagedObjectContext *context, const QStringList &fileIDs,

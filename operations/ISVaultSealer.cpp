@@ -1,8 +1,10 @@
 #include "operations/ISVaultSealer.h"
 
+#include "catalogue/ISCatalogueSeal.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISImportJournal.h"
 #include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 #include "operations/ISVaultActivity.h"
 #include "platform/ISPrivateFiles.h"
@@ -93,6 +95,11 @@ void ISVaultSealer::setStepHook(StepHook hook)
 QString ISVaultSealer::journalPath(const QString &vaultFolder)
 {
     return vaultFolder + u"/sealing.journal"_s;
+}
+
+QString ISVaultSealer::valuesJournalPath(const QString &vaultFolder)
+{
+    return vaultFolder + u"/sealing-values.journal"_s;
 }
 
 bool ISVaultSealer::recover(const QString &vaultFolder, ISManagedObjectContext *context,
@@ -201,13 +208,16 @@ bool ISVaultSealer::storeRelativeReferences(ISManagedObjectContext *context, QSt
     };
     QStringList ids;
     ISError fetchError;
-    const bool read = context->enumerate<ISPhotoFile>(
-        [&](const ISPhotoFile &record) {
+    // Names are not needed: they stay sealed.
+    const bool read = context->enumerateFetchRequest(
+        {ISPhotoFile::entityName(), {}, 0, false},
+        [&](const ISManagedObject &object) {
+            const auto &record = static_cast<const ISPhotoFile &>(object);
             if (absolute(record.storedFilePath()) || absolute(record.storedFileThumbnail()))
                 ids.append(record.fileID());
             return true;
         },
-        {}, &fetchError);
+        &fetchError);
     if (!read)
         return fail(fetchError.description);
     constexpr qsizetype kBatch = 500;
@@ -246,25 +256,97 @@ void ISVaultSealer::start()
     if (!storeRelativeReferences(main, &error))
         qWarning("ISVaultSealer: paths kept: %s", qPrintable(error));
     m_pending.clear();
-    main->enumerate<ISPhotoFile>([this](const ISPhotoFile &record) {
-        if (needsSealing(record)) {
-            Photo photo;
-            photo.fileID = record.fileID();
-            photo.payload = record.filePath();
-            photo.thumbnail = record.fileThumbnail();
-            photo.format = record.fileFormat();
-            photo.thumbnailFormat = record.fileThumbnailFormat();
-            m_pending.append(photo);
-        }
-        return true;
-    });
+    main->enumerateFetchRequest({ISPhotoFile::entityName(), {}, 0, false},
+                                [this](const ISManagedObject &object) {
+                                    const auto &record = static_cast<const ISPhotoFile &>(object);
+                                    if (needsSealing(record)) {
+                                        Photo photo;
+                                        photo.fileID = record.fileID();
+                                        photo.payload = record.filePath();
+                                        photo.thumbnail = record.fileThumbnail();
+                                        photo.format = record.fileFormat();
+                                        photo.thumbnailFormat = record.fileThumbnailFormat();
+                                        m_pending.append(photo);
+                                    }
+                                    return true;
+                                });
     m_done = 0;
     m_failures = 0;
     m_total = m_pending.size();
     m_running = true;
     m_paused = false;
+    m_filesDone = false;
+    m_compactTries = 0;
+    m_sealingValues = ISCatalogueSeal::sealsValues();
+    if (m_sealingValues)
+        QTimer::singleShot(0, this, &ISVaultSealer::sealValues);
     emit progressChanged(m_done, m_total);
     nextBatch();
+}
+
+void ISVaultSealer::sealValues()
+{
+    if (!m_running || !m_sealingValues)
+        return;
+    if (m_paused || ISVaultActivity::isExclusive()) {
+        QTimer::singleShot(kRetryMs, this, &ISVaultSealer::sealValues);
+        return;
+    }
+    ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    ISPersistentStoreCoordinator *coordinator = main ? main->persistentStoreCoordinator() : nullptr;
+    if (!coordinator) {
+        valuesDone();
+        return;
+    }
+    const QString journal = valuesJournalPath(m_vaultFolder);
+    QString error;
+    // Named before the first batch, so that a crash after it still ends in the compaction.
+    if (!QFileInfo::exists(journal) && coordinator->hasPlainValues() &&
+        !ISPrivateFiles::writeAtomically(journal, QByteArray("1\n"), &error)) {
+        qWarning("ISVaultSealer: catalogue values not sealed: %s", qPrintable(error));
+        valuesDone();
+        return;
+    }
+    if (!QFileInfo::exists(journal)) {
+        valuesDone();
+        return;
+    }
+    int sealed = 0;
+    if (!coordinator->sealPlainValues(kValueBatchSize, &sealed, &error)) {
+        qWarning("ISVaultSealer: catalogue values not sealed: %s", qPrintable(error));
+        valuesDone();
+        return;
+    }
+    if (sealed > 0) {
+        reach(Step::ValuesSealed);
+        QTimer::singleShot(0, this, &ISVaultSealer::sealValues);
+        return;
+    }
+    // None is left: the store loses the free pages and the log that held the plain texts. A
+    // child still reading keeps the log: tried again a little later.
+    constexpr int kCompactTries = 20;
+    if (!coordinator->compact(&error)) {
+        if (++m_compactTries < kCompactTries) {
+            QTimer::singleShot(kRetryMs, this, &ISVaultSealer::sealValues);
+            return;
+        }
+        qWarning("ISVaultSealer: the catalogue is not compacted yet: %s", qPrintable(error));
+        valuesDone();
+        return;
+    }
+    reach(Step::Compacted);
+    int errorNumber = 0;
+    if (!ISPrivateFiles::removeFile(journal, &errorNumber))
+        qWarning("ISVaultSealer: %s", qPrintable(ISPrivateFiles::writeError(
+                                          journal, ISPrivateFiles::errorText(errorNumber))));
+    valuesDone();
+}
+
+void ISVaultSealer::valuesDone()
+{
+    m_sealingValues = false;
+    if (m_filesDone)
+        end();
 }
 
 void ISVaultSealer::pause()
@@ -448,6 +530,9 @@ void ISVaultSealer::batchDone()
 
 void ISVaultSealer::end()
 {
+    m_filesDone = true;
+    if (m_sealingValues)
+        return; // valuesDone() ends
     m_running = false;
     emit finished(m_failures);
 }

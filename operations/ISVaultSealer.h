@@ -13,7 +13,10 @@
 class ISManagedObjectContext;
 
 // Turns the older files of a vault (the in-place cipher's payloads and thumbnails) into sealed
-// ones in the background, a few photos at a time, while the library stays usable.
+// ones in the background, a few photos at a time, while the library stays usable. Meanwhile the
+// catalogue's values still stored plain are sealed, a batch of records per transaction on the
+// main thread (ISPersistentStoreCoordinator::sealPlainValues); once none is left the store is
+// compacted. A crash leaves each batch sealed or not, and the next run goes on from there.
 //
 // Each batch: a journal ("sealing.journal" in the vault folder) names the old and the new file
 // of every photo in it; the sealed copies are written beside the old files (whole and synced,
@@ -30,6 +33,9 @@ class ISVaultSealer : public QObject
 
 public:
     static constexpr int kBatchSize = 8;
+    // Records whose plain values are sealed in one transaction; between two such batches the
+    // event loop runs.
+    static constexpr int kValueBatchSize = 500;
 
     explicit ISVaultSealer(QObject *parent = nullptr);
     // Waits for the batch in flight and leaves it to the next recover().
@@ -59,6 +65,9 @@ public:
     static bool recover(const QString &vaultFolder, ISManagedObjectContext *context,
                         QString *error);
     static QString journalPath(const QString &vaultFolder);
+    // Says that the catalogue's plain values are being sealed: while it exists, the store is
+    // compacted once none is left, so no plain value stays in its free pages or its log.
+    static QString valuesJournalPath(const QString &vaultFolder);
     // Before a vault of the older kind gets its vault key, after which a record without a format
     // would be read under that key: every such record names the configured media key's format
     // instead, in one save of the context. False when there is no context or it cannot save.
@@ -74,7 +83,9 @@ public:
         JournalWritten,
         CopyWritten,
         RecordsSwitched,
-        OldFilesRemoved
+        OldFilesRemoved,
+        ValuesSealed, // a batch of the catalogue's plain values sealed and committed
+        Compacted
     };
     using StepHook = void (*)(Step);
     static void setStepHook(StepHook hook);
@@ -111,6 +122,10 @@ private:
     void nextBatch();
     void batchDone();
     void end();
+    // One batch of the catalogue's plain values, then the next one later; at the end the store
+    // is compacted.
+    void sealValues();
+    void valuesDone();
 
     QList<Photo> m_pending;
     QFutureWatcher<Batch> m_watcher;
@@ -121,4 +136,7 @@ private:
     qint64 m_failures = 0;
     bool m_running = false;
     bool m_paused = false;
+    bool m_sealingValues = false;
+    bool m_filesDone = false;
+    int m_compactTries = 0;
 };

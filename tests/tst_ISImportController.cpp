@@ -4,6 +4,7 @@
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 
+#include "catalogue/ISAlbum.h"
 #include "catalogue/ISAlbumFile.h"
 #include "catalogue/ISImportJournal.h"
 #include "catalogue/ISPhotoFile.h"
@@ -11,10 +12,12 @@
 #include "operations/ISImportController.h"
 #include "operations/ISImportControllerDelegate.h"
 #include "platform/ISPrivateFiles.h"
+#include "vault/ISMediaKey.h"
 
 #include <QFileInfo>
 #include <QMap>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTimer>
 
@@ -721,37 +724,48 @@ void TestISImportController::failedSaveFailsTheImport()
 
 void TestISImportController::albumForEachFolder_data()
 {
+    QTest::addColumn<bool>("sealed"); // a vault with a vault key: album names stored sealed
     QTest::addColumn<bool>("subfolders");
     QTest::addColumn<QString>("existing");   // an album there before; empty: none
     QTest::addColumn<bool>("joinExisting");  // the photos also go to that album
     QTest::addColumn<QStringList>("albums"); // "title: its photos", by title
     QTest::addColumn<QStringList>("made");
 
-    QTest::newRow("a tree of three folders, two with photos")
-        << true << QString() << false
-        << QStringList{u"Beach: b01.jpg b02.jpg"_s, u"Town: t01.jpg"_s}
-        << QStringList{u"Beach"_s, u"Town"_s};
-    QTest::newRow("without subfolders: the chosen folder only")
-        << false << QString() << false << QStringList{u"Beach: b01.jpg b02.jpg"_s}
-        << QStringList{u"Beach"_s};
-    QTest::newRow("a taken name gets a number")
-        << true << u"town"_s << false
-        << QStringList{u"Beach: b01.jpg b02.jpg"_s, u"Town 2: t01.jpg"_s}
-        << QStringList{u"Beach"_s, u"Town 2"_s};
-    QTest::newRow("adding to an existing album: the folder joins the album of its name")
-        << true << u"Town"_s << true
-        << QStringList{u"Beach: b01.jpg b02.jpg"_s, u"Town: b01.jpg b02.jpg lone01.jpg t01.jpg"_s}
-        << QStringList{u"Beach"_s};
+    for (const bool sealed : {false, true}) {
+        const QByteArray kind = sealed ? ", sealed names" : ", plain names";
+        QTest::newRow("a tree of three folders, two with photos" + kind)
+            << sealed << true << QString() << false
+            << QStringList{u"Beach: b01.jpg b02.jpg"_s, u"Town: t01.jpg"_s}
+            << QStringList{u"Beach"_s, u"Town"_s};
+        QTest::newRow("without subfolders: the chosen folder only" + kind)
+            << sealed << false << QString() << false << QStringList{u"Beach: b01.jpg b02.jpg"_s}
+            << QStringList{u"Beach"_s};
+        QTest::newRow("a taken name gets a number" + kind)
+            << sealed << true << u"town"_s << false
+            << QStringList{u"Beach: b01.jpg b02.jpg"_s, u"Town 2: t01.jpg"_s}
+            << QStringList{u"Beach"_s, u"Town 2"_s};
+        QTest::newRow("adding to an existing album: the folder joins the album of its name" + kind)
+            << sealed << true << u"Town"_s << true
+            << QStringList{u"Beach: b01.jpg b02.jpg"_s,
+                           u"Town: b01.jpg b02.jpg lone01.jpg t01.jpg"_s}
+            << QStringList{u"Beach"_s};
+    }
 }
 
 void TestISImportController::albumForEachFolder()
 {
+    QFETCH(bool, sealed);
     QFETCH(bool, subfolders);
     QFETCH(QString, existing);
     QFETCH(bool, joinExisting);
     QFETCH(QStringList, albums);
     QFETCH(QStringList, made);
 
+    if (sealed) {
+        ISMediaKey::setVaultKeyRequired(true);
+        QVERIFY(ISMediaKey::install(ISSecretBytes(QByteArray(ISMediaKey::kLength, '\x42'))));
+    }
+    const auto forgetKey = qScopeGuard([] { ISMediaKey::clear(); });
     // Trip/ holds no photo; Trip/Beach/ two, Trip/Town/ one; a lone file is chosen too.
     QVERIFY(QDir().mkpath(source(u"Trip/Beach"_s)));
     QVERIFY(QDir().mkpath(source(u"Trip/Town"_s)));
@@ -775,18 +789,26 @@ void TestISImportController::albumForEachFolder()
     QCOMPARE(delegate.callbacks, QStringList{u"finished"_s});
     QCOMPARE(delegate.result.size(), subfolders ? 4 : 3);
 
-    const QStringList rows = ISStoreTest::query(
-        m_vault->storeFilePath(),
-        u"SELECT ISAlbum.albumName, group_concat(ISPhotoFile.fileDisplayName, ' ') FROM ISAlbum "
-        u"JOIN ISAlbumFile ON ISAlbumFile.albumID = ISAlbum.albumID JOIN ISPhotoFile ON "
-        u"ISPhotoFile.fileID = ISAlbumFile.fileID GROUP BY ISAlbum.albumID ORDER BY "
-        u"ISAlbum.albumName"_s);
+    QCOMPARE(ISStoreTest::query(m_vault->storeFilePath(),
+                                u"SELECT DISTINCT typeof(albumName) FROM ISAlbum"_s),
+             QStringList(sealed ? u"blob"_s : u"text"_s));
+    // Read back as the next start reads them.
+    ISManagedObjectContext reader(m_vault->main()->persistentStoreCoordinator());
+    QHash<QString, QString> names;
+    for (const ISPhotoFile *photo : reader.fetch<ISPhotoFile>())
+        names.insert(photo->fileID(), photo->fileDisplayName());
     QStringList found;
-    for (const QString &row : rows) {
-        QStringList photos = row.section(u'|', 1).split(u' ');
+    for (const ISAlbum *album : reader.fetch<ISAlbum>()) {
+        QStringList photos;
+        for (const ISAlbumFile *member :
+             reader.fetch<ISAlbumFile>(ISPredicate::equal(u"albumID"_s, album->albumID())))
+            photos.append(names.value(member->fileID()));
+        if (photos.isEmpty())
+            continue;
         photos.sort();
-        found.append(row.section(u'|', 0, 0) + u": "_s + photos.join(u' '));
+        found.append(album->albumName() + u": "_s + photos.join(u' '));
     }
+    found.sort();
     QCOMPARE(found, albums);
     // The sidebar is told of the albums made, and only of those.
     QStringList titles;

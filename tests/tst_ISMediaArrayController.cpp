@@ -1,10 +1,16 @@
 #include "ISTestSandbox.h"
 
+#include "catalogue/ISManagedObjectContext.h"
+#include "catalogue/ISPersistentStoreCoordinator.h"
+#include "catalogue/ISPhotoFile.h"
+#include "catalogue/ISRecordBatch.h"
 #include "library/ISMediaArrayController.h"
 #include "library/ISMediaRoles.h"
+#include "vault/ISMediaKey.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -37,8 +43,19 @@ private slots:
     void countText();
 
 private:
+    // Where the items come from: made in memory, or read from a store that keeps their names
+    // and types plain (an older vault) or sealed (a vault with a vault key), as the library
+    // loads them.
+    enum class Kept
+    {
+        InMemory,
+        PlainStore,
+        SealedStore
+    };
+    static constexpr Kept kEveryWay[] = {Kept::InMemory, Kept::PlainStore, Kept::SealedStore};
     // One item per "id|name|uti|size|date" (date in ISO form, "-" for none).
-    static QList<ISMediaObject> items(const QStringList &rows);
+    static QList<ISMediaObject> items(const QStringList &rows, Kept kept = Kept::InMemory);
+    static QList<ISMediaObject> stored(const QList<ISMediaObject> &made, bool sealed);
     static QStringList arrangedIDs(const ISMediaArrayController &controller);
     static std::unique_ptr<QAbstractItemModelTester> tester(ISMediaArrayController *controller)
     {
@@ -48,7 +65,7 @@ private:
     static QStringList selectionModelIDs(ISMediaArrayController &controller);
 };
 
-QList<ISMediaObject> TestISMediaArrayController::items(const QStringList &rows)
+QList<ISMediaObject> TestISMediaArrayController::items(const QStringList &rows, Kept kept)
 {
     QList<ISMediaObject> result;
     for (const QString &row : rows) {
@@ -63,6 +80,45 @@ QList<ISMediaObject> TestISMediaArrayController::items(const QStringList &rows)
             item.setMediaModificationDate(QDateTime::fromString(date, Qt::ISODate));
         result.append(item);
     }
+    return kept == Kept::InMemory ? result : stored(result, kept == Kept::SealedStore);
+}
+
+QList<ISMediaObject> TestISMediaArrayController::stored(const QList<ISMediaObject> &made,
+                                                        bool sealed)
+{
+    ISMediaKey::clear();
+    if (sealed) {
+        ISMediaKey::setVaultKeyRequired(true);
+        if (!ISMediaKey::install(ISSecretBytes(QByteArray(ISMediaKey::kLength, '\x5a'))))
+            return {};
+    }
+    QTemporaryDir dir;
+    ISError error;
+    const std::unique_ptr<ISPersistentStoreCoordinator> coordinator =
+        ISPersistentStoreCoordinator::addStore(ISManagedObjectModel::hollowfernModel(),
+                                               dir.filePath(u"Hollowfern3.storedata"_s), &error);
+    QList<ISMediaObject> result;
+    if (coordinator) {
+        ISManagedObjectContext main(coordinator.get());
+        for (const ISMediaObject &item : made) {
+            auto *record = main.insertNewObject<ISPhotoFile>();
+            record->setFileID(item.mediaID());
+            record->setFileDisplayName(item.mediaName());
+            record->setFileUTI(item.mediaUTI());
+            record->setFileSize(qint64(item.mediaSize()));
+            record->setFileModificationDate(item.mediaModificationDate());
+        }
+        ISManagedObjectContext child(&main);
+        if (main.save()) {
+            child.enumerateInBatches<ISPhotoFile>(4, [&result](const ISRecordBatch &batch) {
+                return batch.forEach<ISPhotoFile>([&result](const ISPhotoFile &record) {
+                    result.append(ISMediaObject::photoObject(record));
+                    return true;
+                });
+            });
+        }
+    }
+    ISMediaKey::clear();
     return result;
 }
 
@@ -151,31 +207,35 @@ void TestISMediaArrayController::sortOrders()
     QFETCH(int, mode);
     QFETCH(QStringList, expected);
 
-    // Set before and after the content: both ways give the same order.
-    ISMediaArrayController before;
-    const auto checkBefore = tester(&before);
-    before.setSortMode(mode);
-    before.setContent(items(content));
-    QCOMPARE(arrangedIDs(before), expected);
+    for (const Kept kept : kEveryWay) {
+        const QList<ISMediaObject> made = items(content, kept);
+        QCOMPARE(made.size(), content.size());
+        // Set before and after the content: both ways give the same order.
+        ISMediaArrayController before;
+        const auto checkBefore = tester(&before);
+        before.setSortMode(mode);
+        before.setContent(made);
+        QCOMPARE(arrangedIDs(before), expected);
 
-    ISMediaArrayController after;
-    const auto checkAfter = tester(&after);
-    QCOMPARE(after.sortMode(), 0);
-    after.setContent(items(content));
-    after.setSortMode(mode == 0 ? 3 : 0);
-    after.setSortMode(mode);
-    QCOMPARE(arrangedIDs(after), expected);
+        ISMediaArrayController after;
+        const auto checkAfter = tester(&after);
+        QCOMPARE(after.sortMode(), 0);
+        after.setContent(made);
+        after.setSortMode(mode == 0 ? 3 : 0);
+        after.setSortMode(mode);
+        QCOMPARE(arrangedIDs(after), expected);
 
-    // A content added to one item at a time comes without its names ordered: the list ranks
-    // them itself, to the same order.
-    ISMediaContent grown;
-    for (const ISMediaObject &item : items(content))
-        grown.append(item);
-    ISMediaArrayController ranked;
-    const auto checkRanked = tester(&ranked);
-    ranked.setSortMode(mode);
-    ranked.setContent(grown);
-    QCOMPARE(arrangedIDs(ranked), expected);
+        // A content added to one item at a time comes without its names ordered: the list
+        // ranks them itself, to the same order.
+        ISMediaContent grown;
+        for (const ISMediaObject &item : made)
+            grown.append(item);
+        ISMediaArrayController ranked;
+        const auto checkRanked = tester(&ranked);
+        ranked.setSortMode(mode);
+        ranked.setContent(grown);
+        QCOMPARE(arrangedIDs(ranked), expected);
+    }
 }
 
 void TestISMediaArrayController::search_data()
@@ -204,32 +264,37 @@ void TestISMediaArrayController::search()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
 
-    ISMediaArrayController controller;
-    const auto check = tester(&controller);
-    controller.setSortMode(7); // content order, so the table lists ids in order
-    controller.setContent(items({
-        u"1|holiday.JPG|public.jpeg"_s,
-        u"2|beach.jpg|public.jpeg"_s,
-        u"3|sunset.jpeg|public.jpeg"_s,
-        u"4|Café.png|public.png"_s,
-        u"5|cafe\u0301 2.png|public.png"_s, // decomposed, as some file systems keep names
-        u"6|raw|public.jpeg-2000"_s,
-        u"7|Cafe bar.png|public.png"_s,
-        u"8|Résumé.tif|public.tiff"_s,
-        u"9|doll.bmp|com.microsoft.bmp"_s,
-    }));
-    QSignalSpy counts(&controller, &ISMediaArrayController::countChanged);
-    controller.setSearchText(u"zebra"_s);
-    controller.setSearchText(text);
-    QCOMPARE(controller.searchText(), text);
-    QCOMPARE(arrangedIDs(controller), expected);
-    QCOMPARE(controller.count(), int(expected.size()));
-    QVERIFY(!counts.isEmpty() || expected.isEmpty());
-    if (!counts.isEmpty())
-        QCOMPARE(counts.constLast().at(0).toInt(), int(expected.size()));
-    // Clearing the text shows every item again.
-    controller.setSearchText(QString());
-    QCOMPARE(controller.count(), 9);
+    for (const Kept kept : kEveryWay) {
+        ISMediaArrayController controller;
+        const auto check = tester(&controller);
+        controller.setSortMode(7); // content order, so the table lists ids in order
+        controller.setContent(items(
+            {
+                u"1|holiday.JPG|public.jpeg"_s,
+                u"2|beach.jpg|public.jpeg"_s,
+                u"3|sunset.jpeg|public.jpeg"_s,
+                u"4|Café.png|public.png"_s,
+                u"5|cafe\u0301 2.png|public.png"_s, // decomposed, as some file systems keep names
+                u"6|raw|public.jpeg-2000"_s,
+                u"7|Cafe bar.png|public.png"_s,
+                u"8|Résumé.tif|public.tiff"_s,
+                u"9|doll.bmp|com.microsoft.bmp"_s,
+            },
+            kept));
+        QCOMPARE(controller.content().size(), 9);
+        QSignalSpy counts(&controller, &ISMediaArrayController::countChanged);
+        controller.setSearchText(u"zebra"_s);
+        controller.setSearchText(text);
+        QCOMPARE(controller.searchText(), text);
+        QCOMPARE(arrangedIDs(controller), expected);
+        QCOMPARE(controller.count(), int(expected.size()));
+        QVERIFY(!counts.isEmpty() || expected.isEmpty());
+        if (!counts.isEmpty())
+            QCOMPARE(counts.constLast().at(0).toInt(), int(expected.size()));
+        // Clearing the text shows every item again.
+        controller.setSearchText(QString());
+        QCOMPARE(controller.count(), 9);
+    }
 }
 
 void TestISMediaArrayController::filterOutlivesNewContent()

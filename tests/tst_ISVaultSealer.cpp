@@ -71,6 +71,8 @@ private slots:
     void pathsOfAnotherPlaceBecomeFileNames();
     void crashLeavesOldOrNew_data();
     void crashLeavesOldOrNew();
+    void crashWhileSealingValues_data();
+    void crashWhileSealingValues();
 
 private:
     // Adds an older photo (payload and thumbnail in the in-place cipher) to the context.
@@ -377,6 +379,82 @@ void TestISVaultSealer::crashLeavesOldOrNew()
     QCOMPARE(verifyVault(main), kPhotos);
     QVERIFY(!QFileInfo::exists(ISVaultSealer::journalPath(vaultFolder())));
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
+}
+
+void TestISVaultSealer::crashWhileSealingValues_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("count");
+    QTest::newRow("first batch of values sealed") << u"values"_s << 1;
+    QTest::newRow("last batch of values sealed") << u"values"_s << 3;
+    QTest::newRow("store compacted") << u"compacted"_s << 1;
+}
+
+// An older vault's catalogue with plain names: a crash after any durable step of their sealing
+// leaves a catalogue that opens with every name, and the next run seals the rest and leaves no
+// plain name in the store's files.
+void TestISVaultSealer::crashWhileSealingValues()
+{
+    QFETCH(QString, step);
+    QFETCH(int, count);
+    static constexpr int kRecords = 2 * ISVaultSealer::kValueBatchSize + 10; // three batches
+    const QString secret = u"Trip to Lisbon"_s;
+    QString store;
+    ISMediaKey::clear(); // written as a vault without a vault key writes them
+    {
+        ISStoreStack stack(vaultFolder(), ISUserManager::applicationFilesDirectory());
+        ISManagedObjectContext *main = stack.managedObjectContext();
+        QVERIFY(main);
+        for (int i = 0; i < kRecords; ++i) {
+            auto *record = main->insertNewObject<ISPhotoFile>();
+            record->setFileID(u"R%1"_s.arg(i));
+            record->setFileDisplayName(u"%1 %2.jpg"_s.arg(secret).arg(i));
+            record->setFileOriginalPath(u"/home/someone/%1/%2.jpg"_s.arg(secret).arg(i));
+            record->setFileUTI(u"public.jpeg"_s);
+            record->setFileFormat(ISMediaCipher::Sealed);
+        }
+        QVERIFY(main->save());
+        store = stack.storeFilePath();
+    }
+    installKey();
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(HF_SEAL_CRASH_CHILD),
+                {step, QString::number(count), QString::fromLatin1(keyHex())});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), kCrashed);
+
+    ISStoreStack stack(vaultFolder(), ISUserManager::applicationFilesDirectory());
+    ISManagedObjectContext *main = stack.managedObjectContext();
+    QVERIFY(main);
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(main);
+    auto everyNameOpens = [main, secret] {
+        const QList<ISPhotoFile *> records = main->fetch<ISPhotoFile>();
+        QCOMPARE(records.size(), kRecords);
+        for (int i = 0; i < kRecords; i += 97)
+            QCOMPARE(records.at(i)->fileDisplayName(), u"%1 %2.jpg"_s.arg(secret).arg(i));
+    };
+    everyNameOpens();
+    QCOMPARE(runSealer(), 0);
+    everyNameOpens();
+    QCOMPARE(ISStoreTest::query(store, u"SELECT count(*) FROM ISPhotoFile WHERE "
+                                       u"typeof(fileDisplayName) = 'text' OR "
+                                       u"typeof(fileOriginalPath) = 'text' OR "
+                                       u"typeof(fileUTI) = 'text'"_s),
+             QStringList{u"0"_s});
+    QVERIFY(!QFileInfo::exists(ISVaultSealer::valuesJournalPath(vaultFolder())));
+    ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
+    QByteArray bytes;
+    for (const QString &suffix : {QString(), u"-wal"_s, u"-shm"_s}) {
+        QFile file(store + suffix);
+        if (file.open(QIODevice::ReadOnly))
+            bytes += file.readAll();
+    }
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(!bytes.contains(secret.toUtf8()));
+    QVERIFY(!bytes.contains("public.jpeg"));
 }
 
 HF_GUITEST_MAIN(TestISVaultSealer)

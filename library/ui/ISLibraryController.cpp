@@ -1,11 +1,13 @@
 #include "library/ui/ISLibraryController.h"
 
+#include "catalogue/ISCatalogueSeal.h"
 #include "library/ISLibraryContext.h"
 #include "library/ui/ISLibraryCommands.h"
 #include "library/ui/ISSealingBar.h"
 #include "operations/ISVaultSealer.h"
 #include "platform/ISCommandCenter.h"
 #include "platform/ISMenuAction.h"
+#include "vault/ISMediaKey.h"
 
 #include <QHash>
 #include <QKeyEvent>
@@ -271,6 +273,10 @@ void ISLibraryController::forget()
 
 void ISLibraryController::prefetch()
 {
+    // Names and albums of a vault with a vault key open only under that key: they are read once
+    // the password has unwrapped it (recall).
+    if (ISCatalogueSeal::sealsValues() && !ISMediaKey::isInstalled())
+        return;
     m_libraryViewController->recall();
 }
 

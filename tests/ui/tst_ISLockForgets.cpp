@@ -492,12 +492,13 @@ void TestISLockForgets::wrongPasswordLeavesNothing()
     QVERIFY(library->isForgotten());
     QCOMPARE(library->mediaArrayController()->count(), 0);
 
-    // The catalogue is read while a password is checked, and dropped when it is wrong.
+    // The names and albums of a vault with a vault key open only under the key: nothing is read
+    // while a password is checked.
     QLineEdit *field = app.window.lockViewController()->passwordField();
     QTest::keyClicks(field, u"not the password"_s);
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(app.window.lockViewController()->isChecking());
-    QVERIFY(!library->isForgotten());
+    QVERIFY(library->isForgotten());
     QTRY_VERIFY(!app.window.lockViewController()->isChecking());
     QVERIFY(app.lockShowing());
     QVERIFY(library->isForgotten());
