@@ -317,7 +317,7 @@ int main(int argc, char *argv[])
     preview.setMedia(items, 0);
     const auto settled = [&] {
         const ISMediaObject next = preview.media().at((preview.currentIndex() + 1) % count);
-        return cache->cachedMediaPaths().contains(next.mediaPath()) &&
+        return !preview.isLoading() && cache->cachedMediaPaths().contains(next.mediaPath()) &&
                view->hasScaledCopy(clip->devicePixelRatioF()) && !clip->isLiveInteraction();
     };
     if (!waitFor(settled, cache, &cacheMax)) {
@@ -327,8 +327,8 @@ int main(int argc, char *argv[])
     std::printf("Image area %dx%d, fit %.3f\n", clip->width(), clip->height(),
                 preview.zoomFactor());
 
-    // An uncached photo opened in the preview: its first frame, and its final one (the copy
-    // scaled to the fit painted), from the step.
+    // An uncached photo opened in the preview: its first frame (read off the main thread, then
+    // painted), and its final one (the copy scaled to the fit painted), from the step.
     QList<double> firstFrames;
     QList<double> finalFrames;
     for (int i = 0; i < count; ++i) {
@@ -338,6 +338,10 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         preview.setMedia(items, i);
+        if (!waitFor([&] { return !preview.isLoading(); }, cache, &cacheMax)) {
+            std::fprintf(stderr, "photo %d was never read\n", i);
+            return 1;
+        }
         clip->repaint();
         firstFrames.append(milliseconds(timer));
         if (!waitFor([&] { return view->hasScaledCopy(clip->devicePixelRatioF()); }, cache,
