@@ -116,6 +116,10 @@ ISPreviewViewController::ISPreviewViewController(QWidget *parent, MMImageCache::
     addKey(Qt::Key_Escape, [this] { back(nullptr); });
     // Two, so that the read of a photo stepped past does not hold up the next one.
     m_loadPool.setMaxThreadCount(2);
+    connect(&m_loadWatcher, &QFutureWatcherBase::finished, this,
+            &ISPreviewViewController::photoLoaded);
+    connect(&m_wholeWatcher, &QFutureWatcherBase::finished, this,
+            &ISPreviewViewController::wholePictureLoaded);
 }
 
 ISPreviewViewController::~ISPreviewViewController()
@@ -383,32 +387,40 @@ void ISPreviewViewController::startLoad(const ISMediaObject &item)
     const Abandoned abandoned = std::make_shared<std::atomic<bool>>(false);
     m_loading = abandoned;
     MMImageCache *cache = m_imageCache.get();
-    QtConcurrent::run(&m_loadPool, [cache, item, abandoned] {
+    m_loadWatcher.setFuture(QtConcurrent::run(&m_loadPool, [cache, item, abandoned] {
         Loaded loaded;
         loaded.image = cache->imageForMediaObject(item, *abandoned);
         // The payload is read again to say why, off the main thread too.
         if (loaded.image.isNull() && !abandoned->load())
             loaded.failure = item.openFailureText();
         return loaded;
-    }).then(this, [this, abandoned](const Loaded &loaded) { photoLoaded(abandoned, loaded); });
+    }));
 }
 
-void ISPreviewViewController::photoLoaded(const Abandoned &load, const Loaded &loaded)
+void ISPreviewViewController::photoLoaded()
 {
-    // Given up since (another photo, another list, the lock): dropped here.
-    if (load != m_loading || load->load() || !hasCurrent())
+    // Also when an emptied watcher reports its empty future.
+    if (!m_loading || !m_loadWatcher.isFinished() || m_loadWatcher.isCanceled())
         return;
+    const Loaded loaded = m_loadWatcher.result();
+    // The watcher keeps no image: it would outlive a lock.
+    m_loadWatcher.setFuture(QFuture<Loaded>());
     m_loading.reset();
-    showPhoto(m_mediaArrayController->item(int(m_currentIndex)), loaded.image, loaded.failure);
+    if (hasCurrent())
+        showPhoto(m_mediaArrayController->item(int(m_currentIndex)), loaded.image, loaded.failure);
 }
 
 void ISPreviewViewController::abandonLoads()
 {
+    // A read not yet begun never begins; one under way drops its image on its own thread, and
+    // its answer no longer reaches a watcher.
     for (Abandoned *load : {&m_loading, &m_wholeLoading}) {
         if (*load)
             (*load)->store(true);
         load->reset();
     }
+    m_loadWatcher.setFuture(QFuture<Loaded>());
+    m_wholeWatcher.setFuture(QFuture<QImage>());
     m_wholeFor.clear();
 }
 
@@ -495,22 +507,24 @@ void ISPreviewViewController::loadWholePicture()
     m_wholeFor = item.mediaPath();
     const Abandoned abandoned = std::make_shared<std::atomic<bool>>(false);
     m_wholeLoading = abandoned;
-    QtConcurrent::run(&m_loadPool, [item, abandoned] {
+    m_wholeWatcher.setFuture(QtConcurrent::run(&m_loadPool, [item, abandoned] {
         if (abandoned->load())
             return QImage();
         QImage image = item.mediaImage();
         // A picture given up meanwhile goes here, on this thread.
         return abandoned->load() ? QImage() : image;
-    }).then(this, [this, abandoned](const QImage &image) { wholePictureLoaded(abandoned, image); });
+    }));
 }
 
-void ISPreviewViewController::wholePictureLoaded(const Abandoned &load, const QImage &image)
+void ISPreviewViewController::wholePictureLoaded()
 {
-    // Only for the photo still shown, at the zoom and turn it has now.
-    if (load != m_wholeLoading || load->load() || !hasCurrent())
+    if (!m_wholeLoading || !m_wholeWatcher.isFinished() || m_wholeWatcher.isCanceled())
         return;
+    const QImage image = m_wholeWatcher.result();
+    m_wholeWatcher.setFuture(QFuture<QImage>());
     m_wholeLoading.reset();
-    if (!image.isNull())
+    // Only for the photo still shown, at the zoom and turn it has now.
+    if (hasCurrent() && !image.isNull())
         m_imageView->setImage(image, m_imageView->angle());
 }
 

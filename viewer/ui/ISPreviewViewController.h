@@ -7,6 +7,7 @@
 #include "viewer/ui/MMImageClip.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QList>
 #include <QThreadPool>
 #include <QWidget>
@@ -201,10 +202,10 @@ private:
     bool showsPhoto() const;
     void showPhoto(const ISMediaObject &item, const QImage &image, const QString &failure);
     void startLoad(const ISMediaObject &item);
-    void photoLoaded(const Abandoned &load, const Loaded &loaded);
+    void photoLoaded();
     void abandonLoads();
     void loadWholePicture();
-    void wholePictureLoaded(const Abandoned &load, const QImage &image);
+    void wholePictureLoaded();
 
     // The image area's size in device pixels, width in the high half: read by the cache's
     // decode threads, so shared with them.
@@ -235,9 +236,11 @@ private:
     double m_zoomFactor = 1.0;
     QString m_imageDesc;
     // The reads running for the current photo: its first image, and the whole picture for a
-    // zoom (with the path it was asked for).
+    // zoom (with the path it was asked for). A read given up leaves its watcher at once.
     Abandoned m_loading;
+    QFutureWatcher<Loaded> m_loadWatcher;
     Abandoned m_wholeLoading;
+    QFutureWatcher<QImage> m_wholeWatcher;
     QString m_wholeFor;
     // Last, so destroyed first: it waits for the reads, which use the cache.
     QThreadPool m_loadPool;
