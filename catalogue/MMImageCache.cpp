@@ -187,7 +187,7 @@ void MMImageCache::decode(DecodeJob *job, const QList<ISMediaObject> &items)
         // A cancelled thread's image may no longer be wanted: then it is kept only for a lookup
         // that waits for it.
         if (!image.isNull() && isStillWanted(path))
-            m_cacheDictionary.insert(path, std::move(image));
+            m_cacheDictionary.emplace(path, std::move(image));
     }
     job->finished.store(true);
 }

@@ -40,7 +40,7 @@ QList<QAction *> ISCommandCenter::actions(ISMenuAction command) const
 
 void ISCommandCenter::setHandler(ISMenuAction command, Handler handler)
 {
-    m_handlers.insert(command, std::move(handler));
+    m_handlers[command] = std::move(handler);
 }
 
 bool ISCommandCenter::validate(const QAction *action) const

@@ -71,7 +71,7 @@ ISMediaObject broken(const QString &name)
 
 QImage decodeSized(const ISMediaObject &item)
 {
-    const QString path = item.mediaPath();
+    const QString &path = item.mediaPath();
     if (path.startsWith("broken/"_L1))
         return {};
     const QStringList size = path.section(u'/', 0, 0).split(u'x');
@@ -130,7 +130,7 @@ class DecoderGate
 public:
     QImage decode(const ISMediaObject &item)
     {
-        const QString name = item.mediaName();
+        const QString &name = item.mediaName();
         {
             std::unique_lock locker(m_lock);
             m_started.append(name);
