@@ -12,6 +12,7 @@ packages=(
   libraw-dev libraw20 libheif-dev libheif1 libzxcvbn-dev libexiv2-dev libturbojpeg0-dev
   shared-mime-info xdg-utils xvfb xauth dbus-daemon
   qt6-translations-l10n desktop-file-utils appstream dpkg-dev file lintian
+  git clang-format clang-tidy
 )
 missing=()
 for p in "${packages[@]}"; do
