@@ -46,7 +46,7 @@ double peakRssMB()
 qint64 heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
+    return qint64(info.uordblks) + qint64(info.hblkhd);
 }
 
 // The heap taken by the distinct texts of the records' string attributes, each counted once

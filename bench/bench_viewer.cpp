@@ -3,7 +3,9 @@
 // plain file decoded in memory by Qt's JPEG plugin, an uncached photo opened in the preview
 // until its first and its final frame at the view's size against libjpeg-turbo's full decode of
 // the plain file, frames after a zoom step and during a pan
-// at fit, 1.0 and 3.0 (upright and turned), and the most images the cache held while stepping.
+// at fit, 1.0 and 3.0 (upright and turned), the most images the cache held while stepping, and
+// the main thread's longest stall (a heartbeat timer's longest gap) while stepping through
+// uncached photos, the JPEGs and one HEIC of the same size.
 //
 // Usage: bench_viewer [photo count] [steps]   (defaults 8 and 30)
 // HF_BENCH_CORPUS=<folder> keeps the corpus there between runs (it is made when missing).
@@ -17,6 +19,7 @@
 #include "operations/ISImportController.h"
 #include "operations/ISImportControllerDelegate.h"
 #include "platform/ISApplicationInfo.h"
+#include "tests/ISCameraFixtures.h"
 #include "vault/ISUserManager.h"
 #include "viewer/MMImageView.h"
 #include "viewer/ui/ISPreviewViewController.h"
@@ -33,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <sys/resource.h>
@@ -56,17 +60,31 @@ QString corpusName(int index)
     return u"IMG_%1.jpg"_s.arg(index, 4, 10, QLatin1Char('0'));
 }
 
-// Child mode: writes the corpus, two pictures at a time.
+// Sorts after the JPEGs.
+const QString kHeicName = u"IMG_HEIC.heic"_s;
+
+// Child mode: writes the corpus, two pictures at a time, and the HEIC when this libheif can.
 int generate(const QString &folder, int count)
 {
     QList<int> indexes;
     for (int i = 0; i < count; ++i)
         indexes.append(i);
+    if (ISCameraFixture::hasHeifEncoder(heif_compression_HEVC))
+        indexes.append(-1);
     QThreadPool::globalInstance()->setMaxThreadCount(2);
     std::atomic<bool> ok{true};
     QtConcurrent::blockingMap(indexes, [&](int index) {
-        if (!photograph(index).save(QDir(folder).filePath(corpusName(index)), "JPG", 92))
+        if (index < 0) {
+            // libheif's default quality: a file about the size a phone writes.
+            const QByteArray bytes =
+                ISCameraFixture::heifBytes(photograph(count), heif_compression_HEVC, 1, 50);
+            QFile file(QDir(folder).filePath(kHeicName));
+            if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+                file.write(bytes) != bytes.size())
+                ok.store(false);
+        } else if (!photograph(index).save(QDir(folder).filePath(corpusName(index)), "JPG", 92)) {
             ok.store(false);
+        }
     });
     return ok.load() ? 0 : 1;
 }
@@ -139,6 +157,39 @@ template <class Change> double frame(MMImageClip *clip, Change change)
     return milliseconds(timer);
 }
 
+// The longest time the main thread's event loop went without a turn while armed: a timer
+// that would fire every millisecond notes each gap.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, milliseconds(m_beat));
+            m_beat.restart();
+        });
+    }
+    void arm()
+    {
+        m_longest = 0;
+        m_beat.start();
+        m_timer.start();
+    }
+    // The longest gap since arm(), the last one up to now included.
+    double disarm()
+    {
+        m_timer.stop();
+        return std::max(m_longest, milliseconds(m_beat));
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_beat;
+    double m_longest = 0;
+};
+
 // libjpeg-turbo's full decode of a JPEG in memory, to 32-bit pixels: the floor of any viewer.
 double libjpegFullDecode(const QByteArray &bytes)
 {
@@ -194,6 +245,10 @@ int main(int argc, char *argv[])
     QList<QUrl> files;
     for (int i = 0; i < count; ++i)
         files.append(QUrl::fromLocalFile(QDir(corpus).filePath(corpusName(i))));
+    const bool hasHeic = QFileInfo::exists(QDir(corpus).filePath(kHeicName));
+    QList<QUrl> imported = files;
+    if (hasHeic)
+        imported.append(QUrl::fromLocalFile(QDir(corpus).filePath(kHeicName)));
 
     ISStoreStack stack(ISUserManager::databaseFilesDirectory(), sandbox.filePath(u"store"_s));
     ISManagedObjectContext *main = stack.managedObjectContext();
@@ -206,10 +261,11 @@ int main(int argc, char *argv[])
     {
         ISImportController controller;
         controller.setDelegate(&delegate);
-        controller.import(files, false);
+        controller.import(imported, false);
     }
-    if (delegate.imported != count) {
-        std::fprintf(stderr, "imported %d of %d\n", delegate.imported, count);
+    if (delegate.imported != imported.size()) {
+        std::fprintf(stderr, "imported %d of %lld\n", delegate.imported,
+                     qlonglong(imported.size()));
         return 1;
     }
     QList<ISMediaObject> items;
@@ -218,6 +274,9 @@ int main(int argc, char *argv[])
     std::sort(items.begin(), items.end(), [](const ISMediaObject &a, const ISMediaObject &b) {
         return a.mediaName() < b.mediaName();
     });
+    QList<ISMediaObject> heic;
+    if (hasHeic)
+        heic.append(items.takeLast());
     std::printf("Vault: %lld photos of %dx%d\n", qlonglong(items.size()), kWidth, kHeight);
 
     // An uncached photo, deciphered and decoded, against the plain file decoded in memory.
@@ -258,7 +317,7 @@ int main(int argc, char *argv[])
     preview.setMedia(items, 0);
     const auto settled = [&] {
         const ISMediaObject next = preview.media().at((preview.currentIndex() + 1) % count);
-        return cache->cachedMediaPaths().contains(next.mediaPath()) &&
+        return !preview.isLoading() && cache->cachedMediaPaths().contains(next.mediaPath()) &&
                view->hasScaledCopy(clip->devicePixelRatioF()) && !clip->isLiveInteraction();
     };
     if (!waitFor(settled, cache, &cacheMax)) {
@@ -268,8 +327,8 @@ int main(int argc, char *argv[])
     std::printf("Image area %dx%d, fit %.3f\n", clip->width(), clip->height(),
                 preview.zoomFactor());
 
-    // An uncached photo opened in the preview: its first frame, and its final one (the copy
-    // scaled to the fit painted), from the step.
+    // An uncached photo opened in the preview: its first frame (read off the main thread, then
+    // painted), and its final one (the copy scaled to the fit painted), from the step.
     QList<double> firstFrames;
     QList<double> finalFrames;
     for (int i = 0; i < count; ++i) {
@@ -279,6 +338,10 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         preview.setMedia(items, i);
+        if (!waitFor([&] { return !preview.isLoading(); }, cache, &cacheMax)) {
+            std::fprintf(stderr, "photo %d was never read\n", i);
+            return 1;
+        }
         clip->repaint();
         firstFrames.append(milliseconds(timer));
         if (!waitFor([&] { return view->hasScaledCopy(clip->devicePixelRatioF()); }, cache,
@@ -313,6 +376,53 @@ int main(int argc, char *argv[])
     std::printf("Cached next photo painted: median %.2f ms, p95 %.2f ms, worst %.2f ms over %d "
                 "steps; the cache held at most %d images\n",
                 median(next), nextP95, worst(next), steps, cacheMax);
+
+    // Stepping on to uncached photos, the step and its painting inside the event loop: the
+    // longest the loop went without a turn until the photo was on screen at its final frame.
+    // The JPEGs, then the HEIC.
+    const QList<ISMediaObject> stepped = items + heic;
+    preview.setMedia(stepped, 0);
+    if (!waitFor(settled, cache, &cacheMax)) {
+        std::fprintf(stderr, "the cache never warmed for the stall\n");
+        return 1;
+    }
+    Heartbeat heartbeat;
+    QList<double> jpegStalls;
+    double heicStall = -1;
+    for (qsizetype i = 1; i <= stepped.size(); ++i) {
+        const qsizetype shown = i % stepped.size();
+        cache->clearCache();
+        // A cancelled decode thread finishes its photo first; the event loop runs meanwhile.
+        QElapsedTimer pause;
+        pause.start();
+        waitFor([&] { return pause.elapsed() >= 300; }, cache, &cacheMax);
+        const qint64 before = view->image().cacheKey();
+        heartbeat.arm();
+        QTimer::singleShot(0, &preview, [&] { preview.right(); });
+        if (!waitFor(
+                [&] {
+                    return preview.currentIndex() == shown && view->image().cacheKey() != before &&
+                           view->hasScaledCopy(clip->devicePixelRatioF());
+                },
+                cache, &cacheMax)) {
+            std::fprintf(stderr, "stepped photo %lld never reached its final frame\n",
+                         qlonglong(shown));
+            return 1;
+        }
+        const double stall = heartbeat.disarm();
+        if (hasHeic && shown == stepped.size() - 1)
+            heicStall = stall;
+        else
+            jpegStalls.append(stall);
+    }
+    std::printf("Main thread's longest stall stepping to an uncached photo: JPEG median %.1f ms, "
+                "worst %.1f ms over %lld steps; HEIC %.1f ms\n",
+                median(jpegStalls), worst(jpegStalls), qlonglong(jpegStalls.size()), heicStall);
+    preview.setMedia(items, 0);
+    if (!waitFor(settled, cache, &cacheMax)) {
+        std::fprintf(stderr, "the cache never warmed after the stall\n");
+        return 1;
+    }
 
     // Zoom steps and pans at fit, 1.0 and 3.0, upright and turned.
     QList<double> zoomFrames;
@@ -364,9 +474,11 @@ int main(int argc, char *argv[])
     const double rss = peakRssMB();
     std::printf("RESULT next_cached_ms=%.2f decode_vs_libjpeg=%.3f first_frame_ms=%.1f "
                 "final_frame_ms=%.1f libjpeg_full_ms=%.1f final_frame_vs_libjpeg=%.3f "
-                "zoom_frame_ms=%.2f pan_frame_ms=%.2f cache_max_images=%d peak_rss_mb=%.0f\n",
+                "zoom_frame_ms=%.2f pan_frame_ms=%.2f cache_max_images=%d peak_rss_mb=%.0f "
+                "stall_jpeg_ms=%.1f stall_jpeg_worst_ms=%.1f stall_heic_ms=%.1f\n",
                 nextP95, decodeRatio, median(firstFrames), median(finalFrames), median(libjpeg),
-                finalRatio, worst(zoomFrames), worst(panFrames), cacheMax, rss);
+                finalRatio, worst(zoomFrames), worst(panFrames), cacheMax, rss, median(jpegStalls),
+                worst(jpegStalls), heicStall);
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
     return 0;
 }

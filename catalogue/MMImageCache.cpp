@@ -20,6 +20,27 @@ MMImageCache::~MMImageCache()
 
 QImage MMImageCache::imageForMediaObject(const ISMediaObject &item)
 {
+    return lookUp(item, nullptr);
+}
+
+QImage MMImageCache::imageForMediaObject(const ISMediaObject &item,
+                                         const std::atomic<bool> &abandoned)
+{
+    return lookUp(item, &abandoned);
+}
+
+QImage MMImageCache::cachedImageForMediaObject(const ISMediaObject &item)
+{
+    const std::lock_guard locker(m_lock);
+    const QImage image = m_cacheDictionary.value(item.mediaPath());
+    if (!image.isNull())
+        noteLookup(item.mediaPath());
+    return image;
+}
+
+QImage MMImageCache::lookUp(const ISMediaObject &item, const std::atomic<bool> *abandoned)
+{
+    const auto givenUp = [abandoned] { return abandoned && abandoned->load(); };
     const QString &path = item.mediaPath();
     std::unique_lock locker(m_lock);
     QImage image;
@@ -29,6 +50,8 @@ QImage MMImageCache::imageForMediaObject(const ISMediaObject &item)
             image = *found;
             break;
         }
+        if (givenUp())
+            return {};
         if (!m_inDecode.contains(path)) {
             m_inDecode.insert(path);
             locker.unlock();
@@ -37,22 +60,39 @@ QImage MMImageCache::imageForMediaObject(const ISMediaObject &item)
             endDecode(path);
             if (image.isNull())
                 return image;
+            // Read under the lock: whoever gives up sets the flag before emptying the cache, so
+            // an image decoded for nobody never outlives that.
+            if (givenUp()) {
+                if (isStillWanted(path))
+                    m_cacheDictionary.insert(path, image);
+                return {};
+            }
             m_cacheDictionary.insert(path, image);
             break;
         }
         // Being decoded by the thread: wait for its image rather than decode it again.
-        ++m_waiters[path];
+        m_waiters[path].append(abandoned);
         m_decodeEnded.wait(locker);
-        if (--m_waiters[path] == 0)
+        // Looked up again: the hash may have grown meanwhile.
+        QList<const std::atomic<bool> *> &waiters = m_waiters[path];
+        waiters.removeOne(abandoned);
+        if (waiters.isEmpty())
             m_waiters.remove(path);
     }
-    if (!m_wanted.contains(path)) {
-        // One looked-up image at most beyond the named ones.
-        if (!m_lookedUp.isEmpty() && m_lookedUp != path && !m_wanted.contains(m_lookedUp))
-            m_cacheDictionary.remove(m_lookedUp);
-        m_lookedUp = path;
-    }
+    if (givenUp())
+        return {};
+    noteLookup(path);
     return image;
+}
+
+void MMImageCache::noteLookup(const QString &path)
+{
+    if (m_wanted.contains(path))
+        return;
+    // One looked-up image at most beyond the named ones.
+    if (!m_lookedUp.isEmpty() && m_lookedUp != path && !m_wanted.contains(m_lookedUp))
+        m_cacheDictionary.remove(m_lookedUp);
+    m_lookedUp = path;
 }
 
 void MMImageCache::cacheMediaItems(const QList<ISMediaObject> &items)
@@ -146,10 +186,20 @@ void MMImageCache::decode(DecodeJob *job, const QList<ISMediaObject> &items)
         endDecode(path);
         // A cancelled thread's image may no longer be wanted: then it is kept only for a lookup
         // that waits for it.
-        if (!image.isNull() && (m_wanted.contains(path) || m_waiters.contains(path)))
-            m_cacheDictionary.insert(path, std::move(image));
+        if (!image.isNull() && isStillWanted(path))
+            m_cacheDictionary.emplace(path, std::move(image));
     }
     job->finished.store(true);
+}
+
+bool MMImageCache::isStillWanted(const QString &path) const
+{
+    if (m_wanted.contains(path))
+        return true;
+    const QList<const std::atomic<bool> *> waiters = m_waiters.value(path);
+    return std::any_of(waiters.cbegin(), waiters.cend(), [](const std::atomic<bool> *abandoned) {
+        return !abandoned || !abandoned->load();
+    });
 }
 
 void MMImageCache::endDecode(const QString &path)

@@ -32,7 +32,8 @@
 // destroyed, so no thread outlives it.
 //
 // Thread: one owner thread (normally the main thread) calls every operation; the lookups
-// (`imageForMediaObject`, `cachedMediaPaths`) may also be called from other threads.
+// (`imageForMediaObject`, `cachedImageForMediaObject`, `cachedMediaPaths`) may also be called
+// from other threads.
 class MMImageCache
 {
 public:
@@ -47,6 +48,15 @@ public:
     // The cached image for the item's mediaPath, decoded at once (and cached) when missing;
     // null when it does not decode, which is not cached, so the next lookup tries again.
     QImage imageForMediaObject(const ISMediaObject &item);
+    // The same lookup for a caller that may give up on it (a load on a worker thread for a photo
+    // the user has stepped past): once `abandoned` is set, no decode begins for it, a wait for the
+    // thread's decode is not counted as one that keeps its image, and an image decoded meanwhile
+    // is kept only while its item is named, as a cancelled thread's is. Null whenever it was
+    // abandoned. Whoever sets `abandoned` and then empties the cache leaves no image behind.
+    QImage imageForMediaObject(const ISMediaObject &item, const std::atomic<bool> &abandoned);
+    // The cached image for the item's mediaPath, or null; never decodes and never waits (an image
+    // being decoded is not there yet).
+    QImage cachedImageForMediaObject(const ISMediaObject &item);
     // Keeps only these items' images and decodes the missing ones, in order, on a new
     // background thread; the running decode thread is cancelled first.
     void cacheMediaItems(const QList<ISMediaObject> &items);
@@ -66,8 +76,14 @@ private:
         std::thread thread;
     };
 
+    QImage lookUp(const ISMediaObject &item, const std::atomic<bool> *abandoned);
+    // Under the lock: a lookup found or made the path's image.
+    void noteLookup(const QString &path);
     void decode(DecodeJob *job, const QList<ISMediaObject> &items);
     void reapFinishedJobs();
+    // Under the lock: whether an image of the path is named, or waited for by a lookup that has
+    // not given up.
+    bool isStillWanted(const QString &path) const;
     // Under the lock: a decode of the path has ended.
     void endDecode(const QString &path);
 
@@ -77,11 +93,12 @@ private:
     std::condition_variable m_decodeEnded;
     QHash<QString, QImage> m_cacheDictionary;
     // Under the lock: the paths of the items last named, the one image looked up beyond them,
-    // the paths being decoded now (by a lookup or the thread) and how many lookups wait for each.
+    // the paths being decoded now (by a lookup or the thread) and the lookups waiting for each
+    // (by their flag of giving up; null for one that never does).
     QSet<QString> m_wanted;
     QString m_lookedUp;
     QSet<QString> m_inDecode;
-    QHash<QString, int> m_waiters;
+    QHash<QString, QList<const std::atomic<bool> *>> m_waiters;
     // Owner thread only.
     std::unique_ptr<DecodeJob> m_decodeJob;
     std::vector<std::unique_ptr<DecodeJob>> m_cancelledJobs; // still running, or not yet joined

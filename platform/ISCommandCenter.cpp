@@ -53,7 +53,7 @@ QAction *ISCommandCenter::addCommand(const Command &command)
 
 void ISCommandCenter::setHandler(ISMenuAction command, Handler handler)
 {
-    m_handlers.insert(command, std::move(handler));
+    m_handlers[command] = std::move(handler);
 }
 
 void ISCommandCenter::setRule(ISMenuAction command, Rule rule)

@@ -33,7 +33,8 @@ public:
     {
         if (size == 0 || count == 0 || count > size_t(std::numeric_limits<int>::max()) / size)
             return 0;
-        const qint64 got = m_device->read(static_cast<char *>(buffer), qint64(size * count));
+        const qint64 got =
+            m_device->read(static_cast<char *>(buffer), qint64(size) * qint64(count));
         return got > 0 ? int(size_t(got) / size) : 0;
     }
 

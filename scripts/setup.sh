@@ -11,7 +11,8 @@ packages=(
   libssl-dev libsodium-dev libplist-dev libicu-dev libsqlite3-dev libtiff-dev
   libraw-dev libraw20 libheif-dev libheif1 libzxcvbn-dev libexiv2-dev libturbojpeg0-dev
   shared-mime-info xdg-utils xvfb xauth dbus-daemon
-  qt6-translations-l10n desktop-file-utils appstream dpkg-dev file lintian rsync
+  qt6-translations-l10n desktop-file-utils appstream dpkg-dev file lintian
+  git clang-format clang-tidy rsync
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -578,7 +578,9 @@ void TestISImageDecoder::paletteImagesKeepTheirColours()
     QCOMPARE(image.size(), fittedSize(size, maximumSide));
     const double scale = double(image.width()) / size.width();
     for (int b = 0; b < 8; ++b) {
-        const int x = qRound((b * band + band / 2) * scale);
+        // The middle of the band, on a whole pixel.
+        const int middle = b * band + band / 2;
+        const int x = qRound(middle * scale);
         for (const int y : {image.height() / 4, image.height() / 2, image.height() * 3 / 4})
             QCOMPARE(image.pixel(x, y), table.at(b % colours));
     }

@@ -180,7 +180,7 @@ void TestISVaultCheck::oneDamage()
     QFETCH(int, kind);
     const QStringList ids = m_vault->importPhotos(2);
     QCOMPARE(ids.size(), 2);
-    const QString id = ids[1];
+    const QString &id = ids[1];
     QString concerned = id;
     // The photo's files as the import sealed them.
     ISMediaCipher::File payloadFile{id, ISMediaCipher::Purpose::Payload, ISMediaCipher::Sealed};
@@ -335,7 +335,7 @@ void TestISVaultCheck::readErrorsAreNoDamage()
     QFETCH(int, kind);
     const QStringList ids = m_vault->importPhotos(2);
     QCOMPARE(ids.size(), 2);
-    const QString id = ids[1];
+    const QString &id = ids[1];
     ISPrivateFiles::injectFault({ISPrivateFiles::Call::Read, 1, EIO, true, id + file});
     const ISVaultCheckReport report = ISVaultCheck::check(folders(), {});
     QCOMPARE(kindsAndIDs(report),

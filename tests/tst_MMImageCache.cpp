@@ -34,6 +34,9 @@ private slots:
     void cancelledImageNoLongerNamedIsDropped();
     void oneLookedUpImageBeyondTheNamedOnes();
     void lookupWaitsForTheItemInDecode();
+    void abandonedLookup_data();
+    void abandonedLookup();
+    void cachedLookupNeverDecodes();
     void clearCacheEmptiesTheMap();
     void destroyingTheCacheJoinsItsThread();
 
@@ -307,6 +310,79 @@ void TestMMImageCache::lookupWaitsForTheItemInDecode()
     QCOMPARE(looked.pixel(2, 2), kColours[1]);
     QCOMPARE(decoder.snapshot(), QStringList{photo(1).mediaPath()});
     QCOMPARE(cache.imageForMediaObject(photo(1)).cacheKey(), looked.cacheKey());
+}
+
+void TestMMImageCache::abandonedLookup_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("cached");
+
+    QTest::newRow("not given up") << u"never"_s << false << true;
+    QTest::newRow("given up before") << u"before"_s << false << false;
+    QTest::newRow("given up in its decode") << u"decoding"_s << false << false;
+    QTest::newRow("given up in its decode, named") << u"decoding"_s << true << true;
+    // The lock: the lookup gives up, then the cache is emptied while the thread still decodes.
+    QTest::newRow("given up waiting, cache emptied") << u"waiting"_s << false << false;
+    QTest::newRow("given up waiting, still named") << u"waiting"_s << true << true;
+}
+
+void TestMMImageCache::abandonedLookup()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, named);
+    QFETCH(bool, cached);
+
+    GatedDecoder decoder(photo(0).mediaPath());
+    MMImageCache cache(decoder.decoder());
+    std::atomic<bool> abandoned{when == "before"_L1};
+    if (when == "before"_L1) {
+        QVERIFY(cache.imageForMediaObject(photo(0), abandoned).isNull());
+        QVERIFY(decoder.snapshot().isEmpty());
+        QVERIFY(cache.cachedMediaPaths().isEmpty());
+        return;
+    }
+    if (when == "waiting"_L1) {
+        // The thread decodes it; the lookup waits for that.
+        cache.cacheMediaItems({photo(0)});
+        QVERIFY(decoder.started.tryAcquire(1, 30000));
+    }
+    QImage looked;
+    std::thread lookup([&] { looked = cache.imageForMediaObject(photo(0), abandoned); });
+    if (when == "waiting"_L1) {
+        QTest::qWait(50); // the lookup reaches the item in decode
+    } else {
+        QVERIFY(decoder.started.tryAcquire(1, 30000));
+        if (named)
+            cache.cacheMediaItems({photo(0)});
+    }
+    if (when != "never"_L1)
+        abandoned = true;
+    if (when == "waiting"_L1 && !named)
+        cache.clearCache();
+    decoder.gate.release();
+    lookup.join();
+    QVERIFY(decoder.returned.tryAcquire(1, 30000));
+    QTest::qWait(50); // the thread stores right after its decode returns, if it does
+    QCOMPARE(looked.isNull(), when != "never"_L1);
+    QCOMPARE(cache.cachedMediaPaths().contains(photo(0).mediaPath()), cached);
+    QCOMPARE(decoder.snapshot(), QStringList{photo(0).mediaPath()});
+}
+
+void TestMMImageCache::cachedLookupNeverDecodes()
+{
+    GatedDecoder decoder(photo(1).mediaPath());
+    MMImageCache cache(decoder.decoder());
+    QVERIFY(cache.cachedImageForMediaObject(photo(1)).isNull());
+    QVERIFY(decoder.snapshot().isEmpty());
+    cache.cacheMediaItems({photo(1)});
+    QVERIFY(decoder.started.tryAcquire(1, 30000));
+    // In decode: not there yet, and not waited for.
+    QVERIFY(cache.cachedImageForMediaObject(photo(1)).isNull());
+    decoder.gate.release();
+    QTRY_VERIFY(!cache.cachedImageForMediaObject(photo(1)).isNull());
+    QCOMPARE(cache.cachedImageForMediaObject(photo(1)).pixel(2, 2), kColours[1]);
+    QCOMPARE(decoder.snapshot(), QStringList{photo(1).mediaPath()});
 }
 
 void TestMMImageCache::clearCacheEmptiesTheMap()

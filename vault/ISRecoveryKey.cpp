@@ -3,6 +3,7 @@
 #include "vault/ISCipher.h"
 
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 
@@ -28,7 +29,7 @@ int letterValue(QChar letter)
     if (c == u'I' || c == u'L')
         return 1;
     for (int value = 0; value < 32; ++value) {
-        if (kAlphabet[value] == c)
+        if (static_cast<unsigned char>(kAlphabet[value]) == c)
             return value;
     }
     return -1;
@@ -92,7 +93,7 @@ std::optional<ISRecoveryKey> ISRecoveryKey::fromText(const QString &text, Proble
     // What is left is the padding of the last key letter: zero in every key shown, so anything
     // else is a typo.
     const quint32 padding = buffer;
-    buffer = 0;
+    OPENSSL_cleanse(&buffer, sizeof buffer);
     if (letters != kKeyLetters + kCheckLetters)
         return refuse(Problem::Incomplete);
     const std::optional<quint32> expected = checkValue(bytes);
@@ -124,7 +125,7 @@ QString ISRecoveryKey::text() const
         }
     }
     append(buffer << (kBitsPerLetter - bufferedBits));
-    buffer = 0;
+    OPENSSL_cleanse(&buffer, sizeof buffer);
     const quint32 check = checkValue(m_bytes).value_or(0);
     for (int i = kCheckLetters - 1; i >= 0; --i)
         append(check >> (i * kBitsPerLetter));

@@ -1001,7 +1001,7 @@ void TestISLibraryViewController::newAlbum()
         return;
     }
     QCOMPARE(stored.size(), 1);
-    const QString albumID = stored[0];
+    const QString &albumID = stored[0];
     QVERIFY(model->albumIndex(albumID).isValid());
     QCOMPARE(model->albumIndex(albumID).data().toString(), u"Holiday"_s);
     if (type == ISLibraryLoader::AllAlbumsSource) {

@@ -191,6 +191,7 @@ void TestISPreviewEndToEnd::turnSurvivesARestart()
         QVERIFY(preview);
         QVERIFY(first.host()->isPreviewActive());
         QTRY_VERIFY(preview->isVisible());
+        QTRY_VERIFY(!preview->isLoading());
         // Upright, as its tag says.
         QCOMPARE(preview->imageView()->originalSize(), QSizeF(40, 60));
         QCOMPARE(preview->nameField()->text(), u"2 portrait.jpg"_s);
@@ -222,10 +223,12 @@ void TestISPreviewEndToEnd::turnSurvivesARestart()
         QCOMPARE(preview->zoomMode(), int(ISPreviewViewController::ZoomFit));
         QTest::keyClick(focus, Qt::Key_Right);
         QCOMPARE(preview->nameField()->text(), u"4 damaged.jpg"_s);
+        QTRY_VERIFY(!preview->isLoading());
         QVERIFY(preview->failedField()->isVisible());
         QVERIFY(preview->imageDesc().isEmpty());
         QTest::keyClick(focus, Qt::Key_Space);
         QCOMPARE(preview->nameField()->text(), u"5 wide.jpg"_s);
+        QTRY_VERIFY(!preview->isLoading());
         QVERIFY(!preview->failedField()->isVisible());
         const QString screenshots = qEnvironmentVariable("HF_SCREENSHOT_DIR");
         if (!screenshots.isEmpty()) {
@@ -260,6 +263,7 @@ void TestISPreviewEndToEnd::turnSurvivesARestart()
     const QList<ISMediaObject> items = libraryItems();
     second.open(items, indexNamed(items, u"2 portrait.jpg"_s));
     QVERIFY(second.preview());
+    QTRY_VERIFY(!second.preview()->isLoading());
     QCOMPARE(second.preview()->imageView()->angle(), 90);
     QCOMPARE(second.preview()->imageView()->originalSize(), QSizeF(60, 40));
     QVERIFY(second.errors.isEmpty());

@@ -25,7 +25,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -68,7 +71,7 @@ ISMediaObject broken(const QString &name)
 
 QImage decodeSized(const ISMediaObject &item)
 {
-    const QString path = item.mediaPath();
+    const QString &path = item.mediaPath();
     if (path.startsWith("broken/"_L1))
         return {};
     const QStringList size = path.section(u'/', 0, 0).split(u'x');
@@ -102,6 +105,12 @@ QStringList sortedPaths(const QList<ISMediaObject> &items)
     return paths;
 }
 
+// Runs the event loop until the photo shown has been read.
+bool loaded(const ISPreviewViewController &preview)
+{
+    return QTest::qWaitFor([&] { return !preview.isLoading(); });
+}
+
 // A preview over sized items that is never shown, so its image area keeps the size given.
 struct Fixture
 {
@@ -110,6 +119,75 @@ struct Fixture
         preview.setPreviewDelegate(&host);
         preview.imageClip()->resize(area);
     }
+    HostRecorder host;
+    ISPreviewViewController preview;
+};
+
+// A decoder that holds each photo until the test lets it through, or a few seconds pass (so that
+// a preview decoding on the main thread fails its test rather than hangs).
+class DecoderGate
+{
+public:
+    QImage decode(const ISMediaObject &item)
+    {
+        const QString &name = item.mediaName();
+        {
+            std::unique_lock locker(m_lock);
+            m_started.append(name);
+            m_passed.wait_for(locker, std::chrono::seconds(5),
+                              [&] { return m_all || m_released.contains(name); });
+        }
+        return decodeSized(item);
+    }
+    void release(const QString &name)
+    {
+        const std::lock_guard locker(m_lock);
+        m_released.insert(name);
+        m_passed.notify_all();
+    }
+    void releaseAll()
+    {
+        const std::lock_guard locker(m_lock);
+        m_all = true;
+        m_passed.notify_all();
+    }
+    bool hasStarted(const QString &name)
+    {
+        return QTest::qWaitFor([&] {
+            const std::lock_guard locker(m_lock);
+            return m_started.contains(name);
+        });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_passed;
+    QStringList m_started;
+    QSet<QString> m_released;
+    bool m_all = false;
+};
+
+// A preview whose photos wait at the gate.
+struct GatedFixture
+{
+    GatedFixture()
+        : preview(nullptr, [this](const ISMediaObject &item) { return gate.decode(item); })
+    {
+        preview.setPreviewDelegate(&host);
+        preview.imageClip()->resize(1000, 600);
+    }
+    ~GatedFixture() { gate.releaseAll(); }
+    // Until the reads given up (and the one for the photo shown, if any) have ended and their
+    // answers reached this thread.
+    bool readsEnded(int stillRunning = 0)
+    {
+        if (!QTest::qWaitFor(
+                [&] { return preview.loadPool()->activeThreadCount() == stillRunning; }))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
+    DecoderGate gate;
     HostRecorder host;
     ISPreviewViewController preview;
 };
@@ -170,6 +248,10 @@ private slots:
     void navigationWraps();
     void stripSelectionShowsThePhoto();
     void sizeLine();
+    void anUncachedPhotoIsReadOffTheMainThread();
+    void steppingOnDuringAReadShowsTheRightPhoto_data();
+    void steppingOnDuringAReadShowsTheRightPhoto();
+    void aReadUnderWayAtTheLockIsDropped();
     void photoThatDoesNotOpen();
     void damagedPhotoSaysSo_data();
     void damagedPhotoSaysSo();
@@ -299,6 +381,7 @@ void TestISPreviewViewController::zoomCommands()
     Fixture fixture;
     ISPreviewViewController &preview = fixture.preview;
     preview.setMedia({image.isValid() ? sized(u"a"_s, image) : broken(u"a"_s)}, 0);
+    QVERIFY(loaded(preview));
     for (const QString &command : std::as_const(commands)) {
         if (command == "in"_L1)
             preview.zoomIn(nullptr);
@@ -351,6 +434,7 @@ void TestISPreviewViewController::aNewPhotoFitsAndAResizeRefits()
     preview.zoomActual(nullptr);
     clip->setCenter(QPointF(100, 900));
     preview.right();
+    QVERIFY(loaded(preview));
     QCOMPARE(preview.zoomMode(), int(ISPreviewViewController::ZoomFit));
     QCOMPARE(preview.zoomFactor(), ISPreviewViewController::fitZoom({2000, 1000}, clip->size()));
     QCOMPARE(clip->center(), QPointF(500, 500));
@@ -361,8 +445,10 @@ void TestISPreviewViewController::panoramaFitsAtTheSmallestZoom()
     Fixture fixture(QSize(500, 400));
     ISPreviewViewController &preview = fixture.preview;
     preview.setMedia({sized(u"a"_s, {1000, 800}), sized(u"panorama"_s, {60000, 500})}, 0);
+    QVERIFY(loaded(preview));
     QCOMPARE(preview.imageView()->zoom(), 0.5);
     preview.right();
+    QVERIFY(loaded(preview));
     // Not the previous photo's zoom: the smallest there is.
     QCOMPARE(preview.zoomFactor(), 0.01);
     QCOMPARE(preview.imageView()->zoom(), 0.01);
@@ -447,6 +533,7 @@ void TestISPreviewViewController::startIndex()
     fixture.preview.setMedia(items, index);
     QCOMPARE(fixture.preview.currentIndex(), shown);
     QCOMPARE(fixture.preview.nameField()->text(), items.at(shown).mediaName());
+    QVERIFY(loaded(fixture.preview));
     QCOMPARE(fixture.preview.imageView()->image().size(), QSize(400, 300));
     const QModelIndexList selected =
         fixture.preview.imageBrowserView()->selectionModel()->selectedIndexes();
@@ -514,6 +601,7 @@ void TestISPreviewViewController::sizeLine()
     const QDateTime date(QDate(2024, 3, 5), QTime(14, 30));
     QSignalSpy changed(&fixture.preview, &ISPreviewViewController::imageDescChanged);
     fixture.preview.setMedia({sized(u"a"_s, {4000, 3000}, 10, date)}, 0);
+    QVERIFY(loaded(fixture.preview));
     const QString expected = u"4000 x 3000, "_s + ISDateFormatter::mediumDateString(date);
     QCOMPARE(fixture.preview.imageDesc(), expected);
     QCOMPARE(fixture.preview.descField()->text(), expected);
@@ -523,9 +611,111 @@ void TestISPreviewViewController::sizeLine()
     // A photo taken at 01:00 in Tokyo: the day of the camera's clock, as in the grid.
     const QDateTime taken(QDate(2019, 5, 6), QTime(1, 0), Qt::OffsetFromUTC, 9 * 3600);
     fixture.preview.setMedia({sized(u"b"_s, {40, 30}, 10, taken)}, 0);
+    QVERIFY(loaded(fixture.preview));
     QCOMPARE(fixture.preview.imageDesc(),
              u"40 x 30, "_s +
                  ISDateFormatter::mediumDateString(QDateTime(QDate(2019, 5, 6), QTime(1, 0))));
+}
+
+void TestISPreviewViewController::anUncachedPhotoIsReadOffTheMainThread()
+{
+    GatedFixture fixture;
+    ISPreviewViewController &preview = fixture.preview;
+    MMImageView *view = preview.imageView();
+    preview.setMedia({sized(u"a"_s, {4000, 3000}, 10), sized(u"b"_s, {2000, 1000}, 10)}, 0);
+    // Back at once, with the name and nothing decoded yet.
+    QVERIFY(preview.isLoading());
+    QVERIFY(view->image().isNull());
+    QCOMPARE(preview.nameField()->text(), u"a"_s);
+    // Its decode runs elsewhere while this thread turns its event loop.
+    QVERIFY(fixture.gate.hasStarted(u"a"_s));
+    QVERIFY(preview.isLoading());
+    fixture.gate.release(u"a"_s);
+    QTRY_VERIFY(!preview.isLoading());
+    QCOMPARE(view->image().size(), QSize(4000, 3000));
+    QCOMPARE(preview.zoomFactor(),
+             ISPreviewViewController::fitZoom({4000, 3000}, preview.imageClip()->size()));
+    QVERIFY(preview.imageDesc().startsWith("4000 x 3000, "_L1));
+
+    // The next photo: its name at once; the last photo's frame until it is decoded, which the
+    // zoom waits for.
+    const qint64 shown = view->image().cacheKey();
+    preview.right();
+    QCOMPARE(preview.nameField()->text(), u"b"_s);
+    QVERIFY(preview.isLoading());
+    QCOMPARE(view->image().cacheKey(), shown);
+    preview.zoomIn(nullptr);
+    preview.rotateLeft(nullptr);
+    QCOMPARE(preview.zoomMode(), int(ISPreviewViewController::ZoomFit));
+    QVERIFY(fixture.host.changed.isEmpty());
+    fixture.gate.release(u"b"_s);
+    QTRY_VERIFY(!preview.isLoading());
+    QCOMPARE(view->image().size(), QSize(2000, 1000));
+    QCOMPARE(view->angle(), 0);
+    QVERIFY(preview.imageDesc().startsWith("2000 x 1000, "_L1));
+
+    // Cached now: the step back shows in the same turn.
+    preview.left();
+    QVERIFY(!preview.isLoading());
+    QCOMPARE(view->image().size(), QSize(4000, 3000));
+}
+
+void TestISPreviewViewController::steppingOnDuringAReadShowsTheRightPhoto_data()
+{
+    QTest::addColumn<bool>("staleFirst");
+    QTest::newRow("the photo stepped past decoded first") << true;
+    QTest::newRow("the photo stepped past decoded last") << false;
+}
+
+void TestISPreviewViewController::steppingOnDuringAReadShowsTheRightPhoto()
+{
+    QFETCH(bool, staleFirst);
+
+    GatedFixture fixture;
+    ISPreviewViewController &preview = fixture.preview;
+    MMImageView *view = preview.imageView();
+    preview.setMedia(
+        {sized(u"a"_s, {400, 300}), sized(u"b"_s, {500, 300}), sized(u"c"_s, {600, 300})}, 0);
+    QVERIFY(fixture.gate.hasStarted(u"a"_s));
+    preview.right();
+    QCOMPARE(preview.currentIndex(), qint64(1));
+    if (staleFirst) {
+        fixture.gate.release(u"a"_s);
+        // The read for "b" still runs.
+        QVERIFY(fixture.readsEnded(1));
+        QVERIFY(preview.isLoading());
+        QVERIFY(view->image().isNull());
+        QCOMPARE(preview.nameField()->text(), u"b"_s);
+        QVERIFY(preview.imageDesc().isEmpty());
+        fixture.gate.release(u"b"_s);
+        QTRY_VERIFY(!preview.isLoading());
+    } else {
+        fixture.gate.release(u"b"_s);
+        QTRY_VERIFY(!preview.isLoading());
+        fixture.gate.release(u"a"_s);
+        QVERIFY(fixture.readsEnded());
+    }
+    QCOMPARE(view->image().size(), QSize(500, 300));
+    QVERIFY(preview.imageDesc().startsWith("500 x 300, "_L1));
+    QCOMPARE(preview.nameField()->text(), u"b"_s);
+    QVERIFY(preview.failedField()->isHidden());
+}
+
+void TestISPreviewViewController::aReadUnderWayAtTheLockIsDropped()
+{
+    GatedFixture fixture;
+    ISPreviewViewController &preview = fixture.preview;
+    const ISMediaObject photo = sized(u"a"_s, {400, 300});
+    preview.setMedia({photo}, 0);
+    QVERIFY(fixture.gate.hasStarted(u"a"_s));
+    preview.forget();
+    QVERIFY(!preview.isLoading());
+    fixture.gate.releaseAll();
+    QVERIFY(fixture.readsEnded());
+    // Neither shown nor kept.
+    QVERIFY(preview.imageView()->image().isNull());
+    QVERIFY(preview.imageDesc().isEmpty());
+    QVERIFY(!preview.imageCache()->cachedMediaPaths().contains(photo.mediaPath()));
 }
 
 void TestISPreviewViewController::damagedPhotoSaysSo_data()
@@ -567,6 +757,7 @@ void TestISPreviewViewController::damagedPhotoSaysSo()
     }
 
     fixture.preview.setMedia({ISMediaObject::photoObject(*record)}, 0);
+    QVERIFY(loaded(fixture.preview));
     QCOMPARE(fixture.preview.imageView()->image().isNull(), !message.isEmpty());
     QCOMPARE(!fixture.preview.failedField()->isHidden(), !message.isEmpty());
     if (!message.isEmpty())
@@ -578,9 +769,11 @@ void TestISPreviewViewController::photoThatDoesNotOpen()
     Fixture fixture;
     ISPreviewViewController &preview = fixture.preview;
     preview.setMedia({sized(u"a"_s, {400, 300}), broken(u"damaged"_s), sized(u"c"_s, {40, 30})}, 0);
+    QVERIFY(loaded(preview));
     QVERIFY(preview.failedField()->isHidden());
     preview.right();
     QCOMPARE(preview.currentIndex(), qint64(1));
+    QVERIFY(loaded(preview));
     QVERIFY(!preview.failedField()->isHidden());
     QCOMPARE(preview.failedField()->text(), qtTrId("IDS_OPEN_FAILED"));
     QCOMPARE(preview.nameField()->text(), u"damaged"_s);
@@ -595,6 +788,7 @@ void TestISPreviewViewController::photoThatDoesNotOpen()
     QCOMPARE(preview.zoomMode(), int(ISPreviewViewController::ZoomFit));
     // Stepping on works.
     preview.right();
+    QVERIFY(loaded(preview));
     QVERIFY(preview.failedField()->isHidden());
     QVERIFY(preview.imageDesc().startsWith("40 x 30, "_L1));
 }
@@ -632,6 +826,7 @@ void TestISPreviewViewController::sortingKeepsThePhoto()
     Fixture fixture;
     ISPreviewViewController &preview = fixture.preview;
     preview.setMedia(items, 2); // "date"
+    QVERIFY(loaded(preview));
     preview.zoomIn(nullptr);
     const qint64 shownImage = preview.imageView()->image().cacheKey();
     QAction sender;
@@ -676,6 +871,7 @@ void TestISPreviewViewController::keysWorkAnywhereInThePreview()
         QTest::keyClick(strip, key.key(), key.keyboardModifiers());
         QCOMPARE(preview.currentIndex(), shown);
     }
+    QVERIFY(loaded(preview));
     const double fit = preview.zoomFactor();
     QTest::keyClick(strip, Qt::Key_Plus);
     QCOMPARE(preview.zoomFactor(), ISPreviewViewController::zoomInStep(fit));
@@ -689,6 +885,7 @@ void TestISPreviewViewController::keysWorkAnywhereInThePreview()
 
     // One photo: no strip, the keys still work.
     preview.setMedia(photos(1, {4000, 3000}), 0);
+    QVERIFY(loaded(preview));
     preview.setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), &preview);
     QTest::keyClick(&preview, Qt::Key_Plus);
@@ -723,6 +920,7 @@ void TestISPreviewViewController::turnAngles()
     const QString id =
         fixture.vault.addPhoto({ISVaultFixture::jpeg(40, 20), u"/p/a.jpg"_s, u"a.jpg"_s, stored});
     fixture.preview.setMedia(fixture.items({id}), 0);
+    QVERIFY(loaded(fixture.preview));
     QCOMPARE(fixture.preview.imageView()->angle(), ((stored % 360) + 360) % 360);
     if (left)
         fixture.preview.rotateLeft(nullptr);
@@ -743,6 +941,7 @@ void TestISPreviewViewController::aLargePhotoOpensReducedAndZoomReadsItWhole()
     preview.show();
     QVERIFY(QTest::qWaitForWindowExposed(&preview));
     preview.setMedia(fixture.items({id}), 0);
+    QVERIFY(loaded(preview));
     MMImageView *view = preview.imageView();
     const qreal ratio = preview.imageClip()->devicePixelRatioF();
 
@@ -774,6 +973,7 @@ void TestISPreviewViewController::fourLeftTurnsAreSavedAndKept()
         fixture.vault.addPhoto({ISVaultFixture::jpeg(30, 30), u"/p/b.jpg"_s, u"b.jpg"_s});
     ISPreviewViewController &preview = fixture.preview;
     preview.setMedia(fixture.items({first, second}), 0);
+    QVERIFY(loaded(preview));
     QCOMPARE(preview.imageView()->originalSize(), QSizeF(40, 20));
 
     const QList<int> angles = {90, 180, 270, 0};
@@ -810,6 +1010,7 @@ void TestISPreviewViewController::failedSaveShowsAnAlert()
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
     Fixture fixture;
     fixture.preview.setMedia({sized(u"a"_s, {40, 20})}, 0);
+    QVERIFY(loaded(fixture.preview));
     fixture.preview.rotateRight(nullptr);
     QCOMPARE(fixture.preview.imageView()->angle(), 270);
     auto *alert = fixture.preview.findChild<QMessageBox *>(u"saveAlert"_s);
@@ -830,6 +1031,7 @@ void TestISPreviewViewController::backLeavesWithTheTurnedItems()
     ISPreviewViewController &preview = fixture.preview;
     preview.show();
     preview.setMedia(fixture.items({first, second}), 1);
+    QVERIFY(loaded(preview));
     preview.rotateRight(nullptr);
     QTRY_VERIFY(!preview.imageCache()->cachedMediaPaths().isEmpty());
     preview.backButn()->click();
@@ -877,6 +1079,7 @@ void TestISPreviewViewController::exportWritesTheUnturnedBytes()
     ISPreviewViewController &preview = fixture.preview;
     preview.show();
     preview.setMedia(fixture.items({id}), 0);
+    QVERIFY(loaded(preview));
     preview.rotateLeft(nullptr); // 180 now: still never applied to the bytes
 
     preview.exportButn()->click();
@@ -953,6 +1156,7 @@ void TestISPreviewViewController::mailAtTheHighLevelSendsOneNamedImage()
     ISPreviewViewController &preview = fixture.preview;
     preview.show();
     preview.setMedia(fixture.items({other, id}), 1);
+    QVERIFY(loaded(preview));
     preview.rotateLeft(nullptr);
 
     preview.mailButn()->click();

@@ -119,6 +119,10 @@ ISPreviewViewController::ISPreviewViewController(QWidget *parent, MMImageCache::
     addKey(Qt::Key_Minus, [this] { zoomOut(nullptr); });
     addKey(Qt::Key_0, [this] { zoomActual(nullptr); });
     addKey(Qt::Key_Escape, [this] { back(nullptr); });
+    // Two, so that the read of a photo stepped past does not hold up the next one.
+    m_loadPool.setMaxThreadCount(2);
+    connect(&m_loadWatcher, &QFutureWatcherBase::finished, this,
+            &ISPreviewViewController::photoLoaded);
     connect(&m_wholeWatcher, &QFutureWatcherBase::finished, this,
             &ISPreviewViewController::wholePictureLoaded);
 }
@@ -313,12 +317,12 @@ void ISPreviewViewController::setMedia(const QList<ISMediaObject> &items, qint64
     m_leftButn->setVisible(count >= 2);
     m_rightButn->setVisible(count >= 2);
     if (count == 0) {
+        abandonLoads();
         m_imageView->setImage(QImage(), 0);
         m_failedField->hide();
         m_nameField->clear();
         setImageDesc(QString());
         m_imageCache->clearCache();
-        m_wholeFor.clear();
         return;
     }
     // An index outside the list (a preview of a selection) starts at the first photo.
@@ -351,20 +355,78 @@ void ISPreviewViewController::viewMedia(int index)
     if (index == m_currentIndex || index < 0 || index >= m_mediaArrayController->rowCount())
         return;
     const ISMediaObject item = m_mediaArrayController->item(index);
+    abandonLoads();
     m_currentIndex = index;
     m_zoomMode = ZoomFit;
-    m_wholeFor.clear();
+    selectCurrent();
+    m_nameField->setText(item.mediaName());
+    // A cached photo shows in this turn of the event loop; any other is read on the pool.
+    const QImage image = m_imageCache->cachedImageForMediaObject(item);
+    if (image.isNull()) {
+        m_failedField->hide();
+        startLoad(item);
+    } else {
+        showPhoto(item, image, QString());
+    }
+    warmCache();
+}
 
-    const QImage image = m_imageCache->imageForMediaObject(item);
+bool ISPreviewViewController::showsPhoto() const
+{
+    return !m_loading && !m_imageView->image().isNull();
+}
+
+void ISPreviewViewController::showPhoto(const ISMediaObject &item, const QImage &image,
+                                        const QString &failure)
+{
     m_imageView->setImage(image, normalized(item.mediaAngel()), ISImageDecoder::pictureSize(image));
     updateZoom();
     if (image.isNull())
-        m_failedField->setText(item.openFailureText());
+        m_failedField->setText(failure);
     m_failedField->setVisible(image.isNull());
-    selectCurrent();
-    m_nameField->setText(item.mediaName());
     setImageDesc(imageDescription(image, item.mediaModificationDate()));
-    warmCache();
+}
+
+void ISPreviewViewController::startLoad(const ISMediaObject &item)
+{
+    const Abandoned abandoned = std::make_shared<std::atomic<bool>>(false);
+    m_loading = abandoned;
+    MMImageCache *cache = m_imageCache.get();
+    m_loadWatcher.setFuture(QtConcurrent::run(&m_loadPool, [cache, item, abandoned] {
+        Loaded loaded;
+        loaded.image = cache->imageForMediaObject(item, *abandoned);
+        // The payload is read again to say why, off the main thread too.
+        if (loaded.image.isNull() && !abandoned->load())
+            loaded.failure = item.openFailureText();
+        return loaded;
+    }));
+}
+
+void ISPreviewViewController::photoLoaded()
+{
+    // Also when an emptied watcher reports its empty future.
+    if (!m_loading || !m_loadWatcher.isFinished() || m_loadWatcher.isCanceled())
+        return;
+    const Loaded loaded = m_loadWatcher.result();
+    // The watcher keeps no image: it would outlive a lock.
+    m_loadWatcher.setFuture(QFuture<Loaded>());
+    m_loading.reset();
+    if (hasCurrent())
+        showPhoto(m_mediaArrayController->item(int(m_currentIndex)), loaded.image, loaded.failure);
+}
+
+void ISPreviewViewController::abandonLoads()
+{
+    // A read not yet begun never begins; one under way drops its image on its own thread, and
+    // its answer no longer reaches a watcher.
+    for (Abandoned *load : {&m_loading, &m_wholeLoading}) {
+        if (*load)
+            (*load)->store(true);
+        load->reset();
+    }
+    m_loadWatcher.setFuture(QFuture<Loaded>());
+    m_wholeWatcher.setFuture(QFuture<QImage>());
+    m_wholeFor.clear();
 }
 
 void ISPreviewViewController::selectCurrent()
@@ -441,31 +503,40 @@ void ISPreviewViewController::updateZoom()
 
 void ISPreviewViewController::loadWholePicture()
 {
-    if (!hasCurrent() || !m_imageView->needsWholePicture(m_imageClip->devicePixelRatioF()))
+    if (!hasCurrent() || m_loading ||
+        !m_imageView->needsWholePicture(m_imageClip->devicePixelRatioF()))
         return;
     const ISMediaObject item = m_mediaArrayController->item(int(m_currentIndex));
     if (m_wholeFor == item.mediaPath())
         return;
     m_wholeFor = item.mediaPath();
-    m_wholeWatcher.setFuture(QtConcurrent::run([item] { return item.mediaImage(); }));
+    const Abandoned abandoned = std::make_shared<std::atomic<bool>>(false);
+    m_wholeLoading = abandoned;
+    m_wholeWatcher.setFuture(QtConcurrent::run(&m_loadPool, [item, abandoned] {
+        if (abandoned->load())
+            return QImage();
+        QImage image = item.mediaImage();
+        // A picture given up meanwhile goes here, on this thread.
+        return abandoned->load() ? QImage() : image;
+    }));
 }
 
 void ISPreviewViewController::wholePictureLoaded()
 {
-    if (!m_wholeWatcher.isFinished() || m_wholeWatcher.isCanceled() || !hasCurrent())
-        return;
-    // Only for the photo still shown, at the zoom and turn it has now.
-    if (m_mediaArrayController->item(int(m_currentIndex)).mediaPath() != m_wholeFor)
+    if (!m_wholeLoading || !m_wholeWatcher.isFinished() || m_wholeWatcher.isCanceled())
         return;
     const QImage image = m_wholeWatcher.result();
-    if (!image.isNull())
+    m_wholeWatcher.setFuture(QFuture<QImage>());
+    m_wholeLoading.reset();
+    // Only for the photo still shown, at the zoom and turn it has now.
+    if (hasCurrent() && !image.isNull())
         m_imageView->setImage(image, m_imageView->angle());
 }
 
 void ISPreviewViewController::zoomIn(QAction *sender)
 {
     (void)sender;
-    if (m_imageView->image().isNull())
+    if (!showsPhoto())
         return;
     m_zoomMode = ZoomFree;
     m_zoomFactor = zoomInStep(m_zoomFactor);
@@ -475,7 +546,7 @@ void ISPreviewViewController::zoomIn(QAction *sender)
 void ISPreviewViewController::zoomOut(QAction *sender)
 {
     (void)sender;
-    if (m_imageView->image().isNull())
+    if (!showsPhoto())
         return;
     m_zoomMode = ZoomFree;
     m_zoomFactor = zoomOutStep(m_zoomFactor);
@@ -485,7 +556,7 @@ void ISPreviewViewController::zoomOut(QAction *sender)
 void ISPreviewViewController::zoomActual(QAction *sender)
 {
     (void)sender;
-    if (m_imageView->image().isNull())
+    if (!showsPhoto())
         return;
     m_zoomMode = ZoomActual;
     updateZoom();
@@ -494,7 +565,7 @@ void ISPreviewViewController::zoomActual(QAction *sender)
 void ISPreviewViewController::zoomFit(QAction *sender)
 {
     (void)sender;
-    if (m_imageView->image().isNull())
+    if (!showsPhoto())
         return;
     m_zoomMode = ZoomFit;
     updateZoom();
@@ -502,7 +573,7 @@ void ISPreviewViewController::zoomFit(QAction *sender)
 
 void ISPreviewViewController::zoom(double factor)
 {
-    if (m_imageView->image().isNull() || !std::isfinite(factor))
+    if (!showsPhoto() || !std::isfinite(factor))
         return;
     m_zoomMode = ZoomFree;
     m_zoomFactor = std::clamp(factor, MMImageView::kMinimumZoom, MMImageView::kMaximumZoom);
@@ -523,7 +594,7 @@ void ISPreviewViewController::rotateRight(QAction *sender)
 
 void ISPreviewViewController::rotate(int quarterTurnsLeft)
 {
-    if (m_imageView->image().isNull())
+    if (!showsPhoto())
         return;
     const int angle = (normalized(m_imageView->angle()) + 90 * quarterTurnsLeft) % 360;
     m_imageView->setAngle(angle);
@@ -589,9 +660,9 @@ void ISPreviewViewController::back(QAction *sender)
     (void)sender;
     if (!m_delegate)
         return;
+    abandonLoads();
     m_imageCache->clearCache();
     m_currentIndex = -1;
-    m_wholeFor.clear();
     m_imageView->setImage(QImage(), 0);
     m_listView->hide();
     m_delegate->leavePreviewViewController(this);
@@ -655,7 +726,7 @@ ISPasswordController *ISPreviewViewController::passwordController() const
 void ISPreviewViewController::imageClipDoubleClick(MMImageClip *clip)
 {
     (void)clip;
-    if (m_imageView->image().isNull())
+    if (!showsPhoto())
         return;
     m_zoomMode = m_zoomMode == ZoomFit ? ZoomActual : ZoomFit;
     updateZoom();

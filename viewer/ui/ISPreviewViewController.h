@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFutureWatcher>
 #include <QList>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <atomic>
@@ -31,6 +32,12 @@ class QToolButton;
 // list below, hidden for fewer than two photos. The strip's selection decides the photo shown.
 // It carries out the library commands the host routes to it (zoom, turn, sort, slideshow), and
 // its own keys work wherever the focus is inside it.
+//
+// A photo already in the image cache shows at once. Any other is read on the preview's own pool
+// while the previous photo's frame stays on screen (the strip and the name move at once); its
+// picture, zoom and size line follow when it is decoded, and zoom and turns wait for it. Stepping
+// on gives up the read under way: its image is not shown, and a read not yet begun never begins.
+// The whole picture for a zoom is read on the same pool, the same way.
 //
 // A turn is saved at once and told to the host. Export and mail run as batch operations, after
 // the password when the vault asks for it before them.
@@ -59,9 +66,9 @@ public:
     // not the preview's.
     using SlideshowStarter = std::function<void(ISPreviewViewController *preview)>;
 
-    // `decoder` makes the cached images. By default they are read for the image area's size
-    // (ISMediaObject::viewImage), and the whole picture (mediaImage) is read when a zoom needs
-    // more pixels; a decoder given here makes full images.
+    // `decoder` makes the cached images, on other threads. By default they are read for the
+    // image area's size (ISMediaObject::viewImage), and the whole picture (mediaImage) is read
+    // when a zoom needs more pixels; a decoder given here makes full images.
     explicit ISPreviewViewController(QWidget *parent = nullptr, MMImageCache::Decoder decoder = {});
     ~ISPreviewViewController() override;
 
@@ -120,6 +127,10 @@ public:
     int zoomMode() const { return m_zoomMode; }
     double zoomFactor() const { return m_zoomFactor; }
     QString imageDesc() const { return m_imageDesc; }
+    // Whether the current photo is still being read (the previous frame shows meanwhile).
+    bool isLoading() const { return m_loading != nullptr; }
+    // Where the photos are read: for tests, to wait for the reads given up.
+    QThreadPool *loadPool() { return &m_loadPool; }
     ISPreviewMediaModel *mediaArrayController() const { return m_mediaArrayController; }
     MMImageCache *imageCache() const { return m_imageCache.get(); }
     MMImageView *imageView() const { return m_imageView; }
@@ -164,6 +175,19 @@ private:
     QStringList batchItems() const;
     void batchEnded(int operation, const ISBatchProcessed &processed, bool cancelled);
     void showSaveAlert(const ISError &error);
+    // What a read of the current photo gives: its image, or why there is none.
+    struct Loaded
+    {
+        QImage image;
+        QString failure;
+    };
+    // A read's flag, set when it is given up.
+    using Abandoned = std::shared_ptr<std::atomic<bool>>;
+    bool showsPhoto() const;
+    void showPhoto(const ISMediaObject &item, const QImage &image, const QString &failure);
+    void startLoad(const ISMediaObject &item);
+    void photoLoaded();
+    void abandonLoads();
     void loadWholePicture();
     void wholePictureLoaded();
 
@@ -194,7 +218,13 @@ private:
     int m_zoomMode = ZoomFit;
     double m_zoomFactor = 1.0;
     QString m_imageDesc;
-    // The whole picture being read for a zoom, and for which photo.
+    // The reads running for the current photo: its first image, and the whole picture for a
+    // zoom (with the path it was asked for). A read given up leaves its watcher at once.
+    Abandoned m_loading;
+    QFutureWatcher<Loaded> m_loadWatcher;
+    Abandoned m_wholeLoading;
     QFutureWatcher<QImage> m_wholeWatcher;
     QString m_wholeFor;
+    // Last, so destroyed first: it waits for the reads, which use the cache.
+    QThreadPool m_loadPool;
 };
