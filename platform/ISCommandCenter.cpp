@@ -59,7 +59,7 @@ void ISCommandCenter::setHandler(ISMenuAction command, Handler handler)
 void ISCommandCenter::setRule(ISMenuAction command, Rule rule)
 {
     if (rule)
-        m_rules.insert(command, std::move(rule));
+        m_rules[command] = std::move(rule);
     else
         m_rules.remove(command);
 }
