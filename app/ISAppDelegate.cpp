@@ -100,7 +100,7 @@ void ISAppDelegate::applicationDidFinishLaunching()
 
     if (!m_window)
         return;
-    if (ISUserManager::isRegisted()) {
+    if (ISUserManager::isRegistered()) {
         m_window->enter(true);
         return;
     }

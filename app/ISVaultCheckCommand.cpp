@@ -114,7 +114,7 @@ int ISVaultCheckCommand::run(QCoreApplication &application)
     (void)application;
     // As the application finds a vault: by its key file, or by "vault.key" when the key file is
     // missing or damaged.
-    const bool registered = ISUserManager::isRegisted();
+    const bool registered = ISUserManager::isRegistered();
     // Loading the key file makes its folder: not where there is no vault at all.
     const bool orphaned = !registered && ISVaultKeyFile::exists() &&
                           ISUserManager::sharedISUserManager().hasOrphanedVault();

@@ -95,15 +95,15 @@ std::unique_ptr<ISManagedObjectContext> ISDataCenter::threadManagedObjectContext
         if (!app)
             return;
         if (QThread::currentThread() == app->thread())
-            mergeCoreDate(notification);
+            mergeCoreData(notification);
         else
             QMetaObject::invokeMethod(
-                app, [this, notification] { mergeCoreDate(notification); }, Qt::QueuedConnection);
+                app, [this, notification] { mergeCoreData(notification); }, Qt::QueuedConnection);
     });
     return child;
 }
 
-bool ISDataCenter::mergeCoreDate(const ISSaveNotification &notification)
+bool ISDataCenter::mergeCoreData(const ISSaveNotification &notification)
 {
     ISManagedObjectContext *main = mainManagedObjectContext();
     return main && main->mergeChangesFromContextDidSaveNotification(notification);

@@ -41,7 +41,7 @@ public:
     // Its saves are merged into the main context on the main thread, in order.
     std::unique_ptr<ISManagedObjectContext> threadManagedObjectContext();
     // Main thread: merges a child's save (and any earlier one not yet merged). Idempotent.
-    bool mergeCoreDate(const ISSaveNotification &notification);
+    bool mergeCoreData(const ISSaveNotification &notification);
 
     // Sets fileDeletionDate of every photo with one of the ids (an invalid date clears it: the
     // photos are back in the library) and saves when there are changes; false with *error when

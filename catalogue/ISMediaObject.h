@@ -71,8 +71,8 @@ public:
     const QString &mediaStorage() const { return m_mediaStorage; }
     void setMediaStorage(const QString &value) { m_mediaStorage = value; }
     // Rotation in degrees, counter-clockwise on screen.
-    int mediaAngel() const { return m_mediaAngel; }
-    void setMediaAngel(int value) { m_mediaAngel = value; }
+    int mediaAngle() const { return m_mediaAngle; }
+    void setMediaAngle(int value) { m_mediaAngle = value; }
     const QString &mediaOriginalPath() const { return m_mediaOriginalPath; }
     void setMediaOriginalPath(const QString &value) { m_mediaOriginalPath = value; }
     // The enciphered thumbnail file of a photo (the record's fileThumbnail); null when the photo
@@ -115,10 +115,10 @@ public:
     const QString &imageTitle() const { return m_mediaName; }
     const QString &imageSubtitle() const { return m_mediaDesc; }
     // Changes when the thumbnail must be drawn again (the rotation).
-    qint64 imageVersion() const { return m_mediaAngel; }
+    qint64 imageVersion() const { return m_mediaAngle; }
 
     // The thumbnail from the item alone: for albums the album image; for photos the deciphered
-    // mediaThumbnail turned by mediaAngel, the damaged marker when the thumbnail fails
+    // mediaThumbnail turned by mediaAngle, the damaged marker when the thumbnail fails
     // authentication, or the generic icon of the type when there is none or it does not decode;
     // null for any other type. With a valid maxSize the image fits within
     // it (aspect ratio kept, never enlarged), decoded at that size where the format can. Any
@@ -132,7 +132,7 @@ public:
     QVariant valueForUndefinedKey(const QString &key) const;
 
     // The full image of a photo, deciphered from its payload with the file's orientation
-    // applied (mediaAngel is not); null when there is no path, the file cannot be read or its
+    // applied (mediaAngle is not); null when there is no path, the file cannot be read or its
     // bytes do not decode; then `status` says whether the file was unreadable or damaged (Ok when
     // it opened but did not decode). The plain bytes stay in memory only.
     QImage mediaImage(ISMediaCipher::Status *status = nullptr) const;
@@ -169,7 +169,7 @@ private:
     QDateTime m_mediaDeletionDate;
     quint64 m_mediaSize = 0;
     int m_mediaType = PhotoMedia;
-    int m_mediaAngel = 0;
+    int m_mediaAngle = 0;
     int m_mediaFormat = ISMediaCipher::Older;
     int m_mediaThumbnailFormat = ISMediaCipher::Older;
     bool m_mediaFavorite = false;

@@ -53,7 +53,7 @@ QList<VaultFolder> vaultFileFolders()
 {
     QList<VaultFolder> folders;
     for (const QString &folder :
-         {ISUserManager::encrypedFileDirectory(), ISUserManager::encrypedThumbnailDirectory()}) {
+         {ISUserManager::encryptedFileDirectory(), ISUserManager::encryptedThumbnailDirectory()}) {
         const QString canonical = QFileInfo(folder).canonicalFilePath();
         if (!canonical.isEmpty())
             folders.append({QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), canonical});

@@ -41,8 +41,8 @@ void ISImportOperation::main()
     if (m_didSaveObserver)
         context->addDidSaveObserver(m_didSaveObserver);
 
-    const QString thumbnailFolder = ISUserManager::encrypedThumbnailDirectory();
-    const QString payloadFolder = ISUserManager::encrypedFileDirectory();
+    const QString thumbnailFolder = ISUserManager::encryptedThumbnailDirectory();
+    const QString payloadFolder = ISUserManager::encryptedFileDirectory();
     if (thumbnailFolder.isEmpty() || payloadFolder.isEmpty()) {
         failAll(qtTrId("IDS_IMPORT_NO_VAULT_FOLDER"));
         return;

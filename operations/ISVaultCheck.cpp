@@ -300,8 +300,8 @@ std::optional<ISVaultCheck::Folders> ISVaultCheck::currentFolders(QString *error
     }
     Folders folders;
     folders.storePath = main->persistentStoreCoordinator()->storePath();
-    folders.payloadFolder = ISUserManager::encrypedFileDirectory();
-    folders.thumbnailFolder = ISUserManager::encrypedThumbnailDirectory();
+    folders.payloadFolder = ISUserManager::encryptedFileDirectory();
+    folders.thumbnailFolder = ISUserManager::encryptedThumbnailDirectory();
     folders.vaultFolder = QFileInfo(folders.payloadFolder).absolutePath();
     return folders;
 }

@@ -178,8 +178,8 @@ void TestISMediaObject::cleanup()
 // Records name their files under the vault folder, whatever path they were given.
 static QString vaultFile(const QString &name)
 {
-    return (name.endsWith(u".IST"_s) ? ISUserManager::encrypedThumbnailDirectory()
-                                     : ISUserManager::encrypedFileDirectory()) +
+    return (name.endsWith(u".IST"_s) ? ISUserManager::encryptedThumbnailDirectory()
+                                     : ISUserManager::encryptedFileDirectory()) +
            u'/' + name;
 }
 
@@ -239,7 +239,7 @@ void TestISMediaObject::sourceFileItem()
     QCOMPARE(item.mediaDesc(), u"Mar 4, 2021"_s);
     QCOMPARE(item.imageSubtitle(), item.mediaDesc());
     QVERIFY(item.mediaStorage().isNull());
-    QCOMPARE(item.mediaAngel(), 0);
+    QCOMPARE(item.mediaAngle(), 0);
 
     // Every item of a source file is a new one.
     QVERIFY(ISMediaObject::mediaObject(path).mediaID() != item.mediaID());
@@ -272,7 +272,7 @@ void TestISMediaObject::photoItemFromRecord()
     QCOMPARE(item.mediaType(), int(ISMediaObject::PhotoMedia));
     QCOMPARE(item.mediaDesc(), u"Jul 9, 2022"_s);
     QCOMPARE(item.mediaStorage(), m_dir->path());
-    QCOMPARE(item.mediaAngel(), 270);
+    QCOMPARE(item.mediaAngle(), 270);
     QVERIFY(item.mediaOriginalPath().isNull());
     QVERIFY(item.mediaThumbnail().isNull());
 
@@ -461,7 +461,7 @@ void TestISMediaObject::thumbnailTurnedByAngle()
     const ISPhotoFile *record = insertPhoto(thumbnail);
     ISMediaObject item = ISMediaObject::photoObject(*record);
     const qint64 unturnedVersion = item.imageVersion();
-    item.setMediaAngel(angle);
+    item.setMediaAngle(angle);
     QCOMPARE(item.imageVersion() != unturnedVersion, angle != 0);
     QCOMPARE(item.imageRepresentationType(), ISMediaObject::RepresentationType::Image);
 
@@ -548,7 +548,7 @@ void TestISMediaObject::thumbnailDecodesOnWorkerThreadsWithoutTheStore()
     for (int round = 0; round < 8; ++round) {
         for (const Case &c : cases) {
             ISMediaObject item = photo;
-            item.setMediaAngel(c.angle);
+            item.setMediaAngle(c.angle);
             items.append(item);
         }
     }
@@ -624,7 +624,7 @@ void TestISMediaObject::thumbnailFitsTheCell()
     item.setMediaID(MMUtility::createUUID());
     item.setMediaUTI(u"public.jpeg"_s);
     item.setMediaThumbnail(writeEnciphered(item.mediaID() + u".IST"_s, bytes));
-    item.setMediaAngel(angle);
+    item.setMediaAngle(angle);
     const QImage image = item.thumbnailImage(maxSize);
     QCOMPARE(image.size(), size);
     if (corner >= 0)
@@ -658,7 +658,7 @@ void TestISMediaObject::fullImageIsUprightAndPayloadUnchanged()
     ISMediaObject item;
     item.setMediaPath(payload);
     item.setMediaStorage(m_dir->path());
-    item.setMediaAngel(90); // not applied to the full image
+    item.setMediaAngle(90); // not applied to the full image
     const QImage image = item.mediaImage();
     QCOMPARE(image.size(), QSize(30, 60));
     verifyMarkerAt(image, Qt::TopRightCorner);

@@ -430,7 +430,7 @@ ISUserManager::ISUserManager()
 
 // --- Key file ---
 
-bool ISUserManager::isRegisted()
+bool ISUserManager::isRegistered()
 {
     const QString path = ISVaultFolders::applicationFilesDirectory() + u'/' + kKeyFileName;
     if (!QFileInfo(path).isFile())

@@ -69,7 +69,7 @@ public:
 
     // True when the key file is a readable regular file that deciphers and parses, and holds a
     // stored password. Reads the file afresh; does not use the shared instance.
-    static bool isRegisted();
+    static bool isRegistered();
     // The support folder, which holds the key file; see ISVaultFolders.
     static QString applicationFilesDirectory()
     {
@@ -191,10 +191,10 @@ public:
 
     static QString dataLocation() { return ISVaultFolders::dataLocation(); }
     static QString databaseFilesDirectory() { return ISVaultFolders::databaseFilesDirectory(); }
-    static QString encrypedFileDirectory() { return ISVaultFolders::encrypedFileDirectory(); }
-    static QString encrypedThumbnailDirectory()
+    static QString encryptedFileDirectory() { return ISVaultFolders::encryptedFileDirectory(); }
+    static QString encryptedThumbnailDirectory()
     {
-        return ISVaultFolders::encrypedThumbnailDirectory();
+        return ISVaultFolders::encryptedThumbnailDirectory();
     }
     static void setBundleBit(bool flag, const QString &path)
     {

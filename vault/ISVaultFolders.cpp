@@ -129,12 +129,12 @@ QString ISVaultFolders::databaseFilesDirectory()
     return vault.isEmpty() ? QString() : makeVaultFolder(vault);
 }
 
-QString ISVaultFolders::encrypedFileDirectory()
+QString ISVaultFolders::encryptedFileDirectory()
 {
     return vaultSubfolder(u"ISF.package"_s);
 }
 
-QString ISVaultFolders::encrypedThumbnailDirectory()
+QString ISVaultFolders::encryptedThumbnailDirectory()
 {
     return vaultSubfolder(u"IST.package"_s);
 }

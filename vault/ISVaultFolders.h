@@ -36,9 +36,9 @@ public:
     static QString databaseFilesDirectory();
     // The payload folder "ISF.package" inside the vault folder, created on demand. The path is
     // answered even when creation failed; writes there then fail.
-    static QString encrypedFileDirectory();
+    static QString encryptedFileDirectory();
     // The thumbnail folder "IST.package", likewise.
-    static QString encrypedThumbnailDirectory();
+    static QString encryptedThumbnailDirectory();
     // Marks (true) or unmarks (false) a folder as a vault folder: a ".directory" file giving it
     // the application's icon. A failure is logged and otherwise ignored.
     static void setBundleBit(bool flag, const QString &path);

@@ -1179,7 +1179,7 @@ void ISLibraryViewController::carryOut(const Deletion &deletion)
     }
 }
 
-bool ISLibraryViewController::deleteAlbum_2(const QString &albumID)
+bool ISLibraryViewController::removeSidebarAlbum(const QString &albumID)
 {
     if (albumID.isEmpty())
         return false;
@@ -1645,7 +1645,7 @@ bool ISLibraryViewController::outlineView(ISLibraryOutlineView *outlineView, int
         beginNewAlbum(false);
         return false;
     case RemoveAlbumAction:
-        return selectedNode && deleteAlbum_2(selectedNode->representedObject());
+        return selectedNode && removeSidebarAlbum(selectedNode->representedObject());
     case RenameAlbumAction:
         break;
     default:

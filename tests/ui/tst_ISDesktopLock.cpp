@@ -679,8 +679,8 @@ void TestISDesktopLock::lockEndsSlideshowAndConfirmation()
     QTRY_VERIFY(desktopLock.loginManager()->holdsSleepDelay());
 
     // A photo of the vault that the confirmation would delete.
-    const QString photo = QDir(ISUserManager::encrypedFileDirectory()).filePath(u"photo"_s);
-    QVERIFY(QDir().mkpath(ISUserManager::encrypedFileDirectory()));
+    const QString photo = QDir(ISUserManager::encryptedFileDirectory()).filePath(u"photo"_s);
+    QVERIFY(QDir().mkpath(ISUserManager::encryptedFileDirectory()));
     QFile file(photo);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("enciphered");
