@@ -38,7 +38,6 @@ public:
 
     ISWindow *window() const { return m_window; }
     void setWindow(ISWindow *window);
-    ISPreferenceController *preferenceController() const { return m_preferenceController; }
     void setPreferenceController(ISPreferenceController *controller);
     ISPasswordController *passwordController() const { return m_passwordController; }
 

@@ -92,7 +92,6 @@ public:
     using LibraryFactory = std::function<ISLibraryController *(QWidget *parent)>;
     void setLibraryFactory(LibraryFactory factory) { m_libraryFactory = std::move(factory); }
 
-    ISWindowDelegate *windowDelegate() const { return m_delegate; }
     void setWindowDelegate(ISWindowDelegate *delegate) { m_delegate = delegate; }
 
     qint64 viewIndex() const { return m_viewIndex; }
@@ -160,7 +159,6 @@ public:
     ISLibraryController *libraryController() const { return m_libraryController; }
     // The Check Vault command's sheets and report while they show; null otherwise.
     ISVaultCheckController *vaultCheckController() const { return m_vaultCheckController; }
-    GuideWindowController *guideWindowController() const { return m_guideWindowController; }
 
     // The frame of a first start: about 1100 by 720, at most the available area, centred on it.
     static QRect defaultFrame(const QRect &available);
@@ -212,7 +210,6 @@ private:
     LibraryFactory m_libraryFactory;
     qint64 m_viewIndex = WizardView;
     bool m_isWindowLocked = true;
-    bool m_bookmarkChecked = false;
 
     QWidget *m_controllerView = nullptr;
     QWidget *m_accessoryView = nullptr;

@@ -31,7 +31,6 @@ public:
     void setAlbumCreationDate(const QDateTime &value);
     // Part of the schema only; nothing reads or writes it.
     QString albumPassword() const { return stringAt(AlbumPassword); }
-    void setAlbumPassword(const QString &value) { setValueAt(AlbumPassword, value); }
 
 private:
     std::array<QVariant, AttributeCount> m_storage;

@@ -30,8 +30,6 @@ public:
     const QVariant &valueAt(int index) const { return m_values[index]; }
     bool setValueAt(int index, const QVariant &value);
 
-    bool isInserted() const { return m_state == State::Inserted; }
-    bool isUpdated() const { return m_state == State::Updated; }
     bool isDeleted() const { return m_state == State::Deleted || m_state == State::Removed; }
 
 protected:

@@ -146,8 +146,6 @@ QImage ISMediaObject::imageRepresentation() const
     if (!record)
         return {};
 
-    QString error;
-    ISUserManager::sharedISUserManager().openBookmark(record->fileStorage(), &error);
     ISMediaObject current = *this;
     current.m_mediaThumbnail = record->fileThumbnail();
     current.m_mediaThumbnailFormat = record->fileThumbnailFormat();
@@ -270,8 +268,6 @@ QImage ISMediaObject::mediaImage(ISMediaCipher::Status *status) const
         *status = ISMediaCipher::Status::Unreadable;
     if (m_mediaPath.isEmpty())
         return {};
-    QString error;
-    ISUserManager::sharedISUserManager().openBookmark(m_mediaStorage, &error);
     std::optional<QByteArray> bytes = payloadData(status);
     if (!bytes)
         return {};
@@ -296,8 +292,6 @@ QImage ISMediaObject::viewImage(const QSize &box) const
 {
     if (m_mediaPath.isEmpty())
         return {};
-    QString error;
-    ISUserManager::sharedISUserManager().openBookmark(m_mediaStorage, &error);
     std::optional<QByteArray> bytes = payloadData();
     if (!bytes)
         return {};

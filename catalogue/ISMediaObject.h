@@ -32,11 +32,6 @@ public:
         PhotoMedia = 0,
         AlbumMedia = 1
     };
-    // What `imageRepresentation` answers: a decoded image.
-    enum class RepresentationType
-    {
-        Image
-    };
 
     ISMediaObject() = default;
 
@@ -74,12 +69,10 @@ public:
     int mediaAngle() const { return m_mediaAngle; }
     void setMediaAngle(int value) { m_mediaAngle = value; }
     const QString &mediaOriginalPath() const { return m_mediaOriginalPath; }
-    void setMediaOriginalPath(const QString &value) { m_mediaOriginalPath = value; }
     // The enciphered thumbnail file of a photo (the record's fileThumbnail); null when the photo
     // has none.
     // When the photo went to Recently Deleted; invalid for one in the library.
     const QDateTime &mediaDeletionDate() const { return m_mediaDeletionDate; }
-    void setMediaDeletionDate(const QDateTime &value) { m_mediaDeletionDate = value; }
     const QString &mediaThumbnail() const { return m_mediaThumbnail; }
     void setMediaThumbnail(const QString &value) { m_mediaThumbnail = value; }
     // Whether the photo is in Favorites: its record's fileRating is 1 and it is not in Recently
@@ -107,7 +100,6 @@ public:
 
     // The grid's identity of the item: the mediaID.
     const QString &imageUID() const { return m_mediaID; }
-    RepresentationType imageRepresentationType() const { return RepresentationType::Image; }
     // The thumbnail to show: for a photo, thumbnailImage() of the thumbnail file that its record
     // in the main context names (null when there is no record); else thumbnailImage(). Main
     // thread only.

@@ -118,8 +118,6 @@ public:
     void cancel();
     int operation() const { return m_operation; }
     bool isRunning() const;
-    const QStringList &processFileIDs() const { return m_fileIDs; }
-    const QList<ISMediaObject> &processMediaItems() const { return m_mediaItems; }
     ISBatchProcessWindow *modalWindow() const { return m_window.get(); }
 
     // --- Thread bodies: each takes a child store context of its own where it needs one ---

@@ -51,7 +51,6 @@ public:
     bool isRunning() const { return m_running; }
     bool isPaused() const { return m_paused; }
     qint64 sealedCount() const { return m_done; }
-    qint64 totalCount() const { return m_total; }
 
     // Removes the files that a journal left by a crash names and no record of the context
     // refers to, then the journal. True when there was none or it is gone; false with *error

@@ -463,7 +463,6 @@ void TestISMediaObject::thumbnailTurnedByAngle()
     const qint64 unturnedVersion = item.imageVersion();
     item.setMediaAngle(angle);
     QCOMPARE(item.imageVersion() != unturnedVersion, angle != 0);
-    QCOMPARE(item.imageRepresentationType(), ISMediaObject::RepresentationType::Image);
 
     const QImage image = item.imageRepresentation();
     QCOMPARE(image.size(), size);

@@ -216,7 +216,6 @@ void TestISVaultFolders::setDataLocation()
     QCOMPARE(ISVaultFolders::recordedDataLocation(), chosen.path());
     QCOMPARE(ISVaultFolders::dataLocation(), chosen.path());
     QCOMPARE(ISVaultFolders::databaseFilesDirectory(), inside);
-    QVERIFY(ISUserManager::sharedISUserManager().openBookmark(chosen.path(), &error));
 
     QVERIFY2(ISVaultFolders::restoreDataLocation(QString(), &error), qPrintable(error));
     QVERIFY(ISVaultFolders::recordedDataLocation().isEmpty());

@@ -439,20 +439,6 @@ bool ISUserManager::isRegistered()
     return info && info->contains(kKeyPassword);
 }
 
-std::optional<QVariantMap> ISUserManager::dictionaryWithContentsOfData(const QByteArray &data)
-{
-    return ISPropertyList::parse(data);
-}
-
-std::optional<QByteArray> ISUserManager::encryptString(const QString &text, const QString &keyText)
-{
-    const ISSecretBytes plain = ISSecretBytes::fromText(text);
-    QByteArray key = keyText.toUtf8();
-    std::optional<QByteArray> result = ISCipher::encryptedDataUsingAESKey(plain.bytes(), key);
-    wipe(key);
-    return result;
-}
-
 bool ISUserManager::reload()
 {
     m_keptDamagedKeyFile.clear();
@@ -1146,13 +1132,4 @@ bool ISUserManager::needUpdateDB(bool flag)
     const QVariantMap previous = *m_userKeyInfo;
     m_userKeyInfo->insert(kUpdateDB, qint64(flag ? 1 : 0));
     return keepIfWritten(previous);
-}
-
-// --- Vault folders ---
-
-bool ISUserManager::openBookmark(const QString &path, QString *error) const
-{
-    Q_UNUSED(path);
-    Q_UNUSED(error);
-    return true;
 }

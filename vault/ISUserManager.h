@@ -79,10 +79,6 @@ public:
     {
         return ISVaultFolders::userStorage(fileName);
     }
-    // The root dictionary of a property list in any encoding; none when it is not one.
-    static std::optional<QVariantMap> dictionaryWithContentsOfData(const QByteArray &data);
-    // The password cipher over the text's UTF-8 bytes, keyed by the key text's UTF-8 bytes.
-    static std::optional<QByteArray> encryptString(const QString &text, const QString &keyText);
 
     // Loads the key file again (what construction does), as at a new start: the vault key this
     // process held is wiped. Empty when it is missing, empty or a folder. A key file that is
@@ -204,8 +200,6 @@ public:
     {
         return ISVaultFolders::setDataLocation(folderPath, error);
     }
-    // The access check readers of the vault folder make first; always true, error untouched.
-    bool openBookmark(const QString &path, QString *error) const;
     static void bookmarkDataWithPath(const QString &path, bool isDirectory, QString *error)
     {
         ISVaultFolders::bookmarkDataWithPath(path, isDirectory, error);
