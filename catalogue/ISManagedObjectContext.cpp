@@ -1,5 +1,6 @@
 #include "catalogue/ISManagedObjectContext.h"
 
+#include "catalogue/ISCatalogueLog.h"
 #include "catalogue/ISManagedObjectModel.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISRecordBatch.h"
@@ -384,8 +385,8 @@ ISSQLiteConnection *ISManagedObjectContext::beginFetch(const ISFetchRequest &req
         }
     }
     if (!*readStarted) {
-        qWarning("ISManagedObjectContext: cannot read the store (%s)",
-                 qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue, "ISManagedObjectContext: cannot read the store (%s)",
+                  qPrintable(connection->errorMessage()));
         if (error)
             *error = ISErrors::storeFetchFailed();
         return nullptr;
@@ -465,8 +466,8 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
     if (readStarted)
         connection->exec("COMMIT");
     if (!ok) {
-        qWarning("ISManagedObjectContext: fetch failed (%s)",
-                 qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue, "ISManagedObjectContext: fetch failed (%s)",
+                  qPrintable(connection->errorMessage()));
         if (error)
             *error = ISErrors::storeFetchFailed();
         return std::nullopt;
@@ -618,8 +619,8 @@ bool ISManagedObjectContext::enumerateFetchRequestInBatches(const ISFetchRequest
     if (!ok) {
         // What was read before the failure is still seen.
         handOver();
-        qWarning("ISManagedObjectContext: fetch failed (%s)",
-                 qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue, "ISManagedObjectContext: fetch failed (%s)",
+                  qPrintable(connection->errorMessage()));
         if (error)
             *error = ISErrors::storeFetchFailed();
         return false;
@@ -822,8 +823,8 @@ bool ISManagedObjectContext::saveMain(ISError *error)
     if (!ok) {
         // Before the rollback, which has an outcome of its own.
         const QString cause = connection->failureCause();
-        qWarning("ISManagedObjectContext: save failed, nothing written (%s)",
-                 qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue, "ISManagedObjectContext: save failed, nothing written (%s)",
+                  qPrintable(connection->errorMessage()));
         connection->exec("ROLLBACK");
         if (error)
             *error = ISErrors::storeSaveFailed(cause);

@@ -4,6 +4,7 @@
 #include "catalogue/ISImportJournal.h"
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
+#include "operations/ISOperationsLog.h"
 #include "operations/ISVaultActivity.h"
 #include "platform/ISPrivateFiles.h"
 #include "vault/ISFileReference.h"
@@ -60,7 +61,8 @@ bool sealCopy(const QString &from, const QString &to, const ISMediaCipher::File 
                          sealed.format == ISMediaCipher::Sealed;
     ISSecretBytes::wipe(*plain);
     if (!written) {
-        qWarning("ISVaultSealer: %s not sealed: %s", qPrintable(from), qPrintable(error));
+        qCWarning(lcOperations, "ISVaultSealer: %s not sealed: %s", qPrintable(from),
+                  qPrintable(error));
         QFile::remove(to);
     }
     return written;
@@ -169,7 +171,7 @@ bool ISVaultSealer::markConfiguredKeyFiles(ISManagedObjectContext *context)
         {ISPhotoFile::entityName(), ISPredicate::equal(u"fileThumbnailFormat"_s, QVariant())},
         &fetchError);
     if (!records || !thumbnails) {
-        qWarning("ISVaultSealer: %s", qPrintable(fetchError.description));
+        qCWarning(lcOperations, "ISVaultSealer: %s", qPrintable(fetchError.description));
         return false;
     }
     for (ISManagedObject *object : *records)
@@ -181,7 +183,7 @@ bool ISVaultSealer::markConfiguredKeyFiles(ISManagedObjectContext *context)
     }
     ISError saveError;
     if (context->hasChanges() && !context->save(&saveError)) {
-        qWarning("ISVaultSealer: %s", qPrintable(saveError.description));
+        qCWarning(lcOperations, "ISVaultSealer: %s", qPrintable(saveError.description));
         return false;
     }
     return true;
@@ -239,12 +241,12 @@ void ISVaultSealer::start()
     QString error;
     if (!recover(m_vaultFolder, main, &error)) {
         // Never seal over a journal that is not dealt with: it names files still unaccounted for.
-        qWarning("ISVaultSealer: not sealing: %s", qPrintable(error));
+        qCWarning(lcOperations, "ISVaultSealer: not sealing: %s", qPrintable(error));
         return;
     }
     // Not a reason to stop sealing: the absolute paths still resolve.
     if (!storeRelativeReferences(main, &error))
-        qWarning("ISVaultSealer: paths kept: %s", qPrintable(error));
+        qCWarning(lcOperations, "ISVaultSealer: paths kept: %s", qPrintable(error));
     m_pending.clear();
     main->enumerate<ISPhotoFile>([this](const ISPhotoFile &record) {
         if (needsSealing(record)) {
@@ -292,7 +294,7 @@ void ISVaultSealer::stop()
         QString error;
         if (!recover(m_vaultFolder, ISDataCenter::sharedISDataCenter()->mainManagedObjectContext(),
                      &error))
-            qWarning("ISVaultSealer: %s", qPrintable(error));
+            qCWarning(lcOperations, "ISVaultSealer: %s", qPrintable(error));
     }
 }
 
@@ -359,7 +361,7 @@ void ISVaultSealer::batchDone()
         return; // stopped: stop() deals with the batch
     Batch batch = m_watcher.result();
     if (!batch.error.isEmpty()) {
-        qWarning("ISVaultSealer: stopped: %s", qPrintable(batch.error));
+        qCWarning(lcOperations, "ISVaultSealer: stopped: %s", qPrintable(batch.error));
         m_running = false;
         return;
     }
@@ -401,7 +403,7 @@ void ISVaultSealer::batchDone()
                 }
             }
         }
-        qWarning("ISVaultSealer: stopped: %s", qPrintable(saveError.description));
+        qCWarning(lcOperations, "ISVaultSealer: stopped: %s", qPrintable(saveError.description));
         m_running = false;
         QString error;
         recover(m_vaultFolder, main, &error);
@@ -432,12 +434,13 @@ void ISVaultSealer::batchDone()
     }
     int errorNumber = 0;
     if (!removedAll)
-        qWarning("ISVaultSealer: a file the sealing left could not be removed; the next start "
-                 "removes it");
+        qCWarning(lcOperations,
+                  "ISVaultSealer: a file the sealing left could not be removed; the next start "
+                  "removes it");
     else if (!ISPrivateFiles::removeFile(journalPath(m_vaultFolder), &errorNumber))
-        qWarning("ISVaultSealer: %s",
-                 qPrintable(ISPrivateFiles::writeError(journalPath(m_vaultFolder),
-                                                       ISPrivateFiles::errorText(errorNumber))));
+        qCWarning(lcOperations, "ISVaultSealer: %s",
+                  qPrintable(ISPrivateFiles::writeError(journalPath(m_vaultFolder),
+                                                        ISPrivateFiles::errorText(errorNumber))));
     reach(Step::OldFilesRemoved);
     for (const Photo &photo : std::as_const(batch.photos))
         m_failures += photo.ok ? 0 : 1;

@@ -11,6 +11,7 @@
 #include "vault/ISVaultConfig.h"
 #include "vault/ISVaultFolders.h"
 #include "vault/ISVaultKeyFile.h"
+#include "vault/ISVaultLog.h"
 #include "vault/ISWrappedKey.h"
 
 #include <QCoreApplication>
@@ -87,8 +88,8 @@ QString keepDamagedFile(const QString &path, QString *error)
         const QString kept = number == 1 ? stem : stem + u'-' + QString::number(number);
         if (ISPrivateFiles::renameNoReplace(path, kept, &errorNumber)) {
             if (!ISPrivateFiles::setMode(kept, 0600, &errorNumber))
-                qWarning("ISUserManager: the mode of %s could not be set (%s)", qPrintable(kept),
-                         qPrintable(ISPrivateFiles::errorText(errorNumber)));
+                qCWarning(lcVault, "ISUserManager: the mode of %s could not be set (%s)",
+                          qPrintable(kept), qPrintable(ISPrivateFiles::errorText(errorNumber)));
             return kept;
         }
         if (errorNumber != EEXIST)
@@ -491,8 +492,8 @@ bool ISUserManager::keepIfWritten(const QVariantMap &previous, QString *error)
             ? ISPrivateFiles::removeFile(ISVaultFolders::userStorage(kKeyFileName), nullptr)
             : archiveUserKeyInfo(&restoreError);
     if (!restored)
-        qWarning("ISUserManager: the key file may not hold what it held before: %s",
-                 qPrintable(restoreError));
+        qCWarning(lcVault, "ISUserManager: the key file may not hold what it held before: %s",
+                  qPrintable(restoreError));
     return false;
 }
 
@@ -604,8 +605,8 @@ bool ISUserManager::writeBothCopies(const ISWrappedKey &record, const QVariantMa
         // A write that failed after its rename (the folder's sync) left the new record there.
         QString restoreError;
         if (!ISVaultKeyFile::restore(earlier, &restoreError))
-            qWarning("ISUserManager: %s: \"vault.key\" may hold the new record",
-                     qPrintable(restoreError));
+            qCWarning(lcVault, "ISUserManager: %s: \"vault.key\" may hold the new record",
+                      qPrintable(restoreError));
         return false;
     }
     reachMilestone(Milestone::VaultKeyFileWritten);
@@ -614,9 +615,10 @@ bool ISUserManager::writeBothCopies(const ISWrappedKey &record, const QVariantMa
     if (!keepIfWritten(previous, error)) {
         QString restoreError;
         if (!ISVaultKeyFile::restore(earlier, &restoreError))
-            qWarning("ISUserManager: %s: the key file still holds the old record, "
-                     "\"vault.key\" the new one",
-                     qPrintable(restoreError));
+            qCWarning(lcVault,
+                      "ISUserManager: %s: the key file still holds the old record, "
+                      "\"vault.key\" the new one",
+                      qPrintable(restoreError));
         return false;
     }
     reachMilestone(Milestone::KeyFileWritten);
@@ -677,9 +679,10 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
     if (!task.hasInfo)
         return false;
     if (task.hasRecord && !task.record)
-        qWarning("ISUserManager: the key file's vault key cannot be used (%s); no password "
-                 "opens it",
-                 qPrintable(task.recordProblem));
+        qCWarning(lcVault,
+                  "ISUserManager: the key file's vault key cannot be used (%s); no password "
+                  "opens it",
+                  qPrintable(task.recordProblem));
     bool correct = task.isCorrect;
     if (correct && task.newRecord && !hasVaultKey() && vaultKeyPreparer() && vaultKeyPreparer()()) {
         // The key file first: once it holds the wrapped key the vault is of the new kind, and
@@ -690,24 +693,27 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
         m_userKeyInfo->insert(task.newRecord->dictionary());
         QString error;
         if (!keepIfWritten(previous, &error)) {
-            qWarning("ISUserManager: the vault keeps its older kind: %s", qPrintable(error));
+            qCWarning(lcVault, "ISUserManager: the vault keeps its older kind: %s",
+                      qPrintable(error));
         } else {
             if (!ISVaultKeyFile::write(*task.newRecord, &error))
-                qWarning("ISUserManager: %s; it is written at the next unlock", qPrintable(error));
+                qCWarning(lcVault, "ISUserManager: %s; it is written at the next unlock",
+                          qPrintable(error));
             if (!ISMediaKey::install(task.newVaultKey))
-                qWarning("ISUserManager: the new vault key could not be installed");
+                qCWarning(lcVault, "ISUserManager: the new vault key could not be installed");
         }
     }
     if (correct && task.vaultKey) {
         if (!ISMediaKey::install(*task.vaultKey)) {
-            qWarning("ISUserManager: the vault key could not be installed");
+            qCWarning(lcVault, "ISUserManager: the vault key could not be installed");
             correct = false;
         } else if (!task.openedFolderRecord) {
             if (m_repairsAtUnlock)
                 repairVaultKeyFile();
         } else if (!photosOpenWithInstalledKey()) {
-            qWarning("ISUserManager: the password opens a \"vault.key\" whose key opens none of "
-                     "the vault's photos; refused");
+            qCWarning(lcVault,
+                      "ISUserManager: the password opens a \"vault.key\" whose key opens none of "
+                      "the vault's photos; refused");
             ISMediaKey::clear();
             correct = false;
         } else if (m_repairsAtUnlock) {
@@ -754,22 +760,25 @@ void ISUserManager::repairVaultKeyFile() const
     if (status == ISVaultKeyFile::Status::Read) {
         // Another vault's, restored here, is never written over.
         if (!photosOpenWithInstalledKey()) {
-            qWarning("ISUserManager: \"vault.key\" differs from the key file, whose key opens "
-                     "none of the vault's photos; left as it is");
+            qCWarning(lcVault,
+                      "ISUserManager: \"vault.key\" differs from the key file, whose key opens "
+                      "none of the vault's photos; left as it is");
             return;
         }
         // Another password's (a change cut off half-way): kept, so that nothing is lost, and
         // then in step with the key file that opened.
         const QString kept = keepCopy(ISVaultKeyFile::path(), &error);
         if (kept.isEmpty()) {
-            qWarning("ISUserManager: \"vault.key\" differs from the key file and could not be "
-                     "kept: %s; left as it is",
-                     qPrintable(error));
+            qCWarning(lcVault,
+                      "ISUserManager: \"vault.key\" differs from the key file and could not be "
+                      "kept: %s; left as it is",
+                      qPrintable(error));
             return;
         }
-        qWarning("ISUserManager: \"vault.key\" differed from the key file; kept as %s and "
-                 "written again",
-                 qPrintable(kept));
+        qCWarning(lcVault,
+                  "ISUserManager: \"vault.key\" differed from the key file; kept as %s and "
+                  "written again",
+                  qPrintable(kept));
         if (!written.recovery())
             written.setRecovery(onDisk->recovery());
     } else if (status == ISVaultKeyFile::Status::Damaged) {
@@ -777,20 +786,22 @@ void ISUserManager::repairVaultKeyFile() const
         ISPrivateFiles::Status found;
         if (!ISPrivateFiles::statNoFollow(ISVaultKeyFile::path(), &found, nullptr) ||
             !found.isRegular) {
-            qWarning("ISUserManager: \"vault.key\" is not a file; left as it is");
+            qCWarning(lcVault, "ISUserManager: \"vault.key\" is not a file; left as it is");
             return;
         }
         const QString kept = keepDamagedFile(ISVaultKeyFile::path(), &error);
         if (kept.isEmpty()) {
-            qWarning("ISUserManager: a damaged \"vault.key\" (%s) could not be set aside: %s",
-                     qPrintable(problem), qPrintable(error));
+            qCWarning(lcVault,
+                      "ISUserManager: a damaged \"vault.key\" (%s) could not be set aside: %s",
+                      qPrintable(problem), qPrintable(error));
             return;
         }
-        qWarning("ISUserManager: a damaged \"vault.key\" (%s) was kept as %s and written again",
-                 qPrintable(problem), qPrintable(kept));
+        qCWarning(lcVault,
+                  "ISUserManager: a damaged \"vault.key\" (%s) was kept as %s and written again",
+                  qPrintable(problem), qPrintable(kept));
     }
     if (!ISVaultKeyFile::write(written, &error))
-        qWarning("ISUserManager: %s", qPrintable(error));
+        qCWarning(lcVault, "ISUserManager: %s", qPrintable(error));
 }
 
 void ISUserManager::adoptVaultKeyFile(const VerifyTask &task)
@@ -799,9 +810,10 @@ void ISUserManager::adoptVaultKeyFile(const VerifyTask &task)
     QString error;
     const QString kept = keepCopy(path, &error);
     if (kept.isEmpty()) {
-        qWarning("ISUserManager: the key file differs from \"vault.key\" and could not be kept: "
-                 "%s; left as it is",
-                 qPrintable(error));
+        qCWarning(lcVault,
+                  "ISUserManager: the key file differs from \"vault.key\" and could not be kept: "
+                  "%s; left as it is",
+                  qPrintable(error));
         return;
     }
     // The key file keeps its own recovery wrap when it has one.
@@ -813,11 +825,12 @@ void ISUserManager::adoptVaultKeyFile(const VerifyTask &task)
     m_userKeyInfo->insert(record.dictionary());
     m_userKeyInfo->insert(kKeyPassword, *task.folderStoredPassword);
     if (keepIfWritten(previous, &error))
-        qWarning("ISUserManager: the key file differed from \"vault.key\"; kept as %s and "
-                 "written again",
-                 qPrintable(kept));
+        qCWarning(lcVault,
+                  "ISUserManager: the key file differed from \"vault.key\"; kept as %s and "
+                  "written again",
+                  qPrintable(kept));
     else
-        qWarning("ISUserManager: %s", qPrintable(error));
+        qCWarning(lcVault, "ISUserManager: %s", qPrintable(error));
 }
 
 // --- Opening an orphaned vault ---
@@ -836,7 +849,8 @@ std::shared_ptr<ISUserManager::OpenTask> ISUserManager::prepareOpen(const QStrin
     task->record = ISVaultKeyFile::read(&status, &problem);
     if (!task->record) {
         if (status == ISVaultKeyFile::Status::Damaged)
-            qWarning("ISUserManager: \"vault.key\" cannot be used: %s", qPrintable(problem));
+            qCWarning(lcVault, "ISUserManager: \"vault.key\" cannot be used: %s",
+                      qPrintable(problem));
         task->refusal =
             qtTrId("IDS_VAULT_KEY_DAMAGED").arg(QDir::toNativeSeparators(ISVaultKeyFile::path()));
         return task;
@@ -1017,7 +1031,8 @@ ISUserManager::prepareRecover(const QString &recoveryKeyText, const QString &use
         const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(&status, &problem);
         if (!onDisk) {
             if (status == ISVaultKeyFile::Status::Damaged)
-                qWarning("ISUserManager: \"vault.key\" cannot be used: %s", qPrintable(problem));
+                qCWarning(lcVault, "ISUserManager: \"vault.key\" cannot be used: %s",
+                          qPrintable(problem));
             task->refusal = qtTrId("IDS_VAULT_KEY_DAMAGED")
                                 .arg(QDir::toNativeSeparators(ISVaultKeyFile::path()));
             return task;

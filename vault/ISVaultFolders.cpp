@@ -3,6 +3,7 @@
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISPrivateFiles.h"
 #include "vault/ISFileReference.h"
+#include "vault/ISVaultLog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,7 +49,7 @@ QString vaultSubfolder(const QString &name)
 
 void logOSError(int errorNumber)
 {
-    qWarning("OSError %i in ISUserManager::setBundleBit", errorNumber);
+    qCWarning(lcVault, "OSError %i in ISUserManager::setBundleBit", errorNumber);
 }
 
 } // namespace

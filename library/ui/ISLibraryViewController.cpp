@@ -6,6 +6,7 @@
 #include "catalogue/MMUtility.h"
 #include "library/ISLibraryConfirmation.h"
 #include "library/ISLibraryContext.h"
+#include "library/ISLibraryLog.h"
 #include "library/ISThumbnailLoader.h"
 #include "library/ui/ISEmptyStateView.h"
 #include "library/ui/ISImageBrowserView.h"
@@ -982,8 +983,8 @@ void ISLibraryViewController::restore(QAction *sender)
     // The record keeps its favorite mark and its albums; it only leaves Recently Deleted.
     if (!ISDataCenter::sharedISDataCenter()->setDeletionDate(ids, QDateTime(), mainContext(),
                                                              &error)) {
-        qWarning("ISLibraryViewController: photos not restored (%s)",
-                 qUtf8Printable(error.description));
+        qCWarning(lcLibrary, "ISLibraryViewController: photos not restored (%s)",
+                  qUtf8Printable(error.description));
         showAlert(error.description, error.failureReason);
         return;
     }
@@ -1003,8 +1004,8 @@ void ISLibraryViewController::moveToRecentlyDeleted(const QStringList &mediaIDs)
     ISError error;
     if (!ISDataCenter::sharedISDataCenter()->setDeletionDate(mediaIDs, ISRecentlyDeleted::now(),
                                                              mainContext(), &error)) {
-        qWarning("ISLibraryViewController: photos not moved to Recently Deleted (%s)",
-                 qUtf8Printable(error.description));
+        qCWarning(lcLibrary, "ISLibraryViewController: photos not moved to Recently Deleted (%s)",
+                  qUtf8Printable(error.description));
         showAlert(error.description, error.failureReason);
         return;
     }
@@ -1017,8 +1018,8 @@ void ISLibraryViewController::updateRecentlyDeleted()
     ISError error;
     const qint64 count = ISRecentlyDeleted::count(mainContext(), &error);
     if (count < 0) {
-        qWarning("ISLibraryViewController: Recently Deleted not read (%s)",
-                 qUtf8Printable(error.description));
+        qCWarning(lcLibrary, "ISLibraryViewController: Recently Deleted not read (%s)",
+                  qUtf8Printable(error.description));
         return;
     }
     m_ui->libraryOutlineView->setRecentlyDeletedShown(count > 0);
@@ -1052,8 +1053,8 @@ void ISLibraryViewController::vaultDidUnlock()
     QStringList expired;
     ISError error;
     if (!ISRecentlyDeleted::expiredIDs(mainContext(), &expired, &error)) {
-        qWarning("ISLibraryViewController: Recently Deleted not read (%s)",
-                 qUtf8Printable(error.description));
+        qCWarning(lcLibrary, "ISLibraryViewController: Recently Deleted not read (%s)",
+                  qUtf8Printable(error.description));
         return;
     }
     if (expired.isEmpty())
@@ -1162,13 +1163,13 @@ void ISLibraryViewController::carryOut(const Deletion &deletion)
                                                &error))
             m_media.removeObjects(deletion.mediaIDs);
         else
-            qWarning("ISLibraryViewController: photos not removed from source %d (%s)",
-                     deletion.sourceType, qUtf8Printable(error.description));
+            qCWarning(lcLibrary, "ISLibraryViewController: photos not removed from source %d (%s)",
+                      deletion.sourceType, qUtf8Printable(error.description));
         return;
     case ISLibraryLoader::AllAlbumsSource:
         if (!center->removeAlbum(deletion.mediaIDs, mainContext(), &error)) {
-            qWarning("ISLibraryViewController: albums not removed (%s)",
-                     qUtf8Printable(error.description));
+            qCWarning(lcLibrary, "ISLibraryViewController: albums not removed (%s)",
+                      qUtf8Printable(error.description));
             return;
         }
         m_media.removeObjects(deletion.mediaIDs);
@@ -1190,8 +1191,8 @@ bool ISLibraryViewController::removeSidebarAlbum(const QString &albumID)
         confirm(confirmation, [this, center, albumID] {
             ISError error;
             if (!center->removeAlbum({albumID}, mainContext(), &error)) {
-                qWarning("ISLibraryViewController: album not removed (%s)",
-                         qUtf8Printable(error.description));
+                qCWarning(lcLibrary, "ISLibraryViewController: album not removed (%s)",
+                          qUtf8Printable(error.description));
                 return;
             }
             // A neighbour is selected if it was the album shown, which loads another source.
@@ -1202,7 +1203,8 @@ bool ISLibraryViewController::removeSidebarAlbum(const QString &albumID)
     ISError error;
     if (center->removeAlbum({albumID}, mainContext(), &error))
         return true;
-    qWarning("ISLibraryViewController: album not removed (%s)", qUtf8Printable(error.description));
+    qCWarning(lcLibrary, "ISLibraryViewController: album not removed (%s)",
+              qUtf8Printable(error.description));
     return false;
 }
 
@@ -1221,8 +1223,8 @@ void ISLibraryViewController::setFavorite(const QStringList &mediaIDs, bool favo
     ISError error;
     if (!ISDataCenter::sharedISDataCenter()->setRating(mediaIDs, favorite ? 1 : 0, mainContext(),
                                                        &error)) {
-        qWarning("ISLibraryViewController: favorite marks not changed (%s)",
-                 qUtf8Printable(error.description));
+        qCWarning(lcLibrary, "ISLibraryViewController: favorite marks not changed (%s)",
+                  qUtf8Printable(error.description));
         showAlert(error.description, error.failureReason);
         return;
     }
@@ -1243,8 +1245,8 @@ void ISLibraryViewController::addToAlbum(QAction *sender)
     ISError error;
     if (!ISDataCenter::sharedISDataCenter()->addMediaToAlbum(albumID, m_media.selectedIdentifiers(),
                                                              mainContext(), &error))
-        qWarning("ISLibraryViewController: photos not added to the album (%s)",
-                 qUtf8Printable(error.description));
+        qCWarning(lcLibrary, "ISLibraryViewController: photos not added to the album (%s)",
+                  qUtf8Printable(error.description));
 }
 
 void ISLibraryViewController::newAlbum(QAction *sender)
@@ -1283,7 +1285,8 @@ void ISLibraryViewController::newAlbumSheetDidEnd(const QString &name, int sourc
     const QString albumID = MMUtility::createUUID();
     ISError error;
     if (!center->addAlbum(name, albumID, mainContext(), &error)) {
-        qWarning("ISLibraryViewController: album not made (%s)", qUtf8Printable(error.description));
+        qCWarning(lcLibrary, "ISLibraryViewController: album not made (%s)",
+                  qUtf8Printable(error.description));
         return;
     }
     if (sourceType == ISLibraryLoader::AllAlbumsSource) {
@@ -1298,8 +1301,8 @@ void ISLibraryViewController::newAlbumSheetDidEnd(const QString &name, int sourc
         }
     } else if (!mediaIDs.isEmpty() &&
                !center->addMediaToAlbum(albumID, mediaIDs, mainContext(), &error)) {
-        qWarning("ISLibraryViewController: photos not added to the new album (%s)",
-                 qUtf8Printable(error.description));
+        qCWarning(lcLibrary, "ISLibraryViewController: photos not added to the new album (%s)",
+                  qUtf8Printable(error.description));
     }
     m_ui->libraryOutlineView->addAlbumNode(name, albumID);
 }
