@@ -204,7 +204,8 @@ ISPhotoFile *TestISMediaObject::insertPhoto(const QString &thumbnailPath)
     photo->setFileModificationDate(QDateTime(QDate(2022, 7, 9), QTime(12, 0)));
     if (!thumbnailPath.isNull())
         photo->setFileThumbnail(thumbnailPath);
-    m_context->save();
+    if (!m_context->save())
+        QTest::qFail("the photo is not saved", __FILE__, __LINE__);
     return photo;
 }
 
