@@ -50,7 +50,7 @@ QString ISSingleInstance::runtimeFolder()
         return QFileInfo(ISUserManager::userStorage(u"Hollowfern.lock"_s)).absolutePath();
     const QString folder = QDir(runtime).filePath(ISApplicationInfo::bundleIdentifier());
     // A folder that cannot be made shows as a lock that cannot be taken.
-    ISPrivateFiles::makeFolder(folder);
+    (void)ISPrivateFiles::makeFolder(folder);
     return folder;
 }
 

@@ -1,5 +1,6 @@
 #include "app/ISVaultCheckCommand.h"
 
+#include "app/ISAppLog.h"
 #include "app/ISSingleInstance.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
@@ -154,7 +155,13 @@ int ISVaultCheckCommand::run(QCoreApplication &application)
             ISVaultCheckReport report;
             report.checkDate = QDate::currentDate();
             QStringList problems;
-            ISPersistentStoreCoordinator::checkIntegrity(storePath, &problems);
+            QString checkError;
+            // Known damaged, so the answer is false; the list is what is wanted, and a read error
+            // only loses its detail.
+            if (!ISPersistentStoreCoordinator::checkIntegrity(storePath, &problems, &checkError) &&
+                !checkError.isEmpty())
+                qCWarning(lcApp, "ISVaultCheckCommand: the damage could not be listed: %s",
+                          qPrintable(checkError));
             report.findings.append({ISVaultCheckFinding::CatalogueDamaged,
                                     {},
                                     {},
