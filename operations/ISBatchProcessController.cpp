@@ -581,7 +581,10 @@ std::optional<QString> ISBatchProcessController::writeNewFile(const QString &fol
         // photo.
         if (!ISPrivateFiles::writeComplete(file, bytes, &errorNumber) ||
             !ISPrivateFiles::sync(file, &errorNumber) || !file.close(&errorNumber)) {
-            ISPrivateFiles::removeFile(path, nullptr);
+            int removeError = 0;
+            if (!ISPrivateFiles::removeFile(path, &removeError))
+                qCWarning(lcOperations, "ISBatchProcessController: %s not removed (%s)",
+                          qPrintable(path), qPrintable(ISPrivateFiles::errorText(removeError)));
             return std::nullopt;
         }
         return path;

@@ -137,7 +137,7 @@ public:
     // Removes the files of a deletion whose records are no longer in the store file, then its
     // journals. False with *error (the first failure) when a file could not be removed; the
     // journals then stay for the next start.
-    static bool removeDeletedFiles(const ISBatchProcessed &deleted, QString *error);
+    [[nodiscard]] static bool removeDeletedFiles(const ISBatchProcessed &deleted, QString *error);
     // Writes each photo's stored bytes (never turned) into the folder under the name of its source
     // file; a taken name gets the first free "name (2).ext", "name (3).ext", ...; no file is ever
     // replaced. Photos whose payload does not decipher are skipped. Progress k / n.

@@ -248,18 +248,27 @@ void ISVaultSealer::start()
     if (!storeRelativeReferences(main, &error))
         qCWarning(lcOperations, "ISVaultSealer: paths kept: %s", qPrintable(error));
     m_pending.clear();
-    main->enumerate<ISPhotoFile>([this](const ISPhotoFile &record) {
-        if (needsSealing(record)) {
-            Photo photo;
-            photo.fileID = record.fileID();
-            photo.payload = record.filePath();
-            photo.thumbnail = record.fileThumbnail();
-            photo.format = record.fileFormat();
-            photo.thumbnailFormat = record.fileThumbnailFormat();
-            m_pending.append(photo);
-        }
-        return true;
-    });
+    ISError readError;
+    const bool read = main->enumerate<ISPhotoFile>(
+        [this](const ISPhotoFile &record) {
+            if (needsSealing(record)) {
+                Photo photo;
+                photo.fileID = record.fileID();
+                photo.payload = record.filePath();
+                photo.thumbnail = record.fileThumbnail();
+                photo.format = record.fileFormat();
+                photo.thumbnailFormat = record.fileThumbnailFormat();
+                m_pending.append(photo);
+            }
+            return true;
+        },
+        {}, &readError);
+    if (!read) {
+        qCWarning(lcOperations, "ISVaultSealer: not sealing: %s",
+                  qPrintable(readError.description));
+        m_pending.clear();
+        return;
+    }
     m_done = 0;
     m_failures = 0;
     m_total = m_pending.size();
@@ -406,7 +415,8 @@ void ISVaultSealer::batchDone()
         qCWarning(lcOperations, "ISVaultSealer: stopped: %s", qPrintable(saveError.description));
         m_running = false;
         QString error;
-        recover(m_vaultFolder, main, &error);
+        if (!recover(m_vaultFolder, main, &error))
+            qCWarning(lcOperations, "ISVaultSealer: journal kept: %s", qPrintable(error));
         return;
     }
     reach(Step::RecordsSwitched);
