@@ -2,6 +2,7 @@
 
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISAlbumFile.h"
+#include "catalogue/ISCatalogueLog.h"
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
 
@@ -94,11 +95,15 @@ std::unique_ptr<ISManagedObjectContext> ISDataCenter::threadManagedObjectContext
         QCoreApplication *app = QCoreApplication::instance();
         if (!app)
             return;
+        auto merge = [this, notification] {
+            // The saved rows are in the store; the main context shows them after its next fetch.
+            if (!mergeCoreData(notification))
+                qCWarning(lcCatalogue, "ISDataCenter: a child context's save was not merged");
+        };
         if (QThread::currentThread() == app->thread())
-            mergeCoreData(notification);
+            merge();
         else
-            QMetaObject::invokeMethod(
-                app, [this, notification] { mergeCoreData(notification); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(app, merge, Qt::QueuedConnection);
     });
     return child;
 }

@@ -90,8 +90,10 @@ public:
     // The one reader of a photo's files: the plain bytes of the payload or the thumbnail, read
     // in the record's format and bound to the photo's mediaID; none when the file cannot be read
     // or fails authentication, and `status` then says which. Any thread.
-    std::optional<QByteArray> payloadData(ISMediaCipher::Status *status = nullptr) const;
-    std::optional<QByteArray> thumbnailData(ISMediaCipher::Status *status = nullptr) const;
+    [[nodiscard]] std::optional<QByteArray>
+    payloadData(ISMediaCipher::Status *status = nullptr) const;
+    [[nodiscard]] std::optional<QByteArray>
+    thumbnailData(ISMediaCipher::Status *status = nullptr) const;
     // What the cipher needs to know of the payload or thumbnail file.
     ISMediaCipher::File payloadFile() const;
     ISMediaCipher::File thumbnailFile() const;

@@ -218,8 +218,10 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         return fail(ISErrors::storeCannotOpen(storePath));
     }
     auto discardCreated = [&] {
-        if (created)
-            ISPrivateFiles::removeFile(storePath, nullptr);
+        int removeError = 0;
+        if (created && !ISPrivateFiles::removeFile(storePath, &removeError))
+            qCWarning(lcCatalogue, "ISPersistentStoreCoordinator: %s not removed (%s)",
+                      qPrintable(storePath), qPrintable(ISPrivateFiles::errorText(removeError)));
     };
 
     // A file that was there is looked at through a read-only connection first: closing a

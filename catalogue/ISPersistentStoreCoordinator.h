@@ -39,8 +39,8 @@ public:
     // with a message in *problems when the file cannot be opened or checked.
     // readError, when asked, says why the file could not be read at all (an I/O error, a folder
     // that cannot be written): no verdict on its integrity then, and problems stays empty.
-    static bool checkIntegrity(const QString &storePath, QStringList *problems,
-                               QString *readError = nullptr);
+    [[nodiscard]] static bool checkIntegrity(const QString &storePath, QStringList *problems,
+                                             QString *readError = nullptr);
 
 private:
     ISPersistentStoreCoordinator(const ISManagedObjectModel &model, QString storePath,
