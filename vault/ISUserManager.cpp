@@ -130,7 +130,10 @@ QString keepCopy(const QString &path, QString *error)
             ISPrivateFiles::syncPath(QFileInfo(name).absolutePath(), &errorNumber)) {
             kept = name;
         } else {
-            ISPrivateFiles::removeFile(name, nullptr);
+            int removeError = 0;
+            if (!ISPrivateFiles::removeFile(name, &removeError))
+                qCWarning(lcVault, "ISUserManager: %s not removed (%s)", qPrintable(name),
+                          qPrintable(ISPrivateFiles::errorText(removeError)));
             break;
         }
     }

@@ -93,7 +93,7 @@ public:
     QString damagedKeyFileError() const { return m_damagedKeyFileError; }
     // Writes userKeyInfo to the key file atomically (mode 0600). False when there is nothing to
     // write, or the cipher or the write fails (with a message when asked).
-    bool archiveUserKeyInfo(QString *error = nullptr);
+    [[nodiscard]] bool archiveUserKeyInfo(QString *error = nullptr);
 
     // True when the key file holds a wrapped vault key: the vault opens only with its password.
     bool hasVaultKey() const;
@@ -107,7 +107,8 @@ public:
     // password (no photo is enciphered again), writing both copies. A vault of the older kind
     // keeps its kind. False with a message when nothing was stored: then nothing changed, on disk
     // or in memory, and the old password still opens the vault.
-    bool setUsername(const QString &userName, const QString &password, QString *error = nullptr);
+    [[nodiscard]] bool setUsername(const QString &userName, const QString &password,
+                                   QString *error = nullptr);
     void setUsernameInBackground(const QString &userName, const QString &password, QObject *context,
                                  StoreReply reply);
     // False when no key file could be read (isCorrect untouched); otherwise true, with isCorrect
@@ -151,9 +152,9 @@ public:
     // Wraps the unlocked vault key under the recovery key and writes the wrap into both copies
     // ("vault.key" first, as a password change does), in place of an earlier one, which then
     // opens nothing. False with a message when nothing changed.
-    bool setRecoveryKey(const ISRecoveryKey &recoveryKey, QString *error);
+    [[nodiscard]] bool setRecoveryKey(const ISRecoveryKey &recoveryKey, QString *error);
     // Takes the recovery wrap out of both copies. False with a message when nothing changed.
-    bool removeRecoveryKey(QString *error);
+    [[nodiscard]] bool removeRecoveryKey(QString *error);
     // Opens the vault with a recovery key typed as text and stores a new password for it: the
     // vault key is unwrapped by the recovery key, wrapped again under the new password and
     // written to both copies as a password change writes them; the recovery key stays valid
@@ -179,7 +180,7 @@ public:
     using MilestoneHook = void (*)(Milestone);
     static void setMilestoneHook(MilestoneHook hook);
 
-    bool setSecurityLevel(qint64 level);
+    [[nodiscard]] bool setSecurityLevel(qint64 level);
     bool needUpdateDB(bool flag);
     std::optional<QVariantMap> userKeyInfo() const { return m_userKeyInfo; }
 
@@ -196,7 +197,7 @@ public:
     {
         ISVaultFolders::setBundleBit(flag, path);
     }
-    static bool setDataLocation(const QString &folderPath, QString *error)
+    [[nodiscard]] static bool setDataLocation(const QString &folderPath, QString *error)
     {
         return ISVaultFolders::setDataLocation(folderPath, error);
     }
@@ -204,8 +205,8 @@ public:
     {
         ISVaultFolders::bookmarkDataWithPath(path, isDirectory, error);
     }
-    static std::optional<QByteArray> saveBookmark(const QString &path, QString *error,
-                                                  bool isDirectory = true)
+    [[nodiscard]] static std::optional<QByteArray> saveBookmark(const QString &path, QString *error,
+                                                                bool isDirectory = true)
     {
         return ISVaultFolders::saveBookmark(path, error, isDirectory);
     }
@@ -218,12 +219,12 @@ private:
 
     ISUserManager();
     // Writes the changed userKeyInfo; when that fails, puts the previous content back.
-    bool keepIfWritten(const QVariantMap &previous, QString *error = nullptr);
+    [[nodiscard]] bool keepIfWritten(const QVariantMap &previous, QString *error = nullptr);
 
     // The three steps of each operation: what to do, read on the main thread; the derivation,
     // on any thread; and what it means, applied on the main thread.
     std::shared_ptr<StoreTask> prepareStore(const QString &userName, const QString &password);
-    bool finishStore(StoreTask &task, QString *error);
+    [[nodiscard]] bool finishStore(StoreTask &task, QString *error);
     std::shared_ptr<VerifyTask> prepareVerify(const QString &password) const;
     bool finishVerify(VerifyTask &task, bool *isCorrect);
     std::shared_ptr<OpenTask> prepareOpen(const QString &userName, const QString &password) const;
@@ -238,10 +239,11 @@ private:
     RecoveryWraps currentRecovery() const;
     // Writes the record to "vault.key", then the key file's new content; when the key file
     // cannot be written, "vault.key" is put back and nothing has changed.
-    bool writeBothCopies(const ISWrappedKey &vaultKeyRecord, const QVariantMap &info,
-                         QString *error);
+    [[nodiscard]] bool writeBothCopies(const ISWrappedKey &vaultKeyRecord, const QVariantMap &info,
+                                       QString *error);
     // Writes the key file's record again with another recovery wrap (none removes it).
-    bool replaceRecovery(const std::optional<ISRecoveryWrap> &recovery, QString *error);
+    [[nodiscard]] bool replaceRecovery(const std::optional<ISRecoveryWrap> &recovery,
+                                       QString *error);
     // After an unlock with the key file: writes "vault.key" when it is missing or differs, and
     // sets a damaged one aside first (one that differs, a copy of it).
     void repairVaultKeyFile() const;

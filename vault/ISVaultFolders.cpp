@@ -43,7 +43,8 @@ QString vaultSubfolder(const QString &name)
         return QString();
     makeVaultFolder(vault);
     const QString path = vault + u'/' + name;
-    ISPrivateFiles::makeFolder(path);
+    // A folder that cannot be made fails the first write into it, with its reason.
+    (void)ISPrivateFiles::makeFolder(path);
     return path;
 }
 
@@ -65,7 +66,8 @@ QString ISVaultFolders::applicationFilesDirectory()
 QString ISVaultFolders::userStorage(const QString &fileName)
 {
     const QString folder = applicationFilesDirectory();
-    ISPrivateFiles::makeFolder(folder);
+    // As in vaultSubfolder: the write into it reports the failure.
+    (void)ISPrivateFiles::makeFolder(folder);
     return folder + u'/' + fileName;
 }
 
@@ -213,7 +215,8 @@ bool ISVaultFolders::restoreDataLocation(const QString &recordedFolder, QString 
 
 void ISVaultFolders::bookmarkDataWithPath(const QString &path, bool isDirectory, QString *error)
 {
-    saveBookmark(path, error, isDirectory);
+    // Only its failure matters here, and that is in *error.
+    (void)saveBookmark(path, error, isDirectory);
 }
 
 std::optional<QByteArray> ISVaultFolders::saveBookmark(const QString &path, QString *error,

@@ -54,17 +54,17 @@ public:
     // folder inside it. From then on dataLocation() answers it, so it is called only once the
     // vault is there (ISVaultMover). False with a message when the folder cannot be recorded or
     // the vault folder inside it cannot be made.
-    static bool setDataLocation(const QString &folderPath, QString *error);
+    [[nodiscard]] static bool setDataLocation(const QString &folderPath, QString *error);
     // Puts back what recordedDataLocation() answered before (empty: no record), after a move
     // that did not complete. False with a message when the settings cannot be written.
-    static bool restoreDataLocation(const QString &recordedFolder, QString *error);
+    [[nodiscard]] static bool restoreDataLocation(const QString &recordedFolder, QString *error);
     // Makes and stores the bookmark of the path; sets error when that fails.
     static void bookmarkDataWithPath(const QString &path, bool isDirectory, QString *error);
     // The bookmark data of the path (the path's UTF-8 bytes), stored in the user settings under
     // bookmarkSettingsKey(path) and flushed; none with a message when the item is missing (or
     // not a folder when one is asked for) or the settings cannot be written.
-    static std::optional<QByteArray> saveBookmark(const QString &path, QString *error,
-                                                  bool isDirectory = true);
+    [[nodiscard]] static std::optional<QByteArray> saveBookmark(const QString &path, QString *error,
+                                                                bool isDirectory = true);
     // The settings key of a path's bookmark: the path with '%', '/' and '\' percent-encoded, so
     // that the settings do not split it into groups.
     static QString bookmarkSettingsKey(const QString &path);
