@@ -1,5 +1,6 @@
 #include "app/ISAppDelegate.h"
 
+#include "app/ISAppLog.h"
 #include "app/ISPreferenceController.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISStoreStack.h"
@@ -71,8 +72,7 @@ void ISAppDelegate::applicationDidFinishLaunching()
     // A move of the vault that a crash cut off is finished before anything reads the vault.
     QString moveError;
     if (!ISVaultMover::finishInterruptedMove(&moveError))
-        qWarning("Hollowfern: a move of the vault could not be finished: %s",
-                 qPrintable(moveError));
+        qCWarning(lcApp, "a move of the vault could not be finished: %s", qPrintable(moveError));
 
     // The store opens before any password is asked; a store that cannot be opened has been
     // presented and the data center keeps no context.
@@ -100,7 +100,7 @@ void ISAppDelegate::applicationDidFinishLaunching()
 
     if (!m_window)
         return;
-    if (ISUserManager::isRegisted()) {
+    if (ISUserManager::isRegistered()) {
         m_window->enter(true);
         return;
     }
@@ -261,8 +261,8 @@ bool ISAppDelegate::applicationShouldTerminate()
         break;
     }
     if (m_sessionEnding) {
-        qWarning("Hollowfern: the catalogue could not be saved as the session ended: %s",
-                 qPrintable(error.description));
+        qCWarning(lcApp, "the catalogue could not be saved as the session ended: %s",
+                  qPrintable(error.description));
         return true;
     }
     if (presentError(error))
@@ -281,8 +281,8 @@ void ISAppDelegate::commitData()
         return;
     ISError error;
     if (!m_storeStack->saveAction(&error) && !error.isNull())
-        qWarning("Hollowfern: the catalogue could not be saved as the session ended: %s",
-                 qPrintable(error.description));
+        qCWarning(lcApp, "the catalogue could not be saved as the session ended: %s",
+                  qPrintable(error.description));
 }
 
 void ISAppDelegate::saveAction()

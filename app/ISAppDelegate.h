@@ -38,7 +38,6 @@ public:
 
     ISWindow *window() const { return m_window; }
     void setWindow(ISWindow *window);
-    ISPreferenceController *preferenceController() const { return m_preferenceController; }
     void setPreferenceController(ISPreferenceController *controller);
     ISPasswordController *passwordController() const { return m_passwordController; }
 
@@ -63,7 +62,7 @@ public:
     // The vault has moved to the folder: the store is opened there and the library loads
     // again from it. False with the reason when the store cannot be opened there; everything
     // then stays on the old store.
-    bool switchVaultFolder(const QString &vaultFolder, QString *error);
+    [[nodiscard]] bool switchVaultFolder(const QString &vaultFolder, QString *error);
 
     void setErrorPresenter(ErrorPresenter presenter);
     void setQuitQuestion(QuitQuestion question);

@@ -1,5 +1,6 @@
 #include "app/ISDesktopLock.h"
 
+#include "app/ISAppLog.h"
 #include "app/ISPrivacyCover.h"
 #include "app/ISWindow.h"
 #include "platform/ISIdleWatcher.h"
@@ -30,11 +31,11 @@ ISDesktopLock::ISDesktopLock(ISWindow *window, QObject *parent)
     connect(m_loginManager, &ISLoginManager::resumed, m_idleWatcher, &ISIdleWatcher::check);
 
     connect(m_loginManager, &ISLoginManager::unavailable, this, [](const QString &reason) {
-        qInfo("Hollowfern: %s; the vault does not lock with the session or before sleep.",
-              qPrintable(reason));
+        qCInfo(lcApp, "%s; the vault does not lock with the session or before sleep.",
+               qPrintable(reason));
     });
     connect(m_screenSaver, &ISScreenSaver::unavailable, this, [](const QString &reason) {
-        qInfo("Hollowfern: %s; the vault does not lock with the screen saver.", qPrintable(reason));
+        qCInfo(lcApp, "%s; the vault does not lock with the screen saver.", qPrintable(reason));
     });
 
     ISSlideshowWindow::setRunningHandler([this](bool running) { slideshowRunning(running); });

@@ -110,7 +110,7 @@ void ISGeneralPanel::updateSeconds(int index)
 void ISGeneralPanel::resetAlert()
 {
     ISUserSetting::setShowRemoveFromFavoritesMessage(true);
-    ISUserSetting::setShowRemoveFromAbumMessage(true);
+    ISUserSetting::setShowRemoveFromAlbumMessage(true);
     ISUserSetting::setShowRemoveAlbumMessage(true);
     ISUserSetting::setShowDeleteFileMessage(true);
 }

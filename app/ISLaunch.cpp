@@ -1,6 +1,7 @@
 #include "app/ISLaunch.h"
 
 #include "app/ISAppDelegate.h"
+#include "app/ISAppLog.h"
 #include "app/ISDesktopLock.h"
 #include "app/ISPreferenceController.h"
 #include "app/ISRecoveryKeyCommand.h"
@@ -110,7 +111,7 @@ void makeSettingsPrivate(ISSettingsFile::Missing missing)
 {
     QString error;
     if (!ISSettingsFile::makePrivate(missing, &error))
-        qWarning("ISLaunch: %s", qPrintable(error));
+        qCWarning(lcApp, "ISLaunch: %s", qPrintable(error));
 }
 
 // Everything but the window: errors of the command line, help, version, the vault check, and
@@ -213,8 +214,8 @@ int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch, const 
     // process that died go at the next start.
     QStringList leftovers;
     if (!ISMailComposer::removeLeftovers(&leftovers))
-        qWarning("Hollowfern: cannot remove photos left for mail: %s",
-                 qPrintable(leftovers.join(u", "_s)));
+        qCWarning(lcApp, "cannot remove photos left for mail: %s",
+                  qPrintable(leftovers.join(u", "_s)));
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [] { ISMailComposer::cleanup(); });
 
@@ -246,8 +247,8 @@ int ISLaunch::run(QApplication &application, const LaunchHook &didLaunch, const 
     ISSignalWatcher watcher;
     QString signalError;
     if (!watcher.install(&signalError))
-        qWarning("Hollowfern: SIGTERM, SIGINT and SIGHUP end the application at once: %s",
-                 qPrintable(signalError));
+        qCWarning(lcApp, "SIGTERM, SIGINT and SIGHUP end the application at once: %s",
+                  qPrintable(signalError));
     QObject::connect(
         &watcher, &ISSignalWatcher::terminationRequested, &delegate,
         [&delegate] { delegate.terminate(); }, Qt::QueuedConnection);

@@ -11,6 +11,7 @@
 #include "vault/ui/ISRecoveryKeyWindowController.h"
 #include "viewer/ui/ISSlideshowWindow.h"
 
+#include "app/ISAppLog.h"
 #include "ui_ISPasswordPanel.h"
 
 #include <QDir>
@@ -276,7 +277,7 @@ void ISPasswordPanel::moveFinished(bool moved, bool stopped, const QString &mess
         return;
     // Nothing shows over the lock screen; the preferences were closed by the lock.
     if (!window()->isVisible()) {
-        qWarning("ISPasswordPanel: %s", qPrintable(text));
+        qCWarning(lcApp, "ISPasswordPanel: %s", qPrintable(text));
         return;
     }
     showAlert(text);

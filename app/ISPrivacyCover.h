@@ -23,8 +23,6 @@ public:
     explicit ISPrivacyCover(ISWindow *window);
     ~ISPrivacyCover() override;
 
-    bool isCovering() const { return m_covering; }
-
 public slots:
     void applicationStateChanged(Qt::ApplicationState state);
     // Covers or uncovers as things stand now (a slideshow started or ended).

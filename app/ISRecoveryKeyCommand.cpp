@@ -67,7 +67,7 @@ QString holdVault(std::unique_ptr<ISSingleInstance> *instance)
 int ISRecoveryKeyCommand::create()
 {
     ISUserManager &manager = ISUserManager::sharedISUserManager();
-    if (!ISUserManager::isRegisted())
+    if (!ISUserManager::isRegistered())
         return failed(qtTrId("IDS_RECOVERY_NO_VAULT"));
     if (!manager.hasVaultKey())
         return failed(qtTrId("IDS_RECOVERY_OLD_VAULT"));
@@ -107,8 +107,8 @@ int ISRecoveryKeyCommand::recover()
 {
     ISUserManager &manager = ISUserManager::sharedISUserManager();
     if (!manager.hasVaultKey() && !manager.hasOrphanedVault())
-        return failed(ISUserManager::isRegisted() ? qtTrId("IDS_RECOVERY_OLD_VAULT")
-                                                  : qtTrId("IDS_RECOVERY_NO_VAULT"));
+        return failed(ISUserManager::isRegistered() ? qtTrId("IDS_RECOVERY_OLD_VAULT")
+                                                    : qtTrId("IDS_RECOVERY_NO_VAULT"));
     std::unique_ptr<ISSingleInstance> instance;
     if (const QString busy = holdVault(&instance); !busy.isEmpty())
         return failed(busy);

@@ -1,5 +1,6 @@
 #include "app/ISSingleInstance.h"
 
+#include "app/ISAppLog.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISCurrentUser.h"
 #include "platform/ISPrivateFiles.h"
@@ -49,7 +50,7 @@ QString ISSingleInstance::runtimeFolder()
         return QFileInfo(ISUserManager::userStorage(u"Hollowfern.lock"_s)).absolutePath();
     const QString folder = QDir(runtime).filePath(ISApplicationInfo::bundleIdentifier());
     // A folder that cannot be made shows as a lock that cannot be taken.
-    ISPrivateFiles::makeFolder(folder);
+    (void)ISPrivateFiles::makeFolder(folder);
     return folder;
 }
 
@@ -89,7 +90,7 @@ ISSingleInstance::Result ISSingleInstance::acquire(const QStringList &filesToHan
     if (error != QLockFile::LockFailedError)
         return Result::Failed;
     if (!notifyRunning(filesToHand) && !filesToHand.isEmpty())
-        qWarning("Hollowfern: cannot hand the files to the running Hollowfern");
+        qCWarning(lcApp, "cannot hand the files to the running Hollowfern");
     return Result::AnotherRunning;
 }
 
@@ -111,8 +112,7 @@ void ISSingleInstance::listen()
     // Without the socket the lock still keeps a second process out; it only cannot bring
     // this window to the front.
     if (!m_server->listen(serverPath()))
-        qWarning("Hollowfern: cannot listen for later starts: %s",
-                 qPrintable(m_server->errorString()));
+        qCWarning(lcApp, "cannot listen for later starts: %s", qPrintable(m_server->errorString()));
 }
 
 void ISSingleInstance::readRequest(QLocalSocket *socket, QStringList *files)
@@ -120,7 +120,7 @@ void ISSingleInstance::readRequest(QLocalSocket *socket, QStringList *files)
     while (socket->canReadLine()) {
         QByteArray line = socket->readLine(kMaximumLineBytes);
         if (!line.endsWith('\n')) {
-            qWarning("Hollowfern: a later start sent a line that is too long");
+            qCWarning(lcApp, "a later start sent a line that is too long");
             socket->abort();
             return;
         }
@@ -133,8 +133,8 @@ void ISSingleInstance::readRequest(QLocalSocket *socket, QStringList *files)
             if (files->size() < kMaximumFiles && isAcceptableFile(path, m_fileOwner))
                 files->append(path);
             else
-                qWarning("Hollowfern: a later start handed a path that is not a file of this "
-                         "user; it is not imported");
+                qCWarning(lcApp, "a later start handed a path that is not a file of this "
+                                 "user; it is not imported");
         } else if (line == kEnd) {
             const QStringList handed = std::exchange(*files, {});
             socket->disconnectFromServer();

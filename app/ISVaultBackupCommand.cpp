@@ -29,7 +29,7 @@ int notBackedUp(const QString &why)
 
 int ISVaultBackupCommand::run(const QString &folder)
 {
-    const bool registered = ISUserManager::isRegisted();
+    const bool registered = ISUserManager::isRegistered();
     const bool orphaned = !registered && ISVaultKeyFile::exists() &&
                           ISUserManager::sharedISUserManager().hasOrphanedVault();
     if (!registered && !orphaned)

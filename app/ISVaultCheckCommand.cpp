@@ -1,5 +1,6 @@
 #include "app/ISVaultCheckCommand.h"
 
+#include "app/ISAppLog.h"
 #include "app/ISSingleInstance.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
@@ -157,7 +158,7 @@ int ISVaultCheckCommand::run(QCoreApplication &application, const QString &folde
                                                    QFileInfo(ownVault).canonicalFilePath();
     // As the application finds a vault: by its key file, or by "vault.key" when the key file is
     // missing or damaged.
-    const bool registered = !elsewhere && ISUserManager::isRegisted();
+    const bool registered = !elsewhere && ISUserManager::isRegistered();
     // Loading the key file makes its folder: not where there is no vault at all.
     const bool orphaned = !elsewhere && !registered && ISVaultKeyFile::exists() &&
                           ISUserManager::sharedISUserManager().hasOrphanedVault();
@@ -205,7 +206,11 @@ int ISVaultCheckCommand::run(QCoreApplication &application, const QString &folde
             ISVaultCheckReport report;
             report.checkDate = QDate::currentDate();
             QStringList problems;
-            ISPersistentStoreCoordinator::checkIntegrity(storePath, &problems);
+            QString checkError;
+            if (!ISPersistentStoreCoordinator::checkIntegrity(storePath, &problems, &checkError) &&
+                !checkError.isEmpty())
+                qCWarning(lcApp, "ISVaultCheckCommand: the damage could not be listed: %s",
+                          qPrintable(checkError));
             report.findings.append({ISVaultCheckFinding::CatalogueDamaged,
                                     {},
                                     {},

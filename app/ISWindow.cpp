@@ -676,10 +676,6 @@ void ISWindow::animationDidStop()
         showScreen(m_libraryController, true);
         if (m_libraryController) {
             m_libraryController->setFocus();
-            if (!m_bookmarkChecked) {
-                m_bookmarkChecked = true;
-                m_libraryController->checkBookmark();
-            }
             m_libraryController->vaultDidUnlock();
         }
         setTitleButtonsVisible(!(m_libraryController && m_libraryController->isPreviewActive()));
@@ -697,7 +693,6 @@ void ISWindow::passwordCorrect(ISLockViewController *controller)
     (void)controller;
     if (m_viewIndex != LockView)
         return;
-    ISUserManager::sharedISUserManager().openBookmark(ISUserManager::dataLocation(), nullptr);
     // Loads while the screens cross-fade.
     if (m_libraryController)
         m_libraryController->recall();

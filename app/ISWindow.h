@@ -93,7 +93,6 @@ public:
     using LibraryFactory = std::function<ISLibraryController *(QWidget *parent)>;
     void setLibraryFactory(LibraryFactory factory) { m_libraryFactory = std::move(factory); }
 
-    ISWindowDelegate *windowDelegate() const { return m_delegate; }
     void setWindowDelegate(ISWindowDelegate *delegate) { m_delegate = delegate; }
 
     qint64 viewIndex() const { return m_viewIndex; }
@@ -162,7 +161,6 @@ public:
     // The Check Vault command's sheets and report while they show; null otherwise.
     ISVaultCheckController *vaultCheckController() const { return m_vaultCheckController; }
     ISVaultBackupController *vaultBackupController() const { return m_vaultBackupController; }
-    GuideWindowController *guideWindowController() const { return m_guideWindowController; }
 
     // The frame of a first start: about 1100 by 720, at most the available area, centred on it.
     static QRect defaultFrame(const QRect &available);
@@ -215,7 +213,6 @@ private:
     LibraryFactory m_libraryFactory;
     qint64 m_viewIndex = WizardView;
     bool m_isWindowLocked = true;
-    bool m_bookmarkChecked = false;
 
     QWidget *m_controllerView = nullptr;
     QWidget *m_accessoryView = nullptr;

@@ -1,3 +1,4 @@
+#include "app/ISAppLog.h"
 #include "app/ISLaunch.h"
 #include "platform/ISCoreDumps.h"
 #include "platform/ISFreedMemory.h"
@@ -10,10 +11,10 @@ int main(int argc, char *argv[])
     QString dumpError;
     const bool undumpable = ISCoreDumps::disableUnlessAllowed(&dumpError);
     if (!undumpable)
-        qWarning("Hollowfern: core dumps stay on: %s", qPrintable(dumpError));
+        qCWarning(lcApp, "core dumps stay on: %s", qPrintable(dumpError));
     // Before anything is decoded: a lock must leave no photo in freed memory.
     QString wipeError;
     if (!ISFreedMemory::wipeOnFree(&wipeError))
-        qWarning("Hollowfern: freed memory is not overwritten: %s", qPrintable(wipeError));
+        qCWarning(lcApp, "freed memory is not overwritten: %s", qPrintable(wipeError));
     return ISLaunch::main(argc, argv);
 }

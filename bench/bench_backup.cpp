@@ -51,9 +51,9 @@ QStringList addPhotos(ISManagedObjectContext *context, int count)
         ISMediaCipher::File payloadFile{id, ISMediaCipher::Purpose::Payload, ISMediaCipher::Sealed};
         ISMediaCipher::File thumbnailFile{id, ISMediaCipher::Purpose::Thumbnail,
                                           ISMediaCipher::Sealed};
-        const QString payloadPath = ISUserManager::encrypedFileDirectory() + u'/' + id + u".ISF"_s;
+        const QString payloadPath = ISUserManager::encryptedFileDirectory() + u'/' + id + u".ISF"_s;
         const QString thumbnailPath =
-            ISUserManager::encrypedThumbnailDirectory() + u'/' + id + u".IST"_s;
+            ISUserManager::encryptedThumbnailDirectory() + u'/' + id + u".IST"_s;
         QString error;
         if (!ISMediaCipher::encipherDataToFile(payload, payloadPath, payloadFile, &error) ||
             !ISMediaCipher::encipherDataToFile(thumbnail, thumbnailPath, thumbnailFile, &error)) {
@@ -205,8 +205,8 @@ int main(int argc, char *argv[])
     if (!main->save())
         return 1;
     for (int i = 0; i < 10; ++i) {
-        QFile::remove(ISUserManager::encrypedFileDirectory() + u'/' + ids[i] + u".ISF"_s);
-        QFile::remove(ISUserManager::encrypedThumbnailDirectory() + u'/' + ids[i] + u".IST"_s);
+        QFile::remove(ISUserManager::encryptedFileDirectory() + u'/' + ids[i] + u".ISF"_s);
+        QFile::remove(ISUserManager::encryptedThumbnailDirectory() + u'/' + ids[i] + u".IST"_s);
     }
     const Round incremental = backUp(ours);
     QDir(copied).removeRecursively();

@@ -135,7 +135,8 @@ int main(int argc, char **argv)
             member->setAlbumID(albumID);
             member->setFileID(id);
         }
-        context.save();
+        if (!context.save())
+            qFatal("the records are not saved");
     }
     std::printf("build of %d records: %lld ms\n", kPhotos, timer.elapsed());
 

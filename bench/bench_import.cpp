@@ -199,7 +199,8 @@ int main(int argc, char *argv[])
     QRandomGenerator::securelySeeded().fillRange(reinterpret_cast<quint32 *>(vaultKey.data()),
                                                  ISMediaKey::kLength / 4);
     ISMediaKey::setVaultKeyRequired(true);
-    ISMediaKey::install(vaultKey);
+    if (!ISMediaKey::install(vaultKey))
+        qFatal("the vault key is not installed");
     const Run jpegRun = importAll(items);
     std::printf("Import, sealed: %d of %d files in %.2f s, CPU %.3f s per photo: CPU %.3fx, "
                 "wall %.3fx of the in-place cipher's\n",

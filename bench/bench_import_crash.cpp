@@ -89,8 +89,8 @@ Leftovers inspect()
             count += referenced.contains(info.filePath()) ? 0 : 1;
         return count;
     };
-    result.orphanPayloads = orphans(ISUserManager::encrypedFileDirectory());
-    result.orphanThumbnails = orphans(ISUserManager::encrypedThumbnailDirectory());
+    result.orphanPayloads = orphans(ISUserManager::encryptedFileDirectory());
+    result.orphanThumbnails = orphans(ISUserManager::encryptedThumbnailDirectory());
     return result;
 }
 

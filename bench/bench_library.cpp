@@ -138,7 +138,7 @@ int buildVault()
     }
     const std::optional<QByteArray> tiff = ISThumbnailService::tiffData(photoLikeImage());
     const QString thumbnail =
-        QDir(ISUserManager::encrypedThumbnailDirectory()).filePath(u"bench.IST"_s);
+        QDir(ISUserManager::encryptedThumbnailDirectory()).filePath(u"bench.IST"_s);
     QString message;
     if (!tiff || !ISMediaCipher::encipherOlderDataToFile(*tiff, thumbnail, &message)) {
         std::fprintf(stderr, "cannot write the thumbnail: %s\n", qPrintable(message));
@@ -283,7 +283,7 @@ int main(int argc, char *argv[])
     }
     std::printf("vault of %d photos built in %lld ms\n", kPhotos, timer.elapsed());
     ISUserManager::sharedISUserManager().reload();
-    if (!ISUserManager::isRegisted()) {
+    if (!ISUserManager::isRegistered()) {
         std::fprintf(stderr, "no vault user\n");
         return 1;
     }

@@ -149,7 +149,8 @@ int main(int argc, char **argv)
         const ISLibraryLoader::CancelFlag cancelled{false};
         ISMediaContent content;
         auto child = ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
-        ISLibraryLoader::loadAllMedia(child.get(), cancelled, &content, &error);
+        if (!ISLibraryLoader::loadAllMedia(child.get(), cancelled, &content, &error))
+            qFatal("the library is not loaded: %s", qPrintable(error.description));
         timer.start();
         controller.setContent(content);
         std::printf("(4) content of %lld items in sort order 0: %.1f ms\n",

@@ -56,7 +56,7 @@ int buildVault(int count)
     }
     // The records name a thumbnail file that the lock screen never reads.
     const QString thumbnail =
-        QDir(ISUserManager::encrypedThumbnailDirectory()).filePath(u"bench.IST"_s);
+        QDir(ISUserManager::encryptedThumbnailDirectory()).filePath(u"bench.IST"_s);
     return BenchVault::addRecords(count, thumbnail) ? 0 : 1;
 }
 

@@ -61,7 +61,8 @@ int main(int argc, char *argv[])
     ISSecretBytes vaultKey(ISMediaKey::kLength);
     randombytes_buf(vaultKey.data(), size_t(vaultKey.size()));
     ISMediaKey::setVaultKeyRequired(true);
-    ISMediaKey::install(vaultKey);
+    if (!ISMediaKey::install(vaultKey))
+        qFatal("the vault key is not installed");
 
     // One photograph, stored both ways under one fileID.
     QByteArray jpeg;

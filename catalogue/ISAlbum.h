@@ -29,7 +29,6 @@ public:
     void setAlbumCreationDate(const QDateTime &value);
     // Part of the schema only; nothing reads or writes it.
     QString albumPassword() const { return stringAt(AlbumPassword); }
-    void setAlbumPassword(const QString &value) { setValueAt(AlbumPassword, value); }
 
 private:
     ISRecordValues<3, 1, 0> m_storage;

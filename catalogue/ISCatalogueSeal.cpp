@@ -1,5 +1,6 @@
 #include "catalogue/ISCatalogueSeal.h"
 
+#include "catalogue/ISCatalogueLog.h"
 #include "catalogue/ISEntityDescription.h"
 #include "catalogue/ISManagedObject.h"
 #include "vault/ISMediaKey.h"
@@ -62,8 +63,9 @@ void ISCatalogueSeal::openAll(QList<Opening> *openings)
     const std::optional<ISSecretBytes> key = ISCatalogueSeal::key();
     if (!key) {
         // Not damage: nothing before an unlock needs these values.
-        qWarning("ISCatalogueSeal: %lld sealed values read while the vault is locked stay unset",
-                 qlonglong(openings->size()));
+        qCWarning(lcCatalogue,
+                  "ISCatalogueSeal: %lld sealed values read while the vault is locked stay unset",
+                  qlonglong(openings->size()));
         return;
     }
     auto open = [&key](Opening &opening) {
@@ -85,8 +87,9 @@ void ISCatalogueSeal::reportFailure(const ISSealedValue::Place &place, const QSt
 {
     const QString line =
         u"%1.%2 of record %3: %4"_s.arg(place.table, place.column, place.recordID, reason);
-    qWarning("ISCatalogueSeal: a sealed value does not open, the record shows it unset (%s)",
-             qPrintable(line));
+    qCWarning(lcCatalogue,
+              "ISCatalogueSeal: a sealed value does not open, the record shows it unset (%s)",
+              qPrintable(line));
     QMutexLocker locker(&g_failuresMutex);
     ++g_failureCount;
     g_failures.append(line);

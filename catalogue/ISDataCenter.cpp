@@ -2,6 +2,7 @@
 
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISAlbumFile.h"
+#include "catalogue/ISCatalogueLog.h"
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
 
@@ -94,16 +95,20 @@ std::unique_ptr<ISManagedObjectContext> ISDataCenter::threadManagedObjectContext
         QCoreApplication *app = QCoreApplication::instance();
         if (!app)
             return;
+        auto merge = [this, notification] {
+            // The saved rows are in the store; the main context shows them after its next fetch.
+            if (!mergeCoreData(notification))
+                qCWarning(lcCatalogue, "ISDataCenter: a child context's save was not merged");
+        };
         if (QThread::currentThread() == app->thread())
-            mergeCoreDate(notification);
+            merge();
         else
-            QMetaObject::invokeMethod(
-                app, [this, notification] { mergeCoreDate(notification); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(app, merge, Qt::QueuedConnection);
     });
     return child;
 }
 
-bool ISDataCenter::mergeCoreDate(const ISSaveNotification &notification)
+bool ISDataCenter::mergeCoreData(const ISSaveNotification &notification)
 {
     ISManagedObjectContext *main = mainManagedObjectContext();
     return main && main->mergeChangesFromContextDidSaveNotification(notification);

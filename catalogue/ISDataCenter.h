@@ -41,45 +41,47 @@ public:
     // Its saves are merged into the main context on the main thread, in order.
     std::unique_ptr<ISManagedObjectContext> threadManagedObjectContext();
     // Main thread: merges a child's save (and any earlier one not yet merged). Idempotent.
-    bool mergeCoreDate(const ISSaveNotification &notification);
+    [[nodiscard]] bool mergeCoreData(const ISSaveNotification &notification);
 
     // Sets fileDeletionDate of every photo with one of the ids (an invalid date clears it: the
     // photos are back in the library) and saves when there are changes; false with *error when
     // the fetch or the save failed.
-    bool setDeletionDate(const QStringList &ids, const QDateTime &date,
-                         ISManagedObjectContext *context, ISError *error);
+    [[nodiscard]] bool setDeletionDate(const QStringList &ids, const QDateTime &date,
+                                       ISManagedObjectContext *context, ISError *error);
     // Sets fileRating of every photo with one of the ids and saves when there are changes; an
     // empty list changes nothing and succeeds.
-    bool setRating(const QStringList &ids, int rating, ISManagedObjectContext *context,
-                   ISError *error = nullptr);
+    [[nodiscard]] bool setRating(const QStringList &ids, int rating,
+                                 ISManagedObjectContext *context, ISError *error = nullptr);
     // The album with the id (a null id: every album).
     QList<ISAlbum *> queryAlbums(const QString &albumID, ISManagedObjectContext *context);
     // The first album with the name (a null name: the first album); null when there is none.
     ISAlbum *queryAlbum(const QString &albumName, ISManagedObjectContext *context);
     // Inserts an album made now and saves.
-    bool addAlbum(const QString &albumName, const QString &albumID, ISManagedObjectContext *context,
-                  ISError *error = nullptr);
+    [[nodiscard]] bool addAlbum(const QString &albumName, const QString &albumID,
+                                ISManagedObjectContext *context, ISError *error = nullptr);
     // Deletes the albums and their memberships (not the photos) and saves.
-    bool removeAlbum(const QStringList &albumIDs, ISManagedObjectContext *context,
-                     ISError *error = nullptr);
+    [[nodiscard]] bool removeAlbum(const QStringList &albumIDs, ISManagedObjectContext *context,
+                                   ISError *error = nullptr);
     // Deletes the memberships of the photos in the album and saves.
-    bool removeMediaFromAlbum(const QString &albumID, const QStringList &ids,
-                              ISManagedObjectContext *context, ISError *error = nullptr);
+    [[nodiscard]] bool removeMediaFromAlbum(const QString &albumID, const QStringList &ids,
+                                            ISManagedObjectContext *context,
+                                            ISError *error = nullptr);
     // Adds the memberships that are missing (each photo once) and saves when it added any; how
     // many were added.
-    std::optional<int> addMediaToAlbum(const QString &albumID, const QStringList &ids,
-                                       ISManagedObjectContext *context, ISError *error = nullptr);
+    [[nodiscard]] std::optional<int> addMediaToAlbum(const QString &albumID, const QStringList &ids,
+                                                     ISManagedObjectContext *context,
+                                                     ISError *error = nullptr);
     // The photo's record; null when no record has the id.
     ISPhotoFile *queryPhotoFile(const QString &fileID, ISManagedObjectContext *context);
     // The album's memberships in store order.
     QList<ISAlbumFile *> queryAlbumMedia(const QString &albumID, ISManagedObjectContext *context);
     // Renames the album and saves; fails (StoreRecordMissing) when there is no such album.
-    bool setAlbumName(const QString &albumID, const QString &albumName,
-                      ISManagedObjectContext *context, ISError *error = nullptr);
+    [[nodiscard]] bool setAlbumName(const QString &albumID, const QString &albumName,
+                                    ISManagedObjectContext *context, ISError *error = nullptr);
     // Sets the photo's fileAngel (degrees) and saves when there are changes; fails
     // (StoreRecordMissing) when there is no such photo.
-    bool setAngle(const QString &fileID, int angle, ISManagedObjectContext *context,
-                  ISError *error = nullptr);
+    [[nodiscard]] bool setAngle(const QString &fileID, int angle, ISManagedObjectContext *context,
+                                ISError *error = nullptr);
 
 private:
     ISDataCenter() = default;

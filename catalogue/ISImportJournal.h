@@ -44,7 +44,7 @@ public:
                          QString *reason = nullptr);
     // Removes the journal once the records of its files are saved (or none were made). True
     // when it is gone, also when it was gone already.
-    static bool clear(const QString &journalPath, QString *error);
+    [[nodiscard]] static bool clear(const QString &journalPath, QString *error);
 
     // The content of a journal naming the entries.
     static QByteArray format(const QList<Entry> &entries);
@@ -57,10 +57,10 @@ public:
     // then the journal. A journal that cannot be read or parsed, or whose files cannot all be
     // checked and removed, is kept and reported: false with *error (the first failure), after
     // the other journals have been dealt with.
-    static bool recover(const QString &vaultFolder, ISManagedObjectContext *context,
-                        QString *error);
+    [[nodiscard]] static bool recover(const QString &vaultFolder, ISManagedObjectContext *context,
+                                      QString *error);
 
 private:
-    static bool recoverJournal(const QString &vaultFolder, const QString &journalPath,
-                               ISManagedObjectContext *context, QString *error);
+    [[nodiscard]] static bool recoverJournal(const QString &vaultFolder, const QString &journalPath,
+                                             ISManagedObjectContext *context, QString *error);
 };

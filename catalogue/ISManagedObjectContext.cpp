@@ -1,5 +1,6 @@
 #include "catalogue/ISManagedObjectContext.h"
 
+#include "catalogue/ISCatalogueLog.h"
 #include "catalogue/ISCatalogueSeal.h"
 #include "catalogue/ISManagedObjectModel.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
@@ -397,8 +398,8 @@ ISSQLiteConnection *ISManagedObjectContext::beginFetch(const ISFetchRequest &req
         }
     }
     if (!*readStarted) {
-        qWarning("ISManagedObjectContext: cannot read the store (%s)",
-                 qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue, "ISManagedObjectContext: cannot read the store (%s)",
+                  qPrintable(connection->errorMessage()));
         if (error)
             *error = ISErrors::storeFetchFailed();
         return nullptr;
@@ -484,8 +485,8 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
     if (readStarted)
         connection->exec("COMMIT");
     if (!ok) {
-        qWarning("ISManagedObjectContext: fetch failed (%s)",
-                 qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue, "ISManagedObjectContext: fetch failed (%s)",
+                  qPrintable(connection->errorMessage()));
         if (error)
             *error = ISErrors::storeFetchFailed();
         return std::nullopt;
@@ -606,7 +607,8 @@ bool ISManagedObjectContext::enumerateFetchRequestInBatches(const ISFetchRequest
     if (const ISPredicate sealedTerms = request.predicate.sealedTerms(*entity);
         !sealedTerms.isEmpty()) {
         if (request.fetchLimit > 0) {
-            qWarning("ISManagedObjectContext: no limit on batches matched on sealed columns");
+            qCWarning(lcCatalogue,
+                      "ISManagedObjectContext: no limit on batches matched on sealed columns");
             if (error)
                 *error = ISErrors::storeFetchFailed();
             if (readStarted)
@@ -680,8 +682,8 @@ bool ISManagedObjectContext::enumerateFetchRequestInBatches(const ISFetchRequest
     if (!ok) {
         // What was read before the failure is still seen.
         handOver();
-        qWarning("ISManagedObjectContext: fetch failed (%s)",
-                 qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue, "ISManagedObjectContext: fetch failed (%s)",
+                  qPrintable(connection->errorMessage()));
         if (error)
             *error = ISErrors::storeFetchFailed();
         return false;
@@ -913,9 +915,9 @@ bool ISManagedObjectContext::saveMain(ISError *error)
     if (!ok) {
         // Before the rollback, which has an outcome of its own.
         const QString cause = connection->failureCause();
-        qWarning("ISManagedObjectContext: save failed, nothing written (%s)",
-                 sealFailed ? "a value could not be sealed: the vault is locked"
-                            : qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue, "ISManagedObjectContext: save failed, nothing written (%s)",
+                  sealFailed ? "a value could not be sealed: the vault is locked"
+                             : qPrintable(connection->errorMessage()));
         connection->exec("ROLLBACK");
         if (error)
             *error = ISErrors::storeSaveFailed(cause);

@@ -62,20 +62,22 @@ public:
 
     // The matching records in store order, unsaved changes included. Nullopt with *error when the
     // request names an unknown entity or attribute, or the store cannot be read.
-    std::optional<QList<ISManagedObject *>> executeFetchRequest(const ISFetchRequest &request,
-                                                                ISError *error = nullptr);
+    [[nodiscard]] std::optional<QList<ISManagedObject *>>
+    executeFetchRequest(const ISFetchRequest &request, ISError *error = nullptr);
     // The same records in the same order, handed one at a time to `visit` without this context
     // keeping them: for reading a large source straight into values. The record seen is a
     // scratch copy, valid only during the call; `visit` must not use this context. True when
     // every record was seen or `visit` stopped; false with *error as executeFetchRequest.
-    bool enumerateFetchRequest(const ISFetchRequest &request, const RecordVisitor &visit,
-                               ISError *error = nullptr);
+    [[nodiscard]] bool enumerateFetchRequest(const ISFetchRequest &request,
+                                             const RecordVisitor &visit, ISError *error = nullptr);
     // The same records in the same order, read on this thread and handed to `visit` in batches of
     // up to batchSize, their rows as the store holds them, so that the costlier work of turning
     // them into records can go to other threads (the batches keep no tie to this context).
     // Answers like enumerateFetchRequest; `visit` answers false to stop.
-    bool enumerateFetchRequestInBatches(const ISFetchRequest &request, qsizetype batchSize,
-                                        const BatchVisitor &visit, ISError *error = nullptr);
+    [[nodiscard]] bool enumerateFetchRequestInBatches(const ISFetchRequest &request,
+                                                      qsizetype batchSize,
+                                                      const BatchVisitor &visit,
+                                                      ISError *error = nullptr);
     // Typed convenience: a failed fetch reads as no records.
     template <class T> QList<T *> fetch(const ISPredicate &predicate = {}, int fetchLimit = 0)
     {
@@ -89,8 +91,8 @@ public:
     }
 
     template <class T>
-    bool enumerate(const std::function<bool(const T &)> &visit, const ISPredicate &predicate = {},
-                   ISError *error = nullptr)
+    [[nodiscard]] bool enumerate(const std::function<bool(const T &)> &visit,
+                                 const ISPredicate &predicate = {}, ISError *error = nullptr)
     {
         return enumerateFetchRequest(
             {T::entityName(), predicate, 0},
@@ -101,8 +103,9 @@ public:
     }
 
     template <class T>
-    bool enumerateInBatches(qsizetype batchSize, const BatchVisitor &visit,
-                            const ISPredicate &predicate = {}, ISError *error = nullptr)
+    [[nodiscard]] bool enumerateInBatches(qsizetype batchSize, const BatchVisitor &visit,
+                                          const ISPredicate &predicate = {},
+                                          ISError *error = nullptr)
     {
         return enumerateFetchRequestInBatches({T::entityName(), predicate, 0}, batchSize, visit,
                                               error);
@@ -113,10 +116,11 @@ public:
     bool hasChanges() const;
     // Main context: writes all changes in one transaction; on failure nothing is written and the
     // changes stay pending. Child: hands its changes to the main context and tells the observers.
-    bool save(ISError *error = nullptr);
+    [[nodiscard]] bool save(ISError *error = nullptr);
     // Main context only: applies the child saves into this context up to and including the one
     // of the notification, in the order they were saved. Applying one twice changes nothing.
-    bool mergeChangesFromContextDidSaveNotification(const ISSaveNotification &notification);
+    [[nodiscard]] bool
+    mergeChangesFromContextDidSaveNotification(const ISSaveNotification &notification);
     // Called on the saving thread after each save of this (child) context that carried changes.
     void addDidSaveObserver(DidSaveObserver observer);
 
@@ -154,8 +158,8 @@ private:
     ISManagedObject *loadRowLocked(const ISEntityDescription *entity, qint64 rowID);
     void applyChildSaveLocked(const ISSaveNotification &notification);
     void applyQueuedSavesLocked(quint64 upToSequence);
-    bool saveMain(ISError *error);
-    bool saveChild();
+    [[nodiscard]] bool saveMain(ISError *error);
+    [[nodiscard]] bool saveChild();
 
     ISPersistentStoreCoordinator *m_coordinator;
     ISManagedObjectContext *m_parent;

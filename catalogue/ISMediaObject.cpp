@@ -99,7 +99,7 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
     item.m_mediaUTI = record.fileUTI();
     item.m_mediaType = PhotoMedia;
     item.m_mediaStorage = record.fileStorage();
-    item.m_mediaAngel = record.fileAngel();
+    item.m_mediaAngle = record.fileAngel();
     item.m_mediaThumbnail = record.fileThumbnail();
     item.m_mediaFormat = record.fileFormat();
     item.m_mediaThumbnailFormat = record.fileThumbnailFormat();
@@ -146,8 +146,6 @@ QImage ISMediaObject::imageRepresentation() const
     if (!record)
         return {};
 
-    QString error;
-    ISUserManager::sharedISUserManager().openBookmark(record->fileStorage(), &error);
     ISMediaObject current = *this;
     current.m_mediaThumbnail = record->fileThumbnail();
     current.m_mediaThumbnailFormat = record->fileThumbnailFormat();
@@ -166,10 +164,10 @@ QImage ISMediaObject::thumbnailImage(const QSize &maxSize) const
     if (!m_mediaThumbnail.isEmpty()) {
         ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
         if (std::optional<QByteArray> bytes = thumbnailData(&status)) {
-            QImage image = decodeForTurn(*bytes, maxSize, m_mediaAngel);
+            QImage image = decodeForTurn(*bytes, maxSize, m_mediaAngle);
             ISSecretBytes::wipe(*bytes);
-            if (!image.isNull() && m_mediaAngel != 0)
-                image = ImageAdditions::imageRotatedByDegrees(image, m_mediaAngel);
+            if (!image.isNull() && m_mediaAngle != 0)
+                image = ImageAdditions::imageRotatedByDegrees(image, m_mediaAngle);
             if (!image.isNull())
                 return fitted(image, maxSize);
         } else if (status == ISMediaCipher::Status::Damaged) {
@@ -243,7 +241,7 @@ QVariant ISMediaObject::value(const QString &key) const
     if (key == "mediaStorage"_L1)
         return m_mediaStorage;
     if (key == "mediaAngel"_L1)
-        return m_mediaAngel;
+        return m_mediaAngle;
     if (key == "mediaOriginalPath"_L1)
         return m_mediaOriginalPath;
     if (key == "mediaThumbnail"_L1)
@@ -270,8 +268,6 @@ QImage ISMediaObject::mediaImage(ISMediaCipher::Status *status) const
         *status = ISMediaCipher::Status::Unreadable;
     if (m_mediaPath.isEmpty())
         return {};
-    QString error;
-    ISUserManager::sharedISUserManager().openBookmark(m_mediaStorage, &error);
     std::optional<QByteArray> bytes = payloadData(status);
     if (!bytes)
         return {};
@@ -296,8 +292,6 @@ QImage ISMediaObject::viewImage(const QSize &box) const
 {
     if (m_mediaPath.isEmpty())
         return {};
-    QString error;
-    ISUserManager::sharedISUserManager().openBookmark(m_mediaStorage, &error);
     std::optional<QByteArray> bytes = payloadData();
     if (!bytes)
         return {};

@@ -32,11 +32,6 @@ public:
         PhotoMedia = 0,
         AlbumMedia = 1
     };
-    // What `imageRepresentation` answers: a decoded image.
-    enum class RepresentationType
-    {
-        Image
-    };
 
     ISMediaObject() = default;
 
@@ -71,15 +66,13 @@ public:
     const QString &mediaStorage() const { return m_mediaStorage; }
     void setMediaStorage(const QString &value) { m_mediaStorage = value; }
     // Rotation in degrees, counter-clockwise on screen.
-    int mediaAngel() const { return m_mediaAngel; }
-    void setMediaAngel(int value) { m_mediaAngel = value; }
+    int mediaAngle() const { return m_mediaAngle; }
+    void setMediaAngle(int value) { m_mediaAngle = value; }
     const QString &mediaOriginalPath() const { return m_mediaOriginalPath; }
-    void setMediaOriginalPath(const QString &value) { m_mediaOriginalPath = value; }
     // The enciphered thumbnail file of a photo (the record's fileThumbnail); null when the photo
     // has none.
     // When the photo went to Recently Deleted; invalid for one in the library.
     const QDateTime &mediaDeletionDate() const { return m_mediaDeletionDate; }
-    void setMediaDeletionDate(const QDateTime &value) { m_mediaDeletionDate = value; }
     const QString &mediaThumbnail() const { return m_mediaThumbnail; }
     void setMediaThumbnail(const QString &value) { m_mediaThumbnail = value; }
     // Whether the photo is in Favorites: its record's fileRating is 1 and it is not in Recently
@@ -97,8 +90,10 @@ public:
     // The one reader of a photo's files: the plain bytes of the payload or the thumbnail, read
     // in the record's format and bound to the photo's mediaID; none when the file cannot be read
     // or fails authentication, and `status` then says which. Any thread.
-    std::optional<QByteArray> payloadData(ISMediaCipher::Status *status = nullptr) const;
-    std::optional<QByteArray> thumbnailData(ISMediaCipher::Status *status = nullptr) const;
+    [[nodiscard]] std::optional<QByteArray>
+    payloadData(ISMediaCipher::Status *status = nullptr) const;
+    [[nodiscard]] std::optional<QByteArray>
+    thumbnailData(ISMediaCipher::Status *status = nullptr) const;
     // What the cipher needs to know of the payload or thumbnail file.
     ISMediaCipher::File payloadFile() const;
     ISMediaCipher::File thumbnailFile() const;
@@ -107,7 +102,6 @@ public:
 
     // The grid's identity of the item: the mediaID.
     const QString &imageUID() const { return m_mediaID; }
-    RepresentationType imageRepresentationType() const { return RepresentationType::Image; }
     // The thumbnail to show: for a photo, thumbnailImage() of the thumbnail file that its record
     // in the main context names (null when there is no record); else thumbnailImage(). Main
     // thread only.
@@ -115,10 +109,10 @@ public:
     const QString &imageTitle() const { return m_mediaName; }
     const QString &imageSubtitle() const { return m_mediaDesc; }
     // Changes when the thumbnail must be drawn again (the rotation).
-    qint64 imageVersion() const { return m_mediaAngel; }
+    qint64 imageVersion() const { return m_mediaAngle; }
 
     // The thumbnail from the item alone: for albums the album image; for photos the deciphered
-    // mediaThumbnail turned by mediaAngel, the damaged marker when the thumbnail fails
+    // mediaThumbnail turned by mediaAngle, the damaged marker when the thumbnail fails
     // authentication, or the generic icon of the type when there is none or it does not decode;
     // null for any other type. With a valid maxSize the image fits within
     // it (aspect ratio kept, never enlarged), decoded at that size where the format can. Any
@@ -132,7 +126,7 @@ public:
     QVariant valueForUndefinedKey(const QString &key) const;
 
     // The full image of a photo, deciphered from its payload with the file's orientation
-    // applied (mediaAngel is not); null when there is no path, the file cannot be read or its
+    // applied (mediaAngle is not); null when there is no path, the file cannot be read or its
     // bytes do not decode; then `status` says whether the file was unreadable or damaged (Ok when
     // it opened but did not decode). The plain bytes stay in memory only.
     QImage mediaImage(ISMediaCipher::Status *status = nullptr) const;
@@ -169,7 +163,7 @@ private:
     QDateTime m_mediaDeletionDate;
     quint64 m_mediaSize = 0;
     int m_mediaType = PhotoMedia;
-    int m_mediaAngel = 0;
+    int m_mediaAngle = 0;
     int m_mediaFormat = ISMediaCipher::Older;
     int m_mediaThumbnailFormat = ISMediaCipher::Older;
     bool m_mediaFavorite = false;

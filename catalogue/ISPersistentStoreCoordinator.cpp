@@ -1,5 +1,6 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 
+#include "catalogue/ISCatalogueLog.h"
 #include "catalogue/ISCatalogueSeal.h"
 #include "catalogue/ISSQLiteConnection.h"
 #include "platform/ISPrivateFiles.h"
@@ -218,8 +219,10 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         return fail(ISErrors::storeCannotOpen(storePath));
     }
     auto discardCreated = [&] {
-        if (created)
-            ISPrivateFiles::removeFile(storePath, nullptr);
+        int removeError = 0;
+        if (created && !ISPrivateFiles::removeFile(storePath, &removeError))
+            qCWarning(lcCatalogue, "ISPersistentStoreCoordinator: %s not removed (%s)",
+                      qPrintable(storePath), qPrintable(ISPrivateFiles::errorText(removeError)));
     };
 
     // A file that was there is looked at through a read-only connection first: closing a
@@ -228,21 +231,24 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
     auto connection = ISSQLiteConnection::open(
         storePath, created ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, &rc);
     if (!connection) {
-        qWarning("ISPersistentStoreCoordinator: cannot open the store (%s)", sqlite3_errstr(rc));
+        qCWarning(lcCatalogue, "ISPersistentStoreCoordinator: cannot open the store (%s)",
+                  sqlite3_errstr(rc));
         discardCreated();
         return fail(ISErrors::storeCannotOpen(storePath, ISSQLiteConnection::openFailureCause(rc)));
     }
     switch (checkStore(model, connection.get())) {
     case Check::Unreadable:
-        qWarning("ISPersistentStoreCoordinator: the store cannot be read (%s)",
-                 qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue, "ISPersistentStoreCoordinator: the store cannot be read (%s)",
+                  qPrintable(connection->errorMessage()));
         return fail(ISErrors::storeCannotOpen(storePath, connection->failureCause()));
     case Check::Damaged:
-        qWarning("ISPersistentStoreCoordinator: the store is damaged or not a catalogue (%s)",
-                 qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue,
+                  "ISPersistentStoreCoordinator: the store is damaged or not a catalogue (%s)",
+                  qPrintable(connection->errorMessage()));
         return fail(ISErrors::storeDamaged(storePath));
     case Check::Incompatible:
-        qWarning("ISPersistentStoreCoordinator: the store has a newer schema version");
+        qCWarning(lcCatalogue,
+                  "ISPersistentStoreCoordinator: the store has a newer schema version");
         return fail(ISErrors::storeIncompatible(storePath));
     case Check::Empty:
     case Check::Usable:
@@ -252,8 +258,8 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         connection.reset();
         connection = ISSQLiteConnection::open(storePath, SQLITE_OPEN_READWRITE, &rc);
         if (!connection) {
-            qWarning("ISPersistentStoreCoordinator: cannot open the store (%s)",
-                     sqlite3_errstr(rc));
+            qCWarning(lcCatalogue, "ISPersistentStoreCoordinator: cannot open the store (%s)",
+                      sqlite3_errstr(rc));
             return fail(
                 ISErrors::storeCannotOpen(storePath, ISSQLiteConnection::openFailureCause(rc)));
         }
@@ -270,8 +276,8 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         mode != QStringList{u"wal"_s} || !connection->exec("PRAGMA synchronous = FULL") ||
         !connection->exec("PRAGMA secure_delete = ON") ||
         !queryInt(connection.get(), "PRAGMA user_version", &ignored)) {
-        qWarning("ISPersistentStoreCoordinator: cannot set up the store (%s)",
-                 qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue, "ISPersistentStoreCoordinator: cannot set up the store (%s)",
+                  qPrintable(connection->errorMessage()));
         const QString cause = connection->failureCause();
         connection.reset();
         discardCreated();
@@ -281,16 +287,16 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
     queryInt(connection.get(), "SELECT count(*) FROM sqlite_schema WHERE type = 'table'",
              &tableCount);
     if (tableCount == 0 && !createSchema(model, connection.get())) {
-        qWarning("ISPersistentStoreCoordinator: cannot create the store (%s)",
-                 qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue, "ISPersistentStoreCoordinator: cannot create the store (%s)",
+                  qPrintable(connection->errorMessage()));
         const QString cause = connection->failureCause();
         connection.reset();
         discardCreated();
         return fail(ISErrors::storeCannotOpen(storePath, cause));
     }
     if (tableCount > 0 && !upgradeSchema(model, connection.get())) {
-        qWarning("ISPersistentStoreCoordinator: cannot upgrade the store (%s)",
-                 qPrintable(connection->errorMessage()));
+        qCWarning(lcCatalogue, "ISPersistentStoreCoordinator: cannot upgrade the store (%s)",
+                  qPrintable(connection->errorMessage()));
         return fail(ISErrors::storeCannotOpen(storePath));
     }
     if (created || (status.mode & 0077) != 0)

@@ -39,14 +39,14 @@ public:
     // stored as text, at most maxRows records, in one transaction; *sealedRows says how many
     // (0: none is left). Main thread, under the installed key; false with *error when the key is
     // missing or the store cannot be written (nothing is then changed).
-    bool sealPlainValues(int maxRows, int *sealedRows, QString *error);
+    [[nodiscard]] bool sealPlainValues(int maxRows, int *sealedRows, QString *error);
     // Whether a sealed column still holds a value as text; false also when it cannot be read.
     bool hasPlainValues() const;
     // Rewrites the file without its free pages (VACUUM) and empties the write-ahead log into it
     // (a truncating checkpoint), so that nothing a save replaced stays readable anywhere in the
     // store's files. Main thread, no save running; false with *error when either step failed
     // (a child still reading keeps the log).
-    bool compact(QString *error);
+    [[nodiscard]] bool compact(QString *error);
     // A new read-only connection to the same file, for a child context's thread.
     std::unique_ptr<ISSQLiteConnection> openReadConnection() const;
 
@@ -55,8 +55,8 @@ public:
     // with a message in *problems when the file cannot be opened or checked.
     // readError, when asked, says why the file could not be read at all (an I/O error, a folder
     // that cannot be written): no verdict on its integrity then, and problems stays empty.
-    static bool checkIntegrity(const QString &storePath, QStringList *problems,
-                               QString *readError = nullptr);
+    [[nodiscard]] static bool checkIntegrity(const QString &storePath, QStringList *problems,
+                                             QString *readError = nullptr);
 
 private:
     ISPersistentStoreCoordinator(const ISManagedObjectModel &model, QString storePath,

@@ -1,5 +1,6 @@
 #include "catalogue/ISPredicate.h"
 
+#include "catalogue/ISCatalogueLog.h"
 #include "catalogue/ISEntityDescription.h"
 #include "catalogue/ISManagedObject.h"
 
@@ -159,7 +160,8 @@ std::optional<QString> ISPredicate::sqlWhere(const ISEntityDescription &entity, 
         const int index = entity.indexOfAttribute(term.attribute);
         Q_ASSERT(index >= 0);
         if (entity.attributes().at(index).sealed) {
-            qWarning("ISPredicate: no SQL on the sealed column %s", qPrintable(term.attribute));
+            qCWarning(lcCatalogue, "ISPredicate: no SQL on the sealed column %s",
+                      qPrintable(term.attribute));
             return std::nullopt;
         }
         // The column name comes from the entity, never from the predicate's text.

@@ -32,5 +32,6 @@ public:
     // How many photos are in Recently Deleted; -1 when the store could not be read.
     static qint64 count(ISManagedObjectContext *context, ISError *error);
     // The photos whose days are over; false with *error when the store could not be read.
-    static bool expiredIDs(ISManagedObjectContext *context, QStringList *ids, ISError *error);
+    [[nodiscard]] static bool expiredIDs(ISManagedObjectContext *context, QStringList *ids,
+                                         ISError *error);
 };

@@ -1,5 +1,6 @@
 #include "catalogue/ISStoreStack.h"
 
+#include "catalogue/ISCatalogueLog.h"
 #include "catalogue/ISImportJournal.h"
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
@@ -56,8 +57,8 @@ ISPersistentStoreCoordinator *ISStoreStack::persistentStoreCoordinator(ISError *
         return m_coordinator.get();
     const ISManagedObjectModel *model = managedObjectModel();
     if (!model) {
-        qWarning("%s:%s No model to generate a store from", "ISStoreStack",
-                 "persistentStoreCoordinator");
+        qCWarning(lcCatalogue, "%s:%s No model to generate a store from", "ISStoreStack",
+                  "persistentStoreCoordinator");
         return nullptr;
     }
     auto fail = [error](ISError e) -> ISPersistentStoreCoordinator * {
@@ -88,7 +89,7 @@ ISPersistentStoreCoordinator *ISStoreStack::persistentStoreCoordinator(ISError *
         ISManagedObjectContext records(m_coordinator.get());
         QString journalError;
         if (!ISImportJournal::recover(m_databaseFolder, &records, &journalError))
-            qWarning("ISStoreStack: %s", qPrintable(journalError));
+            qCWarning(lcCatalogue, "ISStoreStack: %s", qPrintable(journalError));
     }
     return m_coordinator.get();
 }
@@ -114,7 +115,8 @@ ISManagedObjectContext *ISStoreStack::managedObjectContext(QList<ISError> *error
 bool ISStoreStack::saveAction(ISError *error)
 {
     if (!commitEditing())
-        qWarning("%s:%s unable to commit editing before saving", "ISStoreStack", "saveAction");
+        qCWarning(lcCatalogue, "%s:%s unable to commit editing before saving", "ISStoreStack",
+                  "saveAction");
     if (!m_context)
         return true;
     return m_context->save(error);
@@ -125,8 +127,8 @@ ISStoreStack::TerminateReply ISStoreStack::applicationShouldTerminate(ISError *e
     if (!m_context)
         return TerminateReply::TerminateNow;
     if (!commitEditing()) {
-        qWarning("%s:%s unable to commit editing to terminate", "ISStoreStack",
-                 "applicationShouldTerminate");
+        qCWarning(lcCatalogue, "%s:%s unable to commit editing to terminate", "ISStoreStack",
+                  "applicationShouldTerminate");
         return TerminateReply::TerminateCancel;
     }
     if (!m_context->hasChanges())

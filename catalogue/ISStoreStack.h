@@ -50,7 +50,7 @@ public:
 
     // The save command: commits pending edits, then saves the main context. False with *error
     // when the save failed (nothing to present when there is no context).
-    bool saveAction(ISError *error = nullptr);
+    [[nodiscard]] bool saveAction(ISError *error = nullptr);
     // The quit flow: saves when there are changes; with no changes nothing is written.
     TerminateReply applicationShouldTerminate(ISError *error = nullptr);
 

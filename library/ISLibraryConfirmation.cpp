@@ -69,7 +69,7 @@ void ISLibraryConfirmation::setShown(Setting setting, bool shown)
         ISUserSetting::setShowRemoveAlbumMessage(shown);
         return;
     case Setting::RemoveFromAlbum:
-        ISUserSetting::setShowRemoveFromAbumMessage(shown);
+        ISUserSetting::setShowRemoveFromAlbumMessage(shown);
         return;
     }
 }

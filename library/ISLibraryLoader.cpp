@@ -7,6 +7,7 @@
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISRecordBatch.h"
+#include "library/ISLibraryLog.h"
 #include "platform/ISDateFormatter.h"
 
 #include <QtDebug>
@@ -105,8 +106,8 @@ bool ISLibraryLoader::reload(int sourceType, const QString &albumID)
         if (cancelled->load())
             return;
         if (!complete)
-            qWarning("ISLibraryLoader: source %d could not be read fully (%s)", sourceType,
-                     qPrintable(error.description));
+            qCWarning(lcLibrary, "ISLibraryLoader: source %d could not be read fully (%s)",
+                      sourceType, qPrintable(error.description));
         if (hook)
             hook(sourceType);
         QMetaObject::invokeMethod(

@@ -62,17 +62,22 @@ public:
     // The load bodies. Each answers false with *error when the store could not be read fully
     // (`content` then holds what was read), and stops early, answering true, once `cancelled` is
     // set.
-    static bool loadAllMedia(ISManagedObjectContext *context, const CancelFlag &cancelled,
-                             ISMediaContent *content, ISError *error);
-    static bool loadFavorites(ISManagedObjectContext *context, const CancelFlag &cancelled,
-                              ISMediaContent *content, ISError *error);
-    static bool loadAllAlbums(ISManagedObjectContext *context, const CancelFlag &cancelled,
-                              ISMediaContent *content, ISError *error);
-    static bool loadAlbum(const QString &albumID, ISManagedObjectContext *context,
-                          const CancelFlag &cancelled, ISMediaContent *content, ISError *error);
+    [[nodiscard]] static bool loadAllMedia(ISManagedObjectContext *context,
+                                           const CancelFlag &cancelled, ISMediaContent *content,
+                                           ISError *error);
+    [[nodiscard]] static bool loadFavorites(ISManagedObjectContext *context,
+                                            const CancelFlag &cancelled, ISMediaContent *content,
+                                            ISError *error);
+    [[nodiscard]] static bool loadAllAlbums(ISManagedObjectContext *context,
+                                            const CancelFlag &cancelled, ISMediaContent *content,
+                                            ISError *error);
+    [[nodiscard]] static bool loadAlbum(const QString &albumID, ISManagedObjectContext *context,
+                                        const CancelFlag &cancelled, ISMediaContent *content,
+                                        ISError *error);
     // The photos in Recently Deleted; every other source leaves them out.
-    static bool loadRecentlyDeleted(ISManagedObjectContext *context, const CancelFlag &cancelled,
-                                    ISMediaContent *content, ISError *error);
+    [[nodiscard]] static bool loadRecentlyDeleted(ISManagedObjectContext *context,
+                                                  const CancelFlag &cancelled,
+                                                  ISMediaContent *content, ISError *error);
 
     // For tests: runs on the loader's thread after a load's work, once it has decided to deliver
     // and just before it posts the result.

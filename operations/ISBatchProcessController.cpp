@@ -5,6 +5,7 @@
 #include "catalogue/ISImportJournal.h"
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
+#include "operations/ISOperationsLog.h"
 #include "platform/ISMailComposer.h"
 #include "platform/ISPrivateFiles.h"
 #include "platform/ImageAdditions.h"
@@ -53,7 +54,7 @@ QList<VaultFolder> vaultFileFolders()
 {
     QList<VaultFolder> folders;
     for (const QString &folder :
-         {ISUserManager::encrypedFileDirectory(), ISUserManager::encrypedThumbnailDirectory()}) {
+         {ISUserManager::encryptedFileDirectory(), ISUserManager::encryptedThumbnailDirectory()}) {
         const QString canonical = QFileInfo(folder).canonicalFilePath();
         if (!canonical.isEmpty())
             folders.append({QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), canonical});
@@ -72,8 +73,8 @@ std::optional<QString> vaultFile(const QString &path, const QList<VaultFolder> &
     ISPrivateFiles::Status status;
     int errorNumber = 0;
     if (!ISPrivateFiles::statNoFollow(path, &status, &errorNumber)) {
-        qWarning("ISBatchProcessController: %s was not removed (%s)", qPrintable(path),
-                 qPrintable(ISPrivateFiles::errorText(errorNumber)));
+        qCWarning(lcOperations, "ISBatchProcessController: %s was not removed (%s)",
+                  qPrintable(path), qPrintable(ISPrivateFiles::errorText(errorNumber)));
         return std::nullopt;
     }
     if (!status.exists)
@@ -84,8 +85,9 @@ std::optional<QString> vaultFile(const QString &path, const QList<VaultFolder> &
         std::find_if(vaultFolders.cbegin(), vaultFolders.cend(),
                      [&folder](const VaultFolder &f) { return f.canonical == folder; });
     if (!status.isRegular || folder.isEmpty() || vaultFolder == vaultFolders.cend()) {
-        qWarning("ISBatchProcessController: %s is not a file of the vault and was left in place",
-                 qPrintable(path));
+        qCWarning(lcOperations,
+                  "ISBatchProcessController: %s is not a file of the vault and was left in place",
+                  qPrintable(path));
         return std::nullopt;
     }
     return vaultFolder->path + u'/' + info.fileName();
@@ -108,7 +110,7 @@ void clearJournals(const QStringList &journals)
     for (const QString &journal : journals) {
         QString error;
         if (!ISImportJournal::clear(journal, &error))
-            qWarning("ISBatchProcessController: %s", qPrintable(error));
+            qCWarning(lcOperations, "ISBatchProcessController: %s", qPrintable(error));
     }
 }
 
@@ -320,8 +322,9 @@ void ISBatchProcessController::processEnded(bool cancelled, const ISBatchProcess
             start([result](const Worker &) {
                 QString error;
                 if (!removeDeletedFiles(result, &error))
-                    qWarning("ISBatchProcessController: %s; the next start removes it",
-                             qPrintable(error));
+                    qCWarning(lcOperations,
+                              "ISBatchProcessController: %s; the next start removes it",
+                              qPrintable(error));
                 return result;
             });
             return;
@@ -578,7 +581,10 @@ std::optional<QString> ISBatchProcessController::writeNewFile(const QString &fol
         // photo.
         if (!ISPrivateFiles::writeComplete(file, bytes, &errorNumber) ||
             !ISPrivateFiles::sync(file, &errorNumber) || !file.close(&errorNumber)) {
-            ISPrivateFiles::removeFile(path, nullptr);
+            int removeError = 0;
+            if (!ISPrivateFiles::removeFile(path, &removeError))
+                qCWarning(lcOperations, "ISBatchProcessController: %s not removed (%s)",
+                          qPrintable(path), qPrintable(ISPrivateFiles::errorText(removeError)));
             return std::nullopt;
         }
         return path;

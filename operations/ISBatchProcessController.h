@@ -118,8 +118,6 @@ public:
     void cancel();
     int operation() const { return m_operation; }
     bool isRunning() const;
-    const QStringList &processFileIDs() const { return m_fileIDs; }
-    const QList<ISMediaObject> &processMediaItems() const { return m_mediaItems; }
     ISBatchProcessWindow *modalWindow() const { return m_window.get(); }
 
     // --- Thread bodies: each takes a child store context of its own where it needs one ---
@@ -139,7 +137,7 @@ public:
     // Removes the files of a deletion whose records are no longer in the store file, then its
     // journals. False with *error (the first failure) when a file could not be removed; the
     // journals then stay for the next start.
-    static bool removeDeletedFiles(const ISBatchProcessed &deleted, QString *error);
+    [[nodiscard]] static bool removeDeletedFiles(const ISBatchProcessed &deleted, QString *error);
     // Writes each photo's stored bytes (never turned) into the folder under the name of its source
     // file; a taken name gets the first free "name (2).ext", "name (3).ext", ...; no file is ever
     // replaced. Photos whose payload does not decipher are skipped. Progress k / n.

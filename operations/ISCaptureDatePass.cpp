@@ -4,6 +4,7 @@
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPhotoFile.h"
+#include "operations/ISOperationsLog.h"
 #include "operations/ISVaultActivity.h"
 #include "platform/ISCaptureDate.h"
 #include "vault/ISMediaCipher.h"
@@ -37,7 +38,8 @@ void ISCaptureDatePass::start()
             ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
         QStringList ids;
         if (context && !undatedIDs(context.get(), &ids))
-            qWarning("ISCaptureDatePass: the photos without a date could not be read");
+            qCWarning(lcOperations,
+                      "ISCaptureDatePass: the photos without a date could not be read");
         for (qsizetype first = 0; first < ids.size() && !cancelled->load(); first += kBatchSize) {
             QHash<QString, QString> found;
             if (!readDates(context.get(), ids.mid(first, kBatchSize), *cancelled, &found))
@@ -95,7 +97,7 @@ bool ISCaptureDatePass::readDates(ISManagedObjectContext *context, const QString
             found->insert(record->fileID(), text);
     }
     if (context->hasChanges() && !context->save()) {
-        qWarning("ISCaptureDatePass: the dates read could not be saved");
+        qCWarning(lcOperations, "ISCaptureDatePass: the dates read could not be saved");
         return false;
     }
     return true;
@@ -105,7 +107,7 @@ void ISCaptureDatePass::batchDone(const QHash<QString, QString> &dates)
 {
     ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
     if (main && main->hasChanges() && !main->save()) {
-        qWarning("ISCaptureDatePass: the dates read could not be saved");
+        qCWarning(lcOperations, "ISCaptureDatePass: the dates read could not be saved");
         return;
     }
     if (!dates.isEmpty())

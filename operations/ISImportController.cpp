@@ -7,6 +7,7 @@
 #include "operations/ISImportControllerDelegate.h"
 #include "operations/ISImportOperation.h"
 #include "operations/ISImportWaitingUI.h"
+#include "operations/ISOperationsLog.h"
 #include "vault/ISUserManager.h"
 
 #include <QCoreApplication>
@@ -239,8 +240,8 @@ void ISImportController::addFolderAlbums(ISManagedObjectContext *context)
             const QString title = uniqueAlbumName(name, takenNames);
             albumID = MMUtility::createUUID();
             if (!dataCenter->addAlbum(title, albumID, context, &error)) {
-                qWarning("ISImportController: no album made for a folder (%s)",
-                         qPrintable(error.description));
+                qCWarning(lcOperations, "ISImportController: no album made for a folder (%s)",
+                          qPrintable(error.description));
                 continue;
             }
             takenNames.append(title);
@@ -248,8 +249,9 @@ void ISImportController::addFolderAlbums(ISManagedObjectContext *context)
         }
         // Its save is merged into the main context before the completion arrives.
         if (!dataCenter->addMediaToAlbum(albumID, ids, context, &error))
-            qWarning("ISImportController: photos not added to their folder's album (%s)",
-                     qPrintable(error.description));
+            qCWarning(lcOperations,
+                      "ISImportController: photos not added to their folder's album (%s)",
+                      qPrintable(error.description));
     }
 }
 
@@ -257,7 +259,7 @@ bool ISImportController::saveBatch(const QString &journalPath)
 {
     ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
     if (!main) {
-        qWarning("ISImportController: no catalogue to save an imported batch in");
+        qCWarning(lcOperations, "ISImportController: no catalogue to save an imported batch in");
         return false;
     }
     ISImportOperation::reachMilestone(ISImportOperation::Milestone::BatchWillSave);
@@ -265,14 +267,14 @@ bool ISImportController::saveBatch(const QString &journalPath)
     // journal stays: the next start removes the batch's files unless a later save kept them.
     ISError error;
     if (main->hasChanges() && !main->save(&error)) {
-        qWarning("ISImportController: an imported batch could not be saved: %s",
-                 qPrintable(error.description));
+        qCWarning(lcOperations, "ISImportController: an imported batch could not be saved: %s",
+                  qPrintable(error.description));
         return false;
     }
     ISImportOperation::reachMilestone(ISImportOperation::Milestone::BatchSaved);
     QString clearError;
     if (!ISImportJournal::clear(journalPath, &clearError))
-        qWarning("ISImportController: %s", qPrintable(clearError));
+        qCWarning(lcOperations, "ISImportController: %s", qPrintable(clearError));
     return true;
 }
 
@@ -329,8 +331,9 @@ void ISImportController::addToAlbum(ISManagedObjectContext *context)
     // Its save is merged into the main context before the completion arrives.
     ISError error;
     if (!dataCenter->addMediaToAlbum(albumID, ids, context, &error))
-        qWarning("ISImportController: the imported photos were not added to the album (%s)",
-                 qPrintable(error.description));
+        qCWarning(lcOperations,
+                  "ISImportController: the imported photos were not added to the album (%s)",
+                  qPrintable(error.description));
 }
 
 void ISImportController::batchEnded(qint64 files)
@@ -371,8 +374,9 @@ void ISImportController::complete(bool cancelled)
         // The journals of batches not saved stay: the next start removes their files unless a
         // later save has kept their records.
         if (main->hasChanges() && !main->save(&saveError)) {
-            qWarning("ISImportController: the imported photos could not be saved: %s",
-                     qPrintable(saveError.description));
+            qCWarning(lcOperations,
+                      "ISImportController: the imported photos could not be saved: %s",
+                      qPrintable(saveError.description));
             if (saveError.isNull())
                 saveError = ISErrors::storeSaveFailed();
         } else {
@@ -380,7 +384,7 @@ void ISImportController::complete(bool cancelled)
             for (const QString &journal : std::exchange(m_unsavedJournals, {})) {
                 QString clearError;
                 if (!ISImportJournal::clear(journal, &clearError))
-                    qWarning("ISImportController: %s", qPrintable(clearError));
+                    qCWarning(lcOperations, "ISImportController: %s", qPrintable(clearError));
             }
         }
     }

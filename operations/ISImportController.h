@@ -117,7 +117,7 @@ private:
     void complete(bool cancelled);
     // Main thread: saves the main context with a batch's records, then clears its journal.
     // False when the catalogue could not be saved (the journal stays).
-    static bool saveBatch(const QString &journalPath);
+    [[nodiscard]] static bool saveBatch(const QString &journalPath);
 
     ISImportControllerDelegate *m_delegate = nullptr;
     bool m_isIncludeSubfolders = false;

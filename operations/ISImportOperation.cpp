@@ -3,6 +3,7 @@
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISImportJournal.h"
 #include "catalogue/ISPhotoFile.h"
+#include "operations/ISOperationsLog.h"
 #include "platform/ISCaptureDate.h"
 #include "platform/ISDateFormatter.h"
 #include "platform/ISPrivateFiles.h"
@@ -41,8 +42,8 @@ void ISImportOperation::main()
     if (m_didSaveObserver)
         context->addDidSaveObserver(m_didSaveObserver);
 
-    const QString thumbnailFolder = ISUserManager::encrypedThumbnailDirectory();
-    const QString payloadFolder = ISUserManager::encrypedFileDirectory();
+    const QString thumbnailFolder = ISUserManager::encryptedThumbnailDirectory();
+    const QString payloadFolder = ISUserManager::encryptedFileDirectory();
     if (thumbnailFolder.isEmpty() || payloadFolder.isEmpty()) {
         failAll(qtTrId("IDS_IMPORT_NO_VAULT_FOLDER"));
         return;
@@ -71,7 +72,7 @@ void ISImportOperation::main()
     m_journalPath =
         ISImportJournal::begin(ISUserManager::databaseFilesDirectory(), names, &error, &reason);
     if (m_journalPath.isEmpty()) {
-        qWarning("ISImportOperation: batch not imported: %s", qPrintable(error));
+        qCWarning(lcOperations, "ISImportOperation: batch not imported: %s", qPrintable(error));
         for (const VaultFiles &files : std::as_const(planned))
             m_failures.append({files.media.mediaPath(), reason.isEmpty() ? error : reason});
         return;
@@ -110,7 +111,8 @@ void ISImportOperation::main()
     // One save for the whole batch; a child's save only hands its changes to the main context.
     ISError saveError;
     if (context->hasChanges() && !context->save(&saveError)) {
-        qWarning("ISImportOperation: batch not imported: %s", qPrintable(saveError.description));
+        qCWarning(lcOperations, "ISImportOperation: batch not imported: %s",
+                  qPrintable(saveError.description));
         for (const VaultFiles &files : std::as_const(inserted)) {
             removeVaultFiles(files);
             m_failures.append({files.media.mediaOriginalPath(), saveError.description});

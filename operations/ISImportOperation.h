@@ -93,7 +93,7 @@ private:
     std::optional<VaultFiles> writeVaultFiles(VaultFiles files, QString *reason) const;
     // Every source of the batch not imported yet fails for the reason.
     void failAll(const QString &reason);
-    bool insertRecord(const VaultFiles &files, ISManagedObjectContext *context) const;
+    [[nodiscard]] bool insertRecord(const VaultFiles &files, ISManagedObjectContext *context) const;
     static void removeVaultFiles(const VaultFiles &files);
     static QThreadPool *vaultFilePool();
     static QSemaphore &filesInFlight();

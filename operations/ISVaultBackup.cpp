@@ -6,6 +6,7 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISSQLiteConnection.h"
+#include "operations/ISOperationsLog.h"
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISPropertyList.h"
 #include "vault/ISFileReference.h"
@@ -137,8 +138,13 @@ std::optional<QByteArray> fileChecksum(const QString &path, const std::atomic<bo
 
 void removeSnapshotFiles(const QString &snapshot)
 {
-    for (const QString &suffix : {u""_s, u"-journal"_s, u"-wal"_s, u"-shm"_s})
-        ISPrivateFiles::removeFile(snapshot + suffix, nullptr);
+    for (const QString &suffix : {u""_s, u"-journal"_s, u"-wal"_s, u"-shm"_s}) {
+        int removeError = 0;
+        if (!ISPrivateFiles::removeFile(snapshot + suffix, &removeError))
+            qCWarning(lcOperations, "ISVaultBackup: %s not removed (%s)",
+                      qPrintable(snapshot + suffix),
+                      qPrintable(ISPrivateFiles::errorText(removeError)));
+    }
 }
 
 } // namespace
@@ -264,7 +270,8 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
             if (std::optional<ISBackupManifest> manifest = ISBackupManifest::parse(text, &reason))
                 m_previous = *manifest;
             else // every file is then copied again
-                qWarning("ISVaultBackup: %s: %s", qPrintable(manifestPath), qPrintable(reason));
+                qCWarning(lcOperations, "ISVaultBackup: %s: %s", qPrintable(manifestPath),
+                          qPrintable(reason));
         }
     }
 
@@ -619,7 +626,9 @@ bool ISVaultBackup::land(QString *error)
         return (*error = writeError, false);
     m_placed = true;
     // A log or index of the catalogue it replaced must not be read with it.
-    ISPrivateFiles::removeFile(store + u"-shm"_s, nullptr);
+    if (int removeError = 0; !ISPrivateFiles::removeFile(store + u"-shm"_s, &removeError))
+        qCWarning(lcOperations, "ISVaultBackup: %s-shm not removed (%s)", qPrintable(store),
+                  qPrintable(ISPrivateFiles::errorText(removeError)));
     removeSnapshotFiles(snapshot);
     Checksum checksum;
     checksum.add(bytes);
@@ -660,8 +669,9 @@ void ISVaultBackup::removeDeleted()
         }
         int errorNumber = 0;
         if (removed && !ISPrivateFiles::syncPath(path, &errorNumber))
-            qWarning("ISVaultBackup: %s", qPrintable(ISPrivateFiles::writeError(
-                                              path, ISPrivateFiles::errorText(errorNumber))));
+            qCWarning(lcOperations, "ISVaultBackup: %s",
+                      qPrintable(ISPrivateFiles::writeError(
+                          path, ISPrivateFiles::errorText(errorNumber))));
     }
 }
 

@@ -82,12 +82,12 @@ public:
 
     // Whether the folder may take a backup of the vault: missing (it is made), empty, or holding
     // an earlier backup; never the vault folder, inside it or around it. False with the reason.
-    static bool checkFolder(const QString &folder, QString *error);
+    [[nodiscard]] static bool checkFolder(const QString &folder, QString *error);
 
     // Begins backing up into the folder; the end comes as finished(). False with *error, and
     // nothing written, when it cannot begin: one runs already, the vault moves or is checked, no
     // catalogue is open or it cannot be saved, the key is not at hand, or the folder is refused.
-    bool start(const QString &folder, QString *error);
+    [[nodiscard]] bool start(const QString &folder, QString *error);
     // The Stop button: takes effect at the next chunk or file; once the catalogue is placed the
     // backup runs to its end. Any thread.
     void cancel() { m_cancelled.store(true); }
@@ -114,12 +114,12 @@ private:
     void workerEnded();
     void end();
 
-    bool listFiles(QString *error);
-    bool copyAll(QString *error);
-    bool copyFile(const File &file, bool force, QString *error);
+    [[nodiscard]] bool listFiles(QString *error);
+    [[nodiscard]] bool copyAll(QString *error);
+    [[nodiscard]] bool copyFile(const File &file, bool force, QString *error);
     void verifyAll();
     bool verifyFile(const File &file, QString *problem) const;
-    bool land(QString *error);
+    [[nodiscard]] bool land(QString *error);
     void removeDeleted();
     bool isCancelled() const { return m_cancelled.load(); }
     void reportProgress();

@@ -7,6 +7,7 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/MMUtility.h"
+#include "operations/ISOperationsLog.h"
 #include "operations/ISVaultActivity.h"
 #include "platform/ISImageDecoder.h"
 #include "platform/ISPrivateFiles.h"
@@ -301,8 +302,8 @@ std::optional<ISVaultCheck::Folders> ISVaultCheck::currentFolders(QString *error
     }
     Folders folders;
     folders.storePath = main->persistentStoreCoordinator()->storePath();
-    folders.payloadFolder = ISUserManager::encrypedFileDirectory();
-    folders.thumbnailFolder = ISUserManager::encrypedThumbnailDirectory();
+    folders.payloadFolder = ISUserManager::encryptedFileDirectory();
+    folders.thumbnailFolder = ISUserManager::encryptedThumbnailDirectory();
     folders.vaultFolder = QFileInfo(folders.payloadFolder).absolutePath();
     return folders;
 }
@@ -679,7 +680,12 @@ ISVaultRepairResult ISVaultCheck::repair(const Folders &folders, const ISVaultCh
                     fail(finding, copyError);
                     break;
                 }
-                ISPrivateFiles::removeFile(payload, nullptr);
+                // The record names the copy from now on; the old file left is only an orphan.
+                int removeError = 0;
+                if (!ISPrivateFiles::removeFile(payload, &removeError))
+                    qCWarning(lcOperations, "ISVaultCheck: %s not removed (%s)",
+                              qPrintable(payload),
+                              qPrintable(ISPrivateFiles::errorText(removeError)));
                 payload = copyPath;
                 format = copy.format;
             }

@@ -151,15 +151,15 @@ public:
 
     // The folders of the running application's vault and its open catalogue; none (with *error)
     // when no catalogue is open.
-    static std::optional<Folders> currentFolders(QString *error);
+    [[nodiscard]] static std::optional<Folders> currentFolders(QString *error);
 
     // Starts a check of the folders; the end comes as checkFinished(). False with *error when one
     // is running already or there is no catalogue.
-    bool start(const Folders &folders, QString *error = nullptr);
+    [[nodiscard]] bool start(const Folders &folders, QString *error = nullptr);
     // Starts repairing what the report found; the end comes as repairFinished(), after the main
     // context has been saved.
-    bool startRepair(const Folders &folders, const ISVaultCheckReport &report,
-                     const RepairRequest &request, QString *error = nullptr);
+    [[nodiscard]] bool startRepair(const Folders &folders, const ISVaultCheckReport &report,
+                                   const RepairRequest &request, QString *error = nullptr);
     // Stops at the next photo; any thread.
     void cancel();
     bool isRunning() const { return m_thread != nullptr; }

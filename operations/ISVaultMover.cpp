@@ -5,6 +5,7 @@
 #include "catalogue/ISManagedObjectModel.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
+#include "operations/ISOperationsLog.h"
 #include "operations/ISVaultActivity.h"
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISPrivateFiles.h"
@@ -157,7 +158,8 @@ bool ISVaultMover::finishInterruptedMove(QString *error)
     // A marker of another version or naming other folders tells nothing that is safe to act on.
     if (!marker || (version != kVersion && version != kCopyInVersion) || source.isEmpty() ||
         target.isEmpty() || source == target) {
-        qWarning("ISVaultMover: %s is not a marker of a move; removed", qPrintable(markerPath));
+        qCWarning(lcOperations, "ISVaultMover: %s is not a marker of a move; removed",
+                  qPrintable(markerPath));
         return removeMarker();
     }
     if (version == kCopyInVersion) {
@@ -197,9 +199,10 @@ bool ISVaultMover::finishInterruptedMove(QString *error)
             QDir().rmdir(target); // made, and cut off before its marker: empty
         }
     } else {
-        qWarning("ISVaultMover: the vault is no longer where a move left it; %s and %s are left "
-                 "as they are",
-                 qPrintable(source), qPrintable(target));
+        qCWarning(lcOperations,
+                  "ISVaultMover: the vault is no longer where a move left it; %s and %s are left "
+                  "as they are",
+                  qPrintable(source), qPrintable(target));
     }
     return removeMarker();
 }
@@ -209,7 +212,8 @@ void ISVaultMover::removeMarkers(bool moved)
     int errorNumber = 0;
     const QString copyMarker = m_target + u'/' + markerName();
     if (moved && isRegularFile(copyMarker) && !ISPrivateFiles::removeFile(copyMarker, &errorNumber))
-        qWarning("ISVaultMover: %s", qPrintable(fileSystemError(copyMarker, errorNumber, true)));
+        qCWarning(lcOperations, "ISVaultMover: %s",
+                  qPrintable(fileSystemError(copyMarker, errorNumber, true)));
     // A copy left behind is the next start's to remove, unless the record could not be put
     // back: then the next start opens the copy, and the folder this process went on using must
     // not be taken for the old one.
@@ -219,7 +223,8 @@ void ISVaultMover::removeMarkers(bool moved)
         return;
     const QString marker = supportMarkerPath();
     if (!ISPrivateFiles::removeFile(marker, &errorNumber) && errorNumber != ENOENT)
-        qWarning("ISVaultMover: %s", qPrintable(fileSystemError(marker, errorNumber, true)));
+        qCWarning(lcOperations, "ISVaultMover: %s",
+                  qPrintable(fileSystemError(marker, errorNumber, true)));
 }
 
 void ISVaultMover::joinThread()
@@ -267,7 +272,8 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
         return refuse(qtTrId("IDS_VAULT_MOVE_BUSY"));
     QString leftError;
     if (!finishInterruptedMove(&leftError))
-        qWarning("ISVaultMover: an earlier move could not be finished: %s", qPrintable(leftError));
+        qCWarning(lcOperations, "ISVaultMover: an earlier move could not be finished: %s",
+                  qPrintable(leftError));
     QString targetError;
     const QString target = targetVaultFolder(folderPath, &targetError);
     if (target.isEmpty())
@@ -325,7 +331,8 @@ bool ISVaultMover::copyIn(const QString &sourceVaultFolder, QString *error)
         return refuse(qtTrId("IDS_VAULT_MOVE_BUSY"));
     QString leftError;
     if (!finishInterruptedMove(&leftError))
-        qWarning("ISVaultMover: an earlier move could not be finished: %s", qPrintable(leftError));
+        qCWarning(lcOperations, "ISVaultMover: an earlier move could not be finished: %s",
+                  qPrintable(leftError));
     const QString target = ISVaultFolders::defaultVaultFolder();
     const QString source = canonical(sourceVaultFolder);
     if (source == canonical(target) || isInside(canonical(target), source) ||
@@ -405,7 +412,8 @@ void ISVaultMover::runCopy()
     if (outcome == Outcome::Done && isCancelled())
         outcome = Outcome::Stopped;
     if (outcome != Outcome::Done && m_targetMade && !QDir(m_target).removeRecursively())
-        qWarning("ISVaultMover: the partial copy %s could not be removed", qPrintable(m_target));
+        qCWarning(lcOperations, "ISVaultMover: the partial copy %s could not be removed",
+                  qPrintable(m_target));
     QMetaObject::invokeMethod(
         this, [this, outcome, message] { copyFinished(outcome, message); }, Qt::QueuedConnection);
 }
@@ -672,7 +680,8 @@ void ISVaultMover::copyFinished(Outcome outcome, const QString &message)
     // A Stop that came after the worker's last test still counts: nothing is recorded yet.
     if (outcome == Outcome::Done && isCancelled()) {
         if (!QDir(m_target).removeRecursively())
-            qWarning("ISVaultMover: the copy %s could not be removed", qPrintable(m_target));
+            qCWarning(lcOperations, "ISVaultMover: the copy %s could not be removed",
+                      qPrintable(m_target));
         outcome = Outcome::Stopped;
     }
     if (outcome != Outcome::Done) {
@@ -689,7 +698,8 @@ void ISVaultMover::copyFinished(Outcome outcome, const QString &message)
             !ISPrivateFiles::syncPath(m_target, &errorNumber)) {
             const QString message = fileSystemError(copyMarker, errorNumber, true);
             if (!QDir(m_target).removeRecursively())
-                qWarning("ISVaultMover: the copy %s could not be removed", qPrintable(m_target));
+                qCWarning(lcOperations, "ISVaultMover: the copy %s could not be removed",
+                          qPrintable(m_target));
             end(false, false, message);
             return;
         }
@@ -729,12 +739,13 @@ void ISVaultMover::undo(const QString &message)
 {
     QString restoreError;
     if (!ISVaultFolders::restoreDataLocation(m_previousRecord, &restoreError, m_previousVault))
-        qWarning("ISVaultMover: %s", qPrintable(restoreError));
+        qCWarning(lcOperations, "ISVaultMover: %s", qPrintable(restoreError));
     // Only a copy that is not the recorded place may go.
     if (ISUserManager::dataLocation() == m_oldLocation) {
         m_recorded = false;
         if (!QDir(m_target).removeRecursively())
-            qWarning("ISVaultMover: the copy %s could not be removed", qPrintable(m_target));
+            qCWarning(lcOperations, "ISVaultMover: the copy %s could not be removed",
+                      qPrintable(m_target));
     }
     end(false, false, message);
 }

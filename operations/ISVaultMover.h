@@ -81,16 +81,16 @@ public:
     // vault folder; otherwise removes the copy, but only one that holds the marker (or an empty
     // folder). True when there was nothing to do or all is done; false with *error, the marker
     // then kept for the next try. Main thread, while no move runs and before the store opens.
-    static bool finishInterruptedMove(QString *error);
+    [[nodiscard]] static bool finishInterruptedMove(QString *error);
 
     // Begins moving the vault into the folder; the end comes as finished(). False with *error,
     // and nothing changed, when the move cannot begin: one is running already, an import or a
     // batch operation runs, the target is refused, or the catalogue cannot be saved.
-    bool moveTo(const QString &folderPath, QString *error);
+    [[nodiscard]] bool moveTo(const QString &folderPath, QString *error);
     // Begins copying the vault folder given into the default vault folder, which must not
     // exist; the end comes as finished() (moved: the copy is whole). Nothing else changes: the
     // caller records and opens the copy. False with *error when it cannot begin.
-    bool copyIn(const QString &sourceVaultFolder, QString *error);
+    [[nodiscard]] bool copyIn(const QString &sourceVaultFolder, QString *error);
     // The Stop button: takes effect at the next chunk of the copy or verification, or when
     // they are done; once the new place is recorded it changes nothing. Any thread.
     void cancel();

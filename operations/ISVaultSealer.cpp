@@ -6,6 +6,7 @@
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
+#include "operations/ISOperationsLog.h"
 #include "operations/ISVaultActivity.h"
 #include "platform/ISPrivateFiles.h"
 #include "vault/ISFileReference.h"
@@ -62,7 +63,8 @@ bool sealCopy(const QString &from, const QString &to, const ISMediaCipher::File 
                          sealed.format == ISMediaCipher::Sealed;
     ISSecretBytes::wipe(*plain);
     if (!written) {
-        qWarning("ISVaultSealer: %s not sealed: %s", qPrintable(from), qPrintable(error));
+        qCWarning(lcOperations, "ISVaultSealer: %s not sealed: %s", qPrintable(from),
+                  qPrintable(error));
         QFile::remove(to);
     }
     return written;
@@ -176,7 +178,7 @@ bool ISVaultSealer::markConfiguredKeyFiles(ISManagedObjectContext *context)
         {ISPhotoFile::entityName(), ISPredicate::equal(u"fileThumbnailFormat"_s, QVariant())},
         &fetchError);
     if (!records || !thumbnails) {
-        qWarning("ISVaultSealer: %s", qPrintable(fetchError.description));
+        qCWarning(lcOperations, "ISVaultSealer: %s", qPrintable(fetchError.description));
         return false;
     }
     for (ISManagedObject *object : *records)
@@ -188,7 +190,7 @@ bool ISVaultSealer::markConfiguredKeyFiles(ISManagedObjectContext *context)
     }
     ISError saveError;
     if (context->hasChanges() && !context->save(&saveError)) {
-        qWarning("ISVaultSealer: %s", qPrintable(saveError.description));
+        qCWarning(lcOperations, "ISVaultSealer: %s", qPrintable(saveError.description));
         return false;
     }
     return true;
@@ -249,27 +251,36 @@ void ISVaultSealer::start()
     QString error;
     if (!recover(m_vaultFolder, main, &error)) {
         // Never seal over a journal that is not dealt with: it names files still unaccounted for.
-        qWarning("ISVaultSealer: not sealing: %s", qPrintable(error));
+        qCWarning(lcOperations, "ISVaultSealer: not sealing: %s", qPrintable(error));
         return;
     }
     // Not a reason to stop sealing: the absolute paths still resolve.
     if (!storeRelativeReferences(main, &error))
-        qWarning("ISVaultSealer: paths kept: %s", qPrintable(error));
+        qCWarning(lcOperations, "ISVaultSealer: paths kept: %s", qPrintable(error));
     m_pending.clear();
-    main->enumerateFetchRequest({ISPhotoFile::entityName(), {}, 0, false},
-                                [this](const ISManagedObject &object) {
-                                    const auto &record = static_cast<const ISPhotoFile &>(object);
-                                    if (needsSealing(record)) {
-                                        Photo photo;
-                                        photo.fileID = record.fileID();
-                                        photo.payload = record.filePath();
-                                        photo.thumbnail = record.fileThumbnail();
-                                        photo.format = record.fileFormat();
-                                        photo.thumbnailFormat = record.fileThumbnailFormat();
-                                        m_pending.append(photo);
-                                    }
-                                    return true;
-                                });
+    ISError readError;
+    const bool read = main->enumerateFetchRequest(
+        {ISPhotoFile::entityName(), {}, 0, false},
+        [this](const ISManagedObject &object) {
+            const auto &record = static_cast<const ISPhotoFile &>(object);
+            if (needsSealing(record)) {
+                Photo photo;
+                photo.fileID = record.fileID();
+                photo.payload = record.filePath();
+                photo.thumbnail = record.fileThumbnail();
+                photo.format = record.fileFormat();
+                photo.thumbnailFormat = record.fileThumbnailFormat();
+                m_pending.append(photo);
+            }
+            return true;
+        },
+        &readError);
+    if (!read) {
+        qCWarning(lcOperations, "ISVaultSealer: the catalogue was not read: %s",
+                  qPrintable(readError.description));
+        m_pending.clear();
+        return;
+    }
     m_done = 0;
     m_failures = 0;
     m_total = m_pending.size();
@@ -303,7 +314,8 @@ void ISVaultSealer::sealValues()
     // Named before the first batch, so that a crash after it still ends in the compaction.
     if (!QFileInfo::exists(journal) && coordinator->hasPlainValues() &&
         !ISPrivateFiles::writeAtomically(journal, QByteArray("1\n"), &error)) {
-        qWarning("ISVaultSealer: catalogue values not sealed: %s", qPrintable(error));
+        qCWarning(lcOperations, "ISVaultSealer: catalogue values not sealed: %s",
+                  qPrintable(error));
         valuesDone();
         return;
     }
@@ -313,7 +325,8 @@ void ISVaultSealer::sealValues()
     }
     int sealed = 0;
     if (!coordinator->sealPlainValues(kValueBatchSize, &sealed, &error)) {
-        qWarning("ISVaultSealer: catalogue values not sealed: %s", qPrintable(error));
+        qCWarning(lcOperations, "ISVaultSealer: catalogue values not sealed: %s",
+                  qPrintable(error));
         valuesDone();
         return;
     }
@@ -330,15 +343,17 @@ void ISVaultSealer::sealValues()
             QTimer::singleShot(kRetryMs, this, &ISVaultSealer::sealValues);
             return;
         }
-        qWarning("ISVaultSealer: the catalogue is not compacted yet: %s", qPrintable(error));
+        qCWarning(lcOperations, "ISVaultSealer: the catalogue is not compacted yet: %s",
+                  qPrintable(error));
         valuesDone();
         return;
     }
     reach(Step::Compacted);
     int errorNumber = 0;
     if (!ISPrivateFiles::removeFile(journal, &errorNumber))
-        qWarning("ISVaultSealer: %s", qPrintable(ISPrivateFiles::writeError(
-                                          journal, ISPrivateFiles::errorText(errorNumber))));
+        qCWarning(lcOperations, "ISVaultSealer: %s",
+                  qPrintable(
+                      ISPrivateFiles::writeError(journal, ISPrivateFiles::errorText(errorNumber))));
     valuesDone();
 }
 
@@ -374,7 +389,7 @@ void ISVaultSealer::stop()
         QString error;
         if (!recover(m_vaultFolder, ISDataCenter::sharedISDataCenter()->mainManagedObjectContext(),
                      &error))
-            qWarning("ISVaultSealer: %s", qPrintable(error));
+            qCWarning(lcOperations, "ISVaultSealer: %s", qPrintable(error));
     }
 }
 
@@ -441,7 +456,7 @@ void ISVaultSealer::batchDone()
         return; // stopped: stop() deals with the batch
     Batch batch = m_watcher.result();
     if (!batch.error.isEmpty()) {
-        qWarning("ISVaultSealer: stopped: %s", qPrintable(batch.error));
+        qCWarning(lcOperations, "ISVaultSealer: stopped: %s", qPrintable(batch.error));
         m_running = false;
         return;
     }
@@ -483,10 +498,12 @@ void ISVaultSealer::batchDone()
                 }
             }
         }
-        qWarning("ISVaultSealer: stopped: %s", qPrintable(saveError.description));
+        qCWarning(lcOperations, "ISVaultSealer: stopped: %s", qPrintable(saveError.description));
         m_running = false;
         QString error;
-        recover(m_vaultFolder, main, &error);
+        if (!recover(m_vaultFolder, main, &error))
+            qCWarning(lcOperations, "ISVaultSealer: the batch is left to the next start: %s",
+                      qPrintable(error));
         return;
     }
     reach(Step::RecordsSwitched);
@@ -514,12 +531,13 @@ void ISVaultSealer::batchDone()
     }
     int errorNumber = 0;
     if (!removedAll)
-        qWarning("ISVaultSealer: a file the sealing left could not be removed; the next start "
-                 "removes it");
+        qCWarning(lcOperations,
+                  "ISVaultSealer: a file the sealing left could not be removed; the next start "
+                  "removes it");
     else if (!ISPrivateFiles::removeFile(journalPath(m_vaultFolder), &errorNumber))
-        qWarning("ISVaultSealer: %s",
-                 qPrintable(ISPrivateFiles::writeError(journalPath(m_vaultFolder),
-                                                       ISPrivateFiles::errorText(errorNumber))));
+        qCWarning(lcOperations, "ISVaultSealer: %s",
+                  qPrintable(ISPrivateFiles::writeError(journalPath(m_vaultFolder),
+                                                        ISPrivateFiles::errorText(errorNumber))));
     reach(Step::OldFilesRemoved);
     for (const Photo &photo : std::as_const(batch.photos))
         m_failures += photo.ok ? 0 : 1;

@@ -57,13 +57,12 @@ public:
     bool isRunning() const { return m_running; }
     bool isPaused() const { return m_paused; }
     qint64 sealedCount() const { return m_done; }
-    qint64 totalCount() const { return m_total; }
 
     // Removes the files that a journal left by a crash names and no record of the context
     // refers to, then the journal. True when there was none or it is gone; false with *error
     // when it could not be read or a file could not be removed (the journal stays).
-    static bool recover(const QString &vaultFolder, ISManagedObjectContext *context,
-                        QString *error);
+    [[nodiscard]] static bool recover(const QString &vaultFolder, ISManagedObjectContext *context,
+                                      QString *error);
     static QString journalPath(const QString &vaultFolder);
     // Says that the catalogue's plain values are being sealed: while it exists, the store is
     // compacted once none is left, so no plain value stays in its free pages or its log.
@@ -75,7 +74,8 @@ public:
     // Rewrites the records that still name their files by absolute path (older vaults) to the
     // file name, one save per batch of records, so that the vault folder opens wherever it is
     // copied. False with a message when the catalogue cannot be read or saved.
-    static bool storeRelativeReferences(ISManagedObjectContext *context, QString *error);
+    [[nodiscard]] static bool storeRelativeReferences(ISManagedObjectContext *context,
+                                                      QString *error);
 
     // Points a test may stop the process at (the crash test kills its child there).
     enum class Step

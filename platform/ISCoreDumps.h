@@ -11,6 +11,6 @@ public:
     static constexpr char kAllowVariable[] = "HOLLOWFERN_ALLOW_CORE_DUMPS";
 
     // Turns dumps off unless the variable allows them; false with *error when that failed.
-    static bool disableUnlessAllowed(QString *error);
+    [[nodiscard]] static bool disableUnlessAllowed(QString *error);
     static bool isDumpable();
 };

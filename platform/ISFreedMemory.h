@@ -11,5 +11,5 @@ class ISFreedMemory
 {
 public:
     // False with *error when the C library refused.
-    static bool wipeOnFree(QString *error);
+    [[nodiscard]] static bool wipeOnFree(QString *error);
 };

@@ -33,7 +33,6 @@ public:
 
     // Whether sleep should wait for us now; the inhibitor is taken or let go to match.
     void setSleepDelayWanted(bool wanted);
-    bool isSleepDelayWanted() const { return m_delayWanted; }
     // Whether the inhibitor is held now.
     bool holdsSleepDelay() const;
 

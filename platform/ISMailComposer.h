@@ -38,7 +38,7 @@ public:
     // folders named like ours, owned by this user, not links, and whose lock no running process
     // holds. The application calls it at start, once it holds its single-instance lock. False
     // when a left-over folder could not be removed, with its path in *failed.
-    static bool removeLeftovers(QStringList *failed = nullptr);
+    [[nodiscard]] static bool removeLeftovers(QStringList *failed = nullptr);
 
     // Where attachment folders are made: in runtimeFolder when it is a folder, else in
     // memoryFolder when it is on a RAM-backed file system, else nowhere (mail is refused). By

@@ -66,7 +66,8 @@ bool describe(const QString &path, bool followLinks, ISPrivateFiles::Status *res
 
 ISPrivateFiles::File::~File()
 {
-    close(nullptr);
+    // A writer that cares closes first and checks; here only the descriptor must not leak.
+    (void)close(nullptr);
 }
 
 ISPrivateFiles::File::File(File &&other) noexcept
@@ -78,7 +79,7 @@ ISPrivateFiles::File::File(File &&other) noexcept
 ISPrivateFiles::File &ISPrivateFiles::File::operator=(File &&other) noexcept
 {
     if (this != &other) {
-        close(nullptr);
+        (void)close(nullptr); // as in the destructor
         m_descriptor = other.m_descriptor;
         m_path = std::move(other.m_path);
         other.m_descriptor = -1;
@@ -228,7 +229,8 @@ bool ISPrivateFiles::AtomicFile::commit(int *errorNumber)
 
 void ISPrivateFiles::AtomicFile::cancel()
 {
-    m_file.close(nullptr);
+    // The temporary file is thrown away: how its close went does not matter.
+    (void)m_file.close(nullptr);
     if (!m_temporaryPath.isEmpty())
         ::unlink(QFile::encodeName(std::exchange(m_temporaryPath, QString())).constData());
 }

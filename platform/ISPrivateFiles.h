@@ -43,7 +43,7 @@ public:
         int descriptor() const { return m_descriptor; }
         const QString &path() const { return m_path; }
         // Closes it now, so that a failing close is seen; closing a closed File is no failure.
-        bool close(int *errorNumber);
+        [[nodiscard]] bool close(int *errorNumber);
         // Hands the descriptor over to the caller, who closes it from now on.
         int release() { return std::exchange(m_descriptor, -1); }
 
@@ -68,10 +68,10 @@ public:
 
         const QString &path() const { return m_path; }
         // A symbolic link in the target's place is refused (ELOOP), never written through.
-        bool open(int *errorNumber);
-        bool write(QByteArrayView data, int *errorNumber);
+        [[nodiscard]] bool open(int *errorNumber);
+        [[nodiscard]] bool write(QByteArrayView data, int *errorNumber);
         // Every step checked: a failed sync of the file or of its folder is a failed commit.
-        bool commit(int *errorNumber);
+        [[nodiscard]] bool commit(int *errorNumber);
         // Removes the temporary file; the target stays as it was.
         void cancel();
 
@@ -106,7 +106,7 @@ public:
     static void clearFaults();
     // Whether an armed fault makes this call fail, and with which error; counts the call. For
     // the few writers that go through a library of their own (the catalogue).
-    static bool injectedFault(Call call, const QString &path, int *errorNumber);
+    [[nodiscard]] static bool injectedFault(Call call, const QString &path, int *errorNumber);
 
     // What is at a path.
     struct Status
@@ -126,50 +126,55 @@ public:
     // Makes the folder with mode 0700 (missing parents get the usual mode). True when a folder
     // is there afterwards; created tells whether this call made it. A folder that already exists
     // is left as it is.
-    static bool makeFolder(const QString &path, bool *created = nullptr);
+    [[nodiscard]] static bool makeFolder(const QString &path, bool *created = nullptr);
     // Makes the folder and every missing parent, each with mode 0700 (less the umask); a folder
     // that is there is left as it is. False with the error of the first level that failed
     // (ENOTDIR when a file is in the way).
-    static bool makeFolders(const QString &path, int *errorNumber);
+    [[nodiscard]] static bool makeFolders(const QString &path, int *errorNumber);
     // Replaces the file's content with the data, completely or not at all, through an
     // AtomicFile. A symbolic link in the file's place is refused, never written through.
     // errorNumber, when asked, gets the system's error alone.
-    static bool writeAtomically(const QString &path, const QByteArray &data, QString *error,
-                                int *errorNumber = nullptr);
+    [[nodiscard]] static bool writeAtomically(const QString &path, const QByteArray &data,
+                                              QString *error, int *errorNumber = nullptr);
 
     // Creates a new file with the mode (less the umask) and opens it for writing into file.
     // Anything already at the path is refused with EEXIST, a symbolic link too (dangling or not):
     // nothing is ever opened or written through a link.
-    static bool createExclusive(const QString &path, int mode, File *file, int *errorNumber);
+    [[nodiscard]] static bool createExclusive(const QString &path, int mode, File *file,
+                                              int *errorNumber);
     // Writes all of the data, going on after short writes and interrupted calls.
-    static bool writeComplete(const File &file, const QByteArray &data, int *errorNumber);
+    [[nodiscard]] static bool writeComplete(const File &file, const QByteArray &data,
+                                            int *errorNumber);
     // Waits until what was written has reached the disk.
-    static bool sync(const File &file, int *errorNumber);
+    [[nodiscard]] static bool sync(const File &file, int *errorNumber);
     // The same for a file or folder that is not open: a folder's entries (a new file's name)
     // reach the disk only through the folder. A symbolic link is refused (ELOOP).
-    static bool syncPath(const QString &path, int *errorNumber);
+    [[nodiscard]] static bool syncPath(const QString &path, int *errorNumber);
     // What is at the path, a symbolic link itself rather than what it points to. Nothing there
     // is no failure: status->exists is false.
-    static bool statNoFollow(const QString &path, Status *status, int *errorNumber);
+    [[nodiscard]] static bool statNoFollow(const QString &path, Status *status, int *errorNumber);
     // The same, following links to what they point to.
-    static bool statFollowingLinks(const QString &path, Status *status, int *errorNumber);
+    [[nodiscard]] static bool statFollowingLinks(const QString &path, Status *status,
+                                                 int *errorNumber);
     // Removes the file, or the link itself rather than what it points to; nothing there counts
     // as removed.
-    static bool removeFile(const QString &path, int *errorNumber);
+    [[nodiscard]] static bool removeFile(const QString &path, int *errorNumber);
     // Gives the file another name on the same file system, unchanged; fails with EEXIST rather
     // than replace anything at the new name.
-    static bool renameNoReplace(const QString &from, const QString &to, int *errorNumber);
+    [[nodiscard]] static bool renameNoReplace(const QString &from, const QString &to,
+                                              int *errorNumber);
     // Sets the permission bits of the file itself; a symbolic link is refused, never followed.
-    static bool setMode(const QString &path, int mode, int *errorNumber);
+    [[nodiscard]] static bool setMode(const QString &path, int mode, int *errorNumber);
     // Opens the file for reading only when it is a regular file (after links), and never
     // waits to do so: a FIFO, socket or device is refused before it is opened.
     // reason, when asked, gets the cause alone, without the file's name.
-    static bool openRegularForReading(QFile &file, QString *error, QString *reason = nullptr);
+    [[nodiscard]] static bool openRegularForReading(QFile &file, QString *error,
+                                                    QString *reason = nullptr);
     // Reads from a file opened for reading: up to maxSize bytes (0 at its end), or -1 on a
     // failure, with its error number.
     static qint64 read(QFile &file, char *data, qint64 maxSize, int *errorNumber);
     // The rest of the file; false on a failure, with its error number.
-    static bool readAll(QFile &file, QByteArray *data, int *errorNumber);
+    [[nodiscard]] static bool readAll(QFile &file, QByteArray *data, int *errorNumber);
 
     // The system's text for an error number.
     static QString errorText(int errorNumber);

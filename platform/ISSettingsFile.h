@@ -14,5 +14,5 @@ public:
     };
     // Sets an existing file to 0600, or creates it so when missing and asked to. False with the
     // reason when that could not be done.
-    static bool makePrivate(Missing missing, QString *error);
+    [[nodiscard]] static bool makePrivate(Missing missing, QString *error);
 };

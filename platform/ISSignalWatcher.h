@@ -17,7 +17,7 @@ public:
     ~ISSignalWatcher() override;
 
     // Whether the handlers are in place; false with *error when the pipe or a handler failed.
-    bool install(QString *error);
+    [[nodiscard]] bool install(QString *error);
 
 signals:
     void terminationRequested(int signalNumber);

@@ -55,8 +55,8 @@ public:
     // The catalogue lives in storeFolder (the vault folder for a vault the application opens).
     explicit ISCheckTestVault(const QString &storeFolder)
     {
-        for (const QString &folder : {ISUserManager::encrypedFileDirectory(),
-                                      ISUserManager::encrypedThumbnailDirectory()}) {
+        for (const QString &folder : {ISUserManager::encryptedFileDirectory(),
+                                      ISUserManager::encryptedThumbnailDirectory()}) {
             QDir(folder).removeRecursively();
             QDir().mkpath(folder);
         }
@@ -73,8 +73,8 @@ public:
 
     ISManagedObjectContext *main() const { return m_stack->managedObjectContext(); }
     QString storeFilePath() const { return m_stack->storeFilePath(); }
-    static QString payloadFolder() { return ISUserManager::encrypedFileDirectory(); }
-    static QString thumbnailFolder() { return ISUserManager::encrypedThumbnailDirectory(); }
+    static QString payloadFolder() { return ISUserManager::encryptedFileDirectory(); }
+    static QString thumbnailFolder() { return ISUserManager::encryptedThumbnailDirectory(); }
     static QString payloadPath(const QString &id)
     {
         return payloadFolder() + u'/' + id + QStringLiteral(".ISF");

@@ -57,8 +57,8 @@ class Vault
 public:
     Vault() : m_stack(std::make_unique<ISStoreStack>(m_storeDir.path(), m_storeDir.path()))
     {
-        for (const QString &folder : {ISUserManager::encrypedFileDirectory(),
-                                      ISUserManager::encrypedThumbnailDirectory()}) {
+        for (const QString &folder : {ISUserManager::encryptedFileDirectory(),
+                                      ISUserManager::encryptedThumbnailDirectory()}) {
             QFile::remove(folder); // a file a test put in the folder's way
             QDir(folder).removeRecursively();
         }
@@ -73,8 +73,8 @@ public:
     }
     ISManagedObjectContext *main() const { return m_stack->managedObjectContext(); }
     QString storeFilePath() const { return m_stack->storeFilePath(); }
-    static QString payloadFolder() { return ISUserManager::encrypedFileDirectory(); }
-    static QString thumbnailFolder() { return ISUserManager::encrypedThumbnailDirectory(); }
+    static QString payloadFolder() { return ISUserManager::encryptedFileDirectory(); }
+    static QString thumbnailFolder() { return ISUserManager::encryptedThumbnailDirectory(); }
 
 private:
     QTemporaryDir m_storeDir;

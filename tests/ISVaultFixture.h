@@ -56,8 +56,8 @@ public:
     ISManagedObjectContext *main() const { return m_main; }
     QString root() const { return m_dir.path(); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    static QString payloadFolder() { return ISUserManager::encrypedFileDirectory(); }
-    static QString thumbnailFolder() { return ISUserManager::encrypedThumbnailDirectory(); }
+    static QString payloadFolder() { return ISUserManager::encryptedFileDirectory(); }
+    static QString thumbnailFolder() { return ISUserManager::encryptedThumbnailDirectory(); }
     QString storeFilePath() const { return m_stack->storeFilePath(); }
 
     // Enciphers the payload and a thumbnail, inserts the record and saves; the fileID, or an

@@ -280,6 +280,7 @@ void TestISDataCenter::childContextSaveIsMergedOnMainThread()
     m_center->queryPhotoFile(u"P2"_s, m_main)->setFileRating(1);
 
     int added = -1;
+    bool rated = false;
     QStringList favourites;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         auto context = m_center->threadManagedObjectContext();
@@ -288,10 +289,11 @@ void TestISDataCenter::childContextSaveIsMergedOnMainThread()
         for (const ISPhotoFile *photo :
              context->fetch<ISPhotoFile>(ISPredicate::equal(u"fileRating"_s, 1)))
             favourites.append(photo->fileID());
-        m_center->setRating({u"P1"_s}, 1, context.get());
+        rated = m_center->setRating({u"P1"_s}, 1, context.get());
     }));
     worker->start();
     QVERIFY(worker->wait());
+    QVERIFY(rated);
     QCOMPARE(added, 2);
     QCOMPARE(favourites, QStringList{u"P2"_s});
 

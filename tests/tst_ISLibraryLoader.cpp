@@ -176,7 +176,7 @@ void TestISLibraryLoader::photoItemsCarryTheirRecords()
     QCOMPARE(item.mediaModificationDate(), date);
     QCOMPARE(item.mediaPath(), record->filePath());
     QCOMPARE(item.mediaStorage(), m_vault->root());
-    QCOMPARE(item.mediaAngel(), 270);
+    QCOMPARE(item.mediaAngle(), 270);
     QCOMPARE(item.mediaDesc(), ISDateFormatter::mediumDateString(date));
     QVERIFY(!item.mediaDesc().isEmpty());
     // The keys are made at load: searching and sorting find the item without working them out.

@@ -110,12 +110,15 @@ QList<ISMediaObject> TestISMediaArrayController::stored(const QList<ISMediaObjec
         }
         ISManagedObjectContext child(&main);
         if (main.save()) {
-            child.enumerateInBatches<ISPhotoFile>(4, [&result](const ISRecordBatch &batch) {
-                return batch.forEach<ISPhotoFile>([&result](const ISPhotoFile &record) {
-                    result.append(ISMediaObject::photoObject(record));
-                    return true;
+            const bool read =
+                child.enumerateInBatches<ISPhotoFile>(4, [&result](const ISRecordBatch &batch) {
+                    return batch.forEach<ISPhotoFile>([&result](const ISPhotoFile &record) {
+                        result.append(ISMediaObject::photoObject(record));
+                        return true;
+                    });
                 });
-            });
+            if (!read)
+                result.clear();
         }
     }
     ISMediaKey::clear();
@@ -607,12 +610,12 @@ void TestISMediaArrayController::replacedItemReachesItsRow()
 
     // A rotation: same place, that one row redrawn, the new angle in the row's item.
     ISMediaObject turned = controller.arrangedObject(1);
-    turned.setMediaAngel(90);
+    turned.setMediaAngle(90);
     QVERIFY(controller.replaceObject(turned));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.constFirst().at(0).toModelIndex().row(), 1);
     QCOMPARE(changed.constFirst().at(1).toModelIndex().row(), 1);
-    QCOMPARE(controller.index(1).data(ISMediaRoles::ItemRole).value<ISMediaObject>().mediaAngel(),
+    QCOMPARE(controller.index(1).data(ISMediaRoles::ItemRole).value<ISMediaObject>().mediaAngle(),
              90);
     QVERIFY(moved.isEmpty());
 
@@ -624,7 +627,7 @@ void TestISMediaArrayController::replacedItemReachesItsRow()
     QCOMPARE(moved.size(), 1);
     QCOMPARE(controller.selectedIdentifiers(), QStringList{u"2"_s});
     QCOMPARE(controller.selectionIndexes(), QList<int>{2});
-    QCOMPARE(controller.arrangedObject(2).mediaAngel(), 90);
+    QCOMPARE(controller.arrangedObject(2).mediaAngle(), 90);
 
     // Under a filter it can leave the rows, and come back.
     controller.setSearchText(u".jpg"_s);

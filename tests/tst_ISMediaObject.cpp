@@ -178,8 +178,8 @@ void TestISMediaObject::cleanup()
 // Records name their files under the vault folder, whatever path they were given.
 static QString vaultFile(const QString &name)
 {
-    return (name.endsWith(u".IST"_s) ? ISUserManager::encrypedThumbnailDirectory()
-                                     : ISUserManager::encrypedFileDirectory()) +
+    return (name.endsWith(u".IST"_s) ? ISUserManager::encryptedThumbnailDirectory()
+                                     : ISUserManager::encryptedFileDirectory()) +
            u'/' + name;
 }
 
@@ -204,7 +204,8 @@ ISPhotoFile *TestISMediaObject::insertPhoto(const QString &thumbnailPath)
     photo->setFileModificationDate(QDateTime(QDate(2022, 7, 9), QTime(12, 0)));
     if (!thumbnailPath.isNull())
         photo->setFileThumbnail(thumbnailPath);
-    m_context->save();
+    if (!m_context->save())
+        QTest::qFail("the photo is not saved", __FILE__, __LINE__);
     return photo;
 }
 
@@ -239,7 +240,7 @@ void TestISMediaObject::sourceFileItem()
     QCOMPARE(item.mediaDesc(), u"Mar 4, 2021"_s);
     QCOMPARE(item.imageSubtitle(), item.mediaDesc());
     QVERIFY(item.mediaStorage().isNull());
-    QCOMPARE(item.mediaAngel(), 0);
+    QCOMPARE(item.mediaAngle(), 0);
 
     // Every item of a source file is a new one.
     QVERIFY(ISMediaObject::mediaObject(path).mediaID() != item.mediaID());
@@ -272,7 +273,7 @@ void TestISMediaObject::photoItemFromRecord()
     QCOMPARE(item.mediaType(), int(ISMediaObject::PhotoMedia));
     QCOMPARE(item.mediaDesc(), u"Jul 9, 2022"_s);
     QCOMPARE(item.mediaStorage(), m_dir->path());
-    QCOMPARE(item.mediaAngel(), 270);
+    QCOMPARE(item.mediaAngle(), 270);
     QVERIFY(item.mediaOriginalPath().isNull());
     QVERIFY(item.mediaThumbnail().isNull());
 
@@ -461,9 +462,8 @@ void TestISMediaObject::thumbnailTurnedByAngle()
     const ISPhotoFile *record = insertPhoto(thumbnail);
     ISMediaObject item = ISMediaObject::photoObject(*record);
     const qint64 unturnedVersion = item.imageVersion();
-    item.setMediaAngel(angle);
+    item.setMediaAngle(angle);
     QCOMPARE(item.imageVersion() != unturnedVersion, angle != 0);
-    QCOMPARE(item.imageRepresentationType(), ISMediaObject::RepresentationType::Image);
 
     const QImage image = item.imageRepresentation();
     QCOMPARE(image.size(), size);
@@ -548,7 +548,7 @@ void TestISMediaObject::thumbnailDecodesOnWorkerThreadsWithoutTheStore()
     for (int round = 0; round < 8; ++round) {
         for (const Case &c : cases) {
             ISMediaObject item = photo;
-            item.setMediaAngel(c.angle);
+            item.setMediaAngle(c.angle);
             items.append(item);
         }
     }
@@ -624,7 +624,7 @@ void TestISMediaObject::thumbnailFitsTheCell()
     item.setMediaID(MMUtility::createUUID());
     item.setMediaUTI(u"public.jpeg"_s);
     item.setMediaThumbnail(writeEnciphered(item.mediaID() + u".IST"_s, bytes));
-    item.setMediaAngel(angle);
+    item.setMediaAngle(angle);
     const QImage image = item.thumbnailImage(maxSize);
     QCOMPARE(image.size(), size);
     if (corner >= 0)
@@ -658,7 +658,7 @@ void TestISMediaObject::fullImageIsUprightAndPayloadUnchanged()
     ISMediaObject item;
     item.setMediaPath(payload);
     item.setMediaStorage(m_dir->path());
-    item.setMediaAngel(90); // not applied to the full image
+    item.setMediaAngle(90); // not applied to the full image
     const QImage image = item.mediaImage();
     QCOMPARE(image.size(), QSize(30, 60));
     verifyMarkerAt(image, Qt::TopRightCorner);

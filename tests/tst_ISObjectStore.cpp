@@ -645,7 +645,8 @@ void TestISObjectStore::childSaveReachesMainOnlyAfterMerge()
         child.fetch<ISPhotoFile>(ISPredicate::equal(u"fileID"_s, u"P1"_s))
             .constFirst()
             ->setFileRating(1);
-        child.save();
+        if (!child.save())
+            return; // no notification: the count below fails
         // After its save the child still sees what it saved.
         if (ids(child.fetch<ISPhotoFile>()) != QStringList{u"P1"_s, u"P2"_s})
             notifications.clear();
@@ -735,7 +736,8 @@ void TestISObjectStore::concurrentChildSaves()
             for (int i = 0; i < kPerWorker; ++i) {
                 addPhoto(&child, u"W%1-%2"_s.arg(w).arg(i));
                 if (i % 10 == 9) {
-                    child.save();
+                    if (!child.save())
+                        return; // a notification short: the count below fails
                     child.fetch<ISPhotoFile>(ISPredicate::equal(u"fileRating"_s, 1));
                 }
             }

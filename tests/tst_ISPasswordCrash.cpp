@@ -38,7 +38,7 @@ QString keyFilePath()
 
 QString photoPath()
 {
-    return ISUserManager::encrypedFileDirectory() + u"/photo.ISF"_s;
+    return ISUserManager::encryptedFileDirectory() + u"/photo.ISF"_s;
 }
 
 // The record in the key file, read behind the user manager's back.

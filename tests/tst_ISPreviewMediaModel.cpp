@@ -125,14 +125,14 @@ void TestISPreviewMediaModel::replacedItemKeepsItsRow()
     model.sortBy(0);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     ISMediaObject turned = model.item(2); // "b"
-    turned.setMediaAngel(90);
+    turned.setMediaAngle(90);
     model.replaceItem(2, turned);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.constFirst().at(0).toModelIndex().row(), 2);
-    QCOMPARE(model.item(2).mediaAngel(), 90);
+    QCOMPARE(model.item(2).mediaAngle(), 90);
     // The turn stays with the item when the order changes.
     model.sortBy(-1);
-    QCOMPARE(model.item(model.rowOf(u"id-b"_s)).mediaAngel(), 90);
+    QCOMPARE(model.item(model.rowOf(u"id-b"_s)).mediaAngle(), 90);
 }
 
 HF_GUITEST_MAIN(TestISPreviewMediaModel)

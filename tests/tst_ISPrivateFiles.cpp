@@ -194,7 +194,8 @@ void TestISPrivateFiles::writeCompleteAfterShortWrites()
     int errorNumber = 0;
     std::thread writer([&] {
         written = ISPrivateFiles::writeComplete(writeEnd, data, &errorNumber);
-        writeEnd.close(nullptr);
+        // Closed only so that the reader sees the end; what it read is compared below.
+        (void)writeEnd.close(nullptr);
     });
     QByteArray received;
     char chunk[16384];

@@ -51,7 +51,7 @@ ISThumbnailLoader::DecodeFunction loggingDecode(const std::shared_ptr<DecodeLog>
             log->sizes.append(size);
         }
         --log->inFlight;
-        QImage image(item.mediaAngel() == 0 ? QSize(20, 10) : QSize(10, 20),
+        QImage image(item.mediaAngle() == 0 ? QSize(20, 10) : QSize(10, 20),
                      QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::red);
         return image;
@@ -156,14 +156,14 @@ void TestISThumbnailLoader::decodesARotatedItemAgain()
     QCOMPARE(log->names().size(), 1);
 
     ISMediaObject turned = model.item(1);
-    turned.setMediaAngel(90);
+    turned.setMediaAngle(90);
     model.setItem(1, turned);
     QCOMPARE(loader.thumbnail(turned).state, ISThumbnailLoader::State::Pending);
     loader.request(rows(model, 1, 1), QSize(32, 32));
     QTRY_VERIFY(idle(loader));
 
     QCOMPARE(log->names().size(), 2);
-    QCOMPARE(log->items.last().mediaAngel(), 90);
+    QCOMPARE(log->items.last().mediaAngle(), 90);
     const ISThumbnailLoader::Thumbnail thumbnail = loader.thumbnail(turned);
     QCOMPARE(thumbnail.state, ISThumbnailLoader::State::Ready);
     QCOMPARE(thumbnail.image.size(), QSize(10, 20));

@@ -105,18 +105,18 @@ void TestISUserManager::firstStartFlow()
     QCOMPARE(ISUserManager::applicationFilesDirectory(),
              QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + u"/org.hollowfern.Hollowfern"_s);
     QVERIFY(!QFileInfo::exists(keyFilePath()));
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     QCOMPARE(manager().userKeyInfo(), std::optional(QVariantMap()));
 
     QVERIFY(manager().needUpdateDB(false));
     QVERIFY(QFileInfo(keyFilePath()).isFile());
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     bool isCorrect = true;
     QVERIFY(manager().verifyPassword(u"anything"_s, &isCorrect));
     QVERIFY(!isCorrect);
 
     QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
-    QVERIFY(ISUserManager::isRegisted());
+    QVERIFY(ISUserManager::isRegistered());
     manager().reload();
     const std::optional<QVariantMap> info = manager().userKeyInfo();
     QVERIFY(info);
@@ -154,7 +154,7 @@ void TestISUserManager::verify()
     QVERIFY(manager().setUsername(u"someone"_s, stored));
     // The verdict must come from the file, not from what is still in memory.
     manager().reload();
-    QVERIFY(ISUserManager::isRegisted());
+    QVERIFY(ISUserManager::isRegistered());
     bool isCorrect = !correct;
     QVERIFY(manager().verifyPassword(typed, &isCorrect));
     QCOMPARE(isCorrect, correct);
@@ -222,7 +222,7 @@ void TestISUserManager::damagedKeyFileReadsEmpty()
 
     manager().reload();
     QCOMPARE(manager().userKeyInfo(), std::optional(QVariantMap()));
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     bool isCorrect = true;
     QVERIFY(manager().verifyPassword(u"secret1"_s, &isCorrect));
     QVERIFY(!isCorrect);
@@ -231,10 +231,10 @@ void TestISUserManager::damagedKeyFileReadsEmpty()
     // opens it again and writes a new key file.
     QVERIFY(manager().hasOrphanedVault());
     QVERIFY(!manager().setUsername(u"someone"_s, u"new secret"_s));
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     QCOMPARE(manager().openVault(u"someone"_s, u"secret1"_s, nullptr),
              ISUserManager::OpenResult::Opened);
-    QVERIFY(ISUserManager::isRegisted());
+    QVERIFY(ISUserManager::isRegistered());
 }
 
 void TestISUserManager::keyFileUnderAnotherKeyReadsEmpty()
@@ -247,7 +247,7 @@ void TestISUserManager::keyFileUnderAnotherKeyReadsEmpty()
     config.close();
     QVERIFY(ISVaultConfig::loadFromFile(config.fileName(), nullptr));
 
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     const QByteArray written = readFile(keyFilePath());
     QVERIFY(manager().reload());
     QCOMPARE(manager().userKeyInfo(), std::optional(QVariantMap()));
@@ -258,10 +258,10 @@ void TestISUserManager::keyFileUnderAnotherKeyReadsEmpty()
     QVERIFY(manager().needUpdateDB(false));
 
     ISVaultConfig::reset();
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     QVERIFY(QFile::remove(keyFilePath()));
     QVERIFY(QFile::rename(kept, keyFilePath()));
-    QVERIFY(ISUserManager::isRegisted());
+    QVERIFY(ISUserManager::isRegistered());
 }
 
 void TestISUserManager::damagedKeyFileIsKept_data()
@@ -305,7 +305,7 @@ void TestISUserManager::damagedKeyFileIsKept()
     QVERIFY(manager().reload());
     QCOMPARE(manager().damagedKeyFileError(), QString());
     QCOMPARE(manager().userKeyInfo(), std::optional(QVariantMap()));
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     if (!kept) {
         // Nothing to keep: the first write replaces the file, and nothing else appears.
         QCOMPARE(manager().keptDamagedKeyFile(), QString());
@@ -332,7 +332,7 @@ void TestISUserManager::damagedKeyFileIsKept()
     QVERIFY(manager().needUpdateDB(false));
     QCOMPARE(manager().openVault(u"someone"_s, u"secret1"_s, nullptr),
              ISUserManager::OpenResult::Opened);
-    QVERIFY(ISUserManager::isRegisted());
+    QVERIFY(ISUserManager::isRegistered());
     QCOMPARE(readFile(keptPath), bytes);
     QCOMPARE(supportFolderEntries(),
              (QStringList{u"Hollowfern.USD"_s, QFileInfo(keptPath).fileName()}));
@@ -416,7 +416,7 @@ void TestISUserManager::failingRandomSourceChangesNothing()
     QCOMPARE(readFile(keyFilePath()), fileBefore);
     QCOMPARE(QFileInfo::exists(ISVaultFolders::vaultFolder() + u"/vault.key"_s), passwordStored);
     QCOMPARE(manager().userKeyInfo(), before);
-    QCOMPARE(ISUserManager::isRegisted(), passwordStored);
+    QCOMPARE(ISUserManager::isRegistered(), passwordStored);
     bool isCorrect = false;
     QVERIFY(manager().verifyPassword(u"secret1"_s, &isCorrect));
     QCOMPARE(isCorrect, passwordStored);
@@ -430,11 +430,11 @@ void TestISUserManager::keyFileReplacedByFolder()
 
     manager().reload();
     QCOMPARE(manager().userKeyInfo(), std::optional(QVariantMap()));
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     // A folder cannot be replaced by the key file: the failure is reported, not hidden.
     QVERIFY(!manager().setUsername(u"someone"_s, u"secret1"_s));
     QVERIFY(QFileInfo(keyFilePath()).isDir());
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
 }
 
 void TestISUserManager::keyFileSymlinkIsNotFollowed_data()

@@ -199,7 +199,7 @@ void TestISUserSetting::settersRoundTrip()
         {u"IS_REMOVE_FROM_FAVORITES_WARNING"_s,
          [&] { ISUserSetting::setShowRemoveFromFavoritesMessage(flag); }},
         {u"IS_REMOVE_FROM_ALBUM_WARNING"_s,
-         [&] { ISUserSetting::setShowRemoveFromAbumMessage(flag); }},
+         [&] { ISUserSetting::setShowRemoveFromAlbumMessage(flag); }},
         {u"IS_REMOVE_ALBUM_WARNING"_s, [&] { ISUserSetting::setShowRemoveAlbumMessage(flag); }},
         {u"IS_DELETE_FILES_WARNING"_s, [&] { ISUserSetting::setShowDeleteFileMessage(flag); }},
         {u"IS_SLIDESHOW_LOOP"_s, [&] { ISUserSetting::setSlideshowLoop(flag); }},

@@ -82,7 +82,7 @@ int openablePhotos(const QString &folder)
     ISManagedObjectContext context(coordinator.get());
     int count = 0;
     bool sound = true;
-    context.enumerate<ISPhotoFile>([&](const ISPhotoFile &record) {
+    const bool read = context.enumerate<ISPhotoFile>([&](const ISPhotoFile &record) {
         const QString payload =
             ISFileReference::resolved(record.storedFilePath(), folder + u"/ISF.package"_s);
         const QString thumbnail =
@@ -96,7 +96,7 @@ int openablePhotos(const QString &folder)
         ++count;
         return sound;
     });
-    return sound ? count : -1;
+    return read && sound ? count : -1;
 }
 
 struct Run

@@ -113,15 +113,15 @@ void TestISVaultFolders::firstCallCreatesAndMarks()
 
     QVERIFY(!QFileInfo::exists(vaultPath()));
     const QString answered = first == 0   ? ISVaultFolders::databaseFilesDirectory()
-                             : first == 1 ? ISVaultFolders::encrypedFileDirectory()
-                                          : ISVaultFolders::encrypedThumbnailDirectory();
+                             : first == 1 ? ISVaultFolders::encryptedFileDirectory()
+                                          : ISVaultFolders::encryptedThumbnailDirectory();
     QVERIFY(QFileInfo(vaultPath()).isDir());
     QCOMPARE(modeOf(vaultPath()), 0700);
     QVERIFY(isMarked(vaultPath()));
 
     QCOMPARE(ISVaultFolders::databaseFilesDirectory(), vaultPath());
-    const QString payloads = ISVaultFolders::encrypedFileDirectory();
-    const QString thumbnails = ISVaultFolders::encrypedThumbnailDirectory();
+    const QString payloads = ISVaultFolders::encryptedFileDirectory();
+    const QString thumbnails = ISVaultFolders::encryptedThumbnailDirectory();
     QCOMPARE(payloads, vaultPath() + u"/ISF.package"_s);
     QCOMPARE(thumbnails, vaultPath() + u"/IST.package"_s);
     QCOMPARE(answered, first == 0 ? vaultPath() : first == 1 ? payloads : thumbnails);
@@ -140,8 +140,8 @@ void TestISVaultFolders::existingFolderIsLeftAlone()
                                                    QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                                                    QFileDevice::ExeGroup));
     QCOMPARE(ISVaultFolders::databaseFilesDirectory(), vaultPath());
-    ISVaultFolders::encrypedFileDirectory();
-    ISVaultFolders::encrypedThumbnailDirectory();
+    ISVaultFolders::encryptedFileDirectory();
+    ISVaultFolders::encryptedThumbnailDirectory();
     QVERIFY(!QFileInfo::exists(vaultPath() + u"/.directory"_s));
     QCOMPARE(modeOf(vaultPath()), 0750);
 }
@@ -155,7 +155,7 @@ void TestISVaultFolders::fileAtVaultPath()
 
     QVERIFY(ISVaultFolders::databaseFilesDirectory().isEmpty());
     // The payload folder is still answered; writes into it fail later.
-    QCOMPARE(ISVaultFolders::encrypedFileDirectory(), vaultPath() + u"/ISF.package"_s);
+    QCOMPARE(ISVaultFolders::encryptedFileDirectory(), vaultPath() + u"/ISF.package"_s);
     QVERIFY(QFileInfo(vaultPath()).isFile());
 }
 
@@ -216,7 +216,6 @@ void TestISVaultFolders::setDataLocation()
     QCOMPARE(ISVaultFolders::recordedDataLocation(), chosen.path());
     QCOMPARE(ISVaultFolders::dataLocation(), chosen.path());
     QCOMPARE(ISVaultFolders::databaseFilesDirectory(), inside);
-    QVERIFY(ISUserManager::sharedISUserManager().openBookmark(chosen.path(), &error));
 
     QVERIFY2(ISVaultFolders::restoreDataLocation(QString(), &error), qPrintable(error));
     QVERIFY(ISVaultFolders::recordedDataLocation().isEmpty());

@@ -395,7 +395,7 @@ void TestISVaultKey::damagedVaultKeyFile()
     if (!whole)
         QCOMPARE(error,
                  qtTrId("IDS_VAULT_KEY_DAMAGED").arg(QDir::toNativeSeparators(vaultKeyPath())));
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     QVERIFY(!ISMediaKey::isInstalled());
     QVERIFY(!manager().setUsername(u"someone"_s, u"another one"_s));
     QCOMPARE(readBytes(vaultKeyPath()), bytes);
@@ -470,7 +470,7 @@ void TestISVaultKey::lostKeyFileNeverMakesANewVault()
     QVERIFY(QFile::remove(keyFilePath()));
 
     manager().reload();
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     QVERIFY(manager().hasOrphanedVault());
     // Nothing reads or writes photos under another key meanwhile.
     QVERIFY(ISMediaKey::isVaultKeyRequired());
@@ -486,7 +486,7 @@ void TestISVaultKey::lostKeyFileNeverMakesANewVault()
 
     QCOMPARE(manager().openVault(u"someone"_s, u"fern-2024"_s, nullptr),
              ISUserManager::OpenResult::Opened);
-    QVERIFY(ISUserManager::isRegisted());
+    QVERIFY(ISUserManager::isRegistered());
     QCOMPARE(ISMediaObject::photoObject(*photos.constFirst()).payloadData(),
              std::optional(readBytes(m_sources->filePath(u"one.jpg"_s))));
     // The key file holds the same record as "vault.key" again, and the password.
@@ -592,7 +592,7 @@ void TestISVaultKey::oldVault()
         QVERIFY(writeBytes(keyFilePath(), readBytes(fixture + u"/support/Hollowfern.USD"_s)));
 
     manager().reload();
-    QCOMPARE(ISUserManager::isRegisted(), withKeyFile);
+    QCOMPARE(ISUserManager::isRegistered(), withKeyFile);
     QVERIFY(!manager().hasVaultKey());
     QVERIFY(!manager().hasOrphanedVault());
     QVERIFY(!ISMediaKey::isVaultKeyRequired());

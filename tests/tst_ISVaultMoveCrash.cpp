@@ -88,9 +88,9 @@ void TestISVaultMoveCrash::init()
     QVERIFY(main);
     for (int i = 0; i < kPhotos; ++i) {
         const QString id = MMUtility::createUUID();
-        const QString payload = ISUserManager::encrypedFileDirectory() + u'/' + id + u".ISF"_s;
+        const QString payload = ISUserManager::encryptedFileDirectory() + u'/' + id + u".ISF"_s;
         const QString thumbnail =
-            ISUserManager::encrypedThumbnailDirectory() + u'/' + id + u".IST"_s;
+            ISUserManager::encryptedThumbnailDirectory() + u'/' + id + u".IST"_s;
         QVERIFY(writeBytes(payload, photoBytes(id)));
         QVERIFY(writeBytes(thumbnail, id.toUtf8()));
         auto *record = main->insertNewObject<ISPhotoFile>();

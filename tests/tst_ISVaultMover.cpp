@@ -91,9 +91,9 @@ public:
     bool addPhoto(const QByteArray &bytes, bool save = true)
     {
         const QString id = MMUtility::createUUID();
-        const QString payload = ISUserManager::encrypedFileDirectory() + u'/' + id + u".ISF"_s;
+        const QString payload = ISUserManager::encryptedFileDirectory() + u'/' + id + u".ISF"_s;
         const QString thumbnail =
-            ISUserManager::encrypedThumbnailDirectory() + u'/' + id + u".IST"_s;
+            ISUserManager::encryptedThumbnailDirectory() + u'/' + id + u".IST"_s;
         QString error;
         if (!ISMediaCipher::encipherOlderDataToFile(bytes, payload, &error) ||
             !ISMediaCipher::encipherOlderDataToFile("thumb-" + id.toUtf8(), thumbnail, &error))

@@ -27,7 +27,7 @@ public:
 
     // Appends the cipher's output for the input to output. False when the cipher fails; what it
     // produced before the failure stays in output.
-    bool update(QByteArrayView input, QByteArray &output);
+    [[nodiscard]] bool update(QByteArrayView input, QByteArray &output);
     // Appends the last block to output. False on decryption when the input was not a whole number
     // of blocks or its padding is damaged. The stream cannot be used afterwards.
     bool finish(QByteArray &output);

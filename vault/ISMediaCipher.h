@@ -57,18 +57,20 @@ public:
     // any read, cipher or write failure, and for a plain file that is not a regular file (never
     // opened, so a FIFO cannot make it wait). reason, when asked, gets the cause alone ("No space
     // left on device"), without the file's name.
-    static bool encipherFile(const QString &plainPath, const QString &path, File &file,
-                             QString *error, QString *reason = nullptr);
+    [[nodiscard]] static bool encipherFile(const QString &plainPath, const QString &path,
+                                           File &file, QString *error, QString *reason = nullptr);
     // Enciphers the bytes into the file the same way, completely or not at all.
-    static bool encipherDataToFile(const QByteArray &plain, const QString &path, File &file,
-                                   QString *error, QString *reason = nullptr);
+    [[nodiscard]] static bool encipherDataToFile(const QByteArray &plain, const QString &path,
+                                                 File &file, QString *error,
+                                                 QString *reason = nullptr);
     // The plain bytes of a vault file in the format `file` names; none when it cannot be read, is
     // not a regular file (never opened, so a FIFO cannot make it wait), or does not open; then
     // `status` says which, and readError, for a file that could not be read, the system's
     // reason.
-    static std::optional<QByteArray> decipherFile(const QString &path, const File &file,
-                                                  Status *status = nullptr,
-                                                  QString *readError = nullptr);
+    [[nodiscard]] static std::optional<QByteArray> decipherFile(const QString &path,
+                                                                const File &file,
+                                                                Status *status = nullptr,
+                                                                QString *readError = nullptr);
     // The plain bytes of enciphered bytes in the file's format.
     static std::optional<QByteArray> decipher(const QByteArray &bytes, const File &file);
 
@@ -76,8 +78,8 @@ public:
     // for tests that make such vaults.
     static bool encipherOlder(QByteArray &buffer);
     static bool decipherOlder(QByteArray &buffer);
-    static bool encipherOlderDataToFile(const QByteArray &plain, const QString &path,
-                                        QString *error);
+    [[nodiscard]] static bool encipherOlderDataToFile(const QByteArray &plain, const QString &path,
+                                                      QString *error);
     static std::optional<QByteArray> decipherOlderFile(const QString &path);
 
     // What the first chunk of a sealed file is bound to.

@@ -4,6 +4,7 @@
 #include "vault/ISCipherStream.h"
 #include "vault/ISSodium.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultLog.h"
 
 #include <sodium.h>
 
@@ -83,9 +84,10 @@ bool ISMediaKey::install(const ISSecretBytes &key)
     if (!memory.isValid())
         return false;
     if (!memory.isLocked())
-        qWarning("Hollowfern: the vault key's memory could not be locked (%s); it is kept apart "
-                 "and wiped at exit all the same",
-                 qPrintable(memory.lockError()));
+        qCWarning(lcVault,
+                  "the vault key's memory could not be locked (%s); it is kept apart "
+                  "and wiped at exit all the same",
+                  qPrintable(memory.lockError()));
     std::memcpy(memory.data(), key.constData(), kLength);
     h.key = std::move(memory);
     h.installed = true;

@@ -38,7 +38,7 @@ public:
     // Installs the vault key; true when it is installed afterwards. Installing the same key
     // again is harmless; another key, or one of the wrong length, is refused: photos already
     // enciphered under the first would otherwise be read under the second.
-    static bool install(const ISSecretBytes &key);
+    [[nodiscard]] static bool install(const ISSecretBytes &key);
     static bool isInstalled();
     // Whether the installed key's memory is locked (mlock may be refused by the system limits).
     static bool isLocked();

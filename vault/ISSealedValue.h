@@ -32,8 +32,8 @@ public:
                                           QByteArrayView key);
     // The value the blob holds; none with the reason (too short, an unknown version, sealed for
     // another place or key, or changed) otherwise.
-    static std::optional<QString> open(QByteArrayView blob, const Place &place, QByteArrayView key,
-                                       QString *error);
+    [[nodiscard]] static std::optional<QString> open(QByteArrayView blob, const Place &place,
+                                                     QByteArrayView key, QString *error);
     // What sealing adds to a value's bytes.
     static qsizetype overhead();
 };

@@ -12,6 +12,7 @@
 #include "vault/ISVaultConfig.h"
 #include "vault/ISVaultFolders.h"
 #include "vault/ISVaultKeyFile.h"
+#include "vault/ISVaultLog.h"
 #include "vault/ISWrappedKey.h"
 
 #include <QCoreApplication>
@@ -88,8 +89,8 @@ QString keepDamagedFile(const QString &path, QString *error)
         const QString kept = number == 1 ? stem : stem + u'-' + QString::number(number);
         if (ISPrivateFiles::renameNoReplace(path, kept, &errorNumber)) {
             if (!ISPrivateFiles::setMode(kept, 0600, &errorNumber))
-                qWarning("ISUserManager: the mode of %s could not be set (%s)", qPrintable(kept),
-                         qPrintable(ISPrivateFiles::errorText(errorNumber)));
+                qCWarning(lcVault, "ISUserManager: the mode of %s could not be set (%s)",
+                          qPrintable(kept), qPrintable(ISPrivateFiles::errorText(errorNumber)));
             return kept;
         }
         if (errorNumber != EEXIST)
@@ -130,7 +131,10 @@ QString keepCopy(const QString &path, QString *error)
             ISPrivateFiles::syncPath(QFileInfo(name).absolutePath(), &errorNumber)) {
             kept = name;
         } else {
-            ISPrivateFiles::removeFile(name, nullptr);
+            int removeError = 0;
+            if (!ISPrivateFiles::removeFile(name, &removeError))
+                qCWarning(lcVault, "ISUserManager: %s not removed (%s)", qPrintable(name),
+                          qPrintable(ISPrivateFiles::errorText(removeError)));
             break;
         }
     }
@@ -431,27 +435,13 @@ ISUserManager::ISUserManager()
 
 // --- Key file ---
 
-bool ISUserManager::isRegisted()
+bool ISUserManager::isRegistered()
 {
     const QString path = ISVaultFolders::applicationFilesDirectory() + u'/' + kKeyFileName;
     if (!QFileInfo(path).isFile())
         return false;
     const std::optional<QVariantMap> info = readKeyFile(path).info;
     return info && info->contains(kKeyPassword);
-}
-
-std::optional<QVariantMap> ISUserManager::dictionaryWithContentsOfData(const QByteArray &data)
-{
-    return ISPropertyList::parse(data);
-}
-
-std::optional<QByteArray> ISUserManager::encryptString(const QString &text, const QString &keyText)
-{
-    const ISSecretBytes plain = ISSecretBytes::fromText(text);
-    QByteArray key = keyText.toUtf8();
-    std::optional<QByteArray> result = ISCipher::encryptedDataUsingAESKey(plain.bytes(), key);
-    wipe(key);
-    return result;
 }
 
 bool ISUserManager::reload()
@@ -506,8 +496,8 @@ bool ISUserManager::keepIfWritten(const QVariantMap &previous, QString *error)
             ? ISPrivateFiles::removeFile(ISVaultFolders::userStorage(kKeyFileName), nullptr)
             : archiveUserKeyInfo(&restoreError);
     if (!restored)
-        qWarning("ISUserManager: the key file may not hold what it held before: %s",
-                 qPrintable(restoreError));
+        qCWarning(lcVault, "ISUserManager: the key file may not hold what it held before: %s",
+                  qPrintable(restoreError));
     return false;
 }
 
@@ -619,8 +609,8 @@ bool ISUserManager::writeBothCopies(const ISWrappedKey &record, const QVariantMa
         // A write that failed after its rename (the folder's sync) left the new record there.
         QString restoreError;
         if (!ISVaultKeyFile::restore(earlier, &restoreError))
-            qWarning("ISUserManager: %s: \"vault.key\" may hold the new record",
-                     qPrintable(restoreError));
+            qCWarning(lcVault, "ISUserManager: %s: \"vault.key\" may hold the new record",
+                      qPrintable(restoreError));
         return false;
     }
     reachMilestone(Milestone::VaultKeyFileWritten);
@@ -629,9 +619,10 @@ bool ISUserManager::writeBothCopies(const ISWrappedKey &record, const QVariantMa
     if (!keepIfWritten(previous, error)) {
         QString restoreError;
         if (!ISVaultKeyFile::restore(earlier, &restoreError))
-            qWarning("ISUserManager: %s: the key file still holds the old record, "
-                     "\"vault.key\" the new one",
-                     qPrintable(restoreError));
+            qCWarning(lcVault,
+                      "ISUserManager: %s: the key file still holds the old record, "
+                      "\"vault.key\" the new one",
+                      qPrintable(restoreError));
         return false;
     }
     reachMilestone(Milestone::KeyFileWritten);
@@ -692,9 +683,10 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
     if (!task.hasInfo)
         return false;
     if (task.hasRecord && !task.record)
-        qWarning("ISUserManager: the key file's vault key cannot be used (%s); no password "
-                 "opens it",
-                 qPrintable(task.recordProblem));
+        qCWarning(lcVault,
+                  "ISUserManager: the key file's vault key cannot be used (%s); no password "
+                  "opens it",
+                  qPrintable(task.recordProblem));
     bool correct = task.isCorrect;
     if (correct && task.newRecord && !hasVaultKey() && vaultKeyPreparer() && vaultKeyPreparer()()) {
         // The key file first: once it holds the wrapped key the vault is of the new kind, and
@@ -705,24 +697,27 @@ bool ISUserManager::finishVerify(VerifyTask &task, bool *isCorrect)
         m_userKeyInfo->insert(task.newRecord->dictionary());
         QString error;
         if (!keepIfWritten(previous, &error)) {
-            qWarning("ISUserManager: the vault keeps its older kind: %s", qPrintable(error));
+            qCWarning(lcVault, "ISUserManager: the vault keeps its older kind: %s",
+                      qPrintable(error));
         } else {
             if (!ISVaultKeyFile::write(*task.newRecord, &error))
-                qWarning("ISUserManager: %s; it is written at the next unlock", qPrintable(error));
+                qCWarning(lcVault, "ISUserManager: %s; it is written at the next unlock",
+                          qPrintable(error));
             if (!ISMediaKey::install(task.newVaultKey))
-                qWarning("ISUserManager: the new vault key could not be installed");
+                qCWarning(lcVault, "ISUserManager: the new vault key could not be installed");
         }
     }
     if (correct && task.vaultKey) {
         if (!ISMediaKey::install(*task.vaultKey)) {
-            qWarning("ISUserManager: the vault key could not be installed");
+            qCWarning(lcVault, "ISUserManager: the vault key could not be installed");
             correct = false;
         } else if (!task.openedFolderRecord) {
             if (m_repairsAtUnlock)
                 repairVaultKeyFile();
         } else if (!photosOpenWithInstalledKey()) {
-            qWarning("ISUserManager: the password opens a \"vault.key\" whose key opens none of "
-                     "the vault's photos; refused");
+            qCWarning(lcVault,
+                      "ISUserManager: the password opens a \"vault.key\" whose key opens none of "
+                      "the vault's photos; refused");
             ISMediaKey::clear();
             correct = false;
         } else if (m_repairsAtUnlock) {
@@ -769,22 +764,25 @@ void ISUserManager::repairVaultKeyFile() const
     if (status == ISVaultKeyFile::Status::Read) {
         // Another vault's, restored here, is never written over.
         if (!photosOpenWithInstalledKey()) {
-            qWarning("ISUserManager: \"vault.key\" differs from the key file, whose key opens "
-                     "none of the vault's photos; left as it is");
+            qCWarning(lcVault,
+                      "ISUserManager: \"vault.key\" differs from the key file, whose key opens "
+                      "none of the vault's photos; left as it is");
             return;
         }
         // Another password's (a change cut off half-way): kept, so that nothing is lost, and
         // then in step with the key file that opened.
         const QString kept = keepCopy(ISVaultKeyFile::path(), &error);
         if (kept.isEmpty()) {
-            qWarning("ISUserManager: \"vault.key\" differs from the key file and could not be "
-                     "kept: %s; left as it is",
-                     qPrintable(error));
+            qCWarning(lcVault,
+                      "ISUserManager: \"vault.key\" differs from the key file and could not be "
+                      "kept: %s; left as it is",
+                      qPrintable(error));
             return;
         }
-        qWarning("ISUserManager: \"vault.key\" differed from the key file; kept as %s and "
-                 "written again",
-                 qPrintable(kept));
+        qCWarning(lcVault,
+                  "ISUserManager: \"vault.key\" differed from the key file; kept as %s and "
+                  "written again",
+                  qPrintable(kept));
         if (!written.recovery())
             written.setRecovery(onDisk->recovery());
     } else if (status == ISVaultKeyFile::Status::Damaged) {
@@ -792,20 +790,22 @@ void ISUserManager::repairVaultKeyFile() const
         ISPrivateFiles::Status found;
         if (!ISPrivateFiles::statNoFollow(ISVaultKeyFile::path(), &found, nullptr) ||
             !found.isRegular) {
-            qWarning("ISUserManager: \"vault.key\" is not a file; left as it is");
+            qCWarning(lcVault, "ISUserManager: \"vault.key\" is not a file; left as it is");
             return;
         }
         const QString kept = keepDamagedFile(ISVaultKeyFile::path(), &error);
         if (kept.isEmpty()) {
-            qWarning("ISUserManager: a damaged \"vault.key\" (%s) could not be set aside: %s",
-                     qPrintable(problem), qPrintable(error));
+            qCWarning(lcVault,
+                      "ISUserManager: a damaged \"vault.key\" (%s) could not be set aside: %s",
+                      qPrintable(problem), qPrintable(error));
             return;
         }
-        qWarning("ISUserManager: a damaged \"vault.key\" (%s) was kept as %s and written again",
-                 qPrintable(problem), qPrintable(kept));
+        qCWarning(lcVault,
+                  "ISUserManager: a damaged \"vault.key\" (%s) was kept as %s and written again",
+                  qPrintable(problem), qPrintable(kept));
     }
     if (!ISVaultKeyFile::write(written, &error))
-        qWarning("ISUserManager: %s", qPrintable(error));
+        qCWarning(lcVault, "ISUserManager: %s", qPrintable(error));
 }
 
 void ISUserManager::adoptVaultKeyFile(const VerifyTask &task)
@@ -814,9 +814,10 @@ void ISUserManager::adoptVaultKeyFile(const VerifyTask &task)
     QString error;
     const QString kept = keepCopy(path, &error);
     if (kept.isEmpty()) {
-        qWarning("ISUserManager: the key file differs from \"vault.key\" and could not be kept: "
-                 "%s; left as it is",
-                 qPrintable(error));
+        qCWarning(lcVault,
+                  "ISUserManager: the key file differs from \"vault.key\" and could not be kept: "
+                  "%s; left as it is",
+                  qPrintable(error));
         return;
     }
     // The key file keeps its own recovery wrap when it has one.
@@ -828,11 +829,12 @@ void ISUserManager::adoptVaultKeyFile(const VerifyTask &task)
     m_userKeyInfo->insert(record.dictionary());
     m_userKeyInfo->insert(kKeyPassword, *task.folderStoredPassword);
     if (keepIfWritten(previous, &error))
-        qWarning("ISUserManager: the key file differed from \"vault.key\"; kept as %s and "
-                 "written again",
-                 qPrintable(kept));
+        qCWarning(lcVault,
+                  "ISUserManager: the key file differed from \"vault.key\"; kept as %s and "
+                  "written again",
+                  qPrintable(kept));
     else
-        qWarning("ISUserManager: %s", qPrintable(error));
+        qCWarning(lcVault, "ISUserManager: %s", qPrintable(error));
 }
 
 // --- Opening an orphaned vault ---
@@ -852,7 +854,8 @@ ISUserManager::prepareOpen(const QString &userName, const QString &password,
     task->record = ISVaultKeyFile::read(&status, &problem, vaultFolder);
     if (!task->record) {
         if (status == ISVaultKeyFile::Status::Damaged)
-            qWarning("ISUserManager: \"vault.key\" cannot be used: %s", qPrintable(problem));
+            qCWarning(lcVault, "ISUserManager: \"vault.key\" cannot be used: %s",
+                      qPrintable(problem));
         task->refusal = qtTrId("IDS_VAULT_KEY_DAMAGED")
                             .arg(QDir::toNativeSeparators(ISVaultKeyFile::path(vaultFolder)));
         return task;
@@ -1005,14 +1008,14 @@ ISUserManager::OpenResult ISUserManager::finishSwitch(OpenTask &task, const QStr
     const bool previousRequired = ISMediaKey::isVaultKeyRequired();
     const auto putKeyBack = [&] {
         ISMediaKey::clear();
-        if (previousKey)
-            ISMediaKey::install(*previousKey);
+        if (previousKey && !ISMediaKey::install(*previousKey))
+            qCWarning(lcVault, "ISUserManager: the previous vault key could not be put back");
         ISMediaKey::setVaultKeyRequired(previousRequired);
     };
     const auto putRecordBack = [&] {
         QString restoreError;
         if (!ISVaultFolders::restoreDataLocation(previousLocation, &restoreError, previousVault))
-            qWarning("ISUserManager: %s", qPrintable(restoreError));
+            qCWarning(lcVault, "ISUserManager: %s", qPrintable(restoreError));
     };
 
     const QString folder = QDir::cleanPath(vaultFolder);
@@ -1038,7 +1041,10 @@ ISUserManager::OpenResult ISUserManager::finishSwitch(OpenTask &task, const QStr
     if (!ISMediaKey::install(*task.vaultKey)) {
         putKeyBack();
         m_userKeyInfo = previousInfo;
-        archiveUserKeyInfo();
+        QString archiveError;
+        if (!archiveUserKeyInfo(&archiveError))
+            qCWarning(lcVault, "ISUserManager: the key file was not put back: %s",
+                      qPrintable(archiveError));
         putRecordBack();
         return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
     }
@@ -1049,8 +1055,8 @@ ISUserManager::OpenResult ISUserManager::finishSwitch(OpenTask &task, const QStr
         m_userKeyInfo = previousInfo;
         QString writeError;
         if (!archiveUserKeyInfo(&writeError))
-            qWarning("ISUserManager: the key file could not be put back: %s",
-                     qPrintable(writeError));
+            qCWarning(lcVault, "ISUserManager: the key file could not be put back: %s",
+                      qPrintable(writeError));
         putRecordBack();
         return fail(switchError);
     }
@@ -1163,7 +1169,8 @@ ISUserManager::prepareRecover(const QString &recoveryKeyText, const QString &use
         const std::optional<ISWrappedKey> onDisk = ISVaultKeyFile::read(&status, &problem);
         if (!onDisk) {
             if (status == ISVaultKeyFile::Status::Damaged)
-                qWarning("ISUserManager: \"vault.key\" cannot be used: %s", qPrintable(problem));
+                qCWarning(lcVault, "ISUserManager: \"vault.key\" cannot be used: %s",
+                          qPrintable(problem));
             task->refusal = qtTrId("IDS_VAULT_KEY_DAMAGED")
                                 .arg(QDir::toNativeSeparators(ISVaultKeyFile::path()));
             return task;
@@ -1278,13 +1285,4 @@ bool ISUserManager::needUpdateDB(bool flag)
     const QVariantMap previous = *m_userKeyInfo;
     m_userKeyInfo->insert(kUpdateDB, qint64(flag ? 1 : 0));
     return keepIfWritten(previous);
-}
-
-// --- Vault folders ---
-
-bool ISUserManager::openBookmark(const QString &path, QString *error) const
-{
-    Q_UNUSED(path);
-    Q_UNUSED(error);
-    return true;
 }

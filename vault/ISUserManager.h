@@ -69,7 +69,7 @@ public:
 
     // True when the key file is a readable regular file that deciphers and parses, and holds a
     // stored password. Reads the file afresh; does not use the shared instance.
-    static bool isRegisted();
+    static bool isRegistered();
     // The support folder, which holds the key file; see ISVaultFolders.
     static QString applicationFilesDirectory()
     {
@@ -79,10 +79,6 @@ public:
     {
         return ISVaultFolders::userStorage(fileName);
     }
-    // The root dictionary of a property list in any encoding; none when it is not one.
-    static std::optional<QVariantMap> dictionaryWithContentsOfData(const QByteArray &data);
-    // The password cipher over the text's UTF-8 bytes, keyed by the key text's UTF-8 bytes.
-    static std::optional<QByteArray> encryptString(const QString &text, const QString &keyText);
 
     // Loads the key file again (what construction does), as at a new start: the vault key this
     // process held is wiped. Empty when it is missing, empty or a folder. A key file that is
@@ -97,7 +93,7 @@ public:
     QString damagedKeyFileError() const { return m_damagedKeyFileError; }
     // Writes userKeyInfo to the key file atomically (mode 0600). False when there is nothing to
     // write, or the cipher or the write fails (with a message when asked).
-    bool archiveUserKeyInfo(QString *error = nullptr);
+    [[nodiscard]] bool archiveUserKeyInfo(QString *error = nullptr);
 
     // True when the key file holds a wrapped vault key: the vault opens only with its password.
     bool hasVaultKey() const;
@@ -111,7 +107,8 @@ public:
     // password (no photo is enciphered again), writing both copies. A vault of the older kind
     // keeps its kind. False with a message when nothing was stored: then nothing changed, on disk
     // or in memory, and the old password still opens the vault.
-    bool setUsername(const QString &userName, const QString &password, QString *error = nullptr);
+    [[nodiscard]] bool setUsername(const QString &userName, const QString &password,
+                                   QString *error = nullptr);
     void setUsernameInBackground(const QString &userName, const QString &password, QObject *context,
                                  StoreReply reply);
     // False when no key file could be read (isCorrect untouched); otherwise true, with isCorrect
@@ -178,9 +175,9 @@ public:
     // Wraps the unlocked vault key under the recovery key and writes the wrap into both copies
     // ("vault.key" first, as a password change does), in place of an earlier one, which then
     // opens nothing. False with a message when nothing changed.
-    bool setRecoveryKey(const ISRecoveryKey &recoveryKey, QString *error);
+    [[nodiscard]] bool setRecoveryKey(const ISRecoveryKey &recoveryKey, QString *error);
     // Takes the recovery wrap out of both copies. False with a message when nothing changed.
-    bool removeRecoveryKey(QString *error);
+    [[nodiscard]] bool removeRecoveryKey(QString *error);
     // Opens the vault with a recovery key typed as text and stores a new password for it: the
     // vault key is unwrapped by the recovery key, wrapped again under the new password and
     // written to both copies as a password change writes them; the recovery key stays valid
@@ -206,7 +203,7 @@ public:
     using MilestoneHook = void (*)(Milestone);
     static void setMilestoneHook(MilestoneHook hook);
 
-    bool setSecurityLevel(qint64 level);
+    [[nodiscard]] bool setSecurityLevel(qint64 level);
     bool needUpdateDB(bool flag);
     std::optional<QVariantMap> userKeyInfo() const { return m_userKeyInfo; }
 
@@ -214,27 +211,25 @@ public:
 
     static QString dataLocation() { return ISVaultFolders::dataLocation(); }
     static QString databaseFilesDirectory() { return ISVaultFolders::databaseFilesDirectory(); }
-    static QString encrypedFileDirectory() { return ISVaultFolders::encrypedFileDirectory(); }
-    static QString encrypedThumbnailDirectory()
+    static QString encryptedFileDirectory() { return ISVaultFolders::encryptedFileDirectory(); }
+    static QString encryptedThumbnailDirectory()
     {
-        return ISVaultFolders::encrypedThumbnailDirectory();
+        return ISVaultFolders::encryptedThumbnailDirectory();
     }
     static void setBundleBit(bool flag, const QString &path)
     {
         ISVaultFolders::setBundleBit(flag, path);
     }
-    static bool setDataLocation(const QString &folderPath, QString *error)
+    [[nodiscard]] static bool setDataLocation(const QString &folderPath, QString *error)
     {
         return ISVaultFolders::setDataLocation(folderPath, error);
     }
-    // The access check readers of the vault folder make first; always true, error untouched.
-    bool openBookmark(const QString &path, QString *error) const;
     static void bookmarkDataWithPath(const QString &path, bool isDirectory, QString *error)
     {
         ISVaultFolders::bookmarkDataWithPath(path, isDirectory, error);
     }
-    static std::optional<QByteArray> saveBookmark(const QString &path, QString *error,
-                                                  bool isDirectory = true)
+    [[nodiscard]] static std::optional<QByteArray> saveBookmark(const QString &path, QString *error,
+                                                                bool isDirectory = true)
     {
         return ISVaultFolders::saveBookmark(path, error, isDirectory);
     }
@@ -247,12 +242,12 @@ private:
 
     ISUserManager();
     // Writes the changed userKeyInfo; when that fails, puts the previous content back.
-    bool keepIfWritten(const QVariantMap &previous, QString *error = nullptr);
+    [[nodiscard]] bool keepIfWritten(const QVariantMap &previous, QString *error = nullptr);
 
     // The three steps of each operation: what to do, read on the main thread; the derivation,
     // on any thread; and what it means, applied on the main thread.
     std::shared_ptr<StoreTask> prepareStore(const QString &userName, const QString &password);
-    bool finishStore(StoreTask &task, QString *error);
+    [[nodiscard]] bool finishStore(StoreTask &task, QString *error);
     std::shared_ptr<VerifyTask> prepareVerify(const QString &password) const;
     bool finishVerify(VerifyTask &task, bool *isCorrect);
     std::shared_ptr<OpenTask> prepareOpen(const QString &userName, const QString &password,
@@ -271,10 +266,11 @@ private:
     RecoveryWraps currentRecovery() const;
     // Writes the record to "vault.key", then the key file's new content; when the key file
     // cannot be written, "vault.key" is put back and nothing has changed.
-    bool writeBothCopies(const ISWrappedKey &vaultKeyRecord, const QVariantMap &info,
-                         QString *error);
+    [[nodiscard]] bool writeBothCopies(const ISWrappedKey &vaultKeyRecord, const QVariantMap &info,
+                                       QString *error);
     // Writes the key file's record again with another recovery wrap (none removes it).
-    bool replaceRecovery(const std::optional<ISRecoveryWrap> &recovery, QString *error);
+    [[nodiscard]] bool replaceRecovery(const std::optional<ISRecoveryWrap> &recovery,
+                                       QString *error);
     // After an unlock with the key file: writes "vault.key" when it is missing or differs, and
     // sets a damaged one aside first (one that differs, a copy of it).
     void repairVaultKeyFile() const;

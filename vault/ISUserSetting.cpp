@@ -238,7 +238,7 @@ bool ISUserSetting::isShowRemoveFromAlbumMessage()
     return boolFrom(load(kRemoveFromAlbumWarning), true);
 }
 
-void ISUserSetting::setShowRemoveFromAbumMessage(bool show)
+void ISUserSetting::setShowRemoveFromAlbumMessage(bool show)
 {
     store(kRemoveFromAlbumWarning, show);
 }

@@ -69,7 +69,7 @@ public:
     static bool isShowRemoveFromFavoritesMessage();
     static void setShowRemoveFromFavoritesMessage(bool show);
     static bool isShowRemoveFromAlbumMessage();
-    static void setShowRemoveFromAbumMessage(bool show);
+    static void setShowRemoveFromAlbumMessage(bool show);
     static bool isShowRemoveAlbumMessage();
     static void setShowRemoveAlbumMessage(bool show);
     static bool isShowDeleteFileMessage();

@@ -26,9 +26,9 @@ public:
     // Reads filePath(). False with a message for the user when the file exists but cannot be
     // read, or a value is not acceptable; the settings then keep their previous values and the
     // application must not go on.
-    static bool load(QString *error);
+    [[nodiscard]] static bool load(QString *error);
     // The same, from the given file.
-    static bool loadFromFile(const QString &path, QString *error);
+    [[nodiscard]] static bool loadFromFile(const QString &path, QString *error);
     // Back to the built-in defaults.
     static void reset();
 };

@@ -3,6 +3,7 @@
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISPrivateFiles.h"
 #include "vault/ISFileReference.h"
+#include "vault/ISVaultLog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -62,13 +63,14 @@ QString vaultSubfolder(const QString &name)
         return QString();
     makeVaultFolder(vault);
     const QString path = vault + u'/' + name;
-    ISPrivateFiles::makeFolder(path);
+    // A folder that cannot be made fails the first write into it, with its reason.
+    (void)ISPrivateFiles::makeFolder(path);
     return path;
 }
 
 void logOSError(int errorNumber)
 {
-    qWarning("OSError %i in ISUserManager::setBundleBit", errorNumber);
+    qCWarning(lcVault, "OSError %i in ISUserManager::setBundleBit", errorNumber);
 }
 
 } // namespace
@@ -84,7 +86,8 @@ QString ISVaultFolders::applicationFilesDirectory()
 QString ISVaultFolders::userStorage(const QString &fileName)
 {
     const QString folder = applicationFilesDirectory();
-    ISPrivateFiles::makeFolder(folder);
+    // As in vaultSubfolder: the write into it reports the failure.
+    (void)ISPrivateFiles::makeFolder(folder);
     return folder + u'/' + fileName;
 }
 
@@ -164,12 +167,12 @@ QString ISVaultFolders::databaseFilesDirectory()
     return vault.isEmpty() ? QString() : makeVaultFolder(vault);
 }
 
-QString ISVaultFolders::encrypedFileDirectory()
+QString ISVaultFolders::encryptedFileDirectory()
 {
     return vaultSubfolder(u"ISF.package"_s);
 }
 
-QString ISVaultFolders::encrypedThumbnailDirectory()
+QString ISVaultFolders::encryptedThumbnailDirectory()
 {
     return vaultSubfolder(u"IST.package"_s);
 }
@@ -247,7 +250,8 @@ bool ISVaultFolders::restoreDataLocation(const QString &recordedFolder, QString 
 
 void ISVaultFolders::bookmarkDataWithPath(const QString &path, bool isDirectory, QString *error)
 {
-    saveBookmark(path, error, isDirectory);
+    // Only its failure matters here, and that is in *error.
+    (void)saveBookmark(path, error, isDirectory);
 }
 
 std::optional<QByteArray> ISVaultFolders::saveBookmark(const QString &path, QString *error,

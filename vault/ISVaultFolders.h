@@ -42,9 +42,9 @@ public:
     static QString databaseFilesDirectory();
     // The payload folder "ISF.package" inside the vault folder, created on demand. The path is
     // answered even when creation failed; writes there then fail.
-    static QString encrypedFileDirectory();
+    static QString encryptedFileDirectory();
     // The thumbnail folder "IST.package", likewise.
-    static QString encrypedThumbnailDirectory();
+    static QString encryptedThumbnailDirectory();
     // Marks (true) or unmarks (false) a folder as a vault folder: a ".directory" file giving it
     // the application's icon. A failure is logged and otherwise ignored.
     static void setBundleBit(bool flag, const QString &path);
@@ -61,23 +61,23 @@ public:
     // folder inside it. From then on dataLocation() answers it, so it is called only once the
     // vault is there (ISVaultMover). False with a message when the folder cannot be recorded or
     // the vault folder inside it cannot be made.
-    static bool setDataLocation(const QString &folderPath, QString *error);
+    [[nodiscard]] static bool setDataLocation(const QString &folderPath, QString *error);
     // Records a vault folder of any name to be used where it is (a backup, a copy from another
     // computer), in place of a recorded data location ("IS_VAULT_FOLDER"). False with a message
     // when the settings cannot be written.
-    static bool setVaultFolder(const QString &vaultFolderPath, QString *error);
+    [[nodiscard]] static bool setVaultFolder(const QString &vaultFolderPath, QString *error);
     // Puts back what recordedDataLocation() and recordedVaultFolder() answered before (empty: no
     // record), after a move or a switch that did not complete. False with a message when the
     // settings cannot be written.
-    static bool restoreDataLocation(const QString &recordedFolder, QString *error,
-                                    const QString &recordedVaultFolder = QString());
+    [[nodiscard]] static bool restoreDataLocation(const QString &recordedFolder, QString *error,
+                                                  const QString &recordedVaultFolder = QString());
     // Makes and stores the bookmark of the path; sets error when that fails.
     static void bookmarkDataWithPath(const QString &path, bool isDirectory, QString *error);
     // The bookmark data of the path (the path's UTF-8 bytes), stored in the user settings under
     // bookmarkSettingsKey(path) and flushed; none with a message when the item is missing (or
     // not a folder when one is asked for) or the settings cannot be written.
-    static std::optional<QByteArray> saveBookmark(const QString &path, QString *error,
-                                                  bool isDirectory = true);
+    [[nodiscard]] static std::optional<QByteArray> saveBookmark(const QString &path, QString *error,
+                                                                bool isDirectory = true);
     // The settings key of a path's bookmark: the path with '%', '/' and '\' percent-encoded, so
     // that the settings do not split it into groups.
     static QString bookmarkSettingsKey(const QString &path);

@@ -37,7 +37,7 @@ public:
     static std::optional<QByteArray> readBytes(const QString &vaultFolder = QString());
 
     // Writes the record (the vault folder is made when missing). False with a message.
-    static bool write(const ISWrappedKey &record, QString *error);
+    [[nodiscard]] static bool write(const ISWrappedKey &record, QString *error);
     // Puts earlier bytes back, or removes the file when there were none. False with a message.
-    static bool restore(const std::optional<QByteArray> &bytes, QString *error);
+    [[nodiscard]] static bool restore(const std::optional<QByteArray> &bytes, QString *error);
 };

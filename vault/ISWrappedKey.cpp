@@ -1,6 +1,7 @@
 #include "vault/ISWrappedKey.h"
 
 #include "vault/ISCipher.h"
+#include "vault/ISVaultLog.h"
 
 #include <openssl/evp.h>
 
@@ -144,8 +145,8 @@ std::optional<ISWrappedKey> ISWrappedKey::fromDictionary(const QVariantMap &dict
     QString recoveryProblem;
     record.m_recovery = ISRecoveryWrap::fromDictionary(dictionary, &recoveryProblem);
     if (!record.m_recovery && ISRecoveryWrap::isPresent(dictionary))
-        qWarning("ISWrappedKey: the recovery wrap cannot be used (%s)",
-                 qPrintable(recoveryProblem));
+        qCWarning(lcVault, "ISWrappedKey: the recovery wrap cannot be used (%s)",
+                  qPrintable(recoveryProblem));
     return record;
 }
 

@@ -67,8 +67,9 @@ public:
     // AES-256-GCM of the 32-byte vault key under a 32-byte wrapping key with a fresh nonce; the
     // associated data names what the wrap is for. False when the random source or the cipher
     // fails.
-    static bool seal(const ISSecretBytes &wrappingKey, QByteArrayView associatedData,
-                     const ISSecretBytes &vaultKey, QByteArray *nonce, QByteArray *wrapped);
+    [[nodiscard]] static bool seal(const ISSecretBytes &wrappingKey, QByteArrayView associatedData,
+                                   const ISSecretBytes &vaultKey, QByteArray *nonce,
+                                   QByteArray *wrapped);
     // The vault key of a sealed wrap; none when the key, the data or the wrap do not match.
     static std::optional<ISSecretBytes> unseal(const ISSecretBytes &wrappingKey,
                                                QByteArrayView associatedData,

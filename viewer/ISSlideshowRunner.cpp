@@ -76,7 +76,7 @@ QList<ISMediaObject> ISSlideshowRunner::itemsAround(const QList<ISMediaObject> &
 QImage ISSlideshowRunner::uprightImage(const ISMediaObject &item)
 {
     QImage image = item.mediaImage();
-    const int angle = (item.mediaAngel() % 360 + 360) % 360;
+    const int angle = (item.mediaAngle() % 360 + 360) % 360;
     if (image.isNull() || angle == 0)
         return image;
     return ImageAdditions::imageRotatedByDegrees(image, angle);

@@ -54,8 +54,8 @@ public:
     void processDragDownloadOperation(const QStringList &paths);
     // Writes the image to the path in the format, at full quality, straight into the file; a
     // failure is answered with the writer's reason.
-    static bool saveImageWithName(const QImage &image, BitmapFileType fileType,
-                                  const QString &filePath, QString *error = nullptr);
+    [[nodiscard]] static bool saveImageWithName(const QImage &image, BitmapFileType fileType,
+                                                const QString &filePath, QString *error = nullptr);
 
     // Selects the next item whose name starts with what was typed in the last moments.
     void keyboardSearch(const QString &search) override;

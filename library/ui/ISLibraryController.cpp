@@ -217,8 +217,6 @@ void ISLibraryController::keyDown(QKeyEvent *event)
     event->ignore();
 }
 
-void ISLibraryController::checkBookmark() {}
-
 void ISLibraryController::vaultDidUnlock()
 {
     if (m_libraryViewController)

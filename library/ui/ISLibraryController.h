@@ -105,9 +105,6 @@ public:
     virtual void recall();
     // A key the main window received and nothing else took.
     virtual void keyDown(QKeyEvent *event);
-    // Called the first time in a process that the library shows after unlocking; there is no
-    // access to re-grant on this platform.
-    virtual void checkBookmark();
     // The library shows after an unlock (or the first run): the background work that is due then
     // starts, older photos' sealing among it.
     virtual void vaultDidUnlock();

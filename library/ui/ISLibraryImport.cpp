@@ -1,5 +1,6 @@
 #include "library/ui/ISLibraryImport.h"
 
+#include "library/ISLibraryLog.h"
 #include "library/ui/ISImportPanel.h"
 #include "operations/ISImportController.h"
 #include "operations/ui/ISBatchRequests.h"
@@ -55,7 +56,8 @@ void ISLibraryImport::openPanel()
         QTimer::singleShot(0, this, [this, urls, subfolders, albumID, folderAlbums] {
             // A drop may have started another import meanwhile; these files wait for the user.
             if (!import(urls, subfolders, albumID, folderAlbums))
-                qWarning(
+                qCWarning(
+                    lcLibrary,
                     "ISLibraryImport: another import runs; the chosen files were not imported");
         });
     });

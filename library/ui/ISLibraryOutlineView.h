@@ -67,7 +67,6 @@ public:
     ~ISLibraryOutlineView() override;
 
     ISSourceTreeModel *sourceTreeController() const { return m_model; }
-    ISLibraryOutlineViewDelegate *libraryOutlineViewDelegate() const { return m_delegate; }
     void setLibraryOutlineViewDelegate(ISLibraryOutlineViewDelegate *delegate)
     {
         m_delegate = delegate;

@@ -7,6 +7,7 @@
 #include "library/ISLibraryConfirmation.h"
 #include "library/ISLibraryContext.h"
 #include "library/ISLibraryEdits.h"
+#include "library/ISLibraryLog.h"
 #include "library/ISThumbnailLoader.h"
 #include "library/ui/ISEmptyStateView.h"
 #include "library/ui/ISImageBrowserView.h"
@@ -829,8 +830,8 @@ void ISLibraryViewController::updateRecentlyDeleted()
     ISError error;
     const qint64 count = ISRecentlyDeleted::count(mainContext(), &error);
     if (count < 0) {
-        qWarning("ISLibraryViewController: Recently Deleted not read (%s)",
-                 qUtf8Printable(error.description));
+        qCWarning(lcLibrary, "ISLibraryViewController: Recently Deleted not read (%s)",
+                  qUtf8Printable(error.description));
         return;
     }
     m_ui->libraryOutlineView->setRecentlyDeletedShown(count > 0);
@@ -864,8 +865,8 @@ void ISLibraryViewController::vaultDidUnlock()
     QStringList expired;
     ISError error;
     if (!ISRecentlyDeleted::expiredIDs(mainContext(), &expired, &error)) {
-        qWarning("ISLibraryViewController: Recently Deleted not read (%s)",
-                 qUtf8Printable(error.description));
+        qCWarning(lcLibrary, "ISLibraryViewController: Recently Deleted not read (%s)",
+                  qUtf8Printable(error.description));
         return;
     }
     if (expired.isEmpty())
@@ -970,13 +971,13 @@ void ISLibraryViewController::showResult(const ISLibraryEdits::Result &result)
         publishState();
     }
     if (!result.isOk()) {
-        qWarning("ISLibraryViewController: the library was not changed (%s)",
-                 qUtf8Printable(result.error.description));
+        qCWarning(lcLibrary, "ISLibraryViewController: the library was not changed (%s)",
+                  qUtf8Printable(result.error.description));
         showAlert(result.error.description, result.error.failureReason);
     }
 }
 
-bool ISLibraryViewController::deleteAlbum_2(const QString &albumID)
+bool ISLibraryViewController::removeSidebarAlbum(const QString &albumID)
 {
     const ISLibraryEdits::Deletion deletion = ISLibraryEdits::albumRemoval(albumID);
     if (deletion.kind == ISLibraryEdits::Kind::None)
@@ -1318,7 +1319,7 @@ bool ISLibraryViewController::outlineView(ISLibraryOutlineView *outlineView, int
         beginNewAlbum(false);
         return false;
     case RemoveAlbumAction:
-        return selectedNode && deleteAlbum_2(selectedNode->representedObject());
+        return selectedNode && removeSidebarAlbum(selectedNode->representedObject());
     case RenameAlbumAction:
         break;
     default:

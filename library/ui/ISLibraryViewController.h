@@ -202,7 +202,7 @@ public:
     void updateCaptureDates(const QHash<QString, QString> &dates);
     // The sidebar's request to remove an album: true when it is gone now, false when it stays or
     // a question decides later.
-    bool deleteAlbum_2(const QString &albumID);
+    bool removeSidebarAlbum(const QString &albumID);
     // The mediaID of every selected item, in ascending row order.
     QStringList selectedMediaIDArray() const { return m_media.selectedIdentifiers(); }
 

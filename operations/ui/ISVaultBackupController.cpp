@@ -1,5 +1,6 @@
 #include "operations/ui/ISVaultBackupController.h"
 
+#include "operations/ISOperationsLog.h"
 #include "platform/ui/ISFileDialogHistory.h"
 #include "vault/ISUserSetting.h"
 
@@ -109,9 +110,9 @@ void ISVaultBackupController::backupFinished(const ISVaultBackupResult &result)
                                 .arg(result.filesRemoved);
     if (m_abandoned) {
         if (result.outcome == Outcome::Failed)
-            qWarning("ISVaultBackupController: %s", qPrintable(result.error));
+            qCWarning(lcOperations, "ISVaultBackupController: %s", qPrintable(result.error));
         else if (result.outcome != Outcome::Stopped)
-            qInfo("ISVaultBackupController: %s", qPrintable(summary));
+            qCInfo(lcOperations, "ISVaultBackupController: %s", qPrintable(summary));
         end();
         return;
     }

@@ -30,7 +30,7 @@ public:
     ~ISVaultCheckController() override;
 
     // Starts the check; false with *error when it cannot start (no catalogue, one running).
-    bool begin(QString *error);
+    [[nodiscard]] bool begin(QString *error);
     // The vault locks: stops what runs, ends every sheet, shows nothing more.
     void abandon();
 

@@ -1,5 +1,6 @@
 #include "platform/ui/ISFileDialogHistory.h"
 
+#include "platform/ISPlatformLog.h"
 #include "platform/ISPrivateFiles.h"
 
 #include <QFileDialog>
@@ -42,13 +43,14 @@ void putBack(const Snapshot &snapshot)
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        qWarning("ISFileDialogHistory: %s could not be put back", qPrintable(settings.fileName()));
+        qCWarning(lcPlatform, "ISFileDialogHistory: %s could not be put back",
+                  qPrintable(settings.fileName()));
     if (!snapshot.fileExisted && settings.allKeys().isEmpty()) {
         int errorNumber = 0;
         if (!ISPrivateFiles::removeFile(settings.fileName(), &errorNumber))
-            qWarning("ISFileDialogHistory: %s",
-                     qPrintable(ISPrivateFiles::writeError(
-                         settings.fileName(), ISPrivateFiles::errorText(errorNumber))));
+            qCWarning(lcPlatform, "ISFileDialogHistory: %s",
+                      qPrintable(ISPrivateFiles::writeError(
+                          settings.fileName(), ISPrivateFiles::errorText(errorNumber))));
     }
 }
 

@@ -13,7 +13,6 @@ public:
     explicit ISHorView(QWidget *parent = nullptr);
     ~ISHorView() override;
 
-    QImage bgImage() const { return m_bgImage; }
     void setBgImage(const QImage &image);
 
 protected:

@@ -290,7 +290,7 @@ void TestISAppEndToEnd::userPath()
         QVERIFY(window.lockButn()->isVisible());
         QVERIFY(window.importButn()->isVisible());
         QVERIFY(QFile::exists(keyFilePath()));
-        QVERIFY(ISUserManager::isRegisted());
+        QVERIFY(ISUserManager::isRegistered());
 
         QSignalSpy terminated(first.delegate.get(), &ISAppDelegate::terminateNow);
         QVERIFY(window.close());
@@ -580,7 +580,7 @@ void TestISAppEndToEnd::damagedKeyFileIsKeptAndTold()
     // password of the vault that is still there.
     QCOMPARE(start.window->viewIndex(), qint64(ISWindow::WizardView));
     QCOMPARE(start.window->wizardController()->isOpeningExistingVault(), damage != u"no free name");
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     QVERIFY(QFileInfo(keyFilePath()).isFile());
     const QStringList kept =
         support.entryList({u"Hollowfern.USD.damaged-*"_s}, QDir::AllEntries | QDir::Hidden);
@@ -672,7 +672,7 @@ void TestISAppEndToEnd::lostKeyFileOpensWithTheVaultsPassword()
         QTRY_VERIFY(!wizard->isBusy());
         QVERIFY(wizard->passwordTipsField()->isVisible());
         QCOMPARE(wizard->passwordTipsField()->text(), qtTrId("IDS_PASSWORD_INCORRECT"));
-        QVERIFY(!ISUserManager::isRegisted());
+        QVERIFY(!ISUserManager::isRegistered());
         QCOMPARE(window.viewIndex(), qint64(ISWindow::WizardView));
 
         // The right one writes the key file again and opens the library with its photo.
@@ -680,7 +680,7 @@ void TestISAppEndToEnd::lostKeyFileOpensWithTheVaultsPassword()
         QTest::keyClicks(wizard->securePasswordField(), kFirstPassword);
         QTest::keyClick(wizard->securePasswordField(), Qt::Key_Return);
         QTRY_VERIFY(libraryShowing(window));
-        QVERIFY(ISUserManager::isRegisted());
+        QVERIFY(ISUserManager::isRegistered());
         const QString exportFolder = QDir::home().filePath(u"exported after the loss"_s);
         QVERIFY(QDir().mkpath(exportFolder));
         QCOMPARE(exportPhotos({id}, exportFolder).size(), qsizetype(1));
@@ -773,7 +773,7 @@ void TestISAppEndToEnd::newVaultOnlyBesideTheOldOne()
     QTest::keyClicks(wizard->secureConfirmPasswordField(), kNewPassword);
     QTest::keyClick(wizard->secureConfirmPasswordField(), Qt::Key_Return);
     QTRY_VERIFY(libraryShowing(window));
-    QVERIFY(ISUserManager::isRegisted());
+    QVERIFY(ISUserManager::isRegistered());
     QVERIFY(QFileInfo::exists(vault + u"/vault.key"_s));
     QVERIFY(readFile(vault + u"/vault.key"_s) != vaultKey);
     QVERIFY(photoRecords().isEmpty());

@@ -39,7 +39,7 @@ QtMessageHandler g_previousHandler = nullptr;
 // Keeps what the application says in its log; the rest goes on as before.
 void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (message.startsWith("Hollowfern:"_L1))
+    if (QLatin1StringView(context.category) == "hollowfern.app"_L1)
         g_log.append(message);
     else if (g_previousHandler)
         g_previousHandler(type, context, message);
@@ -679,8 +679,8 @@ void TestISDesktopLock::lockEndsSlideshowAndConfirmation()
     QTRY_VERIFY(desktopLock.loginManager()->holdsSleepDelay());
 
     // A photo of the vault that the confirmation would delete.
-    const QString photo = QDir(ISUserManager::encrypedFileDirectory()).filePath(u"photo"_s);
-    QVERIFY(QDir().mkpath(ISUserManager::encrypedFileDirectory()));
+    const QString photo = QDir(ISUserManager::encryptedFileDirectory()).filePath(u"photo"_s);
+    QVERIFY(QDir().mkpath(ISUserManager::encryptedFileDirectory()));
     QFile file(photo);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("enciphered");

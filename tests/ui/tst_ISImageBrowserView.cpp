@@ -515,7 +515,7 @@ void TestISImageBrowserView::rotatedItemIsDecodedAgain()
     fixture.grid->thumbnailLoader()->setDecodeFunction(order.function());
 
     ISMediaObject turned = fixture.model.item(3);
-    turned.setMediaAngel(90);
+    turned.setMediaAngle(90);
     fixture.model.setItem(3, turned);
     QVERIFY(waitForThumbnails(fixture.grid));
     QCOMPARE(order.taken(), QStringList({turned.mediaName()}));

@@ -256,10 +256,10 @@ void TestISLibraryController::turnsInThePreviewReachTheLibrary()
     media->setContent(QList<ISMediaObject>{photo(u"A"_s), photo(u"B"_s)});
     fixture.openPreview(media->arrangedObjects(), 1);
     ISMediaObject turned = photo(u"B"_s);
-    turned.setMediaAngel(90);
+    turned.setMediaAngle(90);
     fixture.preview->delegate->previewDidChangeMedia(fixture.preview, turned);
-    QCOMPARE(media->arrangedObject(media->rowOfIdentifier(u"B"_s)).mediaAngel(), 90);
-    QCOMPARE(media->arrangedObject(media->rowOfIdentifier(u"A"_s)).mediaAngel(), 0);
+    QCOMPARE(media->arrangedObject(media->rowOfIdentifier(u"B"_s)).mediaAngle(), 90);
+    QCOMPARE(media->arrangedObject(media->rowOfIdentifier(u"A"_s)).mediaAngle(), 0);
 }
 
 void TestISLibraryController::dropsOnlyWhileTheLibraryShows()

@@ -152,7 +152,7 @@ void setSetting(const QString &setting, bool shown)
     else if (setting == "albums"_L1)
         ISUserSetting::setShowRemoveAlbumMessage(shown);
     else
-        ISUserSetting::setShowRemoveFromAbumMessage(shown);
+        ISUserSetting::setShowRemoveFromAlbumMessage(shown);
 }
 
 void resetSettings(bool shown)

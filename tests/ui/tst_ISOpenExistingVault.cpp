@@ -198,7 +198,7 @@ void TestISOpenExistingVault::makeBackup()
     QVERIFY(QDir(ISVaultFolders::defaultVaultFolder()).removeRecursively());
     ISMediaKey::clear();
     users.reload();
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     QVERIFY(!users.hasOrphanedVault());
 }
 
@@ -257,7 +257,7 @@ void TestISOpenExistingVault::opensCopiedVault()
 
     // The key file is written, private, and opens the vault with the vault's password.
     ISUserManager &users = ISUserManager::sharedISUserManager();
-    QVERIFY(ISUserManager::isRegisted());
+    QVERIFY(ISUserManager::isRegistered());
     struct stat status
     {
     };
@@ -356,7 +356,7 @@ void TestISOpenExistingVault::refusals()
 
     // Nothing was written, copied or recorded, and the catalogue stays open.
     QCOMPARE(delegate.finished, 0);
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     QVERIFY(!QFileInfo::exists(ISVaultFolders::defaultVaultFolder() + u"/vault.key"_s));
     QCOMPARE(ISVaultFolders::recordedVaultFolder(), QString());
     QCOMPARE(ISVaultFolders::vaultFolder(), ISVaultFolders::defaultVaultFolder());
@@ -375,7 +375,7 @@ void TestISOpenExistingVault::refusals()
         wizard.secureConfirmPasswordField()->setText(u"a new password"_s);
         wizard.finishButn()->click();
         QTRY_COMPARE_WITH_TIMEOUT(delegate.finished, 1, 20000);
-        QVERIFY(ISUserManager::isRegisted());
+        QVERIFY(ISUserManager::isRegistered());
     }
 }
 
@@ -444,7 +444,7 @@ void TestISOpenExistingVault::fullDiskDuringTheCopy()
     QVERIFY(wizard.passwordTipsField()->isVisibleTo(&wizard));
     QVERIFY2(wizard.passwordTipsField()->text().contains(ISPrivateFiles::errorText(ENOSPC)),
              qPrintable(wizard.passwordTipsField()->text()));
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     QVERIFY(!ISMediaKey::isInstalled());
     QVERIFY(!QFileInfo::exists(ISVaultFolders::defaultVaultFolder() + u"/vault.key"_s));
     QVERIFY(!QFileInfo::exists(ISVaultFolders::defaultVaultFolder() + u'/' +

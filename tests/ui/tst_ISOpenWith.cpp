@@ -82,7 +82,7 @@ QString writePhoto(const QString &name, Qt::GlobalColor colour)
 
 qsizetype photosInVault()
 {
-    return QDir(ISUserManager::encrypedFileDirectory()).entryList(QDir::Files).size();
+    return QDir(ISUserManager::encryptedFileDirectory()).entryList(QDir::Files).size();
 }
 
 QPushButton *button(QMessageBox *alert, QMessageBox::ButtonRole role)

@@ -634,7 +634,7 @@ void TestISPreferenceController::durationUnit()
 void TestISPreferenceController::resetTurnsConfirmationsOn()
 {
     ISUserSetting::setShowRemoveFromFavoritesMessage(false);
-    ISUserSetting::setShowRemoveFromAbumMessage(false);
+    ISUserSetting::setShowRemoveFromAlbumMessage(false);
     ISUserSetting::setShowRemoveAlbumMessage(false);
     ISUserSetting::setShowDeleteFileMessage(false);
     App app;
@@ -745,7 +745,7 @@ void TestISPreferenceController::vaultMovesThroughTheAccountPane()
     QStringList ids;
     for (int index = 0; index < 3; ++index) {
         const QString id = MMUtility::createUUID();
-        const QString payload = ISUserManager::encrypedFileDirectory() + u'/' + id + u".ISF"_s;
+        const QString payload = ISUserManager::encryptedFileDirectory() + u'/' + id + u".ISF"_s;
         QString error;
         QVERIFY(ISMediaCipher::encipherOlderDataToFile("photo " + id.toUtf8(), payload, &error));
         ISPhotoFile *record = main->insertNewObject<ISPhotoFile>();
@@ -796,7 +796,7 @@ void TestISPreferenceController::vaultMovesThroughTheAccountPane()
                  std::optional<QByteArray>("photo " + record->fileID().toUtf8()));
     }
     // So do imports from now on.
-    QCOMPARE(ISUserManager::encrypedFileDirectory(), newVault + u"/ISF.package"_s);
+    QCOMPARE(ISUserManager::encryptedFileDirectory(), newVault + u"/ISF.package"_s);
     QVERIFY(app.errors.isEmpty());
     QVERIFY(ISVaultFolders::restoreDataLocation(QString(), nullptr));
 }
@@ -812,7 +812,7 @@ void TestISPreferenceController::lockStopsAMove()
     ISPhotoFile *record = main->insertNewObject<ISPhotoFile>();
     record->setFileID(MMUtility::createUUID());
     const QString payload =
-        ISUserManager::encrypedFileDirectory() + u'/' + record->fileID() + u".ISF"_s;
+        ISUserManager::encryptedFileDirectory() + u'/' + record->fileID() + u".ISF"_s;
     QString error;
     QVERIFY(ISMediaCipher::encipherOlderDataToFile("photo", payload, &error));
     record->setFilePath(payload);

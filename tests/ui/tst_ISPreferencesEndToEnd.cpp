@@ -48,9 +48,9 @@ bool fillVault()
     const QList<QColor> colours{Qt::darkGreen, Qt::darkBlue};
     for (qsizetype index = 0; index < colours.size(); ++index) {
         const QString id = MMUtility::createUUID();
-        const QString payload = ISUserManager::encrypedFileDirectory() + u'/' + id + u".ISF"_s;
+        const QString payload = ISUserManager::encryptedFileDirectory() + u'/' + id + u".ISF"_s;
         const QString thumbnail =
-            ISUserManager::encrypedThumbnailDirectory() + u'/' + id + u".IST"_s;
+            ISUserManager::encryptedThumbnailDirectory() + u'/' + id + u".IST"_s;
         const QByteArray bytes = ISVaultFixture::jpeg(320, 200, colours.at(index));
         QString error;
         if (!ISMediaCipher::encipherOlderDataToFile(bytes, payload, &error) ||

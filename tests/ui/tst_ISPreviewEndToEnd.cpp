@@ -243,7 +243,7 @@ void TestISPreviewEndToEnd::turnSurvivesARestart()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!first.host()->isPreviewActive());
         const QList<ISMediaObject> back = preview->media();
-        QCOMPARE(back.at(indexNamed(back, u"2 portrait.jpg"_s)).mediaAngel(), 90);
+        QCOMPARE(back.at(indexNamed(back, u"2 portrait.jpg"_s)).mediaAngle(), 90);
         QVERIFY(first.errors.isEmpty());
         QVERIFY(window.close());
     }

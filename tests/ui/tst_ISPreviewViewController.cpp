@@ -783,7 +783,7 @@ void TestISPreviewViewController::photoThatDoesNotOpen()
     preview.rotateLeft(nullptr);
     preview.zoomIn(nullptr);
     QCOMPARE(preview.imageView()->angle(), 0);
-    QCOMPARE(preview.media().at(1).mediaAngel(), 0);
+    QCOMPARE(preview.media().at(1).mediaAngle(), 0);
     QVERIFY(fixture.host.changed.isEmpty());
     QCOMPARE(preview.zoomMode(), int(ISPreviewViewController::ZoomFit));
     // Stepping on works.
@@ -927,7 +927,7 @@ void TestISPreviewViewController::turnAngles()
     else
         fixture.preview.rotateRight(nullptr);
     QCOMPARE(fixture.preview.imageView()->angle(), angle);
-    QCOMPARE(fixture.preview.media().constFirst().mediaAngel(), angle);
+    QCOMPARE(fixture.preview.media().constFirst().mediaAngle(), angle);
     QCOMPARE(fixture.storedAngles(), QStringList{QString::number(angle)});
 }
 
@@ -983,12 +983,12 @@ void TestISPreviewViewController::fourLeftTurnsAreSavedAndKept()
         QCOMPARE(preview.imageView()->angle(), angle);
         QCOMPARE(preview.imageView()->originalSize(),
                  angle % 180 ? QSizeF(20, 40) : QSizeF(40, 20));
-        QCOMPARE(preview.media().constFirst().mediaAngel(), angle);
+        QCOMPARE(preview.media().constFirst().mediaAngle(), angle);
         // On disk at once, not at the next save.
         QCOMPARE(fixture.storedAngles(), (QStringList{QString::number(angle), u"0"_s}));
         QCOMPARE(fixture.host.changed.size(), turn + 1);
         QCOMPARE(fixture.host.changed.constLast().mediaID(), first);
-        QCOMPARE(fixture.host.changed.constLast().mediaAngel(), angle);
+        QCOMPARE(fixture.host.changed.constLast().mediaAngle(), angle);
         if (turn == 0) {
             // A store opened afresh on the same files sees the turn.
             ISStoreStack reopened(fixture.vault.path(u"store"_s), fixture.vault.root());
@@ -1044,8 +1044,8 @@ void TestISPreviewViewController::backLeavesWithTheTurnedItems()
     const QList<ISMediaObject> media = preview.media();
     QCOMPARE(media.size(), 2);
     QCOMPARE(media.at(1).mediaID(), second);
-    QCOMPARE(media.at(1).mediaAngel(), 270);
-    QCOMPARE(media.at(0).mediaAngel(), 0);
+    QCOMPARE(media.at(1).mediaAngle(), 270);
+    QCOMPARE(media.at(0).mediaAngle(), 0);
 }
 
 void TestISPreviewViewController::lockAndSlideshowReachTheirReceivers()

@@ -50,7 +50,7 @@ public:
         item.setMediaName(name);
         item.setMediaPath(m_dir.filePath(item.mediaID() + u".ISF"_s));
         item.setMediaStorage(m_dir.path());
-        item.setMediaAngel(angle);
+        item.setMediaAngle(angle);
         QString error;
         if (!ISMediaCipher::encipherOlderDataToFile(bytes, item.mediaPath(), &error))
             qWarning("%s", qPrintable(error));

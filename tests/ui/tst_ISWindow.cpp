@@ -53,7 +53,6 @@ class SpyLibrary : public ISLibraryController
 {
 public:
     using ISLibraryController::ISLibraryController;
-    void checkBookmark() override { ++bookmarkChecks; }
     void vaultDidUnlock() override { ++unlocks; }
     bool supportDragDrop() const override { return takesDrops; }
     void dragOperation(const QStringList &paths) override { drops.append(paths); }
@@ -63,7 +62,6 @@ public:
         ++imports;
     }
     bool takesDrops = true;
-    int bookmarkChecks = 0;
     int unlocks = 0;
     int imports = 0;
     QList<QStringList> drops;
@@ -175,7 +173,7 @@ private slots:
     void helpPageWithoutBrowserSaysSo();
     void lockTakesTheKeyboardAtOnce_data();
     void lockTakesTheKeyboardAtOnce();
-    void bookmarkCheckedOnFirstUnlockOnly();
+    void unlockWorkStartsAtEveryUnlock();
     void titleButtons();
     void windowIcon();
     void drops_data();
@@ -478,7 +476,6 @@ void TestISWindow::lockDuringTheUnlockFade()
     QTest::qWait(ISWindow::fadeDurationMs * 2);
     QVERIFY(window.isLocked());
     QVERIFY(!fixture.library->isVisible());
-    QCOMPARE(fixture.library->bookmarkChecks, 0);
 
     // The library's own lock request is taken during a fade.
     window.passwordCorrect(window.lockViewController());
@@ -490,7 +487,7 @@ void TestISWindow::lockDuringTheUnlockFade()
     QVERIFY(!fixture.library->isVisible());
 }
 
-void TestISWindow::bookmarkCheckedOnFirstUnlockOnly()
+void TestISWindow::unlockWorkStartsAtEveryUnlock()
 {
     Fixture fixture;
     fixture.go(Screen::Locked);
@@ -498,7 +495,6 @@ void TestISWindow::bookmarkCheckedOnFirstUnlockOnly()
     for (int unlock = 0; unlock < 3; ++unlock) {
         window.passwordCorrect(window.lockViewController());
         QTRY_VERIFY(!window.isLocked());
-        QCOMPARE(fixture.library->bookmarkChecks, 1);
         // The work due after an unlock (expiry, capture dates) starts at every one.
         QCOMPARE(fixture.library->unlocks, unlock + 1);
         window.lock();

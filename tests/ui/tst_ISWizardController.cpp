@@ -28,7 +28,7 @@ struct RecordingDelegate : ISWizardControllerDelegate
     void wizardFinished(ISWizardController *) override
     {
         ++finished;
-        registeredWhenTold = ISUserManager::isRegisted();
+        registeredWhenTold = ISUserManager::isRegistered();
     }
     void wizardWillMoveVaultAside(ISWizardController *) override
     {
@@ -90,7 +90,7 @@ void TestISWizardController::init()
     QDir(support).removeRecursively();
     QDir(ISVaultFolders::vaultFolder()).removeRecursively();
     ISUserManager::sharedISUserManager().reload();
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
 }
 
 void TestISWizardController::showAndActivate(QWidget *widget)
@@ -134,7 +134,7 @@ void TestISWizardController::finishNeedsTwoLongEnoughInputs()
     wizard.finish();
     QTRY_VERIFY(!wizard.isBusy());
     if (!enabled)
-        QVERIFY(!ISUserManager::isRegisted());
+        QVERIFY(!ISUserManager::isRegistered());
 }
 
 void TestISWizardController::strengthOfTheNewPassword_data()
@@ -201,7 +201,7 @@ void TestISWizardController::finish()
     QTRY_VERIFY(!wizard.isBusy());
 
     QCOMPARE(delegate.finished, stored ? 1 : 0);
-    QCOMPARE(ISUserManager::isRegisted(), stored);
+    QCOMPARE(ISUserManager::isRegistered(), stored);
     QCOMPARE(wizard.passwordTipsField()->isVisible(), !stored);
     QCOMPARE(wizard.warningImageView()->isVisible(), !stored);
     if (stored) {
@@ -240,7 +240,7 @@ void TestISWizardController::storeFailureKeepsWizard()
     QTRY_VERIFY(!wizard.isBusy());
 
     QCOMPARE(delegate.finished, 0);
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
     QVERIFY(wizard.passwordTipsField()->isVisible());
     QCOMPARE(wizard.passwordTipsField()->text(), qtTrId("IDS_PASSWORD_SAVE_FAILED"));
     QFile::remove(support);
@@ -296,7 +296,7 @@ void TestISWizardController::existingVaultAsksForItsPassword()
     QCOMPARE(delegate.finished, 0);
     QVERIFY(wizard.passwordTipsField()->isVisible());
     QCOMPARE(wizard.passwordTipsField()->text(), qtTrId("IDS_PASSWORD_INCORRECT"));
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
 
     QTest::keyClicks(wizard.securePasswordField(), u"fern-2024"_s);
     QCOMPARE(wizard.securePasswordField()->text(), u"fern-2024"_s);
@@ -329,7 +329,7 @@ void TestISWizardController::damagedVaultKeyIsTold()
     QCOMPARE(wizard.passwordTipsField()->text(),
              qtTrId("IDS_VAULT_KEY_DAMAGED").arg(QDir::toNativeSeparators(vaultKey)));
     QVERIFY(wizard.newVaultButn()->isEnabled());
-    QVERIFY(!ISUserManager::isRegisted());
+    QVERIFY(!ISUserManager::isRegistered());
 }
 
 void TestISWizardController::newVaultOnlyAfterTheOldIsKept()

@@ -142,8 +142,9 @@ void ISRecoveryKeyWindowController::save()
             result == QDialog::Accepted ? panel->selectedFiles().value(0) : QString();
         panel->hide();
         panel->deleteLater();
+        // A failure is shown in the sheet by saveToFile itself.
         if (!path.isEmpty())
-            saveToFile(path);
+            (void)saveToFile(path);
     });
     panel->open();
 }

@@ -42,7 +42,7 @@ public:
     void save();
     // Writes the key as a text file (mode 0600, never through a link); false with the message
     // shown.
-    bool saveToFile(const QString &path);
+    [[nodiscard]] bool saveToFile(const QString &path);
 
 public slots:
     void ok() override;

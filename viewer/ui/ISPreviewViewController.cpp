@@ -379,7 +379,7 @@ bool ISPreviewViewController::showsPhoto() const
 void ISPreviewViewController::showPhoto(const ISMediaObject &item, const QImage &image,
                                         const QString &failure)
 {
-    m_imageView->setImage(image, normalized(item.mediaAngel()), ISImageDecoder::pictureSize(image));
+    m_imageView->setImage(image, normalized(item.mediaAngle()), ISImageDecoder::pictureSize(image));
     updateZoom();
     if (image.isNull())
         m_failedField->setText(failure);
@@ -600,7 +600,7 @@ void ISPreviewViewController::rotate(int quarterTurnsLeft)
     m_imageView->setAngle(angle);
     if (hasCurrent()) {
         ISMediaObject item = m_mediaArrayController->item(int(m_currentIndex));
-        item.setMediaAngel(angle);
+        item.setMediaAngle(angle);
         // The strip's thumbnail follows the item's new version.
         m_mediaArrayController->replaceItem(int(m_currentIndex), item);
         // Saved at once, so that a crash loses no turn.

@@ -89,7 +89,6 @@ public:
     // ISPreviewScreen
     QWidget *view() override { return this; }
     void setPreviewDelegate(ISPreviewViewControllerDelegate *delegate) override;
-    ISPreviewViewControllerDelegate *previewDelegate() const { return m_delegate; }
     void setMedia(const QList<ISMediaObject> &items, qint64 index) override;
     QList<ISMediaObject> media() const override;
     void back(QAction *sender) override;

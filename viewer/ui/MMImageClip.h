@@ -68,7 +68,6 @@ public:
     // Takes the view (replacing and deleting any previous one) and places it.
     void setDocument(MMImageView *document);
 
-    MMImageClipDelegate *clipDelegate() const { return m_clipDelegate; }
     void setClipDelegate(MMImageClipDelegate *delegate) { m_clipDelegate = delegate; }
 
     // The centre in thousandths of the document's width and height, each within 0 ... 1000.
@@ -82,8 +81,6 @@ public:
     void placeDocument();
 
     // The time stamp (ms, of the input events' clock) of the last wheel step sent; none at first.
-    std::optional<quint64> lastScroll() const { return m_lastScroll; }
-    void setLastScroll(std::optional<quint64> timestamp) { m_lastScroll = timestamp; }
 
     // Whether a resize or a pinch is going on (fast interpolation).
     bool isLiveInteraction() const { return m_settle.isActive(); }

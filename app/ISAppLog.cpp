@@ -1,0 +1,3 @@
+#include "app/ISAppLog.h"
+
+Q_LOGGING_CATEGORY(lcApp, "hollowfern.app")

@@ -1,0 +1,3 @@
+#include "catalogue/ISCatalogueLog.h"
+
+Q_LOGGING_CATEGORY(lcCatalogue, "hollowfern.catalogue")

@@ -1,0 +1,3 @@
+#include "library/ISLibraryLog.h"
+
+Q_LOGGING_CATEGORY(lcLibrary, "hollowfern.library")

@@ -1,0 +1,3 @@
+#include "operations/ISOperationsLog.h"
+
+Q_LOGGING_CATEGORY(lcOperations, "hollowfern.operations")

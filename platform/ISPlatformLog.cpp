@@ -1,0 +1,3 @@
+#include "platform/ISPlatformLog.h"
+
+Q_LOGGING_CATEGORY(lcPlatform, "hollowfern.platform")

@@ -1,0 +1,3 @@
+#include "vault/ISVaultLog.h"
+
+Q_LOGGING_CATEGORY(lcVault, "hollowfern.vault")

@@ -1,0 +1,3 @@
+#include "viewer/ISViewerLog.h"
+
+Q_LOGGING_CATEGORY(lcViewer, "hollowfern.viewer")
