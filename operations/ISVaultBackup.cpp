@@ -64,9 +64,43 @@ QString canonical(const QString &path)
     return real.isEmpty() ? QDir::cleanPath(QDir(path).absolutePath()) : real;
 }
 
+// The real path of a folder that may not exist yet: that of its nearest existing ancestor with
+// the rest appended, so that a link higher up cannot hide where the folder would be made.
+QString canonicalOfNearest(const QString &path)
+{
+    QString existing = QDir::cleanPath(QDir(path).absolutePath());
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return canonical(path);
+        rest.prepend(existing.mid(slash));
+        existing.truncate(slash);
+    }
+    return canonical(existing) + rest;
+}
+
 bool isInside(const QString &path, const QString &folder)
 {
     return path == folder || path.startsWith(folder + u'/');
+}
+
+// A folder of the backup itself: a link in its place could lead writes and removals anywhere.
+bool isOwnFolder(const QString &path)
+{
+    ISPrivateFiles::Status status;
+    return ISPrivateFiles::statNoFollow(path, &status, nullptr) && status.exists &&
+           status.isFolder && !status.isSymLink;
+}
+
+// A file that a copy under a temporary name left behind (where the file system has no unnamed
+// files): the name of one of the backup's files and six characters.
+QString temporaryCopyOf(const QString &name)
+{
+    constexpr qsizetype kSuffix = 7;
+    if (name.size() <= kSuffix || name.at(name.size() - kSuffix) != u'.')
+        return QString();
+    return name.left(name.size() - kSuffix);
 }
 
 bool isRegularFile(const QString &path, qint64 *size = nullptr)
@@ -183,7 +217,7 @@ bool ISVaultBackup::checkFolder(const QString &folder, QString *error)
         return refuse(ISPrivateFiles::readError(folder, ISPrivateFiles::errorText(errorNumber)));
     if (status.exists && !status.isFolder)
         return refuse(qtTrId("IDS_BACKUP_NOT_A_FOLDER").arg(native(folder)));
-    const QString real = canonical(folder);
+    const QString real = canonicalOfNearest(folder);
     const QString vault = canonical(ISVaultFolders::vaultFolder());
     if (isInside(real, vault) || isInside(vault, real))
         return refuse(qtTrId("IDS_BACKUP_INSIDE_VAULT"));
@@ -227,10 +261,15 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
 
     int errorNumber = 0;
     ISPrivateFiles::Status status;
-    for (const QString &path :
-         {folder, folder + u'/' + kPayloadFolder, folder + u'/' + kThumbnailFolder}) {
-        if (!ISPrivateFiles::makeFolders(path, &errorNumber))
+    if (!ISPrivateFiles::makeFolders(folder, &errorNumber))
+        return refuse(ISPrivateFiles::writeError(folder, ISPrivateFiles::errorText(errorNumber)));
+    for (const QString &path : {folder + u'/' + kPayloadFolder, folder + u'/' + kThumbnailFolder}) {
+        if (!ISPrivateFiles::statNoFollow(path, &status, &errorNumber))
+            return refuse(ISPrivateFiles::readError(path, ISPrivateFiles::errorText(errorNumber)));
+        if (!status.exists && !ISPrivateFiles::makeFolders(path, &errorNumber))
             return refuse(ISPrivateFiles::writeError(path, ISPrivateFiles::errorText(errorNumber)));
+        if (!isOwnFolder(path))
+            return refuse(qtTrId("IDS_BACKUP_NOT_OWN_FOLDER").arg(native(path)));
     }
     // A backup opened as a vault may have left its log: it goes into its catalogue first, so
     // that it is never replayed over the new one.
@@ -300,6 +339,7 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
     m_done.store(0);
     m_total = 0;
     m_placed = false;
+    m_listsDeleted = false;
     m_result = {};
     m_cancelled.store(false);
     m_running = true;
@@ -627,7 +667,17 @@ bool ISVaultBackup::land(QString *error)
     m_result.bytesWritten += bytes.size();
 
     reach(Step::WriteManifest);
-    if (!ISPrivateFiles::writeAtomically(m_folder + u'/' + manifestName(), m_manifest.serialized(),
+    // Files of deleted photos stay listed until they are gone, so that a backup cut off before it
+    // removed them still knows them as its own.
+    ISBackupManifest written = m_manifest;
+    QSet<QString> named;
+    for (const File &file : std::as_const(m_files))
+        named.insert(file.path);
+    for (auto it = m_previous.entries().constBegin(); it != m_previous.entries().constEnd(); ++it)
+        if (!named.contains(it.key()) && !m_manifest.entry(it.key()))
+            written.insert(it.key(), it.value());
+    m_listsDeleted = written.entries().size() != m_manifest.entries().size();
+    if (!ISPrivateFiles::writeAtomically(m_folder + u'/' + manifestName(), written.serialized(),
                                          &writeError))
         // The backup is whole; the next one copies more than it needs.
         m_result.problems.append(writeError);
@@ -640,13 +690,25 @@ void ISVaultBackup::removeDeleted()
     QSet<QString> named;
     for (const File &file : std::as_const(m_files))
         named.insert(file.path);
+    // Only what an earlier backup wrote goes, never another file that is found here.
+    const auto isOurs = [&](const QString &path) {
+        if (m_previous.entry(path))
+            return true;
+        const QString copyOf = temporaryCopyOf(path);
+        return !copyOf.isEmpty() && (m_previous.entry(copyOf) || named.contains(copyOf));
+    };
     for (const QString &folder : {kPayloadFolder, kThumbnailFolder}) {
         const QString path = m_folder + u'/' + folder;
+        if (!isOwnFolder(path)) {
+            m_result.problems.append(qtTrId("IDS_BACKUP_NOT_OWN_FOLDER").arg(native(path)));
+            continue;
+        }
         const QStringList names =
             QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         bool removed = false;
         for (const QString &name : names) {
-            if (named.contains(folder + u'/' + name))
+            const QString entry = folder + u'/' + name;
+            if (named.contains(entry) || !isOurs(entry) || !isRegularFile(path + u'/' + name))
                 continue;
             int errorNumber = 0;
             if (ISPrivateFiles::removeFile(path + u'/' + name, &errorNumber)) {
@@ -663,6 +725,11 @@ void ISVaultBackup::removeDeleted()
             qWarning("ISVaultBackup: %s", qPrintable(ISPrivateFiles::writeError(
                                               path, ISPrivateFiles::errorText(errorNumber))));
     }
+    QString writeError;
+    if (m_listsDeleted && !ISPrivateFiles::writeAtomically(m_folder + u'/' + manifestName(),
+                                                           m_manifest.serialized(), &writeError))
+        // The next backup finds the files gone that it still lists.
+        qWarning("ISVaultBackup: %s", qPrintable(writeError));
 }
 
 void ISVaultBackup::reportProgress()

@@ -141,6 +141,7 @@ private:
     std::atomic<qint64> m_done{0};
     qint64 m_total = 0;
     bool m_placed = false;
+    bool m_listsDeleted = false; // the manifest still names files about to be removed
     ISVaultBackupResult m_result;
 };
 

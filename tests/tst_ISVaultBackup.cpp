@@ -147,6 +147,9 @@ private slots:
     void opensElsewhere();
     void refusals_data();
     void refusals();
+    void plantedLinksAreNeverFollowed_data();
+    void plantedLinksAreNeverFollowed();
+    void removesOnlyWhatTheBackupWrote();
     void fullDiskLeavesThePreviousBackup_data();
     void fullDiskLeavesThePreviousBackup();
     void stopLeavesThePreviousBackup();
@@ -415,6 +418,94 @@ void TestISVaultBackup::refusals()
         QCOMPARE(QDir(QFileInfo(folder).absolutePath())
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  before);
+}
+
+void TestISVaultBackup::plantedLinksAreNeverFollowed_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("earlierBackup");
+    QTest::newRow("the payload folder") << u"ISF.package"_s << true;
+    QTest::newRow("the thumbnail folder") << u"IST.package"_s << true;
+    QTest::newRow("the payload folder, first backup") << u"ISF.package"_s << false;
+    QTest::newRow("the chosen folder's parent is a link into the vault") << QString() << false;
+}
+
+void TestISVaultBackup::plantedLinksAreNeverFollowed()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, earlierBackup);
+    QCOMPARE(m_vault->importPhotos(2).size(), 2);
+    const QString vault = ISUserManager::databaseFilesDirectory();
+    const QStringList vaultBefore =
+        QDir(vault).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QString folder = backupFolder();
+    // Someone else's files, which a backup must neither write into nor remove from.
+    const QString others = m_folders->filePath(u"pictures"_s);
+    QVERIFY(QDir().mkpath(others));
+    for (const QString &name : {u"holiday.jpg"_s, u"AAAA.ISF"_s}) {
+        QFile file(others + u'/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("not the backup's") > 0);
+    }
+    if (link.isEmpty()) {
+        const QString alias = m_folders->filePath(u"alias"_s);
+        QVERIFY(QFile::link(vault, alias));
+        folder = alias + u"/Backup"_s;
+    } else {
+        if (earlierBackup)
+            QCOMPARE(backUp(folder).outcome, Outcome::Done);
+        else
+            QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir(folder + u'/' + link).removeRecursively());
+        QVERIFY(QFile::link(others, folder + u'/' + link));
+        if (!earlierBackup) {
+            QFile manifest(folder + u"/backup.manifest"_s);
+            QVERIFY(manifest.open(QIODevice::WriteOnly));
+            QVERIFY(manifest.write("Hollowfern backup manifest 1\n") > 0);
+        }
+    }
+    const ISVaultBackupResult result = backUp(folder);
+    QCOMPARE(result.outcome, Outcome::Failed);
+    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(QDir(others).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{u"AAAA.ISF"_s, u"holiday.jpg"_s}));
+    QCOMPARE(readBytes(others + u"/AAAA.ISF"_s), QByteArray("not the backup's"));
+    QCOMPARE(QDir(vault).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             vaultBefore);
+}
+
+void TestISVaultBackup::removesOnlyWhatTheBackupWrote()
+{
+    const QStringList ids = m_vault->importPhotos(3);
+    QCOMPARE(ids.size(), 3);
+    const QString folder = backupFolder();
+    QCOMPARE(backUp(folder).outcome, Outcome::Done);
+    // A file the backup never wrote (put there by hand, or a photo imported into the backup
+    // opened as a vault): not the backup's to remove.
+    const QString foreign = folder + u"/ISF.package/0F0F0F0F-1111-2222-3333-444444444444.ISF"_s;
+    {
+        QFile file(foreign);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("someone's photo") > 0);
+    }
+    // What a copy under a temporary name left on a disk without unnamed files is the backup's.
+    const QString leftover = folder + u"/IST.package/"_s + ids[1] + u".IST.Xq3vZ9"_s;
+    {
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("half a thumbnail") > 0);
+    }
+    QVERIFY(m_vault->forgetRecord(ids[0]));
+    QVERIFY(QFile::remove(ISCheckTestVault::payloadPath(ids[0])));
+    QVERIFY(QFile::remove(ISCheckTestVault::thumbnailPath(ids[0])));
+    const ISVaultBackupResult result = backUp(folder);
+    QCOMPARE(result.outcome, Outcome::Done);
+    QCOMPARE(result.filesRemoved, 3);
+    QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(!QFileInfo::exists(folder + u"/ISF.package/"_s + ids[0] + u".ISF"_s));
+    QVERIFY(!QFileInfo::exists(folder + u"/IST.package/"_s + ids[0] + u".IST"_s));
+    QCOMPARE(readBytes(foreign), QByteArray("someone's photo"));
+    QCOMPARE(openablePhotos(folder), 2);
 }
 
 void TestISVaultBackup::fullDiskLeavesThePreviousBackup_data()

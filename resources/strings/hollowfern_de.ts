@@ -1430,6 +1430,10 @@
         <source>“%1” is not a folder.</source>
         <translation>„%1“ ist kein Ordner.</translation>
     </message>
+    <message id="IDS_BACKUP_NOT_OWN_FOLDER">
+        <source>“%1” is a link or a file where the backup keeps a folder of its own. Remove it, or choose another folder.</source>
+        <translation>„%1“ ist ein Verweis oder eine Datei, wo die Sicherung einen eigenen Ordner führt. Entfernen Sie ihn, oder wählen Sie einen anderen Ordner.</translation>
+    </message>
     <message id="IDS_BACKUP_INSIDE_VAULT">
         <source>A backup cannot be kept in the vault folder, nor in a folder that holds the vault.</source>
         <translation>Eine Sicherung kann weder im Tresorordner noch in einem Ordner liegen, der den Tresor enthält.</translation>

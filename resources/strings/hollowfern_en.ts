@@ -1462,6 +1462,10 @@
         <source>“%1” is not a folder.</source>
         <translation>“%1” is not a folder.</translation>
     </message>
+    <message id="IDS_BACKUP_NOT_OWN_FOLDER">
+        <source>“%1” is a link or a file where the backup keeps a folder of its own. Remove it, or choose another folder.</source>
+        <translation>“%1” is a link or a file where the backup keeps a folder of its own. Remove it, or choose another folder.</translation>
+    </message>
     <message id="IDS_BACKUP_INSIDE_VAULT">
         <source>A backup cannot be kept in the vault folder, nor in a folder that holds the vault.</source>
         <translation>A backup cannot be kept in the vault folder, nor in a folder that holds the vault.</translation>
