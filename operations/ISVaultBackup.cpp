@@ -505,12 +505,19 @@ bool ISVaultBackup::copyFile(const File &file, bool force, QString *error)
     const QString source = m_vaultFolder + u'/' + file.path;
     const QString target = m_folder + u'/' + file.path;
     qint64 size = 0;
-    if (!isRegularFile(source, &size)) {
-        m_result.problems.append(qtTrId("IDS_BACKUP_SOURCE_MISSING").arg(native(source)));
-        return true;
-    }
     const std::optional<ISBackupManifest::Entry> previous = m_previous.entry(file.path);
     qint64 targetSize = -1;
+    // The copy an earlier backup made stays, and stays listed as the backup's own: it is the only
+    // one left, and if its photo was deleted meanwhile the next backup still removes it.
+    const auto keepEarlierCopy = [&] {
+        if (previous && isRegularFile(target, &targetSize) && targetSize == previous->size)
+            m_manifest.insert(file.path, *previous);
+    };
+    if (!isRegularFile(source, &size)) {
+        m_result.problems.append(qtTrId("IDS_BACKUP_SOURCE_MISSING").arg(native(source)));
+        keepEarlierCopy();
+        return true;
+    }
     if (!force && previous && previous->size == size && isRegularFile(target, &targetSize) &&
         targetSize == size) {
         QString reason;
@@ -528,6 +535,7 @@ bool ISVaultBackup::copyFile(const File &file, bool force, QString *error)
     if (!ISPrivateFiles::openRegularForReading(in, nullptr, &reason)) {
         m_result.problems.append(
             qtTrId("IDS_BACKUP_SOURCE_UNREADABLE").arg(native(source), reason));
+        keepEarlierCopy();
         return true;
     }
     ISPrivateFiles::AtomicFile out(target);

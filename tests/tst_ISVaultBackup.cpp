@@ -150,6 +150,7 @@ private slots:
     void plantedLinksAreNeverFollowed_data();
     void plantedLinksAreNeverFollowed();
     void removesOnlyWhatTheBackupWrote();
+    void photoDeletedDuringTheBackup();
     void fullDiskLeavesThePreviousBackup_data();
     void fullDiskLeavesThePreviousBackup();
     void stopLeavesThePreviousBackup();
@@ -505,6 +506,33 @@ void TestISVaultBackup::removesOnlyWhatTheBackupWrote()
     QVERIFY(!QFileInfo::exists(folder + u"/ISF.package/"_s + ids[0] + u".ISF"_s));
     QVERIFY(!QFileInfo::exists(folder + u"/IST.package/"_s + ids[0] + u".IST"_s));
     QCOMPARE(readBytes(foreign), QByteArray("someone's photo"));
+    QCOMPARE(openablePhotos(folder), 2);
+}
+
+void TestISVaultBackup::photoDeletedDuringTheBackup()
+{
+    const QStringList ids = m_vault->importPhotos(3);
+    QCOMPARE(ids.size(), 3);
+    const QString folder = backupFolder();
+    QCOMPARE(backUp(folder).outcome, Outcome::Done);
+
+    // A deletion saves its records, then removes the files: a snapshot taken between the two
+    // still names files that are gone from the vault when they are copied.
+    QVERIFY(QFile::remove(ISCheckTestVault::payloadPath(ids[0])));
+    QVERIFY(QFile::remove(ISCheckTestVault::thumbnailPath(ids[0])));
+    const ISVaultBackupResult during = backUp(folder);
+    QCOMPARE(during.outcome, Outcome::DoneWithProblems);
+    QCOMPARE(during.problems.size(), 2);
+    // The catalogue names no file the backup does not hold: the earlier copies are kept.
+    QCOMPARE(openablePhotos(folder), 3);
+
+    // Once the next snapshot no longer names them, they go.
+    QVERIFY(m_vault->forgetRecord(ids[0]));
+    const ISVaultBackupResult after = backUp(folder);
+    QCOMPARE(after.outcome, Outcome::Done);
+    QCOMPARE(after.filesRemoved, 2);
+    QVERIFY(!QFileInfo::exists(folder + u"/ISF.package/"_s + ids[0] + u".ISF"_s));
+    QVERIFY(!QFileInfo::exists(folder + u"/IST.package/"_s + ids[0] + u".IST"_s));
     QCOMPARE(openablePhotos(folder), 2);
 }
 
