@@ -6,6 +6,7 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISSQLiteConnection.h"
+#include "catalogue/ISSQLiteStatement.h"
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISPropertyList.h"
 #include "vault/ISFileReference.h"
@@ -169,6 +170,39 @@ std::optional<QByteArray> fileChecksum(const QString &path, const std::atomic<bo
     }
 }
 
+// Whether the backup in the folder is of the open vault: a file that it holds and its catalogue
+// names authenticates under the vault's key. A backup of another vault is never written over, as
+// its files would go. True when nothing can be tried (an empty or unreadable backup).
+bool isBackupOfThisVault(const QString &folder, const ISBackupManifest &manifest)
+{
+    const auto connection = ISSQLiteConnection::open(
+        folder + u'/' + QString::fromUtf16(ISPersistentStoreCoordinator::kStoreFileName),
+        SQLITE_OPEN_READONLY, nullptr);
+    if (!connection)
+        return true;
+    // A few, so that one damaged file does not make the backup look like another vault's.
+    ISSQLiteConnection &db = *connection;
+    ISSQLiteStatement statement = db.statement(u"SELECT fileID FROM ISPhotoFile LIMIT 8"_s);
+    if (!statement.isValid())
+        return true;
+    bool tried = false;
+    while (statement.step() == SQLITE_ROW) {
+        const QString fileID = QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(statement.handle(), 0)));
+        const QString path = kThumbnailFolder + u'/' + fileID + u".IST"_s;
+        if (fileID.isEmpty() || !ISBackupManifest::isBackupPath(path) || !manifest.entry(path) ||
+            !isRegularFile(folder + u'/' + path))
+            continue;
+        ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
+        if (ISMediaCipher::decipherFile(
+                folder + u'/' + path,
+                {fileID, ISMediaCipher::Purpose::Thumbnail, ISMediaCipher::Sealed}, &status))
+            return true;
+        tried = tried || status == ISMediaCipher::Status::Damaged;
+    }
+    return !tried;
+}
+
 void removeSnapshotFiles(const QString &snapshot)
 {
     for (const QString &suffix : {u""_s, u"-journal"_s, u"-wal"_s, u"-shm"_s})
@@ -306,6 +340,9 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
                 qWarning("ISVaultBackup: %s: %s", qPrintable(manifestPath), qPrintable(reason));
         }
     }
+
+    if (!isBackupOfThisVault(folder, m_previous))
+        return refuse(qtTrId("IDS_BACKUP_OTHER_VAULT").arg(native(folder)));
 
     const QString snapshotPath = folder + u'/' + QString::fromUtf16(kSnapshotName);
     removeSnapshotFiles(snapshotPath);

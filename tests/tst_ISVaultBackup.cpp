@@ -151,6 +151,7 @@ private slots:
     void plantedLinksAreNeverFollowed();
     void removesOnlyWhatTheBackupWrote();
     void photoDeletedDuringTheBackup();
+    void neverOverAnotherVaultsBackup();
     void fullDiskLeavesThePreviousBackup_data();
     void fullDiskLeavesThePreviousBackup();
     void stopLeavesThePreviousBackup();
@@ -533,6 +534,42 @@ void TestISVaultBackup::photoDeletedDuringTheBackup()
     QCOMPARE(after.filesRemoved, 2);
     QVERIFY(!QFileInfo::exists(folder + u"/ISF.package/"_s + ids[0] + u".ISF"_s));
     QVERIFY(!QFileInfo::exists(folder + u"/IST.package/"_s + ids[0] + u".IST"_s));
+    QCOMPARE(openablePhotos(folder), 2);
+}
+
+void TestISVaultBackup::neverOverAnotherVaultsBackup()
+{
+    QCOMPARE(m_vault->importPhotos(2).size(), 2);
+    const QString folder = backupFolder();
+    QCOMPARE(backUp(folder).outcome, Outcome::Done);
+    const QByteArray store = readBytes(folder + u'/' + storeName());
+    const QByteArray manifest = readBytes(folder + u"/backup.manifest"_s);
+
+    // Another vault (another user of the computer, the same stick): its own key and photos.
+    std::optional<ISSecretBytes> ours = ISMediaKey::vaultKey();
+    QVERIFY(ours);
+    const auto restoreKey = qScopeGuard([&] {
+        m_vault.reset();
+        ISMediaKey::clear();
+        ISMediaKey::install(*ours);
+    });
+    m_vault.reset();
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(ISUserManager::databaseFilesDirectory() + u'/' + storeName() + suffix);
+    ISMediaKey::clear();
+    QVERIFY(ISMediaKey::install(ISSecretBytes(QByteArray(ISMediaKey::kLength, 'o'))));
+    m_vault = std::make_unique<ISCheckTestVault>(ISUserManager::databaseFilesDirectory());
+    QVERIFY(m_vault->main());
+    QCOMPARE(m_vault->importPhotos(1).size(), 1);
+
+    const ISVaultBackupResult result = backUp(folder);
+    QCOMPARE(result.outcome, Outcome::Failed);
+    QVERIFY(result.error.contains(QDir::toNativeSeparators(folder)));
+    QCOMPARE(readBytes(folder + u'/' + storeName()), store);
+    QCOMPARE(readBytes(folder + u"/backup.manifest"_s), manifest);
+    m_vault.reset();
+    ISMediaKey::clear();
+    QVERIFY(ISMediaKey::install(*ours));
     QCOMPARE(openablePhotos(folder), 2);
 }
 
