@@ -4,6 +4,7 @@
 #include "ISTestSandbox.h"
 
 #include "catalogue/ISPersistentStoreCoordinator.h"
+#include "catalogue/ISSQLiteConnection.h"
 #include "operations/ISBackupManifest.h"
 #include "operations/ISVaultBackup.h"
 #include "platform/ISPrivateFiles.h"
@@ -152,6 +153,7 @@ private slots:
     void removesOnlyWhatTheBackupWrote();
     void photoDeletedDuringTheBackup();
     void neverOverAnotherVaultsBackup();
+    void snapshotUnderSteadySaves();
     void fullDiskLeavesThePreviousBackup_data();
     void fullDiskLeavesThePreviousBackup();
     void stopLeavesThePreviousBackup();
@@ -571,6 +573,52 @@ void TestISVaultBackup::neverOverAnotherVaultsBackup()
     ISMediaKey::clear();
     QVERIFY(ISMediaKey::install(*ours));
     QCOMPARE(openablePhotos(folder), 2);
+}
+
+void TestISVaultBackup::snapshotUnderSteadySaves()
+{
+    QCOMPARE(m_vault->importPhotos(2).size(), 2);
+    // A catalogue of many pages, so that the snapshot takes many turns of the event loop.
+    ISSQLiteConnection *connection =
+        m_vault->main()->persistentStoreCoordinator()->writeConnection();
+    QVERIFY(connection->exec("CREATE TABLE Filler (bytes BLOB)"));
+    QVERIFY(connection->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 2000) INSERT INTO Filler SELECT randomblob(4000) FROM n"));
+
+    // The library saves all the while: an album more at each turn.
+    int saved = 0;
+    int savedWhileCopying = -1;
+    QTimer saves;
+    saves.setInterval(0);
+    connect(&saves, &QTimer::timeout, this, [&] {
+        if (m_vault->addAlbum(u"Album %1"_s.arg(saved, 4, 10, QChar(u'0')),
+                              MMUtility::createUUID()))
+            ++saved;
+    });
+    ISVaultBackup backup;
+    QSignalSpy finished(&backup, &ISVaultBackup::finished);
+    connect(&backup, &ISVaultBackup::progressChanged, this, [&] {
+        if (savedWhileCopying < 0)
+            savedWhileCopying = saved;
+    });
+    QString error;
+    saves.start();
+    QVERIFY2(backup.start(backupFolder(), &error), qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    saves.stop();
+    QCOMPARE(finished.first().first().value<ISVaultBackupResult>().outcome, Outcome::Done);
+    QVERIFY(savedWhileCopying > 1);
+
+    // One state the catalogue was in: the albums saved up to a moment, none missing before it.
+    bool ok = false;
+    const QStringList albums =
+        ISStoreTest::query(backupFolder() + u'/' + storeName(),
+                           u"SELECT albumName FROM ISAlbum ORDER BY albumName"_s, &ok);
+    QVERIFY(ok);
+    QVERIFY(albums.size() >= 1 && albums.size() <= savedWhileCopying);
+    for (int i = 0; i < albums.size(); ++i)
+        QCOMPARE(albums.at(i), u"Album %1"_s.arg(i, 4, 10, QChar(u'0')));
+    QCOMPARE(openablePhotos(backupFolder()), 2);
 }
 
 void TestISVaultBackup::fullDiskLeavesThePreviousBackup_data()
