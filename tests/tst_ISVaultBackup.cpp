@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -124,6 +125,18 @@ Run runProgram(const QString &program, const QStringList &arguments, const QByte
 }
 
 QString s_flipAtVerify;
+std::atomic<bool> s_copying{false};
+std::atomic<bool> s_holdCopy{false};
+
+// Holds the first copy until let go.
+void holdCopy(Step step)
+{
+    if (step != Step::Copy)
+        return;
+    s_copying.store(true);
+    while (s_holdCopy.load())
+        QThread::msleep(2);
+}
 
 void flipAtVerify(Step step)
 {
@@ -154,6 +167,8 @@ private slots:
     void photoDeletedDuringTheBackup();
     void neverOverAnotherVaultsBackup();
     void snapshotUnderSteadySaves();
+    void quitDuringTheBackup_data();
+    void quitDuringTheBackup();
     void fullDiskLeavesThePreviousBackup_data();
     void fullDiskLeavesThePreviousBackup();
     void stopLeavesThePreviousBackup();
@@ -619,6 +634,51 @@ void TestISVaultBackup::snapshotUnderSteadySaves()
     for (int i = 0; i < albums.size(); ++i)
         QCOMPARE(albums.at(i), u"Album %1"_s.arg(i, 4, 10, QChar(u'0')));
     QCOMPARE(openablePhotos(backupFolder()), 2);
+}
+
+void TestISVaultBackup::quitDuringTheBackup_data()
+{
+    QTest::addColumn<bool>("whileCopying");
+    QTest::newRow("taking the snapshot") << false;
+    QTest::newRow("copying") << true;
+}
+
+// The application quits: the backup goes away with its window, stopped, the earlier one whole.
+void TestISVaultBackup::quitDuringTheBackup()
+{
+    QFETCH(bool, whileCopying);
+    QCOMPARE(m_vault->importPhotos(2).size(), 2);
+    const QString folder = backupFolder();
+    QCOMPARE(backUp(folder).outcome, Outcome::Done);
+    const QByteArray store = readBytes(folder + u'/' + storeName());
+    QCOMPARE(m_vault->importPhotos(3).size(), 3);
+
+    s_copying.store(false);
+    s_holdCopy.store(whileCopying);
+    ISVaultBackup::setStepHook(&holdCopy);
+    auto backup = std::make_unique<ISVaultBackup>();
+    // Let go before the backup goes, should the test end early.
+    const auto letGo = qScopeGuard([] { s_holdCopy.store(false); });
+    QString error;
+    QVERIFY2(backup->start(folder, &error), qPrintable(error));
+    if (whileCopying)
+        QTRY_VERIFY(s_copying.load());
+    QVERIFY(ISVaultActivity::isBusy());
+    // The copy goes on a moment after the quit has begun.
+    std::thread release([] {
+        QThread::msleep(50);
+        s_holdCopy.store(false);
+    });
+    backup.reset();
+    release.join();
+    QVERIFY(!ISVaultActivity::isBusy());
+    QCOMPARE(readBytes(folder + u'/' + storeName()), store);
+    QCOMPARE(openablePhotos(folder), 2);
+    QVERIFY(!QFileInfo::exists(folder + u'/' + QString::fromUtf16(ISVaultBackup::kSnapshotName)));
+    // The next start backs up in full.
+    ISVaultBackup::setStepHook(nullptr);
+    QCOMPARE(backUp(folder).outcome, Outcome::Done);
+    QCOMPARE(openablePhotos(folder), 5);
 }
 
 void TestISVaultBackup::fullDiskLeavesThePreviousBackup_data()
