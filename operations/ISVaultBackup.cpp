@@ -173,7 +173,7 @@ std::optional<QByteArray> fileChecksum(const QString &path, const std::atomic<bo
 // Whether the backup in the folder is of the open vault: a file that it holds and its catalogue
 // names authenticates under the vault's key. A backup of another vault is never written over, as
 // its files would go. True when nothing can be tried (an empty or unreadable backup).
-bool isBackupOfThisVault(const QString &folder, const ISBackupManifest &manifest)
+bool isBackupOfThisVault(const QString &folder)
 {
     const auto connection = ISSQLiteConnection::open(
         folder + u'/' + QString::fromUtf16(ISPersistentStoreCoordinator::kStoreFileName),
@@ -190,7 +190,8 @@ bool isBackupOfThisVault(const QString &folder, const ISBackupManifest &manifest
         const QString fileID = QString::fromUtf8(
             reinterpret_cast<const char *>(sqlite3_column_text(statement.handle(), 0)));
         const QString path = kThumbnailFolder + u'/' + fileID + u".IST"_s;
-        if (fileID.isEmpty() || !ISBackupManifest::isBackupPath(path) || !manifest.entry(path) ||
+        // Whether or not the manifest lists it: a damaged manifest must not hide whose it is.
+        if (fileID.isEmpty() || !ISBackupManifest::isBackupPath(path) ||
             !isRegularFile(folder + u'/' + path))
             continue;
         ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
@@ -341,7 +342,7 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
         }
     }
 
-    if (!isBackupOfThisVault(folder, m_previous))
+    if (!isBackupOfThisVault(folder))
         return refuse(qtTrId("IDS_BACKUP_OTHER_VAULT").arg(native(folder)));
 
     const QString snapshotPath = folder + u'/' + QString::fromUtf16(kSnapshotName);

@@ -165,6 +165,7 @@ private slots:
     void plantedLinksAreNeverFollowed();
     void removesOnlyWhatTheBackupWrote();
     void photoDeletedDuringTheBackup();
+    void neverOverAnotherVaultsBackup_data();
     void neverOverAnotherVaultsBackup();
     void snapshotUnderSteadySaves();
     void quitDuringTheBackup_data();
@@ -554,11 +555,21 @@ void TestISVaultBackup::photoDeletedDuringTheBackup()
     QCOMPARE(openablePhotos(folder), 2);
 }
 
+void TestISVaultBackup::neverOverAnotherVaultsBackup_data()
+{
+    QTest::addColumn<bool>("damagedManifest");
+    QTest::newRow("its manifest sound") << false;
+    QTest::newRow("its manifest damaged") << true;
+}
+
 void TestISVaultBackup::neverOverAnotherVaultsBackup()
 {
+    QFETCH(bool, damagedManifest);
     QCOMPARE(m_vault->importPhotos(2).size(), 2);
     const QString folder = backupFolder();
     QCOMPARE(backUp(folder).outcome, Outcome::Done);
+    if (damagedManifest)
+        QVERIFY(flipByte(folder + u"/backup.manifest"_s, 3));
     const QByteArray store = readBytes(folder + u'/' + storeName());
     const QByteArray manifest = readBytes(folder + u"/backup.manifest"_s);
 
