@@ -177,7 +177,9 @@ bool isBackupOfThisVault(const QString &folder)
 {
     const auto connection = ISSQLiteConnection::open(
         folder + u'/' + QString::fromUtf16(ISPersistentStoreCoordinator::kStoreFileName),
-        SQLITE_OPEN_READONLY, nullptr);
+        // Read and write, though it only reads: a reader of a catalogue in WAL mode leaves its log
+        // behind, where the last connection to close removes it.
+        SQLITE_OPEN_READWRITE, nullptr);
     if (!connection)
         return true;
     // A few, so that one damaged file does not make the backup look like another vault's.
@@ -688,6 +690,12 @@ bool ISVaultBackup::land(QString *error)
     reach(Step::PlaceCatalogue);
     const QString snapshot = m_folder + u'/' + QString::fromUtf16(kSnapshotName);
     const QString store = m_folder + u'/' + storeName();
+    // Someone opened the backup's catalogue meanwhile: its log would be replayed over the new one.
+    ISPrivateFiles::Status log;
+    if (!ISPrivateFiles::statNoFollow(store + u"-wal"_s, &log, nullptr) || log.exists) {
+        *error = qtTrId("IDS_BACKUP_CATALOGUE_IN_USE").arg(native(m_folder));
+        return false;
+    }
     int errorNumber = 0;
     QByteArray bytes;
     {

@@ -125,6 +125,17 @@ Run runProgram(const QString &program, const QStringList &arguments, const QByte
 }
 
 QString s_flipAtVerify;
+QString s_logAtPlace;
+
+// Another program opens the backup's catalogue as the new one is about to be placed.
+void logAtPlace(Step step)
+{
+    if (step != Step::PlaceCatalogue || s_logAtPlace.isEmpty())
+        return;
+    QFile log(s_logAtPlace);
+    if (log.open(QIODevice::WriteOnly))
+        log.write(QByteArray(4096, 'w'));
+}
 std::atomic<bool> s_copying{false};
 std::atomic<bool> s_holdCopy{false};
 
@@ -170,6 +181,7 @@ private slots:
     void snapshotUnderSteadySaves();
     void quitDuringTheBackup_data();
     void quitDuringTheBackup();
+    void catalogueOpenedDuringTheBackup();
     void fullDiskLeavesThePreviousBackup_data();
     void fullDiskLeavesThePreviousBackup();
     void stopLeavesThePreviousBackup();
@@ -690,6 +702,24 @@ void TestISVaultBackup::quitDuringTheBackup()
     ISVaultBackup::setStepHook(nullptr);
     QCOMPARE(backUp(folder).outcome, Outcome::Done);
     QCOMPARE(openablePhotos(folder), 5);
+}
+
+void TestISVaultBackup::catalogueOpenedDuringTheBackup()
+{
+    QCOMPARE(m_vault->importPhotos(2).size(), 2);
+    const QString folder = backupFolder();
+    QCOMPARE(backUp(folder).outcome, Outcome::Done);
+    const QByteArray store = readBytes(folder + u'/' + storeName());
+    QCOMPARE(m_vault->importPhotos(1).size(), 1);
+
+    s_logAtPlace = folder + u'/' + storeName() + u"-wal"_s;
+    ISVaultBackup::setStepHook(&logAtPlace);
+    const ISVaultBackupResult result = backUp(folder);
+    ISVaultBackup::setStepHook(nullptr);
+    s_logAtPlace.clear();
+    QCOMPARE(result.outcome, Outcome::Failed);
+    QVERIFY2(result.error.contains(QDir::toNativeSeparators(folder)), qPrintable(result.error));
+    QCOMPARE(readBytes(folder + u'/' + storeName()), store);
 }
 
 void TestISVaultBackup::fullDiskLeavesThePreviousBackup_data()
