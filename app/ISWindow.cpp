@@ -699,6 +699,9 @@ void ISWindow::passwordCorrect(ISLockViewController *controller)
     showHideViewController(m_libraryController, m_lockViewController, true, unlockFadeDurationMs);
     m_viewIndex = LibraryView;
     emit screenChanged();
+    // A backup that failed while the vault was locked says so now.
+    if (m_vaultBackupController && m_vaultBackupController->hasWaitingResult())
+        m_vaultBackupController->showWaitingResult();
 }
 
 void ISWindow::passwordCheckStarted(ISLockViewController *controller)

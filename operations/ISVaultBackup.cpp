@@ -6,6 +6,7 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISSQLiteConnection.h"
+#include "catalogue/ISSQLiteStatement.h"
 #include "operations/ISOperationsLog.h"
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISPropertyList.h"
@@ -65,9 +66,43 @@ QString canonical(const QString &path)
     return real.isEmpty() ? QDir::cleanPath(QDir(path).absolutePath()) : real;
 }
 
+// The real path of a folder that may not exist yet: that of its nearest existing ancestor with
+// the rest appended, so that a link higher up cannot hide where the folder would be made.
+QString canonicalOfNearest(const QString &path)
+{
+    QString existing = QDir::cleanPath(QDir(path).absolutePath());
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return canonical(path);
+        rest.prepend(existing.mid(slash));
+        existing.truncate(slash);
+    }
+    return canonical(existing) + rest;
+}
+
 bool isInside(const QString &path, const QString &folder)
 {
     return path == folder || path.startsWith(folder + u'/');
+}
+
+// A folder of the backup itself: a link in its place could lead writes and removals anywhere.
+bool isOwnFolder(const QString &path)
+{
+    ISPrivateFiles::Status status;
+    return ISPrivateFiles::statNoFollow(path, &status, nullptr) && status.exists &&
+           status.isFolder && !status.isSymLink;
+}
+
+// A file that a copy under a temporary name left behind (where the file system has no unnamed
+// files): the name of one of the backup's files and six characters.
+QString temporaryCopyOf(const QString &name)
+{
+    constexpr qsizetype kSuffix = 7;
+    if (name.size() <= kSuffix || name.at(name.size() - kSuffix) != u'.')
+        return QString();
+    return name.left(name.size() - kSuffix);
 }
 
 bool isRegularFile(const QString &path, qint64 *size = nullptr)
@@ -136,6 +171,42 @@ std::optional<QByteArray> fileChecksum(const QString &path, const std::atomic<bo
     }
 }
 
+// Whether the backup in the folder is of the open vault: a file that it holds and its catalogue
+// names authenticates under the vault's key. A backup of another vault is never written over, as
+// its files would go. True when nothing can be tried (an empty or unreadable backup).
+bool isBackupOfThisVault(const QString &folder)
+{
+    const auto connection = ISSQLiteConnection::open(
+        folder + u'/' + QString::fromUtf16(ISPersistentStoreCoordinator::kStoreFileName),
+        // Read and write, though it only reads: a reader of a catalogue in WAL mode leaves its log
+        // behind, where the last connection to close removes it.
+        SQLITE_OPEN_READWRITE, nullptr);
+    if (!connection)
+        return true;
+    // A few, so that one damaged file does not make the backup look like another vault's.
+    ISSQLiteConnection &db = *connection;
+    ISSQLiteStatement statement = db.statement(u"SELECT fileID FROM ISPhotoFile LIMIT 8"_s);
+    if (!statement.isValid())
+        return true;
+    bool tried = false;
+    while (statement.step() == SQLITE_ROW) {
+        const QString fileID = QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(statement.handle(), 0)));
+        const QString path = kThumbnailFolder + u'/' + fileID + u".IST"_s;
+        // Whether or not the manifest lists it: a damaged manifest must not hide whose it is.
+        if (fileID.isEmpty() || !ISBackupManifest::isBackupPath(path) ||
+            !isRegularFile(folder + u'/' + path))
+            continue;
+        ISMediaCipher::Status status = ISMediaCipher::Status::Ok;
+        if (ISMediaCipher::decipherFile(
+                folder + u'/' + path,
+                {fileID, ISMediaCipher::Purpose::Thumbnail, ISMediaCipher::Sealed}, &status))
+            return true;
+        tried = tried || status == ISMediaCipher::Status::Damaged;
+    }
+    return !tried;
+}
+
 void removeSnapshotFiles(const QString &snapshot)
 {
     for (const QString &suffix : {u""_s, u"-journal"_s, u"-wal"_s, u"-shm"_s}) {
@@ -189,7 +260,7 @@ bool ISVaultBackup::checkFolder(const QString &folder, QString *error)
         return refuse(ISPrivateFiles::readError(folder, ISPrivateFiles::errorText(errorNumber)));
     if (status.exists && !status.isFolder)
         return refuse(qtTrId("IDS_BACKUP_NOT_A_FOLDER").arg(native(folder)));
-    const QString real = canonical(folder);
+    const QString real = canonicalOfNearest(folder);
     const QString vault = canonical(ISVaultFolders::vaultFolder());
     if (isInside(real, vault) || isInside(vault, real))
         return refuse(qtTrId("IDS_BACKUP_INSIDE_VAULT"));
@@ -233,10 +304,15 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
 
     int errorNumber = 0;
     ISPrivateFiles::Status status;
-    for (const QString &path :
-         {folder, folder + u'/' + kPayloadFolder, folder + u'/' + kThumbnailFolder}) {
-        if (!ISPrivateFiles::makeFolders(path, &errorNumber))
+    if (!ISPrivateFiles::makeFolders(folder, &errorNumber))
+        return refuse(ISPrivateFiles::writeError(folder, ISPrivateFiles::errorText(errorNumber)));
+    for (const QString &path : {folder + u'/' + kPayloadFolder, folder + u'/' + kThumbnailFolder}) {
+        if (!ISPrivateFiles::statNoFollow(path, &status, &errorNumber))
+            return refuse(ISPrivateFiles::readError(path, ISPrivateFiles::errorText(errorNumber)));
+        if (!status.exists && !ISPrivateFiles::makeFolders(path, &errorNumber))
             return refuse(ISPrivateFiles::writeError(path, ISPrivateFiles::errorText(errorNumber)));
+        if (!isOwnFolder(path))
+            return refuse(qtTrId("IDS_BACKUP_NOT_OWN_FOLDER").arg(native(path)));
     }
     // A backup opened as a vault may have left its log: it goes into its catalogue first, so
     // that it is never replayed over the new one.
@@ -275,6 +351,9 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
         }
     }
 
+    if (!isBackupOfThisVault(folder))
+        return refuse(qtTrId("IDS_BACKUP_OTHER_VAULT").arg(native(folder)));
+
     const QString snapshotPath = folder + u'/' + QString::fromUtf16(kSnapshotName);
     removeSnapshotFiles(snapshotPath);
     {
@@ -307,6 +386,7 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
     m_done.store(0);
     m_total = 0;
     m_placed = false;
+    m_listsDeleted = false;
     m_result = {};
     m_cancelled.store(false);
     m_running = true;
@@ -472,12 +552,19 @@ bool ISVaultBackup::copyFile(const File &file, bool force, QString *error)
     const QString source = m_vaultFolder + u'/' + file.path;
     const QString target = m_folder + u'/' + file.path;
     qint64 size = 0;
-    if (!isRegularFile(source, &size)) {
-        m_result.problems.append(qtTrId("IDS_BACKUP_SOURCE_MISSING").arg(native(source)));
-        return true;
-    }
     const std::optional<ISBackupManifest::Entry> previous = m_previous.entry(file.path);
     qint64 targetSize = -1;
+    // The copy an earlier backup made stays, and stays listed as the backup's own: it is the only
+    // one left, and if its photo was deleted meanwhile the next backup still removes it.
+    const auto keepEarlierCopy = [&] {
+        if (previous && isRegularFile(target, &targetSize) && targetSize == previous->size)
+            m_manifest.insert(file.path, *previous);
+    };
+    if (!isRegularFile(source, &size)) {
+        m_result.problems.append(qtTrId("IDS_BACKUP_SOURCE_MISSING").arg(native(source)));
+        keepEarlierCopy();
+        return true;
+    }
     if (!force && previous && previous->size == size && isRegularFile(target, &targetSize) &&
         targetSize == size) {
         QString reason;
@@ -495,6 +582,7 @@ bool ISVaultBackup::copyFile(const File &file, bool force, QString *error)
     if (!ISPrivateFiles::openRegularForReading(in, nullptr, &reason)) {
         m_result.problems.append(
             qtTrId("IDS_BACKUP_SOURCE_UNREADABLE").arg(native(source), reason));
+        keepEarlierCopy();
         return true;
     }
     ISPrivateFiles::AtomicFile out(target);
@@ -609,6 +697,12 @@ bool ISVaultBackup::land(QString *error)
     reach(Step::PlaceCatalogue);
     const QString snapshot = m_folder + u'/' + QString::fromUtf16(kSnapshotName);
     const QString store = m_folder + u'/' + storeName();
+    // Someone opened the backup's catalogue meanwhile: its log would be replayed over the new one.
+    ISPrivateFiles::Status log;
+    if (!ISPrivateFiles::statNoFollow(store + u"-wal"_s, &log, nullptr) || log.exists) {
+        *error = qtTrId("IDS_BACKUP_CATALOGUE_IN_USE").arg(native(m_folder));
+        return false;
+    }
     int errorNumber = 0;
     QByteArray bytes;
     {
@@ -636,7 +730,17 @@ bool ISVaultBackup::land(QString *error)
     m_result.bytesWritten += bytes.size();
 
     reach(Step::WriteManifest);
-    if (!ISPrivateFiles::writeAtomically(m_folder + u'/' + manifestName(), m_manifest.serialized(),
+    // Files of deleted photos stay listed until they are gone, so that a backup cut off before it
+    // removed them still knows them as its own.
+    ISBackupManifest written = m_manifest;
+    QSet<QString> named;
+    for (const File &file : std::as_const(m_files))
+        named.insert(file.path);
+    for (auto it = m_previous.entries().constBegin(); it != m_previous.entries().constEnd(); ++it)
+        if (!named.contains(it.key()) && !m_manifest.entry(it.key()))
+            written.insert(it.key(), it.value());
+    m_listsDeleted = written.entries().size() != m_manifest.entries().size();
+    if (!ISPrivateFiles::writeAtomically(m_folder + u'/' + manifestName(), written.serialized(),
                                          &writeError))
         // The backup is whole; the next one copies more than it needs.
         m_result.problems.append(writeError);
@@ -649,13 +753,25 @@ void ISVaultBackup::removeDeleted()
     QSet<QString> named;
     for (const File &file : std::as_const(m_files))
         named.insert(file.path);
+    // Only what an earlier backup wrote goes, never another file that is found here.
+    const auto isOurs = [&](const QString &path) {
+        if (m_previous.entry(path))
+            return true;
+        const QString copyOf = temporaryCopyOf(path);
+        return !copyOf.isEmpty() && (m_previous.entry(copyOf) || named.contains(copyOf));
+    };
     for (const QString &folder : {kPayloadFolder, kThumbnailFolder}) {
         const QString path = m_folder + u'/' + folder;
+        if (!isOwnFolder(path)) {
+            m_result.problems.append(qtTrId("IDS_BACKUP_NOT_OWN_FOLDER").arg(native(path)));
+            continue;
+        }
         const QStringList names =
             QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         bool removed = false;
         for (const QString &name : names) {
-            if (named.contains(folder + u'/' + name))
+            const QString entry = folder + u'/' + name;
+            if (named.contains(entry) || !isOurs(entry) || !isRegularFile(path + u'/' + name))
                 continue;
             int errorNumber = 0;
             if (ISPrivateFiles::removeFile(path + u'/' + name, &errorNumber)) {
@@ -673,6 +789,11 @@ void ISVaultBackup::removeDeleted()
                       qPrintable(ISPrivateFiles::writeError(
                           path, ISPrivateFiles::errorText(errorNumber))));
     }
+    QString writeError;
+    if (m_listsDeleted && !ISPrivateFiles::writeAtomically(m_folder + u'/' + manifestName(),
+                                                           m_manifest.serialized(), &writeError))
+        // The next backup finds the files gone that it still lists.
+        qCWarning(lcOperations, "ISVaultBackup: %s", qPrintable(writeError));
 }
 
 void ISVaultBackup::reportProgress()

@@ -47,9 +47,11 @@ struct ISVaultBackupResult
 //   3. (worker) every file is read back and authenticated (sealed files open only when every
 //      byte is right); a file that fails is copied again once, then reported;
 //   4. (worker) the snapshot takes the catalogue's name, then the manifest is written, and only
-//      then are the files that the new catalogue no longer names removed.
+//      then are the files that the new catalogue no longer names removed, of those an earlier
+//      manifest listed (a file the backup never wrote is never removed).
 // Until step 4 the previous backup is complete: a Stop, a crash or a full disk leaves it as it
-// was, with at most new files beside it, which the next backup uses or removes.
+// was, with at most new files beside it, which the next backup uses. The folder is refused when
+// it holds another vault's backup, or a link where the backup keeps a folder.
 //
 // Only a vault whose files are all sealed is backed up (the older cipher cannot be verified); a
 // vault still being upgraded is refused with that reason. One backup at a time, none while the
@@ -141,6 +143,7 @@ private:
     std::atomic<qint64> m_done{0};
     qint64 m_total = 0;
     bool m_placed = false;
+    bool m_listsDeleted = false; // the manifest still names files about to be removed
     ISVaultBackupResult m_result;
 };
 

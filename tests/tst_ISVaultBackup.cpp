@@ -3,7 +3,9 @@
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 
+#include "catalogue/ISAlbum.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
+#include "catalogue/ISSQLiteConnection.h"
 #include "operations/ISBackupManifest.h"
 #include "operations/ISVaultBackup.h"
 #include "platform/ISPrivateFiles.h"
@@ -20,6 +22,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -123,6 +126,29 @@ Run runProgram(const QString &program, const QStringList &arguments, const QByte
 }
 
 QString s_flipAtVerify;
+QString s_logAtPlace;
+
+// Another program opens the backup's catalogue as the new one is about to be placed.
+void logAtPlace(Step step)
+{
+    if (step != Step::PlaceCatalogue || s_logAtPlace.isEmpty())
+        return;
+    QFile log(s_logAtPlace);
+    if (log.open(QIODevice::WriteOnly))
+        log.write(QByteArray(4096, 'w'));
+}
+std::atomic<bool> s_copying{false};
+std::atomic<bool> s_holdCopy{false};
+
+// Holds the first copy until let go.
+void holdCopy(Step step)
+{
+    if (step != Step::Copy)
+        return;
+    s_copying.store(true);
+    while (s_holdCopy.load())
+        QThread::msleep(2);
+}
 
 void flipAtVerify(Step step)
 {
@@ -147,6 +173,16 @@ private slots:
     void opensElsewhere();
     void refusals_data();
     void refusals();
+    void plantedLinksAreNeverFollowed_data();
+    void plantedLinksAreNeverFollowed();
+    void removesOnlyWhatTheBackupWrote();
+    void photoDeletedDuringTheBackup();
+    void neverOverAnotherVaultsBackup_data();
+    void neverOverAnotherVaultsBackup();
+    void snapshotUnderSteadySaves();
+    void quitDuringTheBackup_data();
+    void quitDuringTheBackup();
+    void catalogueOpenedDuringTheBackup();
     void fullDiskLeavesThePreviousBackup_data();
     void fullDiskLeavesThePreviousBackup();
     void stopLeavesThePreviousBackup();
@@ -415,6 +451,285 @@ void TestISVaultBackup::refusals()
         QCOMPARE(QDir(QFileInfo(folder).absolutePath())
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  before);
+}
+
+void TestISVaultBackup::plantedLinksAreNeverFollowed_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("earlierBackup");
+    QTest::newRow("the payload folder") << u"ISF.package"_s << true;
+    QTest::newRow("the thumbnail folder") << u"IST.package"_s << true;
+    QTest::newRow("the payload folder, first backup") << u"ISF.package"_s << false;
+    QTest::newRow("the chosen folder's parent is a link into the vault") << QString() << false;
+}
+
+void TestISVaultBackup::plantedLinksAreNeverFollowed()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, earlierBackup);
+    QCOMPARE(m_vault->importPhotos(2).size(), 2);
+    const QString vault = ISUserManager::databaseFilesDirectory();
+    const QStringList vaultBefore =
+        QDir(vault).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QString folder = backupFolder();
+    // Someone else's files, which a backup must neither write into nor remove from.
+    const QString others = m_folders->filePath(u"pictures"_s);
+    QVERIFY(QDir().mkpath(others));
+    for (const QString &name : {u"holiday.jpg"_s, u"AAAA.ISF"_s}) {
+        QFile file(others + u'/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("not the backup's") > 0);
+    }
+    if (link.isEmpty()) {
+        const QString alias = m_folders->filePath(u"alias"_s);
+        QVERIFY(QFile::link(vault, alias));
+        folder = alias + u"/Backup"_s;
+    } else {
+        if (earlierBackup)
+            QCOMPARE(backUp(folder).outcome, Outcome::Done);
+        else
+            QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir(folder + u'/' + link).removeRecursively());
+        QVERIFY(QFile::link(others, folder + u'/' + link));
+        if (!earlierBackup) {
+            QFile manifest(folder + u"/backup.manifest"_s);
+            QVERIFY(manifest.open(QIODevice::WriteOnly));
+            QVERIFY(manifest.write("Hollowfern backup manifest 1\n") > 0);
+        }
+    }
+    const ISVaultBackupResult result = backUp(folder);
+    QCOMPARE(result.outcome, Outcome::Failed);
+    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(QDir(others).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{u"AAAA.ISF"_s, u"holiday.jpg"_s}));
+    QCOMPARE(readBytes(others + u"/AAAA.ISF"_s), QByteArray("not the backup's"));
+    QCOMPARE(QDir(vault).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             vaultBefore);
+}
+
+void TestISVaultBackup::removesOnlyWhatTheBackupWrote()
+{
+    const QStringList ids = m_vault->importPhotos(3);
+    QCOMPARE(ids.size(), 3);
+    const QString folder = backupFolder();
+    QCOMPARE(backUp(folder).outcome, Outcome::Done);
+    // A file the backup never wrote (put there by hand, or a photo imported into the backup
+    // opened as a vault): not the backup's to remove.
+    const QString foreign = folder + u"/ISF.package/0F0F0F0F-1111-2222-3333-444444444444.ISF"_s;
+    {
+        QFile file(foreign);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("someone's photo") > 0);
+    }
+    // What a copy under a temporary name left on a disk without unnamed files is the backup's.
+    const QString leftover = folder + u"/IST.package/"_s + ids[1] + u".IST.Xq3vZ9"_s;
+    {
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("half a thumbnail") > 0);
+    }
+    QVERIFY(m_vault->forgetRecord(ids[0]));
+    QVERIFY(QFile::remove(ISCheckTestVault::payloadPath(ids[0])));
+    QVERIFY(QFile::remove(ISCheckTestVault::thumbnailPath(ids[0])));
+    const ISVaultBackupResult result = backUp(folder);
+    QCOMPARE(result.outcome, Outcome::Done);
+    QCOMPARE(result.filesRemoved, 3);
+    QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(!QFileInfo::exists(folder + u"/ISF.package/"_s + ids[0] + u".ISF"_s));
+    QVERIFY(!QFileInfo::exists(folder + u"/IST.package/"_s + ids[0] + u".IST"_s));
+    QCOMPARE(readBytes(foreign), QByteArray("someone's photo"));
+    QCOMPARE(openablePhotos(folder), 2);
+}
+
+void TestISVaultBackup::photoDeletedDuringTheBackup()
+{
+    const QStringList ids = m_vault->importPhotos(3);
+    QCOMPARE(ids.size(), 3);
+    const QString folder = backupFolder();
+    QCOMPARE(backUp(folder).outcome, Outcome::Done);
+
+    // A deletion saves its records, then removes the files: a snapshot taken between the two
+    // still names files that are gone from the vault when they are copied.
+    QVERIFY(QFile::remove(ISCheckTestVault::payloadPath(ids[0])));
+    QVERIFY(QFile::remove(ISCheckTestVault::thumbnailPath(ids[0])));
+    const ISVaultBackupResult during = backUp(folder);
+    QCOMPARE(during.outcome, Outcome::DoneWithProblems);
+    QCOMPARE(during.problems.size(), 2);
+    // The catalogue names no file the backup does not hold: the earlier copies are kept.
+    QCOMPARE(openablePhotos(folder), 3);
+
+    // Once the next snapshot no longer names them, they go.
+    QVERIFY(m_vault->forgetRecord(ids[0]));
+    const ISVaultBackupResult after = backUp(folder);
+    QCOMPARE(after.outcome, Outcome::Done);
+    QCOMPARE(after.filesRemoved, 2);
+    QVERIFY(!QFileInfo::exists(folder + u"/ISF.package/"_s + ids[0] + u".ISF"_s));
+    QVERIFY(!QFileInfo::exists(folder + u"/IST.package/"_s + ids[0] + u".IST"_s));
+    QCOMPARE(openablePhotos(folder), 2);
+}
+
+void TestISVaultBackup::neverOverAnotherVaultsBackup_data()
+{
+    QTest::addColumn<bool>("damagedManifest");
+    QTest::newRow("its manifest sound") << false;
+    QTest::newRow("its manifest damaged") << true;
+}
+
+void TestISVaultBackup::neverOverAnotherVaultsBackup()
+{
+    QFETCH(bool, damagedManifest);
+    QCOMPARE(m_vault->importPhotos(2).size(), 2);
+    const QString folder = backupFolder();
+    QCOMPARE(backUp(folder).outcome, Outcome::Done);
+    if (damagedManifest)
+        QVERIFY(flipByte(folder + u"/backup.manifest"_s, 3));
+    const QByteArray store = readBytes(folder + u'/' + storeName());
+    const QByteArray manifest = readBytes(folder + u"/backup.manifest"_s);
+
+    // Another vault (another user of the computer, the same stick): its own key and photos.
+    std::optional<ISSecretBytes> ours = ISMediaKey::vaultKey();
+    QVERIFY(ours);
+    const auto restoreKey = qScopeGuard([&] {
+        m_vault.reset();
+        ISMediaKey::clear();
+        if (!ISMediaKey::install(*ours))
+            qWarning("the vault key was not put back; later tests fail");
+    });
+    m_vault.reset();
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(ISUserManager::databaseFilesDirectory() + u'/' + storeName() + suffix);
+    ISMediaKey::clear();
+    QVERIFY(ISMediaKey::install(ISSecretBytes(QByteArray(ISMediaKey::kLength, 'o'))));
+    m_vault = std::make_unique<ISCheckTestVault>(ISUserManager::databaseFilesDirectory());
+    QVERIFY(m_vault->main());
+    QCOMPARE(m_vault->importPhotos(1).size(), 1);
+
+    const ISVaultBackupResult result = backUp(folder);
+    QCOMPARE(result.outcome, Outcome::Failed);
+    QVERIFY(result.error.contains(QDir::toNativeSeparators(folder)));
+    QCOMPARE(readBytes(folder + u'/' + storeName()), store);
+    QCOMPARE(readBytes(folder + u"/backup.manifest"_s), manifest);
+    m_vault.reset();
+    ISMediaKey::clear();
+    QVERIFY(ISMediaKey::install(*ours));
+    QCOMPARE(openablePhotos(folder), 2);
+}
+
+void TestISVaultBackup::snapshotUnderSteadySaves()
+{
+    QCOMPARE(m_vault->importPhotos(2).size(), 2);
+    // A catalogue of many pages, so that the snapshot takes many turns of the event loop.
+    ISSQLiteConnection *connection =
+        m_vault->main()->persistentStoreCoordinator()->writeConnection();
+    QVERIFY(connection->exec("CREATE TABLE Filler (bytes BLOB)"));
+    QVERIFY(connection->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 2000) INSERT INTO Filler SELECT randomblob(4000) FROM n"));
+
+    // The library saves all the while: an album more at each turn.
+    int saved = 0;
+    int savedWhileCopying = -1;
+    QTimer saves;
+    saves.setInterval(0);
+    connect(&saves, &QTimer::timeout, this, [&] {
+        if (m_vault->addAlbum(u"Album %1"_s.arg(saved, 4, 10, QChar(u'0')),
+                              MMUtility::createUUID()))
+            ++saved;
+    });
+    ISVaultBackup backup;
+    QSignalSpy finished(&backup, &ISVaultBackup::finished);
+    connect(&backup, &ISVaultBackup::progressChanged, this, [&] {
+        if (savedWhileCopying < 0)
+            savedWhileCopying = saved;
+    });
+    QString error;
+    saves.start();
+    QVERIFY2(backup.start(backupFolder(), &error), qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    saves.stop();
+    QCOMPARE(finished.first().first().value<ISVaultBackupResult>().outcome, Outcome::Done);
+    QVERIFY(savedWhileCopying > 1);
+
+    // One state the catalogue was in: the albums saved up to a moment, none missing before it.
+    ISError error2;
+    const auto coordinator = ISPersistentStoreCoordinator::addStore(
+        ISManagedObjectModel::hollowfernModel(), backupFolder() + u'/' + storeName(), &error2);
+    QVERIFY(coordinator);
+    QStringList albums;
+    {
+        ISManagedObjectContext context(coordinator.get());
+        QVERIFY(context.enumerate<ISAlbum>([&](const ISAlbum &album) {
+            albums.append(album.albumName());
+            return true;
+        }));
+    }
+    albums.sort();
+    QVERIFY(albums.size() >= 1 && albums.size() <= savedWhileCopying);
+    for (int i = 0; i < albums.size(); ++i)
+        QCOMPARE(albums.at(i), u"Album %1"_s.arg(i, 4, 10, QChar(u'0')));
+    QCOMPARE(openablePhotos(backupFolder()), 2);
+}
+
+void TestISVaultBackup::quitDuringTheBackup_data()
+{
+    QTest::addColumn<bool>("whileCopying");
+    QTest::newRow("taking the snapshot") << false;
+    QTest::newRow("copying") << true;
+}
+
+// The application quits: the backup goes away with its window, stopped, the earlier one whole.
+void TestISVaultBackup::quitDuringTheBackup()
+{
+    QFETCH(bool, whileCopying);
+    QCOMPARE(m_vault->importPhotos(2).size(), 2);
+    const QString folder = backupFolder();
+    QCOMPARE(backUp(folder).outcome, Outcome::Done);
+    const QByteArray store = readBytes(folder + u'/' + storeName());
+    QCOMPARE(m_vault->importPhotos(3).size(), 3);
+
+    s_copying.store(false);
+    s_holdCopy.store(whileCopying);
+    ISVaultBackup::setStepHook(&holdCopy);
+    auto backup = std::make_unique<ISVaultBackup>();
+    // Let go before the backup goes, should the test end early.
+    const auto letGo = qScopeGuard([] { s_holdCopy.store(false); });
+    QString error;
+    QVERIFY2(backup->start(folder, &error), qPrintable(error));
+    if (whileCopying)
+        QTRY_VERIFY(s_copying.load());
+    QVERIFY(ISVaultActivity::isBusy());
+    // The copy goes on a moment after the quit has begun.
+    std::thread release([] {
+        QThread::msleep(50);
+        s_holdCopy.store(false);
+    });
+    backup.reset();
+    release.join();
+    QVERIFY(!ISVaultActivity::isBusy());
+    QCOMPARE(readBytes(folder + u'/' + storeName()), store);
+    QCOMPARE(openablePhotos(folder), 2);
+    QVERIFY(!QFileInfo::exists(folder + u'/' + QString::fromUtf16(ISVaultBackup::kSnapshotName)));
+    // The next start backs up in full.
+    ISVaultBackup::setStepHook(nullptr);
+    QCOMPARE(backUp(folder).outcome, Outcome::Done);
+    QCOMPARE(openablePhotos(folder), 5);
+}
+
+void TestISVaultBackup::catalogueOpenedDuringTheBackup()
+{
+    QCOMPARE(m_vault->importPhotos(2).size(), 2);
+    const QString folder = backupFolder();
+    QCOMPARE(backUp(folder).outcome, Outcome::Done);
+    const QByteArray store = readBytes(folder + u'/' + storeName());
+    QCOMPARE(m_vault->importPhotos(1).size(), 1);
+
+    s_logAtPlace = folder + u'/' + storeName() + u"-wal"_s;
+    ISVaultBackup::setStepHook(&logAtPlace);
+    const ISVaultBackupResult result = backUp(folder);
+    ISVaultBackup::setStepHook(nullptr);
+    s_logAtPlace.clear();
+    QCOMPARE(result.outcome, Outcome::Failed);
+    QVERIFY2(result.error.contains(QDir::toNativeSeparators(folder)), qPrintable(result.error));
+    QCOMPARE(readBytes(folder + u'/' + storeName()), store);
 }
 
 void TestISVaultBackup::fullDiskLeavesThePreviousBackup_data()

@@ -89,6 +89,14 @@ void ISVaultBackupController::abandon()
         end();
 }
 
+void ISVaultBackupController::showWaitingResult()
+{
+    if (!m_waiting || !m_window)
+        return;
+    m_abandoned = false;
+    backupFinished(*std::exchange(m_waiting, std::nullopt));
+}
+
 void ISVaultBackupController::endProgress()
 {
     if (!m_progress)
@@ -113,7 +121,10 @@ void ISVaultBackupController::backupFinished(const ISVaultBackupResult &result)
             qCWarning(lcOperations, "ISVaultBackupController: %s", qPrintable(result.error));
         else if (result.outcome != Outcome::Stopped)
             qCInfo(lcOperations, "ISVaultBackupController: %s", qPrintable(summary));
-        end();
+        if (result.outcome == Outcome::Failed || result.outcome == Outcome::DoneWithProblems)
+            m_waiting = result;
+        else
+            end();
         return;
     }
     switch (result.outcome) {

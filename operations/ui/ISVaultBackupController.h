@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class QWidget;
 
 // The Back Up Vault command over a window: a folder panel (starting at the last backup's folder,
@@ -15,9 +17,10 @@ class QWidget;
 // with what the backup did or why it failed.
 //
 // Every sheet is window-modal on the window; a lock ends them (abandon()), while the backup runs
-// on to its end and leaves only its result in the log. Made by the window for one command; it
-// deletes itself once its message is closed or it was abandoned and the backup ended (finished()
-// comes first). Main thread only.
+// on to its end. A success then leaves only its result in the log; a failure or problems wait
+// for the next unlock (showWaitingResult()), so that no one takes a failed backup for a done one.
+// Made by the window for one command; it deletes itself once its message is closed or it was
+// abandoned and the backup ended well (finished() comes first). Main thread only.
 class ISVaultBackupController : public QObject
 {
     Q_OBJECT
@@ -30,6 +33,9 @@ public:
     void begin();
     // The vault locks: ends every sheet, shows nothing more; a running backup finishes.
     void abandon();
+    // The vault is open again: shows the result that a backup which ended while locked kept.
+    bool hasWaitingResult() const { return m_waiting.has_value(); }
+    void showWaitingResult();
 
     ISVaultBackup *vaultBackup() { return &m_backup; }
     // While shown.
@@ -53,5 +59,6 @@ private:
     QPointer<ISProgressWindowController> m_progress;
     QPointer<QMessageBox> m_alert;
     bool m_abandoned = false;
+    std::optional<ISVaultBackupResult> m_waiting;
     bool m_ended = false;
 };

@@ -1430,6 +1430,14 @@
         <source>“%1” is not a folder.</source>
         <translation>„%1“ ist kein Ordner.</translation>
     </message>
+    <message id="IDS_BACKUP_NOT_OWN_FOLDER">
+        <source>“%1” is a link or a file where the backup keeps a folder of its own. Remove it, or choose another folder.</source>
+        <translation>„%1“ ist ein Verweis oder eine Datei, wo die Sicherung einen eigenen Ordner führt. Entfernen Sie ihn, oder wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message id="IDS_BACKUP_OTHER_VAULT">
+        <source>“%1” holds the backup of another vault, or its files are damaged. Choose another folder for this vault’s backup.</source>
+        <translation>„%1“ enthält die Sicherung eines anderen Tresors, oder ihre Dateien sind beschädigt. Wählen Sie für die Sicherung dieses Tresors einen anderen Ordner.</translation>
+    </message>
     <message id="IDS_BACKUP_INSIDE_VAULT">
         <source>A backup cannot be kept in the vault folder, nor in a folder that holds the vault.</source>
         <translation>Eine Sicherung kann weder im Tresorordner noch in einem Ordner liegen, der den Tresor enthält.</translation>

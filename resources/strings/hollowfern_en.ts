@@ -1462,6 +1462,14 @@
         <source>“%1” is not a folder.</source>
         <translation>“%1” is not a folder.</translation>
     </message>
+    <message id="IDS_BACKUP_NOT_OWN_FOLDER">
+        <source>“%1” is a link or a file where the backup keeps a folder of its own. Remove it, or choose another folder.</source>
+        <translation>“%1” is a link or a file where the backup keeps a folder of its own. Remove it, or choose another folder.</translation>
+    </message>
+    <message id="IDS_BACKUP_OTHER_VAULT">
+        <source>“%1” holds the backup of another vault, or its files are damaged. Choose another folder for this vault’s backup.</source>
+        <translation>“%1” holds the backup of another vault, or its files are damaged. Choose another folder for this vault’s backup.</translation>
+    </message>
     <message id="IDS_BACKUP_INSIDE_VAULT">
         <source>A backup cannot be kept in the vault folder, nor in a folder that holds the vault.</source>
         <translation>A backup cannot be kept in the vault folder, nor in a folder that holds the vault.</translation>

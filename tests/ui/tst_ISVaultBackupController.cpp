@@ -45,6 +45,7 @@ private slots:
     void refusedFolderSaysWhy();
     void stopLeavesNothing();
     void lockShowsNothingMoreAndTheBackupFinishes();
+    void problemsWhileLockedAreShownAfterTheUnlock();
 
 private:
     // Starts the command and chooses the folder in its panel.
@@ -175,6 +176,38 @@ void TestISVaultBackupController::lockShowsNothingMoreAndTheBackupFinishes()
     for (const QDialog *dialog : dialogs)
         QVERIFY2(!dialog->isVisible(), qPrintable(dialog->objectName()));
     QVERIFY(QFileInfo::exists(folder + u"/backup.manifest"_s));
+}
+
+void TestISVaultBackupController::problemsWhileLockedAreShownAfterTheUnlock()
+{
+    // A photo's thumbnail gone from the vault: the backup ends with a problem.
+    const QStringList ids = m_vault->importPhotos(1);
+    QCOMPARE(ids.size(), 1);
+    QVERIFY(QFile::remove(ISCheckTestVault::thumbnailPath(ids[0])));
+    s_atVerify.store(false);
+    s_holdAtVerify.store(true);
+    ISVaultBackup::setStepHook(&holdAtVerify);
+    QPointer<ISVaultBackupController> controller = chooseFolder(m_folders->filePath(u"Backup"_s));
+    QVERIFY(controller);
+    QSignalSpy finished(controller->vaultBackup(), &ISVaultBackup::finished);
+    QTRY_VERIFY(s_atVerify.load());
+    controller->abandon();
+    s_holdAtVerify.store(false);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().first().value<ISVaultBackupResult>().outcome,
+             ISVaultBackupResult::Outcome::DoneWithProblems);
+    // Nothing over the lock screen; the result waits for the unlock.
+    QCoreApplication::processEvents();
+    QVERIFY(controller);
+    QVERIFY(controller->hasWaitingResult());
+    QVERIFY(!controller->resultAlert());
+
+    controller->showWaitingResult();
+    QVERIFY(controller->resultAlert() && controller->resultAlert()->isVisible());
+    QVERIFY2(controller->resultAlert()->detailedText().contains(ids[0]),
+             qPrintable(controller->resultAlert()->detailedText()));
+    controller->resultAlert()->buttons().first()->click();
+    QTRY_VERIFY(!controller);
 }
 
 HF_WIDGETTEST_MAIN(TestISVaultBackupController)
