@@ -1,6 +1,7 @@
 #include "platform/ISHeifImage.h"
 
 #include "platform/ISDecodeBudget.h"
+#include "platform/ISHevcDecoder.h"
 #include "platform/ISImageDecoder.h"
 
 #include <QThread>
@@ -64,6 +65,7 @@ bool ISHeifImage::canRead(QByteArrayView head)
 
 QImage ISHeifImage::read(const QByteArray &bytes, int maximumSide, QString *error)
 {
+    ISHevcDecoder::install();
     const ContextPointer context(heif_context_alloc(), &heif_context_free);
     if (!context)
         return failed(error, qtTrId("IDS_PHOTO_OUT_OF_MEMORY"));
@@ -98,6 +100,8 @@ QImage ISHeifImage::read(const QByteArray &bytes, int maximumSide, QString *erro
     if (options->version >= 2)
         options->convert_hdr_to_8bit = 1;
     heif_image *decoded = nullptr;
+    // A picture that is not a grid of tiles decodes on several cores too.
+    const ISHevcDecoder::Threads threads(QThread::idealThreadCount());
     result = heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                                options.get());
