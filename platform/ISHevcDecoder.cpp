@@ -220,6 +220,11 @@ void ISHevcDecoder::install()
     });
 }
 
+namespace {
+// At start-up, before any thread decodes: libheif's list of decoders has no lock of its own.
+const bool g_installedAtStart = (ISHevcDecoder::install(), true);
+} // namespace
+
 ISHevcDecoder::Threads::Threads(int count) : m_previous(t_workerThreads)
 {
     t_workerThreads = std::max(1, count);

@@ -14,7 +14,7 @@ class ISHevcDecoder
 public:
     ISHevcDecoder() = delete;
 
-    // Puts the decoder before libheif's own, once per process.
+    // Puts the decoder before libheif's own, once per process; done at start-up already.
     static void install();
 
     // The worker threads that each picture decoded on this thread gets while the scope lives.
