@@ -79,11 +79,13 @@ void ISImportOperation::main()
 
     // The vault files of a batch are written on a pool that every batch shares (decoding the
     // thumbnail is most of the work): a small import spreads over the machine, and however many
-    // batches run, no more pictures are decoded at once than the import's memory allows. Records
-    // follow in batch order.
+    // batches run, no more files are in flight than the import's memory allows. Records follow in
+    // batch order.
     using Outcome = std::pair<std::optional<VaultFiles>, QString>;
     const QList<Outcome> written =
         QtConcurrent::blockingMapped(vaultFilePool(), planned, [this](const VaultFiles &files) {
+            filesInFlight().acquire();
+            const QSemaphoreReleaser release(filesInFlight());
             QString why;
             std::optional<VaultFiles> done = writeVaultFiles(files, &why);
             return Outcome{std::move(done), why};
@@ -142,8 +144,8 @@ void ISImportOperation::reachMilestone(Milestone milestone)
 
 namespace {
 
-// Each file being decoded holds its decoded picture: the import's memory is bounded by as many as
-// four operations with one per four cores (at most two) each had, whatever the batches.
+// Each file in flight holds its decoded picture: the import's memory is bounded by as many as four
+// operations with one per four cores (at most two) each had, whatever the batches.
 int maximumFilesInFlight()
 {
     return 4 * std::clamp(QThread::idealThreadCount() / 4, 1, 2);
@@ -153,11 +155,9 @@ int maximumFilesInFlight()
 
 QThreadPool *ISImportOperation::vaultFilePool()
 {
-    // Twice as many threads as decodes: while some files wait for the disk to take their sealed
-    // copies, others decode.
     static QThreadPool *const pool = [] {
         auto *shared = new QThreadPool;
-        shared->setMaxThreadCount(2 * maximumFilesInFlight());
+        shared->setMaxThreadCount(maximumFilesInFlight());
         return shared;
     }();
     return pool;
@@ -190,16 +190,9 @@ ISImportOperation::writeVaultFiles(VaultFiles files, QString *reason) const
     }
 
     QString error;
-    std::optional<QByteArray> tiff;
-    {
-        // The decoded picture is what a file holds in memory; its sealing and syncs hold little.
-        filesInFlight().acquire();
-        const QSemaphoreReleaser release(filesInFlight());
-        if (isCancelled())
-            return std::nullopt;
-        // Never null: the decoded picture within 512 by 512, or the icon of the file's type.
-        tiff = ISThumbnailService::tiffData(ISThumbnailService::thumbnail(sourcePath));
-    }
+    // Never null: the decoded picture within 512 by 512, or the icon of the file's type.
+    const QImage thumbnail = ISThumbnailService::thumbnail(sourcePath);
+    const std::optional<QByteArray> tiff = ISThumbnailService::tiffData(thumbnail);
     ISMediaCipher::File thumbnailFile = files.media.thumbnailFile();
     if (!tiff)
         files.thumbnailPath.clear();
