@@ -3,6 +3,9 @@
 // files), and, when vipsthumbnail and openssl are installed, times a reference pipeline of
 // those tools on the same files (four at a time); then imports a corpus of the same photographs
 // as HEIC (written with libheif's HEVC encoder, one image per file, not tiled as phones do).
+// The HEIC import's goal: at least 8 cores busy on average over its wall time (CPU time over wall
+// time) on a 15-core machine, within the import's memory bound. Others' work on the machine lowers
+// the figures: the load average is printed with them.
 //
 // Usage: bench_import [file count] [HEIC file count]   (default 40 and 20)
 // HF_BENCH_CORPUS=<folder> keeps the corpora there between runs (they are made when missing).
@@ -44,6 +47,17 @@ namespace {
 using BenchPhotographs::kHeight;
 using BenchPhotographs::kWidth;
 using BenchPhotographs::photograph;
+
+// The peak memory of the HEIC import when each photo decoded on one thread, eight photos at a
+// time (measured on a 15-core machine): what the import may take, whatever runs faster.
+constexpr int kHeicPeakBoundMB = 826;
+constexpr int kHeicCoresGoal = 8;
+
+double loadAverage()
+{
+    double load = -1.0;
+    return getloadavg(&load, 1) == 1 ? load : -1.0;
+}
 
 QString corpusName(int index, bool heic = false)
 {
@@ -232,10 +246,13 @@ int main(int argc, char *argv[])
     }
     const Run heicRun = importAll(heicItems);
     const double heicFilesPerSecond = heicCount / heicRun.seconds;
+    // The JPEG imports before it peak far lower: this is the HEIC import's peak.
+    const double heicPeak = peakRssMB();
     std::printf("HEIC import: %d of %d files (%.1f MB each on average) in %.2f s: %.2f files/s, "
-                "CPU %.2f s, peak RSS of both imports %.0f MB\n",
+                "CPU %.2f s, %.1f cores busy, peak RSS of both imports %.0f MB (load %.1f)\n",
                 heicRun.imported, heicCount, double(heicBytes) / 1e6 / heicCount, heicRun.seconds,
-                heicFilesPerSecond, heicRun.cpu, peakRssMB());
+                heicFilesPerSecond, heicRun.cpu, heicRun.cpu / heicRun.seconds, heicPeak,
+                loadAverage());
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);
 
     QString ratio = u"none"_s;
@@ -268,12 +285,13 @@ int main(int argc, char *argv[])
     }
     // Cores busy on average: the CPU time over the wall time.
     std::printf("RESULT import_vs_reference=%s files_per_s=%.2f peak_rss_mb=%.0f "
-                "heic_files_per_s=%.2f heic_cores_busy=%.1f jpeg_cores_busy=%.1f cores=%d "
-                "sealed_cpu_vs_cbc=%.3f sealed_wall_vs_cbc=%.3f\n",
-                qPrintable(ratio), filesPerSecond, rss, heicFilesPerSecond,
-                heicRun.cpu / heicRun.seconds, jpegRun.cpu / jpegRun.seconds,
-                QThread::idealThreadCount(), jpegRun.cpu / cbcRun.cpu,
-                jpegRun.seconds / cbcRun.seconds);
+                "heic_files_per_s=%.2f heic%d_cores_busy=%.1f heic%d_cores_goal=%d peak_mb=%.0f "
+                "peak_bound_mb=%d jpeg_cores_busy=%.1f cores=%d sealed_cpu_vs_cbc=%.3f "
+                "sealed_wall_vs_cbc=%.3f load=%.1f\n",
+                qPrintable(ratio), filesPerSecond, rss, heicFilesPerSecond, heicCount,
+                heicRun.cpu / heicRun.seconds, heicCount, kHeicCoresGoal, heicPeak,
+                kHeicPeakBoundMB, jpegRun.cpu / jpegRun.seconds, QThread::idealThreadCount(),
+                jpegRun.cpu / cbcRun.cpu, jpegRun.seconds / cbcRun.seconds, loadAverage());
     return jpegRun.imported == count && cbcRun.imported == count && heicRun.imported == heicCount
                ? 0
                : 1;

@@ -1,13 +1,16 @@
 #include "platform/ISHeifImage.h"
 
 #include "platform/ISDecodeBudget.h"
+#include "platform/ISHevcDecoder.h"
 #include "platform/ISImageDecoder.h"
 
 #include <QThread>
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -30,6 +33,40 @@ QImage failed(QString *error, const QString &text)
 QImage failed(QString *error, const heif_error &result)
 {
     return failed(error, qtTrId("IDS_PHOTO_UNDECODABLE").arg(QString::fromUtf8(result.message)));
+}
+
+// Each factor by factor block of interleaved RGB pixels averaged into one pixel; the blocks of the
+// last column and row may be smaller. Null when there is no memory.
+QImage averagedDown(const uint8_t *plane, int width, int height, int stride, int factor)
+{
+    QImage reduced((width + factor - 1) / factor, (height + factor - 1) / factor,
+                   QImage::Format_RGB32);
+    if (reduced.isNull())
+        return reduced;
+    std::vector<quint32> sums(size_t(reduced.width()) * 3);
+    for (int row = 0; row < reduced.height(); ++row) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int top = row * factor;
+        const int rows = std::min(factor, height - top);
+        for (int y = top; y < top + rows; ++y) {
+            const uint8_t *source = plane + qsizetype(y) * stride;
+            for (int x = 0; x < width; ++x) {
+                quint32 *sum = sums.data() + size_t(x / factor) * 3;
+                sum[0] += source[3 * x];
+                sum[1] += source[3 * x + 1];
+                sum[2] += source[3 * x + 2];
+            }
+        }
+        auto *line = reinterpret_cast<QRgb *>(reduced.scanLine(row));
+        for (int column = 0; column < reduced.width(); ++column) {
+            const quint32 count = quint32(rows * std::min(factor, width - column * factor));
+            const quint32 *sum = sums.data() + size_t(column) * 3;
+            line[column] =
+                qRgb(int((sum[0] + count / 2) / count), int((sum[1] + count / 2) / count),
+                     int((sum[2] + count / 2) / count));
+        }
+    }
+    return reduced;
 }
 
 } // namespace
@@ -64,6 +101,7 @@ bool ISHeifImage::canRead(QByteArrayView head)
 
 QImage ISHeifImage::read(const QByteArray &bytes, int maximumSide, QString *error)
 {
+    ISHevcDecoder::install();
     const ContextPointer context(heif_context_alloc(), &heif_context_free);
     if (!context)
         return failed(error, qtTrId("IDS_PHOTO_OUT_OF_MEMORY"));
@@ -98,6 +136,8 @@ QImage ISHeifImage::read(const QByteArray &bytes, int maximumSide, QString *erro
     if (options->version >= 2)
         options->convert_hdr_to_8bit = 1;
     heif_image *decoded = nullptr;
+    // A picture that is not a grid of tiles decodes on several cores too.
+    const ISHevcDecoder::Threads threads(QThread::idealThreadCount());
     result = heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                                options.get());
@@ -116,20 +156,31 @@ QImage ISHeifImage::read(const QByteArray &bytes, int maximumSide, QString *erro
         qint64(planeWidth) * planeHeight > ISImageDecoder::kMaximumPixels)
         return failed(error, qtTrId("IDS_PHOTO_DAMAGED"));
 
-    QImage::Format format = QImage::Format_RGB888;
-    if (alpha)
-        format = heif_image_handle_is_premultiplied_alpha(handle.get())
-                     ? QImage::Format_RGBA8888_Premultiplied
-                     : QImage::Format_RGBA8888;
-    // The conversion copies the pixels out of libheif's image, into the format Qt paints
-    // fastest.
-    QImage picture =
-        QImage(plane, planeWidth, planeHeight, stride, format)
-            .convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // A thumbnail of an opaque photo is averaged down from libheif's pixels: no copy of the whole
+    // picture is made, so more photos decode at once within the same memory.
+    const int factor = maximumSide > 0 ? std::max(planeWidth, planeHeight) / (2 * maximumSide) : 0;
+    QImage picture;
+    if (!alpha && factor >= 2) {
+        picture = averagedDown(plane, planeWidth, planeHeight, stride, factor);
+    } else {
+        QImage::Format format = QImage::Format_RGB888;
+        if (alpha)
+            format = heif_image_handle_is_premultiplied_alpha(handle.get())
+                         ? QImage::Format_RGBA8888_Premultiplied
+                         : QImage::Format_RGBA8888;
+        // The conversion copies the pixels out of libheif's image, into the format Qt paints
+        // fastest.
+        picture = QImage(plane, planeWidth, planeHeight, stride, format)
+                      .convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied
+                                             : QImage::Format_RGB32);
+    }
     if (picture.isNull())
         return failed(error, qtTrId("IDS_PHOTO_OUT_OF_MEMORY"));
-    if (maximumSide > 0 && (picture.width() > maximumSide || picture.height() > maximumSide))
-        picture =
-            picture.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Fitted by the whole picture's size: the averaged one's last blocks may be cut short.
+    if (maximumSide > 0 && (planeWidth > maximumSide || planeHeight > maximumSide))
+        picture = picture.scaled(QSize(planeWidth, planeHeight)
+                                     .scaled(maximumSide, maximumSide, Qt::KeepAspectRatio)
+                                     .expandedTo(QSize(1, 1)),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture;
 }

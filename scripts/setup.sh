@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-image-formats-plugins libgl-dev
   libssl-dev libsodium-dev libplist-dev libicu-dev libsqlite3-dev libtiff-dev
-  libraw-dev libraw20 libheif-dev libheif1 libzxcvbn-dev libexiv2-dev libturbojpeg0-dev
+  libraw-dev libraw20 libheif-dev libheif1 libde265-dev libzxcvbn-dev libexiv2-dev libturbojpeg0-dev
   shared-mime-info xdg-utils xvfb xauth dbus-daemon
   qt6-translations-l10n desktop-file-utils appstream dpkg-dev file lintian
   git clang-format clang-tidy rsync

@@ -108,6 +108,7 @@ private slots:
     void rawPreviewReadsNoSensorData();
     void heif_data();
     void heif();
+    void heifThumbnailIsThePhotoScaled();
     void heifOfAnyBrand_data();
     void heifOfAnyBrand();
     void heifIsKnownByItsBrands_data();
@@ -253,6 +254,12 @@ void TestISImageDecoder::heif_data()
         << int(heif_compression_HEVC) << 6 << false << 0;
     QTest::newRow("HEIC turned half, thumbnail") << int(heif_compression_HEVC) << 3 << false << 100;
     QTest::newRow("HEIC mirrored") << int(heif_compression_HEVC) << 2 << false << 0;
+    // Averaged down in blocks before it is scaled; the last row of blocks is cut short.
+    QTest::newRow("HEIC small thumbnail") << int(heif_compression_HEVC) << 1 << false << 40;
+    QTest::newRow("HEIC turned a quarter clockwise, small thumbnail")
+        << int(heif_compression_HEVC) << 6 << false << 30;
+    QTest::newRow("HEIC with alpha, small thumbnail")
+        << int(heif_compression_HEVC) << 1 << true << 40;
     QTest::newRow("HEIC with alpha") << int(heif_compression_HEVC) << 1 << true << 0;
     QTest::newRow("AVIF") << int(heif_compression_AV1) << 1 << false << 0;
     QTest::newRow("AVIF turned a quarter counter-clockwise, thumbnail")
@@ -295,6 +302,36 @@ void TestISImageDecoder::heif()
         QVERIFY(qAlpha(ground) < 16);
     else
         QCOMPARE(litChannels(ground), u"b"_s);
+}
+
+void TestISImageDecoder::heifThumbnailIsThePhotoScaled()
+{
+    if (!hasHeifEncoder(heif_compression_HEVC))
+        QSKIP("this libheif has no HEVC encoder");
+    // Each channel runs its own way, so that a channel or a block out of place shows.
+    QImage picture(1203, 901, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y,
+                             qRgb(x * 255 / picture.width(), y * 255 / picture.height(),
+                                  (x + 2 * y) * 255 / (picture.width() + 2 * picture.height())));
+    const QByteArray bytes = heifBytes(picture, heif_compression_HEVC, 1, 90);
+    QString error;
+    const QImage whole = ISImageDecoder::read(bytes, 0, &error);
+    QVERIFY2(!whole.isNull(), qPrintable(error));
+    const QImage expected = whole.scaled(150, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage thumbnail = ISImageDecoder::read(bytes, 150, &error);
+    QVERIFY2(!thumbnail.isNull(), qPrintable(error));
+    QCOMPARE(thumbnail.size(), expected.size());
+    int largest = 0;
+    for (int y = 0; y < thumbnail.height(); ++y)
+        for (int x = 0; x < thumbnail.width(); ++x) {
+            const QRgb a = thumbnail.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            largest = std::max({largest, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                                qAbs(qBlue(a) - qBlue(b))});
+        }
+    QVERIFY2(largest <= 6, qPrintable(u"a channel differs by %1"_s.arg(largest)));
 }
 
 void TestISImageDecoder::heifOfAnyBrand_data()

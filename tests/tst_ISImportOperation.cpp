@@ -9,7 +9,9 @@
 
 #include <QFileInfo>
 #include <QMutex>
+#include <QSet>
 
+#include <atomic>
 #include <thread>
 
 #include <tiffio.h>
@@ -74,6 +76,7 @@ private slots:
     void unimportableSourcesLeaveNothing();
     void oneSavePerBatch_data();
     void oneSavePerBatch();
+    void stopMidBatchKeepsEachPhotoOnce();
 
 private:
     // Runs the operation on a worker thread, then lets the posted merges reach the main context.
@@ -338,6 +341,57 @@ void TestISImportOperation::oneSavePerBatch()
     QCOMPARE(records().size(), total);
     QCOMPARE(operation.importedMediaArray().size(), total);
     QCOMPARE(entries(Vault::payloadFolder()).size(), total);
+}
+
+namespace {
+std::atomic<int> g_payloads{0};
+std::atomic<ISImportOperation *> g_stopped{nullptr};
+} // namespace
+
+void TestISImportOperation::stopMidBatchKeepsEachPhotoOnce()
+{
+    // More files than the pool has threads and the import has decodes: a stop after the third
+    // payload lets the files under way end and starts none of the others, those waiting for a
+    // decode included. Every photo written has its one record and its own bytes.
+    QStringList batch;
+    for (int i = 0; i < 20; ++i) {
+        batch.append(m_sources->filePath(u"photo %1.jpg"_s.arg(i)));
+        QVERIFY(writeJpeg(batch.constLast(), 64, 48, i));
+    }
+    ISImportOperation operation;
+    operation.setImportMediaArray(batch);
+    g_payloads.store(0);
+    g_stopped.store(&operation);
+    ISImportOperation::setMilestoneHook([](ISImportOperation::Milestone milestone) {
+        if (milestone == ISImportOperation::Milestone::PayloadWritten && ++g_payloads == 3)
+            g_stopped.load()->cancel();
+    });
+    run(operation);
+    ISImportOperation::setMilestoneHook(nullptr);
+
+    const QList<ISMediaObject> &imported = operation.importedMediaArray();
+    QVERIFY2(imported.size() >= 3 && imported.size() < batch.size(),
+             qPrintable(QString::number(imported.size())));
+    QVERIFY(operation.failures().isEmpty());
+    const QList<ISPhotoFile *> photos = records();
+    QCOMPARE(photos.size(), imported.size());
+    QCOMPARE(entries(Vault::payloadFolder()).size(), imported.size());
+    QCOMPARE(entries(Vault::thumbnailFolder()).size(), imported.size());
+    qsizetype previous = -1;
+    for (const ISMediaObject &media : imported) {
+        const qsizetype index = batch.indexOf(media.mediaOriginalPath());
+        QVERIFY(index > previous);
+        previous = index;
+    }
+    QSet<QString> sources;
+    for (const ISPhotoFile *photo : photos) {
+        QVERIFY(!sources.contains(photo->fileOriginalPath()));
+        sources.insert(photo->fileOriginalPath());
+        const std::optional<QByteArray> payload =
+            ISMediaCipher::decipherOlderFile(photo->filePath());
+        QVERIFY(payload);
+        QCOMPARE(*payload, readBytes(photo->fileOriginalPath()));
+    }
 }
 
 HF_GUITEST_MAIN(TestISImportOperation)
