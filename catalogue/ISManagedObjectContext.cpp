@@ -731,6 +731,50 @@ bool ISManagedObjectContext::mergeChangesFromContextDidSaveNotification(
     return true;
 }
 
+bool ISManagedObjectContext::undoDeletions(const ISSaveNotification &notification)
+{
+    using State = ISManagedObject::State;
+    if (!isMainContext() || notification.parentID != m_id)
+        return false;
+    QMutexLocker locker(&m_mutex);
+    // Not merged yet: it never will be, but for its insertions and updates.
+    for (ISSaveNotification &queued : m_queuedSaves) {
+        if (queued.sequence == notification.sequence && queued.contextID == notification.contextID)
+            queued.deletedObjects.clear();
+    }
+    for (const ISObjectChange &change : notification.deletedObjects) {
+        Registry &own = registry(change.entity);
+        ISManagedObject *object = nullptr;
+        if (change.rowID != 0)
+            object = own.byRowID.value(change.rowID);
+        if (!object && change.tempID != 0)
+            object = own.byTempID.value(change.tempID);
+        if (!object && change.tempID != 0) {
+            // A pending insertion that the deletion dropped from the registry.
+            for (const std::unique_ptr<ISManagedObject> &owned : m_objects) {
+                if (owned->m_tempID == change.tempID && owned->m_rowID == 0 &&
+                    owned->m_state == State::Removed && &owned->entity() == change.entity) {
+                    object = owned.get();
+                    break;
+                }
+            }
+            if (object) {
+                object->m_state = State::Inserted;
+                own.byTempID.insert(object->m_tempID, object);
+                restorePendingLocked(object);
+            }
+            continue;
+        }
+        // Removed: written by a save, no longer to undo.
+        if (!object || object->m_state != State::Deleted)
+            continue;
+        object->m_state = object->m_changedMask != 0 ? State::Updated : State::Clean;
+        if (object->m_state == State::Clean)
+            m_pending.removeOne(object);
+    }
+    return true;
+}
+
 bool ISManagedObjectContext::save(ISError *error)
 {
     return isMainContext() ? saveMain(error) : saveChild();
@@ -904,6 +948,18 @@ void ISManagedObjectContext::noteChangeLocked(ISManagedObject *object, int index
     }
 }
 
+void ISManagedObjectContext::restorePendingLocked(ISManagedObject *object)
+{
+    // An insertion goes back among the insertions in the order they were made, which is the
+    // order of their rows once saved.
+    const auto later =
+        std::find_if(m_pending.begin(), m_pending.end(), [object](const ISManagedObject *other) {
+            return other->m_state == ISManagedObject::State::Inserted &&
+                   other->m_tempID > object->m_tempID;
+        });
+    m_pending.insert(later, object);
+}
+
 void ISManagedObjectContext::rollbackLocked(UndoLog *log)
 {
     using State = ISManagedObject::State;
@@ -942,13 +998,7 @@ void ISManagedObjectContext::rollbackLocked(UndoLog *log)
         if (!pending) {
             m_pending.removeOne(object);
         } else if (!m_pending.contains(object)) {
-            // An insertion deleted in the scope goes back among the insertions in the order they
-            // were made, which is the order of their rows once saved.
-            const auto later = std::find_if(
-                m_pending.begin(), m_pending.end(), [object](const ISManagedObject *other) {
-                    return other->m_state == State::Inserted && other->m_tempID > object->m_tempID;
-                });
-            m_pending.insert(later, object);
+            restorePendingLocked(object);
         }
     }
     log->clear();

@@ -119,6 +119,11 @@ public:
     bool mergeChangesFromContextDidSaveNotification(const ISSaveNotification &notification);
     // Called on the saving thread after each save of this (child) context that carried changes.
     void addDidSaveObserver(DidSaveObserver observer);
+    // Main context only: the deletions of a child's save that no save of this context has
+    // written are undone (merged or not yet), so that a deletion whose save was refused is not
+    // written by a later one; the records are as they were before, with any other pending change.
+    // The save's insertions and updates are not touched.
+    bool undoDeletions(const ISSaveNotification &notification);
 
 private:
     // A record as it was before a scope's first change of it.
@@ -173,6 +178,8 @@ private:
     // Remembers the record (and the attribute, or -1) before a change, for every scope open.
     void noteChangeLocked(ISManagedObject *object, int index);
     void rollbackLocked(UndoLog *log);
+    // Puts a record that left the pending list back into it.
+    void restorePendingLocked(ISManagedObject *object);
 
     void buildOwnOverlay(const ISEntityDescription *entity, Overlay *overlay) const;
     // The first half of every fetch: checks the request and, for a child, takes the parent's

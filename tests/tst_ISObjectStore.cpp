@@ -46,6 +46,8 @@ private slots:
     void failedSaveLeavesCatalogueIntact();
     void rollbackUndoesTheScopeOnly();
     void nestedScopes();
+    void undoDeletionsOfAChildSave_data();
+    void undoDeletionsOfAChildSave();
     void collectionOperators();
 
     void saveFailureNamesItsCause_data();
@@ -899,6 +901,58 @@ void TestISObjectStore::nestedScopes()
     QVERIFY(m_main->save());
     QCOMPARE(ISStoreTest::query(m_path, u"SELECT fileID, fileRating, fileSize FROM ISPhotoFile"_s),
              QStringList{u"P1|0|100"_s});
+}
+
+void TestISObjectStore::undoDeletionsOfAChildSave_data()
+{
+    QTest::addColumn<bool>("merged"); // before the refused save, or by it
+    QTest::newRow("merged") << true;
+    QTest::newRow("queued") << false;
+}
+
+// A child's deletions that the main save could not write are undone, of a stored record and of
+// one the main context has not saved yet; the child's insertion stays pending.
+void TestISObjectStore::undoDeletionsOfAChildSave()
+{
+    QFETCH(bool, merged);
+    addPhoto(m_main.get(), u"P1"_s);
+    addPhoto(m_main.get(), u"P2"_s);
+    QVERIFY(m_main->save());
+    ISPhotoFile *p1 = m_main->fetch<ISPhotoFile>().value(0);
+    QVERIFY(p1);
+    p1->setFileRating(1); // pending before, kept after
+    addPhoto(m_main.get(), u"E1"_s);
+
+    ISManagedObjectContext child(m_main.get());
+    ISSaveNotification saved;
+    child.addDidSaveObserver([&saved](const ISSaveNotification &n) { saved = n; });
+    for (ISPhotoFile *photo :
+         child.fetch<ISPhotoFile>(ISPredicate::in(u"fileID"_s, QStringList{u"P1"_s, u"E1"_s})))
+        child.deleteObject(photo);
+    addPhoto(&child, u"C1"_s);
+    QVERIFY(child.save());
+    QCOMPARE(saved.deletedObjects.size(), 2);
+    if (merged)
+        QVERIFY(m_main->mergeChangesFromContextDidSaveNotification(saved));
+
+    QVERIFY(ISStoreTest::exec(m_path, u"CREATE TRIGGER refuse BEFORE DELETE ON ISPhotoFile "
+                                      u"BEGIN SELECT RAISE(ABORT, 'no'); END;"_s));
+    QVERIFY(!m_main->save());
+    QVERIFY(m_main->undoDeletions(saved));
+    QVERIFY(!p1->isDeleted());
+    QCOMPARE(ids(m_main->fetch<ISPhotoFile>()), (QStringList{u"P1"_s, u"P2"_s, u"E1"_s, u"C1"_s}));
+
+    QVERIFY(ISStoreTest::exec(m_path, u"DROP TRIGGER refuse;"_s));
+    QVERIFY(m_main->save());
+    QCOMPARE(
+        ISStoreTest::query(m_path, u"SELECT fileID, fileRating FROM ISPhotoFile ORDER BY pk"_s),
+        (QStringList{u"P1|1"_s, u"P2|0"_s, u"E1|0"_s, u"C1|0"_s}));
+    // Once written, a deletion is not undone.
+    m_main->deleteObject(p1);
+    QVERIFY(m_main->save());
+    QVERIFY(m_main->undoDeletions(saved));
+    QVERIFY(!m_main->hasChanges());
+    QCOMPARE(storedPhotoIDs(), (QStringList{u"P2"_s, u"E1"_s, u"C1"_s}));
 }
 
 void TestISObjectStore::collectionOperators()
