@@ -975,6 +975,9 @@ void ISManagedObjectContext::rollbackLocked(UndoLog *log)
             }
             continue;
         }
+        // Already deleted and saved when the scope began: nothing the scope did to undo.
+        if (prior.state == State::Removed)
+            continue;
         quint64 scopeBits = 0;
         for (auto value = prior.values.cbegin(); value != prior.values.cend(); ++value) {
             object->storeAt(value.key(), value.value());

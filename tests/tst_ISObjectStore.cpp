@@ -869,10 +869,17 @@ void TestISObjectStore::rollbackUndoesTheScopeOnly()
                                         u"coalesce(fileAngel, 0) FROM ISPhotoFile ORDER BY pk"_s),
              (QStringList{u"P1|0|100|90"_s, u"P2|0|100|0"_s, u"P3|0|100|0"_s, u"P4|0|400|0"_s,
                           u"E1|0|100|0"_s, u"C1|0|100|0"_s}));
-    // Nothing is left to undo once saved.
+    // Nothing is left to undo once saved, and a record deleted by that save stays deleted.
+    ISManagedObjectContext::ChangeScope later(m_main.get());
+    m_main->deleteObject(p3);
+    QVERIFY(m_main->save());
+    m_main->deleteObject(p3);
+    later.rollback();
+    QVERIFY(p3->isDeleted());
     scope.rollback();
     QVERIFY(!m_main->hasChanges());
     QCOMPARE(p4->fileSize(), qint64(400));
+    QCOMPARE(storedPhotoIDs(), (QStringList{u"P1"_s, u"P2"_s, u"P4"_s, u"E1"_s, u"C1"_s}));
 }
 
 // An inner scope's rollback undoes its own changes; the outer one's are undone when it ends.
