@@ -51,6 +51,8 @@ bool changePhotos(const QStringList &ids, ISManagedObjectContext *context, ISErr
         fail(error, ISErrors::noContext());
         return false;
     }
+    // Undone unless saved: a refused save is not written by the next save of something else.
+    const ISManagedObjectContext::ChangeScope changes(context);
     const auto photos =
         fetchForChange<ISPhotoFile>(context, ISPredicate::in(u"fileID"_s, ids), error);
     if (!photos)
@@ -161,6 +163,7 @@ bool ISDataCenter::addAlbum(const QString &albumName, const QString &albumID,
         fail(error, ISErrors::noContext());
         return false;
     }
+    const ISManagedObjectContext::ChangeScope changes(context);
     ISAlbum *album = context->insertNewObject<ISAlbum>();
     album->setAlbumName(albumName);
     album->setAlbumID(albumID);
@@ -175,6 +178,7 @@ bool ISDataCenter::removeAlbum(const QStringList &albumIDs, ISManagedObjectConte
         fail(error, ISErrors::noContext());
         return false;
     }
+    const ISManagedObjectContext::ChangeScope changes(context);
     const auto albums =
         fetchForChange<ISAlbum>(context, ISPredicate::in(u"albumID"_s, albumIDs), error);
     if (!albums)
@@ -199,6 +203,7 @@ bool ISDataCenter::removeMediaFromAlbum(const QString &albumID, const QStringLis
         fail(error, ISErrors::noContext());
         return false;
     }
+    const ISManagedObjectContext::ChangeScope changes(context);
     const auto members = fetchForChange<ISAlbumFile>(
         context, ISPredicate::equal(u"albumID"_s, albumID) && ISPredicate::in(u"fileID"_s, ids),
         error);
@@ -216,6 +221,7 @@ std::optional<int> ISDataCenter::addMediaToAlbum(const QString &albumID, const Q
         fail(error, ISErrors::noContext());
         return std::nullopt;
     }
+    const ISManagedObjectContext::ChangeScope changes(context);
     int added = 0;
     for (const QString &fileID : ids) {
         // The fetch sees the memberships inserted by this loop, so a repeated id is added once.
@@ -261,6 +267,7 @@ bool ISDataCenter::setAlbumName(const QString &albumID, const QString &albumName
         fail(error, ISErrors::noContext());
         return false;
     }
+    const ISManagedObjectContext::ChangeScope changes(context);
     const auto albums =
         fetchForChange<ISAlbum>(context, ISPredicate::equal(u"albumID"_s, albumID), error, 1);
     if (!albums)
@@ -280,6 +287,7 @@ bool ISDataCenter::setAngle(const QString &fileID, int angle, ISManagedObjectCon
         fail(error, ISErrors::noContext());
         return false;
     }
+    const ISManagedObjectContext::ChangeScope changes(context);
     const auto photos =
         fetchForChange<ISPhotoFile>(context, ISPredicate::equal(u"fileID"_s, fileID), error, 1);
     if (!photos)

@@ -23,7 +23,8 @@ struct ISSaveNotification;
 //
 // A change that fails answers its failure (false, or none) with *error when asked: no context,
 // a fetch that could not read the records to change, or a failed save. What the change had made
-// by then stays pending in the context (a failed save keeps the changes).
+// by then is undone in the context, so that no later save writes what the caller was told failed;
+// what others left pending there stays.
 //
 // The main context is not owned (the store stack owns it and outlives every use); the pointer is
 // atomic and may be read from any thread.

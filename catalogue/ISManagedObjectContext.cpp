@@ -202,6 +202,11 @@ ISManagedObject *ISManagedObjectContext::insertNewObject(const QString &entityNa
     object->m_handedOut = true;
     registry(entity).byTempID.insert(object->m_tempID, object);
     m_pending.append(object);
+    for (UndoLog *log : m_undoLogs) {
+        Prior prior;
+        prior.existed = false;
+        log->insert(object, prior);
+    }
     return object;
 }
 
@@ -216,6 +221,7 @@ void ISManagedObjectContext::deleteObject(ISManagedObject *object)
 void ISManagedObjectContext::deleteObjectLocked(ISManagedObject *object)
 {
     using State = ISManagedObject::State;
+    noteChangeLocked(object, -1);
     switch (object->m_state) {
     case State::Inserted:
         object->m_state = State::Removed;
@@ -253,6 +259,7 @@ void ISManagedObjectContext::setObjectValueLocked(ISManagedObject *object, int i
 {
     if (object->holds(index, value))
         return;
+    noteChangeLocked(object, index);
     object->storeAt(index, value);
     object->m_changedMask |= quint64(1) << index;
     if (object->m_state == ISManagedObject::State::Clean) {
@@ -774,7 +781,9 @@ void ISManagedObjectContext::applyQueuedSavesLocked(quint64 upToSequence)
 {
     while (!m_queuedSaves.isEmpty() && m_queuedSaves.constFirst().sequence <= upToSequence) {
         const ISSaveNotification save = m_queuedSaves.takeFirst();
+        m_applyingChildSave = true;
         applyChildSaveLocked(save);
+        m_applyingChildSave = false;
         m_mergedSequence = save.sequence;
     }
 }
@@ -787,6 +796,50 @@ bool ISManagedObjectContext::mergeChangesFromContextDidSaveNotification(
     QMutexLocker locker(&m_mutex);
     if (notification.sequence > m_mergedSequence)
         applyQueuedSavesLocked(notification.sequence);
+    return true;
+}
+
+bool ISManagedObjectContext::undoDeletions(const ISSaveNotification &notification)
+{
+    using State = ISManagedObject::State;
+    if (!isMainContext() || notification.parentID != m_id)
+        return false;
+    QMutexLocker locker(&m_mutex);
+    // Not merged yet: it never will be, but for its insertions and updates.
+    for (ISSaveNotification &queued : m_queuedSaves) {
+        if (queued.sequence == notification.sequence && queued.contextID == notification.contextID)
+            queued.deletedObjects.clear();
+    }
+    for (const ISObjectChange &change : notification.deletedObjects) {
+        Registry &own = registry(change.entity);
+        ISManagedObject *object = nullptr;
+        if (change.rowID != 0)
+            object = own.byRowID.value(change.rowID);
+        if (!object && change.tempID != 0)
+            object = own.byTempID.value(change.tempID);
+        if (!object && change.tempID != 0) {
+            // A pending insertion that the deletion dropped from the registry.
+            for (const std::unique_ptr<ISManagedObject> &owned : m_objects) {
+                if (owned->m_tempID == change.tempID && owned->m_rowID == 0 &&
+                    owned->m_state == State::Removed && &owned->entity() == change.entity) {
+                    object = owned.get();
+                    break;
+                }
+            }
+            if (object) {
+                object->m_state = State::Inserted;
+                own.byTempID.insert(object->m_tempID, object);
+                restorePendingLocked(object);
+            }
+            continue;
+        }
+        // Removed: written by a save, no longer to undo.
+        if (!object || object->m_state != State::Deleted)
+            continue;
+        object->m_state = object->m_changedMask != 0 ? State::Updated : State::Clean;
+        if (object->m_state == State::Clean)
+            m_pending.removeOne(object);
+    }
     return true;
 }
 
@@ -948,6 +1001,9 @@ bool ISManagedObjectContext::saveMain(ISError *error)
 
 void ISManagedObjectContext::clearPendingLocked()
 {
+    // Saved: nothing of it is left to undo.
+    for (UndoLog *log : m_undoLogs)
+        log->clear();
     for (ISManagedObject *object : std::as_const(m_pending)) {
         object->m_changedMask = 0;
         if (object->m_state == ISManagedObject::State::Deleted) {
@@ -960,4 +1016,114 @@ void ISManagedObjectContext::clearPendingLocked()
         }
     }
     m_pending.clear();
+}
+
+void ISManagedObjectContext::noteChangeLocked(ISManagedObject *object, int index)
+{
+    for (UndoLog *log : m_undoLogs) {
+        auto it = log->find(object);
+        if (m_applyingChildSave) {
+            // A child's change is not the scope's to undo, even of a record the scope changed.
+            if (it == log->end())
+                continue;
+            if (index < 0)
+                it->deletedByChild = true;
+            else
+                it->values.remove(index);
+            continue;
+        }
+        if (it == log->end()) {
+            Prior prior;
+            prior.state = object->m_state;
+            prior.changedMask = object->m_changedMask;
+            it = log->insert(object, prior);
+        }
+        if (index >= 0 && it->existed && !it->values.contains(index))
+            it->values.insert(index, object->valueAt(index));
+    }
+}
+
+void ISManagedObjectContext::restorePendingLocked(ISManagedObject *object)
+{
+    // An insertion goes back among the insertions in the order they were made, which is the
+    // order of their rows once saved.
+    const auto later =
+        std::find_if(m_pending.begin(), m_pending.end(), [object](const ISManagedObject *other) {
+            return other->m_state == ISManagedObject::State::Inserted &&
+                   other->m_tempID > object->m_tempID;
+        });
+    m_pending.insert(later, object);
+}
+
+void ISManagedObjectContext::rollbackLocked(UndoLog *log)
+{
+    using State = ISManagedObject::State;
+    for (auto it = log->cbegin(); it != log->cend(); ++it) {
+        ISManagedObject *object = it.key();
+        const Prior &prior = it.value();
+        Registry &own = registry(&object->entity());
+        if (!prior.existed) {
+            if (object->m_state == State::Inserted) {
+                object->m_state = State::Removed;
+                own.byTempID.remove(object->m_tempID);
+                m_pending.removeOne(object);
+            }
+            continue;
+        }
+        // Already deleted and saved when the scope began: nothing the scope did to undo.
+        if (prior.state == State::Removed)
+            continue;
+        quint64 scopeBits = 0;
+        for (auto value = prior.values.cbegin(); value != prior.values.cend(); ++value) {
+            object->storeAt(value.key(), value.value());
+            scopeBits |= quint64(1) << value.key();
+        }
+        object->m_changedMask =
+            (object->m_changedMask & ~scopeBits) | (prior.changedMask & scopeBits);
+        State state = State::Clean;
+        if (prior.state == State::Inserted) {
+            if (object->m_state == State::Removed && !prior.deletedByChild)
+                own.byTempID.insert(object->m_tempID, object);
+            state = prior.deletedByChild ? object->m_state : State::Inserted;
+        } else if (prior.state == State::Deleted || prior.deletedByChild) {
+            state = State::Deleted;
+        } else if (object->m_changedMask != 0) {
+            state = State::Updated;
+        }
+        object->m_state = state;
+        const bool pending =
+            state == State::Inserted || state == State::Updated || state == State::Deleted;
+        if (!pending) {
+            m_pending.removeOne(object);
+        } else if (!m_pending.contains(object)) {
+            restorePendingLocked(object);
+        }
+    }
+    log->clear();
+}
+
+ISManagedObjectContext::ChangeScope::ChangeScope(ISManagedObjectContext *context)
+    : m_context(context)
+{
+    if (!m_context)
+        return;
+    QMutexLocker locker(&m_context->m_mutex);
+    m_context->m_undoLogs.push_back(&m_log);
+}
+
+ISManagedObjectContext::ChangeScope::~ChangeScope()
+{
+    if (!m_context)
+        return;
+    QMutexLocker locker(&m_context->m_mutex);
+    m_context->rollbackLocked(&m_log);
+    std::erase(m_context->m_undoLogs, &m_log);
+}
+
+void ISManagedObjectContext::ChangeScope::rollback()
+{
+    if (!m_context)
+        return;
+    QMutexLocker locker(&m_context->m_mutex);
+    m_context->rollbackLocked(&m_log);
 }

@@ -123,6 +123,44 @@ public:
     mergeChangesFromContextDidSaveNotification(const ISSaveNotification &notification);
     // Called on the saving thread after each save of this (child) context that carried changes.
     void addDidSaveObserver(DidSaveObserver observer);
+    // Main context only: the deletions of a child's save that no save of this context has
+    // written are undone (merged or not yet), so that a deletion whose save was refused is not
+    // written by a later one; the records are as they were before, with any other pending change.
+    // The save's insertions and updates are not touched.
+    bool undoDeletions(const ISSaveNotification &notification);
+
+private:
+    // A record as it was before a scope's first change of it.
+    struct Prior
+    {
+        bool existed = true; // false: inserted in the scope
+        bool deletedByChild = false;
+        ISManagedObject::State state = ISManagedObject::State::Clean;
+        quint64 changedMask = 0;
+        QHash<int, QVariant> values; // the attributes the scope changed
+    };
+    using UndoLog = QHash<ISManagedObject *, Prior>;
+
+public:
+    // The inserts, updates and deletes made through the context while the scope lives, kept so
+    // that a change whose save is refused is not written by a later save of something else. On
+    // rollback (and when the scope ends) what of them is still unsaved is undone: the records
+    // read again as they did when the scope began, at the same addresses. What child saves bring
+    // in meanwhile, and what was pending before, stays pending. Used on the context's thread.
+    class ChangeScope
+    {
+    public:
+        explicit ChangeScope(ISManagedObjectContext *context);
+        ~ChangeScope();
+        ChangeScope(const ChangeScope &) = delete;
+        ChangeScope &operator=(const ChangeScope &) = delete;
+
+        void rollback();
+
+    private:
+        ISManagedObjectContext *m_context;
+        UndoLog m_log;
+    };
 
 private:
     friend class ISManagedObject;
@@ -141,6 +179,11 @@ private:
     bool hasChangesLocked() const;
     // After a save: every pending record is clean again, and deleted ones leave the registry.
     void clearPendingLocked();
+    // Remembers the record (and the attribute, or -1) before a change, for every scope open.
+    void noteChangeLocked(ISManagedObject *object, int index);
+    void rollbackLocked(UndoLog *log);
+    // Puts a record that left the pending list back into it.
+    void restorePendingLocked(ISManagedObject *object);
 
     void buildOwnOverlay(const ISEntityDescription *entity, Overlay *overlay) const;
     // The first half of every fetch: checks the request and, for a child, takes the parent's
@@ -170,6 +213,8 @@ private:
     QHash<const ISEntityDescription *, Registry> m_registry;
     QList<ISManagedObject *> m_pending; // records with unsaved changes, in order of first change
     std::vector<DidSaveObserver> m_observers;
+    std::vector<UndoLog *> m_undoLogs; // of the scopes open
+    bool m_applyingChildSave = false;
     // Main context only.
     QList<ISSaveNotification> m_queuedSaves;
     quint64 m_lastSequence = 0;

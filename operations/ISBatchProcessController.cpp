@@ -329,8 +329,13 @@ void ISBatchProcessController::processEnded(bool cancelled, const ISBatchProcess
             });
             return;
         }
-        // The files stay, and so does their journal: the start-up sweep removes them once the
-        // deletion is in the store file, and keeps them while their records are.
+        // The files stay, and so do their records: no later save may write the deletion the user
+        // is told failed, and nothing leaves the grid. The journal stays until the start-up
+        // sweep, which keeps files that records name.
+        if (main && !main->undoDeletions(result.deletions))
+            qWarning("ISBatchProcessController: the refused deletion could not be undone");
+        result.items.clear();
+        result.filesToRemove.clear();
         if (result.error.isNull())
             result.error = saveError.isNull() ? ISErrors::storeSaveFailed() : saveError;
     }
@@ -358,6 +363,8 @@ ISBatchProcessed ISBatchProcessController::deleteFiles(const QStringList &fileID
     const QList<ISPhotoFile *> records = photoRecords(context.get(), fileIDs);
     if (records.isEmpty())
         return processed;
+    context->addDidSaveObserver(
+        [&processed](const ISSaveNotification &saved) { processed.deletions = saved; });
     // Named before any record goes, so that a crash after the save leaves no file unnamed.
     const QList<VaultFolder> vaultFolders = vaultFileFolders();
     QList<QStringList> recordFiles;

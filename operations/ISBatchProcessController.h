@@ -2,6 +2,7 @@
 
 #include "catalogue/ISError.h"
 #include "catalogue/ISMediaObject.h"
+#include "catalogue/ISSaveNotification.h"
 #include "operations/ISVaultActivity.h"
 
 #include <QImage>
@@ -33,6 +34,8 @@ struct ISBatchProcessed
     ISError error;
     QStringList filesToRemove;
     QStringList journals;
+    // Code 0: the deletions as saved into the main context, undone there when its save fails.
+    ISSaveNotification deletions;
     // Export: the folder written into, and the files that got a new name there because theirs
     // was taken ("beach (2).PNG").
     QString exportFolder;

@@ -140,6 +140,7 @@ private slots:
     void cleanup();
     void deleteRemovesFilesMembershipsAndRecord();
     void deleteKeepsEverythingWithoutJournal();
+    void refusedDeletionIsNotWrittenLater();
     void deleteRemovesOnlyFilesOfTheVault_data();
     void deleteRemovesOnlyFilesOfTheVault();
     void exportWritesStoredBytesUnderFreeNames_data();
@@ -234,6 +235,41 @@ void TestISBatchProcessController::deleteRemovesFilesMembershipsAndRecord()
     // What is on disk, not only in memory.
     QCOMPARE(storedPhotoIDs(vault), QStringList{kept});
     QCOMPARE(storedMemberships(vault), QStringList{kept + u"|ALBUM-3"_s});
+}
+
+// The catalogue refuses the deletion: the photo, its albums and its files stay, the grid keeps
+// it, and no later save of something else deletes it after all.
+void TestISBatchProcessController::refusedDeletionIsNotWrittenLater()
+{
+    ISVaultFixture vault;
+    QVERIFY(vault.isValid());
+    const QString doomed = vault.addPhoto({ISVaultFixture::jpeg(8, 8), u"/p/a.jpg"_s, u"a.jpg"_s});
+    const QString other = vault.addPhoto({ISVaultFixture::jpeg(9, 9), u"/p/b.jpg"_s, u"b.jpg"_s});
+    QVERIFY(!doomed.isEmpty() && !other.isEmpty());
+    QVERIFY(vault.addMembership(doomed, u"ALBUM-1"_s));
+    const QString payload = vault.payloadFolder() + u'/' + doomed + u".ISF"_s;
+    const QString thumbnail = vault.thumbnailFolder() + u'/' + doomed + u".IST"_s;
+    QVERIFY(ISStoreTest::exec(vault.storeFilePath(),
+                              u"CREATE TRIGGER refuse BEFORE DELETE ON ISPhotoFile BEGIN SELECT "
+                              u"RAISE(ABORT, 'refused'); END;"_s));
+
+    Record record;
+    runOperation(QStringList{doomed}, 0, &record);
+    QCOMPARE(record.finished, 1);
+    QCOMPARE(record.processed.error.code, int(ISErrors::StoreSaveFailed));
+    QVERIFY(record.processed.items.isEmpty());
+    QVERIFY(record.mainSavedAtCallback); // nothing of the deletion is left pending
+
+    QVERIFY(ISStoreTest::exec(vault.storeFilePath(), u"DROP TRIGGER refuse;"_s));
+    ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    QVERIFY(ISDataCenter::sharedISDataCenter()->setRating({other}, 1, main));
+    QVERIFY(!main->hasChanges());
+    QStringList both{doomed, other};
+    both.sort();
+    QCOMPARE(storedPhotoIDs(vault), both);
+    QCOMPARE(storedMemberships(vault), QStringList{doomed + u"|ALBUM-1"_s});
+    QVERIFY(ISDataCenter::sharedISDataCenter()->queryPhotoFile(doomed, main));
+    QVERIFY(QFile::exists(payload) && QFile::exists(thumbnail));
 }
 
 void TestISBatchProcessController::deleteKeepsEverythingWithoutJournal()

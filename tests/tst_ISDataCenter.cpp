@@ -367,44 +367,14 @@ void TestISDataCenter::failedChangeIsReported_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("readable"); // false: the records to change cannot be read either
     QTest::addColumn<int>("code");
-    // Stored once the obstacle is gone and the main context is saved: what stayed pending.
-    QTest::addColumn<QStringList>("afterRetry");
 
-    const QStringList unchanged = catalogueWith({}, {});
     const int saveFailed = ISErrors::StoreSaveFailed;
     const int fetchFailed = ISErrors::StoreFetchFailed;
-    QTest::newRow("setRating, save refused") << u"setRating"_s << true << saveFailed
-                                             << catalogueWith({u"photo P2 0"_s}, {u"photo P2 1"_s});
-    QTest::newRow("addAlbum, save refused")
-        << u"addAlbum"_s << true << saveFailed << catalogueWith({}, {u"album A3 New"_s});
-    QTest::newRow("removeAlbum, save refused")
-        << u"removeAlbum"_s << true << saveFailed
-        << catalogueWith({u"album A1 Trip"_s, u"member A1 P1"_s}, {});
-    QTest::newRow("removeMediaFromAlbum, save refused")
-        << u"removeMediaFromAlbum"_s << true << saveFailed
-        << catalogueWith({u"member A1 P1"_s}, {});
-    QTest::newRow("addMediaToAlbum, save refused")
-        << u"addMediaToAlbum"_s << true << saveFailed
-        << catalogueWith({}, {u"member A2 P1"_s, u"member A2 P2"_s});
-    QTest::newRow("setAlbumName, save refused")
-        << u"setAlbumName"_s << true << saveFailed
-        << catalogueWith({u"album A1 Trip"_s}, {u"album A1 Holiday"_s});
-    QTest::newRow("setAngle, save refused")
-        << u"setAngle"_s << true << saveFailed
-        << catalogueWith({u"photo P2 0"_s}, {u"photo P2 0 turned 90"_s});
-
-    QTest::newRow("setRating, unreadable") << u"setRating"_s << false << fetchFailed << unchanged;
-    QTest::newRow("addAlbum, unreadable")
-        << u"addAlbum"_s << false << saveFailed << catalogueWith({}, {u"album A3 New"_s});
-    QTest::newRow("removeAlbum, unreadable")
-        << u"removeAlbum"_s << false << fetchFailed << unchanged;
-    QTest::newRow("removeMediaFromAlbum, unreadable")
-        << u"removeMediaFromAlbum"_s << false << fetchFailed << unchanged;
-    QTest::newRow("addMediaToAlbum, unreadable")
-        << u"addMediaToAlbum"_s << false << fetchFailed << unchanged;
-    QTest::newRow("setAlbumName, unreadable")
-        << u"setAlbumName"_s << false << fetchFailed << unchanged;
-    QTest::newRow("setAngle, unreadable") << u"setAngle"_s << false << fetchFailed << unchanged;
+    for (const QString &operation : kChanges)
+        QTest::addRow("%s, save refused", qPrintable(operation)) << operation << true << saveFailed;
+    for (const QString &operation : kChanges)
+        QTest::addRow("%s, unreadable", qPrintable(operation))
+            << operation << false << (operation == "addAlbum"_L1 ? saveFailed : fetchFailed);
 }
 
 void TestISDataCenter::failedChangeIsReported()
@@ -412,7 +382,6 @@ void TestISDataCenter::failedChangeIsReported()
     QFETCH(QString, operation);
     QFETCH(bool, readable);
     QFETCH(int, code);
-    QFETCH(QStringList, afterRetry);
 
     addPhotos({u"P1"_s, u"P2"_s});
     QVERIFY(m_center->addAlbum(u"Trip"_s, u"A1"_s, m_main));
@@ -448,11 +417,11 @@ void TestISDataCenter::failedChangeIsReported()
                                 : u"ALTER TABLE hidden_%1 RENAME TO %1;"_s.arg(table);
         QVERIFY(ISStoreTest::exec(m_store, sql));
     }
-    // Nothing reached the file; what the change made is still pending, not lost.
+    // Nothing reached the file, and nothing of the change is left for a later save to write.
     QCOMPARE(storedCatalogue(), before);
-    QCOMPARE(m_main->hasChanges(), afterRetry != before);
+    QVERIFY(!m_main->hasChanges());
     QVERIFY(m_main->save());
-    QCOMPARE(storedCatalogue(), afterRetry);
+    QCOMPARE(storedCatalogue(), before);
 }
 
 void TestISDataCenter::changeWithoutContextFails_data()

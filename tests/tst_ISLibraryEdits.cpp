@@ -1,6 +1,8 @@
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
 
+#include "catalogue/ISAlbum.h"
+#include "catalogue/ISAlbumFile.h"
 #include "catalogue/ISDataCenter.h"
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPhotoFile.h"
@@ -30,9 +32,14 @@ private slots:
     void edit();
     void emptySelectionDoesNothing_data();
     void emptySelectionDoesNothing();
+    void refusedEditKeepsWhatOthersLeftPending();
 
 private:
     QStringList storedCatalogue() const;
+    // The same lines as the main context reads its records.
+    QStringList catalogueInMemory() const;
+    // A save of something the lines do not show, which the store accepts.
+    void saveSomethingElse();
     void refuse(const QStringList &tables, bool refused);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -99,6 +106,29 @@ QStringList TestISLibraryEdits::storedCatalogue() const
                  u"UNION ALL SELECT 'album ' || albumID FROM ISAlbum "
                  u"UNION ALL SELECT 'member ' || albumID || ' ' || fileID FROM ISAlbumFile "
                  u"ORDER BY 1"_s);
+}
+
+QStringList TestISLibraryEdits::catalogueInMemory() const
+{
+    QStringList lines;
+    for (const ISPhotoFile *photo : m_main->fetch<ISPhotoFile>())
+        lines.append(u"photo "_s + photo->fileID() + u' ' + QString::number(photo->fileRating()) +
+                     (photo->fileDeletionDate().isValid() ? u" deleted"_s : QString()));
+    for (const ISAlbum *album : m_main->fetch<ISAlbum>())
+        lines.append(u"album "_s + album->albumID());
+    for (const ISAlbumFile *member : m_main->fetch<ISAlbumFile>())
+        lines.append(u"member "_s + member->albumID() + u' ' + member->fileID());
+    lines.sort();
+    return lines;
+}
+
+void TestISLibraryEdits::saveSomethingElse()
+{
+    ISError error;
+    QVERIFY2(m_center->setAlbumName(u"A2"_s, u"Renamed"_s, m_main, &error),
+             qPrintable(error.description));
+    QCOMPARE(ISStoreTest::query(m_store, u"SELECT albumName FROM ISAlbum WHERE albumID = 'A2'"_s),
+             QStringList{u"Renamed"_s});
 }
 
 // Behind the store's back: every write to the tables refused, or allowed again.
@@ -355,6 +385,21 @@ void TestISLibraryEdits::edit()
         stored.replaceInStrings(result.albumID, u"NEW"_s);
     stored.sort();
     QCOMPARE(stored, catalogue);
+
+    // What was refused stays refused: the next save of something else does not write it, and the
+    // records read as the store holds them.
+    saveSomethingElse();
+    stored = storedCatalogue();
+    QStringList inMemory = catalogueInMemory();
+    if (albumMade) {
+        stored.replaceInStrings(result.albumID, u"NEW"_s);
+        inMemory.replaceInStrings(result.albumID, u"NEW"_s);
+    }
+    stored.sort();
+    inMemory.sort();
+    QCOMPARE(stored, catalogue);
+    QCOMPARE(inMemory, catalogue);
+    QVERIFY(!m_main->hasChanges());
 }
 
 void TestISLibraryEdits::emptySelectionDoesNothing_data()
@@ -382,6 +427,30 @@ void TestISLibraryEdits::emptySelectionDoesNothing()
     QVERIFY(result.isOk());
     QVERIFY(result.removedIDs.isEmpty() && result.filesToDelete.isEmpty());
     QCOMPARE(storedCatalogue(), catalogueWith({}, {}));
+}
+
+// A refused edit undoes only itself: a background save merged into the main context and not yet
+// written (an import's photo) is written by the next save.
+void TestISLibraryEdits::refusedEditKeepsWhatOthersLeftPending()
+{
+    const std::unique_ptr<ISManagedObjectContext> child = m_center->threadManagedObjectContext();
+    QVERIFY(child);
+    ISPhotoFile *imported = child->insertNewObject<ISPhotoFile>();
+    imported->setFileID(u"P9"_s);
+    imported->setFileRating(0);
+    QVERIFY(child->save()); // merged at once on this thread
+    QVERIFY(m_center->queryPhotoFile(u"P9"_s, m_main));
+
+    refuse(kAllTables, true);
+    const ISLibraryEdits::Result result = ISLibraryEdits().setFavorite({u"P2"_s, u"P9"_s}, true);
+    refuse(kAllTables, false);
+    QCOMPARE(result.error.code, int(ISErrors::StoreSaveFailed));
+    QVERIFY(m_main->hasChanges());
+
+    saveSomethingElse();
+    const QStringList expected = catalogueWith({}, {u"photo P9 0"_s});
+    QCOMPARE(storedCatalogue(), expected);
+    QCOMPARE(catalogueInMemory(), expected);
 }
 
 HF_GUITEST_MAIN(TestISLibraryEdits)

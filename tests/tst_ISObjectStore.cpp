@@ -44,6 +44,10 @@ private slots:
     void mainSaveAppliesUnmergedChildSavesInOrder();
     void concurrentChildSaves();
     void failedSaveLeavesCatalogueIntact();
+    void rollbackUndoesTheScopeOnly();
+    void nestedScopes();
+    void undoDeletionsOfAChildSave_data();
+    void undoDeletionsOfAChildSave();
     void collectionOperators();
 
     void saveFailureNamesItsCause_data();
@@ -794,6 +798,170 @@ void TestISObjectStore::failedSaveLeavesCatalogueIntact()
         ISStoreTest::query(m_path, u"SELECT fileID, fileRating FROM ISPhotoFile ORDER BY pk"_s),
         (QStringList{u"P1|1"_s, u"P3|0"_s, u"P4|0"_s, u"POISON|0"_s}));
     QVERIFY(!m_main->hasChanges());
+}
+
+// A refused save's changes undone by their scope: the records read as stored again, at the same
+// addresses, and a later save writes nothing of them; what was pending before the scope and what
+// a child saved meanwhile are written.
+void TestISObjectStore::rollbackUndoesTheScopeOnly()
+{
+    for (const QString &id : {u"P1"_s, u"P2"_s, u"P3"_s, u"P4"_s})
+        addPhoto(m_main.get(), id);
+    QVERIFY(m_main->save());
+    QList<ISPhotoFile *> photos = m_main->fetch<ISPhotoFile>();
+    QCOMPARE(photos.size(), 4);
+    ISPhotoFile *p1 = photos.at(0);
+    ISPhotoFile *p2 = photos.at(1);
+    ISPhotoFile *p3 = photos.at(2);
+    ISPhotoFile *p4 = photos.at(3);
+    // Pending before the scope: a saved record changed, a new one inserted.
+    p4->setFileSize(400);
+    ISPhotoFile *earlier = addPhoto(m_main.get(), u"E1"_s);
+
+    auto child = std::make_unique<ISManagedObjectContext>(m_main.get());
+    QVERIFY(ISStoreTest::exec(m_path, u"CREATE TRIGGER refuse BEFORE UPDATE ON ISPhotoFile "
+                                      u"BEGIN SELECT RAISE(ABORT, 'no'); END;"_s));
+    ISManagedObjectContext::ChangeScope scope(m_main.get());
+    p1->setFileRating(1);
+    p1->setFileSize(111);
+    m_main->deleteObject(p2);
+    p3->setFileRating(1);
+    m_main->deleteObject(p3);
+    p4->setFileRating(1);
+    p4->setFileSize(444);
+    earlier->setFileRating(1);
+    m_main->deleteObject(earlier);
+    ISPhotoFile *inserted = addPhoto(m_main.get(), u"N1"_s);
+    // A child's save reaches the main context within the scope: not the scope's to undo.
+    {
+        const QList<ISPhotoFile *> seen =
+            child->fetch<ISPhotoFile>(ISPredicate::equal(u"fileID"_s, u"P1"_s));
+        QCOMPARE(seen.size(), 1);
+        seen.at(0)->setFileAngel(90);
+        addPhoto(child.get(), u"C1"_s);
+        QVERIFY(child->save());
+        QVERIFY(m_main->mergeChangesFromContextDidSaveNotification(
+            {child->contextID(), m_main->contextID(), ~quint64(0), {}, {}, {}}));
+    }
+    QCOMPARE(p1->fileAngel(), 90);
+    QVERIFY(!m_main->save());
+    scope.rollback();
+
+    QCOMPARE(p1->fileRating(), 0);
+    QCOMPARE(p1->fileSize(), qint64(100));
+    QCOMPARE(p1->fileAngel(), 90);
+    QVERIFY(!p2->isDeleted());
+    QVERIFY(!p3->isDeleted());
+    QCOMPARE(p3->fileRating(), 0);
+    QCOMPARE(p4->fileRating(), 0);
+    QCOMPARE(p4->fileSize(), qint64(400));
+    QVERIFY(p4->isUpdated());
+    QVERIFY(earlier->isInserted());
+    QCOMPARE(earlier->fileRating(), 0);
+    QVERIFY(inserted->isDeleted());
+    photos = m_main->fetch<ISPhotoFile>();
+    QCOMPARE(ids(photos), (QStringList{u"P1"_s, u"P2"_s, u"P3"_s, u"P4"_s, u"E1"_s, u"C1"_s}));
+    QCOMPARE(photos.mid(0, 5), (QList<ISPhotoFile *>{p1, p2, p3, p4, earlier}));
+
+    QVERIFY(ISStoreTest::exec(m_path, u"DROP TRIGGER refuse;"_s));
+    ISError error;
+    QVERIFY2(m_main->save(&error), qPrintable(error.description));
+    QVERIFY(!m_main->hasChanges());
+    QCOMPARE(ISStoreTest::query(m_path, u"SELECT fileID, fileRating, fileSize, "
+                                        u"coalesce(fileAngel, 0) FROM ISPhotoFile ORDER BY pk"_s),
+             (QStringList{u"P1|0|100|90"_s, u"P2|0|100|0"_s, u"P3|0|100|0"_s, u"P4|0|400|0"_s,
+                          u"E1|0|100|0"_s, u"C1|0|100|0"_s}));
+    // Nothing is left to undo once saved, and a record deleted by that save stays deleted.
+    ISManagedObjectContext::ChangeScope later(m_main.get());
+    m_main->deleteObject(p3);
+    QVERIFY(m_main->save());
+    m_main->deleteObject(p3);
+    later.rollback();
+    QVERIFY(p3->isDeleted());
+    scope.rollback();
+    QVERIFY(!m_main->hasChanges());
+    QCOMPARE(p4->fileSize(), qint64(400));
+    QCOMPARE(storedPhotoIDs(), (QStringList{u"P1"_s, u"P2"_s, u"P4"_s, u"E1"_s, u"C1"_s}));
+}
+
+// An inner scope's rollback undoes its own changes; the outer one's are undone when it ends.
+void TestISObjectStore::nestedScopes()
+{
+    addPhoto(m_main.get(), u"P1"_s);
+    QVERIFY(m_main->save());
+    ISPhotoFile *p1 = m_main->fetch<ISPhotoFile>().value(0);
+    QVERIFY(p1);
+    {
+        const ISManagedObjectContext::ChangeScope outer(m_main.get());
+        p1->setFileRating(1);
+        {
+            ISManagedObjectContext::ChangeScope inner(m_main.get());
+            p1->setFileSize(5);
+            addPhoto(m_main.get(), u"P2"_s);
+            inner.rollback();
+            QCOMPARE(p1->fileSize(), qint64(100));
+            QCOMPARE(p1->fileRating(), 1);
+            QCOMPARE(ids(m_main->fetch<ISPhotoFile>()), QStringList{u"P1"_s});
+        }
+        QVERIFY(p1->isUpdated());
+    }
+    QCOMPARE(p1->fileRating(), 0);
+    QVERIFY(!m_main->hasChanges());
+    QVERIFY(m_main->save());
+    QCOMPARE(ISStoreTest::query(m_path, u"SELECT fileID, fileRating, fileSize FROM ISPhotoFile"_s),
+             QStringList{u"P1|0|100"_s});
+}
+
+void TestISObjectStore::undoDeletionsOfAChildSave_data()
+{
+    QTest::addColumn<bool>("merged"); // before the refused save, or by it
+    QTest::newRow("merged") << true;
+    QTest::newRow("queued") << false;
+}
+
+// A child's deletions that the main save could not write are undone, of a stored record and of
+// one the main context has not saved yet; the child's insertion stays pending.
+void TestISObjectStore::undoDeletionsOfAChildSave()
+{
+    QFETCH(bool, merged);
+    addPhoto(m_main.get(), u"P1"_s);
+    addPhoto(m_main.get(), u"P2"_s);
+    QVERIFY(m_main->save());
+    ISPhotoFile *p1 = m_main->fetch<ISPhotoFile>().value(0);
+    QVERIFY(p1);
+    p1->setFileRating(1); // pending before, kept after
+    addPhoto(m_main.get(), u"E1"_s);
+
+    ISManagedObjectContext child(m_main.get());
+    ISSaveNotification saved;
+    child.addDidSaveObserver([&saved](const ISSaveNotification &n) { saved = n; });
+    for (ISPhotoFile *photo :
+         child.fetch<ISPhotoFile>(ISPredicate::in(u"fileID"_s, QStringList{u"P1"_s, u"E1"_s})))
+        child.deleteObject(photo);
+    addPhoto(&child, u"C1"_s);
+    QVERIFY(child.save());
+    QCOMPARE(saved.deletedObjects.size(), 2);
+    if (merged)
+        QVERIFY(m_main->mergeChangesFromContextDidSaveNotification(saved));
+
+    QVERIFY(ISStoreTest::exec(m_path, u"CREATE TRIGGER refuse BEFORE DELETE ON ISPhotoFile "
+                                      u"BEGIN SELECT RAISE(ABORT, 'no'); END;"_s));
+    QVERIFY(!m_main->save());
+    QVERIFY(m_main->undoDeletions(saved));
+    QVERIFY(!p1->isDeleted());
+    QCOMPARE(ids(m_main->fetch<ISPhotoFile>()), (QStringList{u"P1"_s, u"P2"_s, u"E1"_s, u"C1"_s}));
+
+    QVERIFY(ISStoreTest::exec(m_path, u"DROP TRIGGER refuse;"_s));
+    QVERIFY(m_main->save());
+    QCOMPARE(
+        ISStoreTest::query(m_path, u"SELECT fileID, fileRating FROM ISPhotoFile ORDER BY pk"_s),
+        (QStringList{u"P1|1"_s, u"P2|0"_s, u"E1|0"_s, u"C1|0"_s}));
+    // Once written, a deletion is not undone.
+    m_main->deleteObject(p1);
+    QVERIFY(m_main->save());
+    QVERIFY(m_main->undoDeletions(saved));
+    QVERIFY(!m_main->hasChanges());
+    QCOMPARE(storedPhotoIDs(), (QStringList{u"P2"_s, u"E1"_s, u"C1"_s}));
 }
 
 void TestISObjectStore::collectionOperators()
