@@ -52,6 +52,8 @@ public:
     const QDateTime &dateAt(int index) const { return m_dates[m_entity->slotOf(index)]; }
     qint64 integerAt(int index) const { return m_numbers[m_entity->slotOf(index)]; }
 
+    bool isInserted() const { return m_state == State::Inserted; }
+    bool isUpdated() const { return m_state == State::Updated; }
     bool isDeleted() const { return m_state == State::Deleted || m_state == State::Removed; }
 
 protected:

@@ -333,7 +333,8 @@ void ISBatchProcessController::processEnded(bool cancelled, const ISBatchProcess
         // is told failed, and nothing leaves the grid. The journal stays until the start-up
         // sweep, which keeps files that records name.
         if (main && !main->undoDeletions(result.deletions))
-            qWarning("ISBatchProcessController: the refused deletion could not be undone");
+            qCWarning(lcOperations,
+                      "ISBatchProcessController: the refused deletion could not be undone");
         result.items.clear();
         result.filesToRemove.clear();
         if (result.error.isNull())
