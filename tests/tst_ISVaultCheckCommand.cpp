@@ -1,6 +1,7 @@
 #include "ISCheckTestVault.h"
 #include "ISStoreTestHelpers.h"
 #include "ISTestSandbox.h"
+#include "ISVaultFolderCopy.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "operations/ISVaultCheck.h"
 #include "vault/ISKeyDerivation.h"
@@ -17,6 +18,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using ISVaultFolderCopy::copyFolder;
 
 const QString kPassword = u"fern-check-2026"_s;
 
@@ -49,22 +52,6 @@ Outcome runCheck(const QByteArray &input,
         return {};
     return {child.exitCode(), QString::fromUtf8(child.readAllStandardOutput()),
             QString::fromUtf8(child.readAllStandardError())};
-}
-
-// Copies a folder with everything in it; false when any of it could not be copied.
-bool copyFolder(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    QDirIterator entries(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        const QString path = entries.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(path);
-        if (entries.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
-            return false;
-    }
-    return true;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ISCheckTestVault.h"
 #include "ISTestSandbox.h"
+#include "ISVaultFolderCopy.h"
 
 #include "app/GuideWindowController.h"
 #include "app/ISAppDelegate.h"
@@ -35,6 +36,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using ISVaultFolderCopy::copyFolder;
+
 const QString kPassword = u"backup password"_s;
 const QString kAlbumName = u"Trips"_s;
 
@@ -64,21 +67,6 @@ struct StoreDelegate : ISWizardControllerDelegate
     std::unique_ptr<ISStoreStack> stack;
     int finished = 0;
 };
-
-bool copyFolder(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    QDirIterator entries(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        const QString path = entries.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(path);
-        if (entries.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
 
 // Every file under the folder with its bytes' hash, to tell that nothing in it changed.
 QMap<QString, QByteArray> contents(const QString &folder)

@@ -1,5 +1,6 @@
 #include "ISCheckTestVault.h"
 #include "ISTestSandbox.h"
+#include "ISVaultFolderCopy.h"
 
 #include "app/GuideWindowController.h"
 #include "app/ISAppDelegate.h"
@@ -34,44 +35,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using ISVaultFolderCopy::copyFolder;
+using ISVaultFolderCopy::vaultFiles;
+
 const QString kPassword = u"fern-2024"_s;
 const QString kOtherPassword = u"the other vault"_s;
-
-bool copyFolder(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    QDirIterator entries(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        const QString path = entries.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(path);
-        if (entries.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
-
-// The photo files and "vault.key" of a vault folder with their hashes.
-QMap<QString, QByteArray> vaultFiles(const QString &folder)
-{
-    QMap<QString, QByteArray> result;
-    QDirIterator entries(folder, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        const QString path = entries.next();
-        const QString relative = QDir(folder).relativeFilePath(path);
-        if (!relative.startsWith(u"ISF.package/"_s) && !relative.startsWith(u"IST.package/"_s) &&
-            relative != u"vault.key"_s)
-            continue;
-        QFile file(path);
-        result.insert(relative,
-                      file.open(QIODevice::ReadOnly)
-                          ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                          : QByteArray());
-    }
-    return result;
-}
 
 bool libraryShowing(const ISWindow &window)
 {
