@@ -268,12 +268,8 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
             *error = message;
         return false;
     };
-    if (m_running || ISVaultActivity::isBusy())
-        return refuse(qtTrId("IDS_VAULT_MOVE_BUSY"));
-    QString leftError;
-    if (!finishInterruptedMove(&leftError))
-        qCWarning(lcOperations, "ISVaultMover: an earlier move could not be finished: %s",
-                  qPrintable(leftError));
+    if (!mayStart(error))
+        return false;
     QString targetError;
     const QString target = targetVaultFolder(folderPath, &targetError);
     if (target.isEmpty())
@@ -298,26 +294,7 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
     m_target = target;
     m_oldLocation = ISUserManager::dataLocation();
     m_newLocation = QDir::cleanPath(QDir(folderPath).absolutePath());
-    m_previousRecord = ISVaultFolders::recordedDataLocation();
-    m_previousVault = ISVaultFolders::recordedVaultFolder();
-    m_copyIn = false;
-    m_targetMade = false;
-    m_recorded = false;
-    m_entries.clear();
-    m_totalBytes = 0;
-    m_lastPermille = -1;
-    m_cancelled.store(false);
-    // Before anything of the copy exists, so that a crash leaves nothing unnamed.
-    QString markerError;
-    const QByteArray marker = markerContent(m_source, m_target);
-    if (marker.isEmpty() ||
-        !ISPrivateFiles::writeAtomically(supportMarkerPath(true), marker, &markerError))
-        return refuse(markerError.isEmpty() ? qtTrId("IDS_SETTINGS_WRITE_FAILED") : markerError);
-    m_running = true;
-    m_exclusive.emplace();
-    reportProgress(0.0);
-    m_thread = std::thread([this] { runCopy(); });
-    return true;
+    return startCopy(false, error);
 }
 
 bool ISVaultMover::copyIn(const QString &sourceVaultFolder, QString *error)
@@ -327,12 +304,8 @@ bool ISVaultMover::copyIn(const QString &sourceVaultFolder, QString *error)
             *error = message;
         return false;
     };
-    if (m_running || ISVaultActivity::isBusy())
-        return refuse(qtTrId("IDS_VAULT_MOVE_BUSY"));
-    QString leftError;
-    if (!finishInterruptedMove(&leftError))
-        qCWarning(lcOperations, "ISVaultMover: an earlier move could not be finished: %s",
-                  qPrintable(leftError));
+    if (!mayStart(error))
+        return false;
     const QString target = ISVaultFolders::defaultVaultFolder();
     const QString source = canonical(sourceVaultFolder);
     if (source == canonical(target) || isInside(canonical(target), source) ||
@@ -347,20 +320,43 @@ bool ISVaultMover::copyIn(const QString &sourceVaultFolder, QString *error)
     m_newLocation = QFileInfo(target).path();
     // Records of an older vault name their files by absolute paths under the source.
     m_oldLocation = QFileInfo(source).path();
+    return startCopy(true, error);
+}
+
+bool ISVaultMover::mayStart(QString *error)
+{
+    if (m_running || ISVaultActivity::isBusy()) {
+        if (error)
+            *error = qtTrId("IDS_VAULT_MOVE_BUSY");
+        return false;
+    }
+    QString leftError;
+    if (!finishInterruptedMove(&leftError))
+        qCWarning(lcOperations, "ISVaultMover: an earlier move could not be finished: %s",
+                  qPrintable(leftError));
+    return true;
+}
+
+bool ISVaultMover::startCopy(bool copyIn, QString *error)
+{
     m_previousRecord = ISVaultFolders::recordedDataLocation();
     m_previousVault = ISVaultFolders::recordedVaultFolder();
-    m_copyIn = true;
+    m_copyIn = copyIn;
     m_targetMade = false;
     m_recorded = false;
     m_entries.clear();
     m_totalBytes = 0;
     m_lastPermille = -1;
     m_cancelled.store(false);
+    // Before anything of the copy exists, so that a crash leaves nothing unnamed.
     QString markerError;
-    const QByteArray marker = markerContent(m_source, m_target, true);
-    if (marker.isEmpty() || !ISPrivateFiles::makeFolder(m_newLocation) ||
-        !ISPrivateFiles::writeAtomically(supportMarkerPath(true), marker, &markerError))
-        return refuse(markerError.isEmpty() ? qtTrId("IDS_SETTINGS_WRITE_FAILED") : markerError);
+    const QByteArray marker = markerContent(m_source, m_target, copyIn);
+    if (marker.isEmpty() || (copyIn && !ISPrivateFiles::makeFolder(m_newLocation)) ||
+        !ISPrivateFiles::writeAtomically(supportMarkerPath(true), marker, &markerError)) {
+        if (error)
+            *error = markerError.isEmpty() ? qtTrId("IDS_SETTINGS_WRITE_FAILED") : markerError;
+        return false;
+    }
     m_running = true;
     m_exclusive.emplace();
     reportProgress(0.0);

@@ -118,6 +118,11 @@ private:
         Stopped,
     };
 
+    // Refused while a move or other vault work runs; finishes what an earlier move left.
+    [[nodiscard]] bool mayStart(QString *error);
+    // Names the copy in the marker, then copies on the worker; m_source, m_target and the
+    // locations are set.
+    [[nodiscard]] bool startCopy(bool copyIn, QString *error);
     void runCopy();
     void copyFinished(Outcome outcome, const QString &message);
     void oldFolderRemoved(bool removed);
