@@ -685,6 +685,7 @@ void ISWindow::animationDidStop()
         setTitleButtonsVisible(!(m_libraryController && m_libraryController->isPreviewActive()));
         setLocked(false);
         offerOpenedFiles();
+        showUnseenBackup();
         break;
     default:
         return;
@@ -884,14 +885,36 @@ void ISWindow::backUpVault()
 {
     if (m_isWindowLocked || m_viewIndex != LibraryView || m_vaultBackupController)
         return;
+    // A result still waiting is older than the backup this command starts.
+    m_unseenBackup.reset();
+    newBackupController()->begin();
+}
+
+ISVaultBackupController *ISWindow::newBackupController()
+{
     auto *controller = new ISVaultBackupController(this);
     m_vaultBackupController = controller;
     m_context->setBusy(ISLibraryContext::BackingUp, true);
+    connect(controller, &ISVaultBackupController::endedUnseen, this,
+            [this](const ISVaultBackupResult &result) {
+                m_unseenBackup = result;
+                showUnseenBackup();
+            });
     connect(controller, &ISVaultBackupController::finished, this, [this] {
         m_vaultBackupController = nullptr;
         m_context->setBusy(ISLibraryContext::BackingUp, false);
+        showUnseenBackup();
     });
-    controller->begin();
+    return controller;
+}
+
+void ISWindow::showUnseenBackup()
+{
+    if (!m_unseenBackup || m_vaultBackupController || m_isWindowLocked ||
+        m_viewIndex != LibraryView)
+        return;
+    const ISVaultBackupResult result = *std::exchange(m_unseenBackup, std::nullopt);
+    newBackupController()->showResult(result);
 }
 
 bool ISWindow::acceptsDrops() const

@@ -112,9 +112,20 @@ void ISVaultBackupController::backupFinished(const ISVaultBackupResult &result)
             qWarning("ISVaultBackupController: %s", qPrintable(result.error));
         else if (result.outcome != Outcome::Stopped)
             qInfo("ISVaultBackupController: %s", qPrintable(summary));
+        emit endedUnseen(result);
         end();
         return;
     }
+    showResult(result);
+}
+
+void ISVaultBackupController::showResult(const ISVaultBackupResult &result)
+{
+    using Outcome = ISVaultBackupResult::Outcome;
+    const QString summary = qtTrId("IDS_BACKUP_DONE", int(result.photoCount))
+                                .arg(result.filesCopied)
+                                .arg(result.filesKept)
+                                .arg(result.filesRemoved);
     switch (result.outcome) {
     case Outcome::Done:
         showMessage(QMessageBox::Information, summary);

@@ -15,9 +15,9 @@ class QWidget;
 // with what the backup did or why it failed.
 //
 // Every sheet is window-modal on the window; a lock ends them (abandon()), while the backup runs
-// on to its end and leaves only its result in the log. Made by the window for one command; it
-// deletes itself once its message is closed or it was abandoned and the backup ended (finished()
-// comes first). Main thread only.
+// on to its end, logs its result and hands it over (endedUnseen()) for the window to show after the
+// next unlock. Made by the window for one command; it deletes itself once its message is closed or
+// it was abandoned and the backup ended (finished() comes last). Main thread only.
 class ISVaultBackupController : public QObject
 {
     Q_OBJECT
@@ -30,6 +30,8 @@ public:
     void begin();
     // The vault locks: ends every sheet, shows nothing more; a running backup finishes.
     void abandon();
+    // Shows what a backup did (one that ended while the vault was locked), instead of begin().
+    void showResult(const ISVaultBackupResult &result);
 
     ISVaultBackup *vaultBackup() { return &m_backup; }
     // While shown.
@@ -38,6 +40,8 @@ public:
     QMessageBox *resultAlert() const { return m_alert; }
 
 signals:
+    // A backup that ended after abandon(): its result was seen by no one.
+    void endedUnseen(const ISVaultBackupResult &result);
     void finished();
 
 private:
