@@ -992,9 +992,7 @@ void ISWindow::vaultDidMove()
     m_context->setBusy(ISLibraryContext::Moving, false);
     if (!m_libraryController)
         return;
-    ISLibraryViewController *library = m_libraryController->libraryViewController();
-    if (const MMChildNode *node = library->libraryOutlineView()->selectedNode())
-        library->reload(int(node->nodeType()), node->representedObject());
+    m_libraryController->libraryViewController()->catalogueReplaced();
 }
 
 void ISWindow::openFiles(const QStringList &paths)
