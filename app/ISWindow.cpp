@@ -681,6 +681,7 @@ void ISWindow::animationDidStop()
         setTitleButtonsVisible(!(m_libraryController && m_libraryController->isPreviewActive()));
         setLocked(false);
         offerOpenedFiles();
+        showUnseenBackup();
         break;
     default:
         return;
@@ -699,9 +700,6 @@ void ISWindow::passwordCorrect(ISLockViewController *controller)
     showHideViewController(m_libraryController, m_lockViewController, true, unlockFadeDurationMs);
     m_viewIndex = LibraryView;
     emit screenChanged();
-    // A backup that failed while the vault was locked says so now.
-    if (m_vaultBackupController && m_vaultBackupController->hasWaitingResult())
-        m_vaultBackupController->showWaitingResult();
 }
 
 void ISWindow::passwordCheckStarted(ISLockViewController *controller)
@@ -882,14 +880,36 @@ void ISWindow::backUpVault()
 {
     if (m_isWindowLocked || m_viewIndex != LibraryView || m_vaultBackupController)
         return;
+    // A result still waiting is older than the backup this command starts.
+    m_unseenBackup.reset();
+    newBackupController()->begin();
+}
+
+ISVaultBackupController *ISWindow::newBackupController()
+{
     auto *controller = new ISVaultBackupController(this);
     m_vaultBackupController = controller;
     m_context->setBusy(ISLibraryContext::BackingUp, true);
+    connect(controller, &ISVaultBackupController::endedUnseen, this,
+            [this](const ISVaultBackupResult &result) {
+                m_unseenBackup = result;
+                showUnseenBackup();
+            });
     connect(controller, &ISVaultBackupController::finished, this, [this] {
         m_vaultBackupController = nullptr;
         m_context->setBusy(ISLibraryContext::BackingUp, false);
+        showUnseenBackup();
     });
-    controller->begin();
+    return controller;
+}
+
+void ISWindow::showUnseenBackup()
+{
+    if (!m_unseenBackup || m_vaultBackupController || m_isWindowLocked ||
+        m_viewIndex != LibraryView)
+        return;
+    const ISVaultBackupResult result = *std::exchange(m_unseenBackup, std::nullopt);
+    newBackupController()->showResult(result);
 }
 
 bool ISWindow::acceptsDrops() const
@@ -967,9 +987,7 @@ void ISWindow::vaultDidMove()
     m_context->setBusy(ISLibraryContext::Moving, false);
     if (!m_libraryController)
         return;
-    ISLibraryViewController *library = m_libraryController->libraryViewController();
-    if (const MMChildNode *node = library->libraryOutlineView()->selectedNode())
-        library->reload(int(node->nodeType()), node->representedObject());
+    m_libraryController->libraryViewController()->catalogueReplaced();
 }
 
 void ISWindow::openFiles(const QStringList &paths)

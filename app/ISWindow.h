@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QMessageBox;
@@ -205,6 +206,9 @@ private:
     // The Check Vault command: the check under its progress sheet, then its report.
     void checkVault();
     void backUpVault();
+    // The result of a backup that ended while the vault was locked, once the library shows.
+    void showUnseenBackup();
+    ISVaultBackupController *newBackupController();
     // Offers the opened files when the library can take them now, else tries again later.
     void offerOpenedFiles();
     void importOpenedFiles(const QStringList &paths);
@@ -232,6 +236,7 @@ private:
     QPointer<ISShortcutsDialog> m_shortcutsDialog;
     QPointer<ISVaultCheckController> m_vaultCheckController;
     QPointer<ISVaultBackupController> m_vaultBackupController;
+    std::optional<ISVaultBackupResult> m_unseenBackup;
     QMenu *m_albumMenu = nullptr;
     QStringList m_openedFiles;  // waiting for an offer
     QStringList m_offeredFiles; // those of the offer that shows

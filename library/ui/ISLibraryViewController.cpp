@@ -874,6 +874,18 @@ void ISLibraryViewController::vaultDidUnlock()
     m_batches->start(expired, ISBatchProcessController::DeleteFiles, false);
 }
 
+void ISLibraryViewController::catalogueReplaced()
+{
+    // Locked, the unlock reads everything again.
+    if (m_forgotten)
+        return;
+    // Album rows of another vault would name albums this one lacks.
+    m_ui->libraryOutlineView->recallAlbumNames();
+    updateRecentlyDeleted();
+    if (const MMChildNode *node = m_ui->libraryOutlineView->selectedNode())
+        reload(int(node->nodeType()), node->representedObject());
+}
+
 ISLibraryEdits::Selection ISLibraryViewController::currentSelection() const
 {
     const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();

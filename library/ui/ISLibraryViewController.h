@@ -185,6 +185,9 @@ public:
     // The library shows after an unlock: Recently Deleted is read again, and the photos whose
     // days are over are deleted in the background.
     void vaultDidUnlock();
+    // The catalogue was replaced (the vault moved, or another vault is open now): the sidebar's
+    // albums and Recently Deleted and the source shown are read again.
+    void catalogueReplaced();
     ISCaptureDatePass *captureDatePass() { return &m_captureDates; }
     void addToFavorite(QAction *sender = nullptr);
     // The sender's data is the album's identifier.

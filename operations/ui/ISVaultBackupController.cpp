@@ -89,14 +89,6 @@ void ISVaultBackupController::abandon()
         end();
 }
 
-void ISVaultBackupController::showWaitingResult()
-{
-    if (!m_waiting || !m_window)
-        return;
-    m_abandoned = false;
-    backupFinished(*std::exchange(m_waiting, std::nullopt));
-}
-
 void ISVaultBackupController::endProgress()
 {
     if (!m_progress)
@@ -121,12 +113,20 @@ void ISVaultBackupController::backupFinished(const ISVaultBackupResult &result)
             qCWarning(lcOperations, "ISVaultBackupController: %s", qPrintable(result.error));
         else if (result.outcome != Outcome::Stopped)
             qCInfo(lcOperations, "ISVaultBackupController: %s", qPrintable(summary));
-        if (result.outcome == Outcome::Failed || result.outcome == Outcome::DoneWithProblems)
-            m_waiting = result;
-        else
-            end();
+        emit endedUnseen(result);
+        end();
         return;
     }
+    showResult(result);
+}
+
+void ISVaultBackupController::showResult(const ISVaultBackupResult &result)
+{
+    using Outcome = ISVaultBackupResult::Outcome;
+    const QString summary = qtTrId("IDS_BACKUP_DONE", int(result.photoCount))
+                                .arg(result.filesCopied)
+                                .arg(result.filesKept)
+                                .arg(result.filesRemoved);
     switch (result.outcome) {
     case Outcome::Done:
         showMessage(QMessageBox::Information, summary);

@@ -8,8 +8,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <optional>
-
 class QWidget;
 
 // The Back Up Vault command over a window: a folder panel (starting at the last backup's folder,
@@ -17,10 +15,9 @@ class QWidget;
 // with what the backup did or why it failed.
 //
 // Every sheet is window-modal on the window; a lock ends them (abandon()), while the backup runs
-// on to its end. A success then leaves only its result in the log; a failure or problems wait
-// for the next unlock (showWaitingResult()), so that no one takes a failed backup for a done one.
-// Made by the window for one command; it deletes itself once its message is closed or it was
-// abandoned and the backup ended well (finished() comes first). Main thread only.
+// on to its end, logs its result and hands it over (endedUnseen()) for the window to show after the
+// next unlock. Made by the window for one command; it deletes itself once its message is closed or
+// it was abandoned and the backup ended (finished() comes last). Main thread only.
 class ISVaultBackupController : public QObject
 {
     Q_OBJECT
@@ -33,9 +30,8 @@ public:
     void begin();
     // The vault locks: ends every sheet, shows nothing more; a running backup finishes.
     void abandon();
-    // The vault is open again: shows the result that a backup which ended while locked kept.
-    bool hasWaitingResult() const { return m_waiting.has_value(); }
-    void showWaitingResult();
+    // Shows what a backup did (one that ended while the vault was locked), instead of begin().
+    void showResult(const ISVaultBackupResult &result);
 
     ISVaultBackup *vaultBackup() { return &m_backup; }
     // While shown.
@@ -44,6 +40,8 @@ public:
     QMessageBox *resultAlert() const { return m_alert; }
 
 signals:
+    // A backup that ended after abandon(): its result was seen by no one.
+    void endedUnseen(const ISVaultBackupResult &result);
     void finished();
 
 private:
@@ -59,6 +57,5 @@ private:
     QPointer<ISProgressWindowController> m_progress;
     QPointer<QMessageBox> m_alert;
     bool m_abandoned = false;
-    std::optional<ISVaultBackupResult> m_waiting;
     bool m_ended = false;
 };

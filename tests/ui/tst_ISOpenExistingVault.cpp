@@ -1,6 +1,7 @@
 #include "ISCheckTestVault.h"
 #include "ISTestSandbox.h"
 #include "ISVaultFolderCopy.h"
+#include "platform/ISStringTable.h"
 
 #include "app/GuideWindowController.h"
 #include "app/ISAppDelegate.h"
@@ -116,6 +117,8 @@ private slots:
     void opensCopiedVault();
     void refusals_data();
     void refusals();
+    void buttonsFitInEachLanguage_data();
+    void buttonsFitInEachLanguage();
     void applicationOpensOnItsLibrary();
     void fullDiskDuringTheCopy();
     void detachableDiskIsOnlyCopied();
@@ -322,6 +325,9 @@ void TestISOpenExistingVault::refusals()
     StoreDelegate delegate;
     ISWizardController wizard;
     wizard.setDelegate(&delegate);
+    wizard.resize(1100, 700);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
 
     if (kind != u"wrong"_s) {
         wizard.chooseExistingVault(m_backup);
@@ -340,6 +346,11 @@ void TestISOpenExistingVault::refusals()
         QCOMPARE(wizard.passwordTipsField()->text(), qtTrId("IDS_PASSWORD_INCORRECT"));
         QVERIFY(wizard.passwordTipsField()->isVisibleTo(&wizard));
         QCOMPARE(wizard.otherVaultFolder(), m_backup);
+        // The row is wide enough for the short message: it is not wrapped into a narrow column.
+        const QLabel *tips = wizard.passwordTipsField();
+        QCoreApplication::processEvents();
+        QVERIFY2(tips->width() >= tips->fontMetrics().horizontalAdvance(tips->text()),
+                 qPrintable(QString::number(tips->width())));
     }
 
     // Nothing was written, copied or recorded, and the catalogue stays open.
@@ -369,6 +380,40 @@ void TestISOpenExistingVault::refusals()
 
 // The application itself: from the first-run screen to its library of the copied vault, with
 // every photo, the favorite and the album.
+void TestISOpenExistingVault::buttonsFitInEachLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << u"en"_s;
+    QTest::newRow("German") << u"de"_s;
+}
+
+void TestISOpenExistingVault::buttonsFitInEachLanguage()
+{
+    QFETCH(QString, language);
+    QVERIFY(ISStringTable::install(language));
+    const auto english = qScopeGuard([] { ISStringTable::install(u"en"_s); });
+    makeBackup();
+    ISWizardController wizard;
+    wizard.resize(1100, 700);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    const auto clipped = [&wizard] {
+        QStringList names;
+        const QList<QPushButton *> buttons = wizard.findChildren<QPushButton *>();
+        for (const QPushButton *button : buttons)
+            if (button->isVisible() && button->width() < button->sizeHint().width())
+                names.append(button->objectName());
+        return names;
+    };
+    // The first page, then the page that asks for the chosen vault's password.
+    QCoreApplication::processEvents();
+    QCOMPARE(clipped(), QStringList());
+    chooseAndAnswer(wizard, m_backup, true);
+    QCoreApplication::processEvents();
+    QVERIFY(wizard.newVaultButn()->isVisible());
+    QCOMPARE(clipped(), QStringList());
+}
+
 void TestISOpenExistingVault::applicationOpensOnItsLibrary()
 {
     GuideWindowController::setShowGuide(false);

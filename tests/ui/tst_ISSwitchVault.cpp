@@ -8,8 +8,14 @@
 #include "app/ISPreferenceController.h"
 #include "app/ISPreferenceWindowController.h"
 #include "app/ISWindow.h"
+#include "catalogue/ISDataCenter.h"
 #include "catalogue/ISMediaObject.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
+#include "catalogue/ISRecentlyDeleted.h"
+#include "library/ISSourceTreeModel.h"
+#include "library/ui/ISLibraryController.h"
+#include "library/ui/ISLibraryOutlineView.h"
+#include "library/ui/ISLibraryViewController.h"
 #include "operations/ISVaultActivity.h"
 #include "platform/ISCurrentUser.h"
 #include "platform/ISVolumeInfo.h"
@@ -66,6 +72,22 @@ ISVolumeInfo localDisk(const QString &path)
     return disk;
 }
 
+// The sidebar's album names and whether it shows Recently Deleted, as "Recently Deleted" first.
+QStringList sidebar(const ISWindow &window)
+{
+    const ISSourceTreeModel *model = window.libraryController()
+                                         ->libraryViewController()
+                                         ->libraryOutlineView()
+                                         ->sourceTreeController();
+    QStringList rows;
+    if (model->sectionIndex(MMChildNode::RecentlyDeleted).isValid())
+        rows.append(u"Recently Deleted"_s);
+    const QModelIndex albums = model->sectionIndex(MMChildNode::AlbumsSection);
+    for (int row = 0; row < model->rowCount(albums); ++row)
+        rows.append(model->index(row, 0, albums).data().toString());
+    return rows;
+}
+
 bool verifies(const QString &password)
 {
     bool isCorrect = false;
@@ -110,6 +132,7 @@ void TestISSwitchVault::initTestCase()
         ISCheckTestVault vault(ISUserManager::databaseFilesDirectory());
         m_otherPhotos = vault.importPhotos(3);
         QCOMPARE(m_otherPhotos.size(), 3);
+        QVERIFY(vault.addAlbum(u"Over there"_s, u"album-there"_s));
     }
     QVERIFY(copyFolder(ISVaultFolders::defaultVaultFolder(), m_other));
     QVERIFY(QFile::remove(ISUserManager::applicationFilesDirectory() + u"/Hollowfern.USD"_s));
@@ -165,6 +188,11 @@ void TestISSwitchVault::switchesAfterItsPassword()
         ISCheckTestVault vault(ISUserManager::databaseFilesDirectory());
         currentPhotos = vault.importPhotos(2);
         QCOMPARE(currentPhotos.size(), 2);
+        QVERIFY(vault.addAlbum(u"Only here"_s, u"album-here"_s));
+        ISError deleted;
+        QVERIFY2(ISDataCenter::sharedISDataCenter()->setDeletionDate(
+                     {currentPhotos[1]}, ISRecentlyDeleted::now(), vault.main(), &deleted),
+                 qPrintable(deleted.description));
     }
     const QString current = ISVaultFolders::vaultFolder();
     const QMap<QString, QByteArray> currentFiles = vaultFiles(current);
@@ -193,6 +221,16 @@ void TestISSwitchVault::switchesAfterItsPassword()
     delegate.applicationDidFinishLaunching();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(unlock(window, kPassword));
+    // The sidebar shows this vault's album and Recently Deleted, which is selected.
+    ISLibraryOutlineView *outline =
+        window.libraryController()->libraryViewController()->libraryOutlineView();
+    outline->expand(outline->sourceTreeController()->sectionIndex(MMChildNode::AlbumsSection));
+    const QStringList currentSidebar{u"Recently Deleted"_s, u"Only here"_s};
+    QTRY_COMPARE(sidebar(window), currentSidebar);
+    outline->setCurrentIndex(
+        outline->sourceTreeController()->sectionIndex(MMChildNode::RecentlyDeleted));
+    QTRY_COMPARE(window.libraryController()->libraryViewController()->selectedSourceType(),
+                 int(ISLibraryLoader::RecentlyDeletedSource));
 
     window.menuItem(ISMenuAction::ShowPreference)->trigger();
     ISPreferenceWindowController *prefs = preferences.preferenceWindowController();
@@ -249,6 +287,7 @@ void TestISSwitchVault::switchesAfterItsPassword()
         dialog->cancelButn()->click();
         QTRY_VERIFY(!account->otherVaultPasswordWindow());
         QCOMPARE(ISVaultFolders::vaultFolder(), current);
+        QCOMPARE(sidebar(window), currentSidebar);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!account->otherVaultPasswordWindow(), 20000);
         QCOMPARE(ISVaultFolders::vaultFolder(), m_other);
@@ -262,6 +301,12 @@ void TestISSwitchVault::switchesAfterItsPassword()
             QVERIFY(ISMediaObject::photoObject(*photo).payloadData().has_value());
         }
         QVERIFY(!ISDataCenter::sharedISDataCenter()->queryPhotoFile(currentPhotos[0], main));
+        // The sidebar names that vault's albums only, and it has no Recently Deleted; the
+        // library shows its photos.
+        QTRY_COMPARE(sidebar(window), QStringList{u"Over there"_s});
+        ISLibraryViewController *library = window.libraryController()->libraryViewController();
+        QTRY_COMPARE(library->selectedSourceType(), int(ISLibraryLoader::AllMediaSource));
+        QTRY_COMPARE(library->mediaArrayController()->count(), int(m_otherPhotos.size()));
         // The app's password is now that vault's.
         QVERIFY(verifies(kOtherPassword));
         QVERIFY(!verifies(kPassword));

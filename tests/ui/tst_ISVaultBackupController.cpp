@@ -190,24 +190,26 @@ void TestISVaultBackupController::problemsWhileLockedAreShownAfterTheUnlock()
     QPointer<ISVaultBackupController> controller = chooseFolder(m_folders->filePath(u"Backup"_s));
     QVERIFY(controller);
     QSignalSpy finished(controller->vaultBackup(), &ISVaultBackup::finished);
+    QSignalSpy unseen(controller.data(), &ISVaultBackupController::endedUnseen);
     QTRY_VERIFY(s_atVerify.load());
     controller->abandon();
     s_holdAtVerify.store(false);
     QVERIFY(finished.wait(60000));
     QCOMPARE(finished.first().first().value<ISVaultBackupResult>().outcome,
              ISVaultBackupResult::Outcome::DoneWithProblems);
-    // Nothing over the lock screen; the result waits for the unlock.
-    QCoreApplication::processEvents();
-    QVERIFY(controller);
-    QVERIFY(controller->hasWaitingResult());
-    QVERIFY(!controller->resultAlert());
+    // Nothing over the lock screen; the result is handed over for the unlock.
+    QTRY_COMPARE(unseen.size(), 1);
+    QVERIFY(!controller || !controller->resultAlert());
+    const auto result = unseen.first().first().value<ISVaultBackupResult>();
+    QCOMPARE(result.outcome, ISVaultBackupResult::Outcome::DoneWithProblems);
 
-    controller->showWaitingResult();
-    QVERIFY(controller->resultAlert() && controller->resultAlert()->isVisible());
-    QVERIFY2(controller->resultAlert()->detailedText().contains(ids[0]),
-             qPrintable(controller->resultAlert()->detailedText()));
-    controller->resultAlert()->buttons().first()->click();
-    QTRY_VERIFY(!controller);
+    QPointer<ISVaultBackupController> shown = new ISVaultBackupController(m_window.get());
+    shown->showResult(result);
+    QVERIFY(shown->resultAlert() && shown->resultAlert()->isVisible());
+    QVERIFY2(shown->resultAlert()->detailedText().contains(ids[0]),
+             qPrintable(shown->resultAlert()->detailedText()));
+    shown->resultAlert()->buttons().first()->click();
+    QTRY_VERIFY(!shown);
 }
 
 HF_WIDGETTEST_MAIN(TestISVaultBackupController)

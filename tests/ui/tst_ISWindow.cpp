@@ -1,3 +1,4 @@
+#include "ISCheckTestVault.h"
 #include "ISFakeProgram.h"
 #include "ISImportTestHelpers.h"
 #include "ISStoreTestHelpers.h"
@@ -14,10 +15,12 @@
 #include "catalogue/ISStoreStack.h"
 #include "library/ui/ISLibraryOutlineView.h"
 #include "library/ui/ISLibraryViewController.h"
+#include "operations/ISVaultBackup.h"
 #include "operations/ui/ISVaultCheckController.h"
 #include "platform/ACURL.h"
 #include "platform/ui/ISModalWindow.h"
 #include "platform/ui/MLColoredButton.h"
+#include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISUserSetting.h"
 #include "vault/ISVaultConfig.h"
@@ -28,6 +31,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +42,7 @@
 #include <QSet>
 #include <QtTest>
 
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTableWidget>
 
@@ -47,6 +52,19 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+std::atomic<bool> s_holdAtVerify{false};
+std::atomic<bool> s_atVerify{false};
+
+// Holds a backup as its verification begins until let go.
+void holdAtVerify(ISVaultBackup::Step step)
+{
+    if (step != ISVaultBackup::Step::Verify)
+        return;
+    s_atVerify.store(true);
+    while (s_holdAtVerify.load())
+        QThread::msleep(5);
+}
 
 // A library screen that records what the window hands it.
 class SpyLibrary : public ISLibraryController
@@ -169,6 +187,8 @@ private slots:
     void lockDuringTheUnlockFade();
     void checkVaultEndsWithTheLock();
     void checkVaultWithoutCatalogueSaysWhy();
+    void backupAcrossALockShowsItsResultAfterTheUnlock_data();
+    void backupAcrossALockShowsItsResultAfterTheUnlock();
     void helpPageWithoutBrowserSaysSo_data();
     void helpPageWithoutBrowserSaysSo();
     void lockTakesTheKeyboardAtOnce_data();
@@ -402,6 +422,88 @@ void TestISWindow::checkVaultEndsWithTheLock()
     for (const QDialog *dialog : dialogs)
         QVERIFY2(!dialog->isVisible(), qPrintable(dialog->objectName()));
     QVERIFY(!check->isEnabled());
+}
+
+void TestISWindow::backupAcrossALockShowsItsResultAfterTheUnlock_data()
+{
+    QTest::addColumn<bool>("endsWhileLocked");
+    QTest::newRow("ends while locked") << true;
+    QTest::newRow("ends after the unlock") << false;
+}
+
+void TestISWindow::backupAcrossALockShowsItsResultAfterTheUnlock()
+{
+    QFETCH(bool, endsWhileLocked);
+    // A vault key to back up, made once.
+    static bool registered = false;
+    if (!std::exchange(registered, true)) {
+        QString error;
+        QVERIFY2(ISUserManager::sharedISUserManager().setUsername(u"someone"_s, u"fern-window"_s,
+                                                                  &error),
+                 qPrintable(error));
+    }
+    // The row before locked the vault, which wiped its key.
+    if (!ISMediaKey::isInstalled())
+        QVERIFY(ISCheckTestVault::installVaultKey());
+    const QString vaultFolder = ISUserManager::databaseFilesDirectory();
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(vaultFolder + u"/Hollowfern3.storedata"_s + suffix);
+    ISCheckTestVault vault(vaultFolder);
+    QCOMPARE(vault.importPhotos(2).size(), 2);
+    QTemporaryDir folders;
+    const QString folder = folders.filePath(u"Backup"_s);
+    QVERIFY(QDir().mkpath(folder));
+    s_atVerify.store(false);
+    s_holdAtVerify.store(true);
+    ISVaultBackup::setStepHook(&holdAtVerify);
+    const auto unhook = qScopeGuard([] {
+        s_holdAtVerify.store(false);
+        ISVaultBackup::setStepHook(nullptr);
+    });
+
+    Fixture fixture;
+    fixture.go(Screen::Unlocked);
+    ISWindow &window = fixture.window;
+    QAction *backUp = window.menuItem(ISMenuAction::BackUpVault);
+    backUp->trigger();
+    QVERIFY(window.vaultBackupController());
+    QFileDialog *panel = window.vaultBackupController()->folderPanel();
+    QVERIFY(panel && panel->isVisible());
+    panel->setDirectory(QFileInfo(folder).absolutePath());
+    panel->selectFile(folder);
+    static_cast<QDialog *>(panel)->accept();
+    QTRY_VERIFY(s_atVerify.load());
+
+    const auto resultAlert = [&window]() -> QMessageBox * {
+        auto *alert = window.findChild<QMessageBox *>(u"backupAlert"_s);
+        return alert && alert->isVisible() ? alert : nullptr;
+    };
+    window.lock();
+    QTRY_VERIFY(!window.isFading());
+    QVERIFY(window.isLocked());
+    if (endsWhileLocked) {
+        s_holdAtVerify.store(false);
+        QTRY_VERIFY(!window.vaultBackupController());
+        // Nothing shows over the lock screen.
+        QVERIFY(!resultAlert());
+    }
+    window.passwordCorrect(window.lockViewController());
+    QTRY_VERIFY(!window.isLocked());
+    s_holdAtVerify.store(false);
+    // What the backup did is not lost with the lock.
+    QTRY_VERIFY(resultAlert());
+    QCOMPARE(resultAlert()->text(), qtTrId("IDS_BACKUP_DONE", 2).arg(5).arg(0).arg(0));
+    QVERIFY(QFileInfo::exists(folder + u"/backup.manifest"_s));
+    resultAlert()->buttons().constFirst()->click();
+    QTRY_VERIFY(!window.vaultBackupController());
+    QVERIFY(backUp->isEnabled());
+    // Shown once.
+    window.lock();
+    QTRY_VERIFY(!window.isFading());
+    window.passwordCorrect(window.lockViewController());
+    QTRY_VERIFY(!window.isLocked());
+    QTest::qWait(50);
+    QVERIFY(!resultAlert());
 }
 
 void TestISWindow::checkVaultWithoutCatalogueSaysWhy()

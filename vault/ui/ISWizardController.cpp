@@ -12,10 +12,12 @@
 #include "ui_ISWizardController.h"
 
 #include <QDir>
+
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QStyle>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +45,7 @@ ISWizardController::ISWizardController(QWidget *parent)
       m_copier(new ISVaultMover(this))
 {
     m_ui->setupUi(this);
+    m_usualWidth = m_ui->contentView->maximumWidth();
     m_copier->setObjectName(u"vaultCopier"_s);
     connect(m_copier, &ISVaultMover::finished, this,
             [this](bool copied, bool, const QString &message) { copyFinished(copied, message); });
@@ -201,6 +204,13 @@ void ISWizardController::showExistingVault(bool existing)
     m_ui->passwordTipsField->setVisible(false);
     m_ui->warningImageView->setVisible(false);
     processPassword();
+    fitButtons();
+}
+
+void ISWizardController::fitButtons()
+{
+    m_ui->contentView->setMaximumWidth(
+        std::max(m_usualWidth, m_ui->contentLayout->minimumSize().width()));
 }
 
 void ISWizardController::showProblem(const QString &message, const QString &detail)
@@ -438,6 +448,7 @@ void ISWizardController::askOtherVaultPassword(const QString &vaultFolder, bool 
     // Back to a new vault of one's own.
     m_ui->newVaultButn->setVisible(true);
     processPassword();
+    fitButtons();
     setFocus();
 }
 

@@ -114,6 +114,8 @@ public slots:
 
 private slots:
     void processPassword();
+    // Widens the page past its usual width when the buttons shown need it (longer titles).
+    void fitButtons();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -138,6 +140,7 @@ private:
     ISVaultMover *m_copier = nullptr;
     QString m_otherVault;
     bool m_copyOtherVault = true;
+    int m_usualWidth = 0; // the page's widest, from the layout file
     bool m_existingVault = false;
     bool m_busy = false;
 };
