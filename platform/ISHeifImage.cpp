@@ -39,6 +39,8 @@ QImage failed(QString *error, const heif_error &result)
 // last column and row may be smaller. Null when there is no memory.
 QImage averagedDown(const uint8_t *plane, int width, int height, int stride, int factor)
 {
+    if (factor < 1 || width < 1 || height < 1)
+        return {};
     QImage reduced((width + factor - 1) / factor, (height + factor - 1) / factor,
                    QImage::Format_RGB32);
     if (reduced.isNull())
@@ -59,7 +61,9 @@ QImage averagedDown(const uint8_t *plane, int width, int height, int stride, int
         }
         auto *line = reinterpret_cast<QRgb *>(reduced.scanLine(row));
         for (int column = 0; column < reduced.width(); ++column) {
-            const quint32 count = quint32(rows * std::min(factor, width - column * factor));
+            // At least one pixel of the plane falls in every block of the picture.
+            const quint32 count =
+                std::max(1U, quint32(rows * std::min(factor, width - column * factor)));
             const quint32 *sum = sums.data() + size_t(column) * 3;
             line[column] =
                 qRgb(int((sum[0] + count / 2) / count), int((sum[1] + count / 2) / count),
