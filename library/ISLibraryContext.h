@@ -5,7 +5,7 @@
 
 // What is current in the library: the screen (locked, the library or the preview showing), the
 // source shown with its loading, the selection, and the work that keeps the vault busy. The
-// window, the library view and the preview write the part they own; the command table, the
+// window, the library host and the library view write the part they own; the command table, the
 // buttons and the menus read it and follow its signals instead of asking up through the
 // screens. A context made without a window stands for an unlocked library on screen.
 // Main thread only.
