@@ -162,8 +162,8 @@ bool ISLibraryLoader::start(int sourceType, const QString &albumID, bool waitsFo
                     loadAlbum(albumID, context.get(), *cancelled, &content, &error, waitForKey);
                 break;
             case RecentlyDeletedSource:
-                complete = loadRecentlyDeleted(context.get(), *cancelled, &content, &error,
-                                               waitForKey);
+                complete =
+                    loadRecentlyDeleted(context.get(), *cancelled, &content, &error, waitForKey);
                 break;
             }
         } else {
@@ -227,8 +227,8 @@ bool ISLibraryLoader::loadRecentlyDeleted(ISManagedObjectContext *context,
                                           const CancelFlag &cancelled, ISMediaContent *content,
                                           ISError *error, const KeyWait &waitForKey)
 {
-    return loadPhotos(context, ISPredicate::isSet(u"fileDeletionDate"_s), cancelled, content,
-                      error, waitForKey);
+    return loadPhotos(context, ISPredicate::isSet(u"fileDeletionDate"_s), cancelled, content, error,
+                      waitForKey);
 }
 
 // The albums and their memberships are read with the data center's queries, through the context

@@ -669,10 +669,11 @@ void ISLibraryViewController::importStored(const ISImportController &controller)
         const MMChildNode *node = sidebar->selectedNode();
         startLoad(int(node->nodeType()), node->representedObject(), true);
     } else if (!m_forgotten && // if forgotten, the load after the unlock brings them
-             !result.isEmpty() &&
-             (selectedSourceType() == ISLibraryLoader::AllMediaSource ||
-              isShowingAlbum(controller.importAlbumID())))
+               !result.isEmpty() &&
+               (selectedSourceType() == ISLibraryLoader::AllMediaSource ||
+                isShowingAlbum(controller.importAlbumID()))) {
         m_media.addObjects(result); // in their sorted places, the search in force
+    }
 }
 
 bool ISLibraryViewController::isShowingAlbum(const QString &albumID) const
