@@ -240,8 +240,7 @@ void ISLibraryController::keyDown(QKeyEvent *event)
 
 void ISLibraryController::vaultDidUnlock()
 {
-    if (m_libraryViewController)
-        m_libraryViewController->vaultDidUnlock();
+    m_libraryViewController->vaultDidUnlock();
     startSealingWhenShown();
 }
 
