@@ -1,6 +1,7 @@
 #include "catalogue/ISRecordBatch.h"
 
 #include "catalogue/ISManagedObject.h"
+#include "vault/ISSecretBytes.h"
 
 #include <QDateTime>
 #include <QVarLengthArray>
@@ -70,6 +71,14 @@ void ISRecordBatch::appendRow(sqlite3_stmt *statement)
         std::memcpy(out + at, texts[i], size_t(cells[i].size));
         at += cells[i].size;
     }
+}
+
+void ISRecordBatch::wipe()
+{
+    ISSecretBytes::wipe(m_text);
+    m_cells = {};
+    m_rows = {};
+    m_values = {};
 }
 
 void ISRecordBatch::appendValues(const QList<QVariant> &values)

@@ -46,6 +46,10 @@ public:
         });
     }
 
+    // Overwrites the rows' bytes (texts and sealed blobs) where no other copy shares them, and
+    // empties the batch: rows read for a load that was given up leave nothing behind.
+    void wipe();
+
 private:
     friend class ISManagedObjectContext;
 

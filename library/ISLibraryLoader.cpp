@@ -10,6 +10,8 @@
 #include "library/ISLibraryLog.h"
 #include "platform/ISDateFormatter.h"
 
+#include <QMutex>
+#include <QWaitCondition>
 #include <QtDebug>
 
 using namespace Qt::StringLiterals;
@@ -28,30 +30,73 @@ ISPredicate inLibrary()
 
 bool loadPhotos(ISManagedObjectContext *context, const ISPredicate &predicate,
                 const ISLibraryLoader::CancelFlag &cancelled, ISMediaContent *content,
-                ISError *error)
+                ISError *error, const ISLibraryLoader::KeyWait &waitForKey)
 {
     // Reading the rows is all this thread does: each batch of rows becomes items, straight from
     // the rows and without a record kept per photo, on other threads, with the items' keys.
     ISMediaContent::Collector items;
+    const auto makeItems = [&items](const ISRecordBatch &batch) {
+        items.appendSlice(batch.size(), [batch](QList<ISMediaObject> &made) {
+            const ISDateFormatter::Batch dates;
+            batch.forEach<ISPhotoFile>([&made](const ISPhotoFile &record) {
+                made.append(ISMediaObject::photoObject(record));
+                return true;
+            });
+        });
+    };
+    // Before the key the rows wait as they were read, their sealed values unopened.
+    QList<ISRecordBatch> held;
     const bool read = context->enumerateInBatches<ISPhotoFile>(
         kBatchSize,
         [&](const ISRecordBatch &batch) {
-            items.appendSlice(batch.size(), [batch](QList<ISMediaObject> &made) {
-                const ISDateFormatter::Batch dates;
-                batch.forEach<ISPhotoFile>([&made](const ISPhotoFile &record) {
-                    made.append(ISMediaObject::photoObject(record));
-                    return true;
-                });
-            });
+            if (waitForKey)
+                held.append(batch);
+            else
+                makeItems(batch);
             return !cancelled.load();
         },
         predicate, error);
+    if (waitForKey) {
+        if (cancelled.load() || !waitForKey()) {
+            for (ISRecordBatch &batch : held)
+                batch.wipe();
+            return read;
+        }
+        for (const ISRecordBatch &batch : std::as_const(held))
+            makeItems(batch);
+        held.clear();
+    }
     if (!cancelled.load())
         *content = items.take();
     return read;
 }
 
 } // namespace
+
+// Holds a prefetched load back until the key is installed or the load is given up.
+struct ISLibraryLoader::KeyGate
+{
+    QMutex mutex;
+    QWaitCondition changed;
+    bool open = false;
+    bool cancelled = false;
+
+    void settle(bool opened)
+    {
+        const QMutexLocker locker(&mutex);
+        open = opened;
+        cancelled = !opened;
+        changed.wakeAll();
+    }
+    // True once opened, false once cancelled.
+    bool wait()
+    {
+        QMutexLocker locker(&mutex);
+        while (!open && !cancelled)
+            changed.wait(&mutex);
+        return open;
+    }
+};
 
 ISLibraryLoader::ISLibraryLoader(QObject *parent) : QObject(parent)
 {
@@ -67,37 +112,58 @@ ISLibraryLoader::~ISLibraryLoader()
 
 bool ISLibraryLoader::reload(int sourceType, const QString &albumID)
 {
+    return start(sourceType, albumID, false);
+}
+
+bool ISLibraryLoader::prefetch(int sourceType, const QString &albumID)
+{
+    return start(sourceType, albumID, true);
+}
+
+void ISLibraryLoader::keyInstalled()
+{
+    if (m_gate)
+        m_gate->settle(true);
+    m_gate.reset();
+}
+
+bool ISLibraryLoader::start(int sourceType, const QString &albumID, bool waitsForKey)
+{
     if (sourceType < AllMediaSource || sourceType > RecentlyDeletedSource)
         return false;
-    if (m_cancelled)
-        m_cancelled->store(true);
+    cancel();
     auto cancelled = std::make_shared<CancelFlag>(false);
     m_cancelled = cancelled;
-    const quint64 generation = ++m_generation;
+    std::shared_ptr<KeyGate> gate = waitsForKey ? std::make_shared<KeyGate>() : nullptr;
+    m_gate = gate;
+    const quint64 generation = m_generation;
     m_loading = true;
     m_sourceType = sourceType;
 
-    m_pool.start([this, sourceType, albumID, cancelled, generation, hook = m_deliveryHook] {
+    m_pool.start([this, sourceType, albumID, cancelled, gate, generation, hook = m_deliveryHook] {
         ISMediaContent content;
         ISError error;
         bool complete = false;
+        const KeyWait waitForKey = gate ? KeyWait([&gate] { return gate->wait(); }) : KeyWait();
         if (std::unique_ptr<ISManagedObjectContext> context =
                 ISDataCenter::sharedISDataCenter()->threadManagedObjectContext()) {
             switch (sourceType) {
             case AllMediaSource:
-                complete = loadAllMedia(context.get(), *cancelled, &content, &error);
+                complete = loadAllMedia(context.get(), *cancelled, &content, &error, waitForKey);
                 break;
             case FavoritesSource:
-                complete = loadFavorites(context.get(), *cancelled, &content, &error);
+                complete = loadFavorites(context.get(), *cancelled, &content, &error, waitForKey);
                 break;
             case AllAlbumsSource:
-                complete = loadAllAlbums(context.get(), *cancelled, &content, &error);
+                complete = loadAllAlbums(context.get(), *cancelled, &content, &error, waitForKey);
                 break;
             case AlbumSource:
-                complete = loadAlbum(albumID, context.get(), *cancelled, &content, &error);
+                complete =
+                    loadAlbum(albumID, context.get(), *cancelled, &content, &error, waitForKey);
                 break;
             case RecentlyDeletedSource:
-                complete = loadRecentlyDeleted(context.get(), *cancelled, &content, &error);
+                complete =
+                    loadRecentlyDeleted(context.get(), *cancelled, &content, &error, waitForKey);
                 break;
             }
         } else {
@@ -125,6 +191,9 @@ void ISLibraryLoader::cancel()
     if (m_cancelled)
         m_cancelled->store(true);
     m_cancelled.reset();
+    if (m_gate)
+        m_gate->settle(false);
+    m_gate.reset();
     ++m_generation;
     m_loading = false;
 }
@@ -140,31 +209,36 @@ void ISLibraryLoader::updateMedia(quint64 generation, int sourceType, const ISMe
 }
 
 bool ISLibraryLoader::loadAllMedia(ISManagedObjectContext *context, const CancelFlag &cancelled,
-                                   ISMediaContent *content, ISError *error)
+                                   ISMediaContent *content, ISError *error,
+                                   const KeyWait &waitForKey)
 {
-    return loadPhotos(context, inLibrary(), cancelled, content, error);
+    return loadPhotos(context, inLibrary(), cancelled, content, error, waitForKey);
 }
 
 bool ISLibraryLoader::loadFavorites(ISManagedObjectContext *context, const CancelFlag &cancelled,
-                                    ISMediaContent *content, ISError *error)
+                                    ISMediaContent *content, ISError *error,
+                                    const KeyWait &waitForKey)
 {
     return loadPhotos(context, ISPredicate::equal(u"fileRating"_s, 1) && inLibrary(), cancelled,
-                      content, error);
+                      content, error, waitForKey);
 }
 
 bool ISLibraryLoader::loadRecentlyDeleted(ISManagedObjectContext *context,
                                           const CancelFlag &cancelled, ISMediaContent *content,
-                                          ISError *error)
+                                          ISError *error, const KeyWait &waitForKey)
 {
-    return loadPhotos(context, ISPredicate::isSet(u"fileDeletionDate"_s), cancelled, content,
-                      error);
+    return loadPhotos(context, ISPredicate::isSet(u"fileDeletionDate"_s), cancelled, content, error,
+                      waitForKey);
 }
 
 // The albums and their memberships are read with the data center's queries, through the context
 // itself so that a failed read is told apart from an empty one.
 bool ISLibraryLoader::loadAllAlbums(ISManagedObjectContext *context, const CancelFlag &cancelled,
-                                    ISMediaContent *content, ISError *error)
+                                    ISMediaContent *content, ISError *error,
+                                    const KeyWait &waitForKey)
 {
+    if (waitForKey && !waitForKey())
+        return true;
     const auto albums = context->executeFetchRequest({ISAlbum::entityName(), {}, 0}, error);
     if (!albums)
         return false;
@@ -197,7 +271,7 @@ bool ISLibraryLoader::loadAllAlbums(ISManagedObjectContext *context, const Cance
 
 bool ISLibraryLoader::loadAlbum(const QString &albumID, ISManagedObjectContext *context,
                                 const CancelFlag &cancelled, ISMediaContent *content,
-                                ISError *error)
+                                ISError *error, const KeyWait &waitForKey)
 {
     // No identifier names no album (and must not match memberships without one).
     if (albumID.isEmpty())
@@ -213,5 +287,5 @@ bool ISLibraryLoader::loadAlbum(const QString &albumID, ISManagedObjectContext *
     if (ids.isEmpty() || cancelled.load())
         return true;
     return loadPhotos(context, ISPredicate::in(u"fileID"_s, ids) && inLibrary(), cancelled, content,
-                      error);
+                      error, waitForKey);
 }

@@ -43,6 +43,9 @@ public:
         RecentlyDeletedSource = 4,
     };
     using CancelFlag = std::atomic<bool>;
+    // Called by a load body once its rows are read and before any sealed value of them is
+    // opened; answers whether to go on. On false the rows read are wiped and nothing is made.
+    using KeyWait = std::function<bool()>;
 
     explicit ISLibraryLoader(QObject *parent = nullptr);
     ~ISLibraryLoader() override;
@@ -50,6 +53,14 @@ public:
     // Starts loading the source of a node type (`albumID` for one album); false, and nothing
     // changed, for any other type.
     bool reload(int sourceType, const QString &albumID = QString());
+    // As reload(), before the vault key is there: the rows are read meanwhile, their sealed
+    // values kept as the store holds them, and nothing is opened or made into items until
+    // keyInstalled(). A cancel() or a reload() before then wipes the rows read.
+    bool prefetch(int sourceType, const QString &albumID = QString());
+    // The vault key is installed: a prefetched load opens its values and delivers.
+    void keyInstalled();
+    // A prefetched load has not been told of the key yet.
+    bool isWaitingForKey() const { return m_gate != nullptr; }
     // Drops the running load, if any: it delivers nothing.
     void cancel();
     // From reload() until the current load has delivered (or was cancelled).
@@ -61,23 +72,26 @@ public:
 
     // The load bodies. Each answers false with *error when the store could not be read fully
     // (`content` then holds what was read), and stops early, answering true, once `cancelled` is
-    // set.
+    // set. With `waitForKey`, the photo rows are all read before it is asked, and made into
+    // items only when it answers true. The albums' load reads only names, so it asks before
+    // reading anything.
     [[nodiscard]] static bool loadAllMedia(ISManagedObjectContext *context,
                                            const CancelFlag &cancelled, ISMediaContent *content,
-                                           ISError *error);
+                                           ISError *error, const KeyWait &waitForKey = {});
     [[nodiscard]] static bool loadFavorites(ISManagedObjectContext *context,
                                             const CancelFlag &cancelled, ISMediaContent *content,
-                                            ISError *error);
+                                            ISError *error, const KeyWait &waitForKey = {});
     [[nodiscard]] static bool loadAllAlbums(ISManagedObjectContext *context,
                                             const CancelFlag &cancelled, ISMediaContent *content,
-                                            ISError *error);
+                                            ISError *error, const KeyWait &waitForKey = {});
     [[nodiscard]] static bool loadAlbum(const QString &albumID, ISManagedObjectContext *context,
                                         const CancelFlag &cancelled, ISMediaContent *content,
-                                        ISError *error);
+                                        ISError *error, const KeyWait &waitForKey = {});
     // The photos in Recently Deleted; every other source leaves them out.
     [[nodiscard]] static bool loadRecentlyDeleted(ISManagedObjectContext *context,
                                                   const CancelFlag &cancelled,
-                                                  ISMediaContent *content, ISError *error);
+                                                  ISMediaContent *content, ISError *error,
+                                                  const KeyWait &waitForKey = {});
 
     // For tests: runs on the loader's thread after a load's work, once it has decided to deliver
     // and just before it posts the result.
@@ -91,11 +105,15 @@ signals:
     void mediaLoaded(int sourceType, const ISMediaContent &content);
 
 private:
+    struct KeyGate;
+    bool start(int sourceType, const QString &albumID, bool waitsForKey);
     void updateMedia(quint64 generation, int sourceType, const ISMediaContent &content);
 
     QThreadPool m_pool;
     quint64 m_generation = 0;
     std::shared_ptr<CancelFlag> m_cancelled;
+    // The prefetched load's, until keyInstalled().
+    std::shared_ptr<KeyGate> m_gate;
     bool m_loading = false;
     int m_sourceType = -1;
     std::function<void(int)> m_deliveryHook;

@@ -7,6 +7,8 @@
 #include "library/ISLibraryLoader.h"
 #include "library/ISMediaArrayController.h"
 #include "platform/ISDateFormatter.h"
+#include "vault/ISMediaKey.h"
+#include "vault/ISSecretBytes.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -33,6 +35,9 @@ private slots:
     void otherNodeTypesChangeNothing();
     void takenDatesOrderByDate();
     void loaderGoesAwayWhileLoading();
+    void prefetchOpensNamesOnlyWithTheKey_data();
+    void prefetchOpensNamesOnlyWithTheKey();
+    void loadBodyMakesNothingWhenTheKeyNeverComes();
 
 private:
     QString addRecord(const QString &name, int rating, const QDateTime &date = {},
@@ -55,6 +60,7 @@ void TestISLibraryLoader::init()
 void TestISLibraryLoader::cleanup()
 {
     m_vault.reset();
+    ISMediaKey::clear();
 }
 
 QString TestISLibraryLoader::addRecord(const QString &name, int rating, const QDateTime &date,
@@ -367,6 +373,120 @@ void TestISLibraryLoader::loaderGoesAwayWhileLoading()
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCOMPARE(deliveries, 0);
+}
+
+namespace {
+
+ISSecretBytes testVaultKey()
+{
+    ISSecretBytes key(ISMediaKey::kLength);
+    for (qsizetype i = 0; i < key.size(); ++i)
+        key.data()[i] = static_cast<unsigned char>(i * 5 + 3);
+    return key;
+}
+
+QStringList names(const ISMediaContent &content)
+{
+    QStringList found;
+    for (const ISMediaObject &item : content.items())
+        found.append(item.mediaName());
+    return found;
+}
+
+} // namespace
+
+void TestISLibraryLoader::prefetchOpensNamesOnlyWithTheKey_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("keyComes");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList all{u"Lisbon 1.jpg"_s, u"Lisbon 2.jpg"_s, u"Lisbon 3.jpg"_s};
+    QTest::newRow("all photos, the key comes") << 0 << true << all;
+    QTest::newRow("an album, the key comes")
+        << 3 << true << QStringList{u"Lisbon 1.jpg"_s, u"Lisbon 3.jpg"_s};
+    QTest::newRow("albums section, the key comes") << 2 << true << QStringList{u"Trip"_s};
+    QTest::newRow("all photos, a wrong password") << 0 << false << QStringList{};
+    QTest::newRow("an album, a wrong password") << 3 << false << QStringList{};
+    QTest::newRow("albums section, a wrong password") << 2 << false << QStringList{};
+}
+
+// A load begun while the password is checked reads the rows but opens no sealed value until the
+// key is there; given up, it never delivers and its thread is free again.
+void TestISLibraryLoader::prefetchOpensNamesOnlyWithTheKey()
+{
+    QFETCH(int, type);
+    QFETCH(bool, keyComes);
+    QFETCH(QStringList, expected);
+
+    ISMediaKey::setVaultKeyRequired(true);
+    QVERIFY(ISMediaKey::install(testVaultKey()));
+    for (const QString &name : {u"Lisbon 1.jpg"_s, u"Lisbon 2.jpg"_s, u"Lisbon 3.jpg"_s})
+        QVERIFY(!addRecord(name, 0).isEmpty());
+    const QString album = addAlbum(u"Trip"_s, {u"Lisbon 1.jpg"_s, u"Lisbon 3.jpg"_s});
+    QVERIFY(!album.isEmpty());
+    // Locked: the key is gone, and still required.
+    ISMediaKey::wipeWhenUnheld();
+    QVERIFY(!ISMediaKey::isInstalled());
+
+    ISLibraryLoader loader;
+    QSignalSpy loaded(&loader, &ISLibraryLoader::mediaLoaded);
+    QVERIFY(loader.prefetch(type, type == ISLibraryLoader::AlbumSource ? album : QString()));
+    QVERIFY(loader.isLoading());
+    QVERIFY(loader.isWaitingForKey());
+    // However long the check takes, nothing is delivered before the key.
+    QVERIFY(!loaded.wait(300));
+
+    if (keyComes) {
+        QVERIFY(ISMediaKey::install(testVaultKey()));
+        loader.keyInstalled();
+        QVERIFY(!loader.isWaitingForKey());
+        QVERIFY(loaded.wait(10'000));
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(names(loaded.constFirst().at(1).value<ISMediaContent>()), expected);
+    } else {
+        loader.cancel();
+        QVERIFY(!loader.isWaitingForKey());
+        QVERIFY(loader.waitForDone(10'000));
+        QCoreApplication::processEvents();
+        QCOMPARE(loaded.size(), 0);
+    }
+    QVERIFY(!loader.isLoading());
+}
+
+// The load body asks for the key once, after the rows are read and before any value is opened:
+// a key installed while it waits opens every name; none coming makes no item.
+void TestISLibraryLoader::loadBodyMakesNothingWhenTheKeyNeverComes()
+{
+    ISMediaKey::setVaultKeyRequired(true);
+    QVERIFY(ISMediaKey::install(testVaultKey()));
+    for (int i = 0; i < 3000; ++i) // more than one batch
+        QVERIFY(!addRecord(u"Lisbon %1.jpg"_s.arg(i), 0).isEmpty());
+    ISMediaKey::wipeWhenUnheld();
+
+    for (const bool keyComes : {true, false}) {
+        std::unique_ptr<ISManagedObjectContext> context =
+            ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
+        QVERIFY(context);
+        int asked = 0;
+        const ISLibraryLoader::CancelFlag cancelled{false};
+        ISMediaContent content;
+        ISError error;
+        QVERIFY2(ISLibraryLoader::loadAllMedia(context.get(), cancelled, &content, &error,
+                                               [&] {
+                                                   ++asked;
+                                                   return keyComes &&
+                                                          ISMediaKey::install(testVaultKey());
+                                               }),
+                 qPrintable(error.description));
+        QCOMPARE(asked, 1);
+        QCOMPARE(content.size(), keyComes ? qsizetype(3000) : qsizetype(0));
+        if (keyComes) {
+            QCOMPARE(content.at(0).mediaName(), u"Lisbon 0.jpg"_s);
+            QCOMPARE(content.at(2999).mediaName(), u"Lisbon 2999.jpg"_s);
+        }
+        ISMediaKey::wipeWhenUnheld();
+    }
 }
 
 HF_GUITEST_MAIN(TestISLibraryLoader)

@@ -7,12 +7,24 @@
 #include "operations/ISVaultSealer.h"
 #include "platform/ISCommandCenter.h"
 #include "platform/ISMenuAction.h"
-#include "vault/ISMediaKey.h"
+
+#include "library/ISThumbnailLoader.h"
+#include "library/ui/ISImageBrowserView.h"
 
 #include <QHash>
 #include <QKeyEvent>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The longest the sealing waits after an unlock for the first screen.
+constexpr int kSealingDelayMs = 1000;
+// How long after the first screen is in the sealing starts.
+constexpr int kSealingAfterShownMs = 50;
+
+} // namespace
 
 ISLibraryController::ISLibraryController(QWidget *parent) : QWidget(parent)
 {
@@ -35,6 +47,13 @@ ISLibraryController::ISLibraryController(QWidget *parent) : QWidget(parent)
         if (m_recalled)
             restorePreview();
     });
+    m_sealingDelay = new QTimer(this);
+    m_sealingDelay->setSingleShot(true);
+    connect(m_sealingDelay, &QTimer::timeout, this, &ISLibraryController::startSealing);
+    connect(m_libraryViewController->loader(), &ISLibraryLoader::mediaLoaded, this,
+            &ISLibraryController::startSealingIfShown, Qt::QueuedConnection);
+    connect(m_libraryViewController->browserView()->thumbnailLoader(),
+            &ISThumbnailLoader::thumbnailChanged, this, &ISLibraryController::startSealingIfShown);
     connect(m_sealer, &ISVaultSealer::finished, this, [this] {
         if (m_context)
             m_context->setBusy(ISLibraryContext::Upgrading, false);
@@ -201,6 +220,8 @@ void ISLibraryController::endSheets()
 {
     m_libraryViewController->endSheets();
     // Sealing needs the vault key: it ends with the unlocked session and resumes at the next.
+    m_sealingDue = false;
+    m_sealingDelay->stop();
     m_sealer->stop();
     m_context->setBusy(ISLibraryContext::Upgrading, false);
     m_sealingBar->hide();
@@ -219,8 +240,43 @@ void ISLibraryController::keyDown(QKeyEvent *event)
 
 void ISLibraryController::vaultDidUnlock()
 {
-    if (m_libraryViewController)
-        m_libraryViewController->vaultDidUnlock();
+    m_libraryViewController->vaultDidUnlock();
+    startSealingWhenShown();
+}
+
+void ISLibraryController::startSealingWhenShown()
+{
+    m_sealingDue = true;
+    m_sealingShown = false;
+    m_sealingDelay->start(kSealingDelayMs);
+    startSealingIfShown();
+}
+
+void ISLibraryController::startSealingIfShown()
+{
+    if (!m_sealingDue || m_sealingShown || m_libraryViewController->isLoading())
+        return;
+    const ISImageBrowserView *grid = m_libraryViewController->browserView();
+    if (m_libraryViewController->mediaArrayController()->count() > 0) {
+        const auto [first, last] = grid->visibleRows();
+        if (first < 0)
+            return;
+        for (int row = first; row <= last; ++row)
+            if (grid->thumbnailLoader()->thumbnail(grid->itemAtIndex(row)).state ==
+                ISThumbnailLoader::State::Pending)
+                return;
+    }
+    // A few frames later, so that the screen that is in gets painted first.
+    m_sealingShown = true;
+    m_sealingDelay->start(kSealingAfterShownMs);
+}
+
+void ISLibraryController::startSealing()
+{
+    if (!m_sealingDue)
+        return;
+    m_sealingDue = false;
+    m_sealingDelay->stop();
     m_sealer->start();
     m_context->setBusy(ISLibraryContext::Upgrading, m_sealer->isRunning());
 }
@@ -271,10 +327,12 @@ void ISLibraryController::forget()
 
 void ISLibraryController::prefetch()
 {
-    // Names and albums of a vault with a vault key open only under that key: they are read once
-    // the password has unwrapped it (recall).
-    if (ISCatalogueSeal::sealsValues() && !ISMediaKey::isInstalled())
+    // Names and albums of a vault with a vault key open only once the password is proven (recall),
+    // even when work that went on while locked still holds the key: the rows are read now.
+    if (ISCatalogueSeal::sealsValues()) {
+        m_libraryViewController->prefetch();
         return;
+    }
     m_libraryViewController->recall();
 }
 

@@ -11,6 +11,7 @@
 class QAction;
 class QKeyEvent;
 class QMenu;
+class QTimer;
 class ISCommandCenter;
 class ISLibraryContext;
 class ISLibraryController;
@@ -149,4 +150,13 @@ private:
     // recall() came: the preview's photos may be decoded.
     bool m_recalled = true;
     void restorePreview();
+    // Sealing reads the whole catalogue on this thread: after an unlock it waits until the
+    // library's first screen is in (the load delivered, the grid's thumbnails decoded), or
+    // kSealingDelayMs at most.
+    void startSealingWhenShown();
+    void startSealingIfShown();
+    void startSealing();
+    bool m_sealingDue = false;
+    bool m_sealingShown = false;
+    QTimer *m_sealingDelay = nullptr;
 };

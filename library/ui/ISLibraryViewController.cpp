@@ -416,7 +416,13 @@ void ISLibraryViewController::reload(int sourceType, const QString &albumID)
     // Locked: the sidebar's selection is the source that recall() loads.
     if (m_forgotten)
         return;
-    if (!m_loader.reload(sourceType, albumID))
+    startLoad(sourceType, albumID, false);
+}
+
+void ISLibraryViewController::startLoad(int sourceType, const QString &albumID, bool beforeKey)
+{
+    if (!(beforeKey ? m_loader.prefetch(sourceType, albumID)
+                    : m_loader.reload(sourceType, albumID)))
         return;
     // Nothing may act on the old items while they are hidden.
     m_media.clearSelection();
@@ -462,8 +468,18 @@ void ISLibraryViewController::updateMedia(int sourceType, const ISMediaContent &
 
 void ISLibraryViewController::forget()
 {
-    if (m_forgotten)
+    if (m_forgotten) {
+        // The rows read for a wrong password go, wiped.
+        if (m_prefetching) {
+            m_prefetching = false;
+            m_recalling = false;
+            m_loader.cancel();
+            m_ui->waitingIndicator->hide();
+            m_loadingTimer->stop();
+            publishState();
+        }
         return;
+    }
     m_forgotten = true;
     // A load asked for during a recall keeps what the recall kept.
     if (!m_recalling) {
@@ -484,12 +500,33 @@ void ISLibraryViewController::forget()
     publishState();
 }
 
+void ISLibraryViewController::prefetch()
+{
+    if (!m_forgotten || m_prefetching)
+        return;
+    const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
+    // Before the sidebar's first selection there is nothing to read ahead.
+    if (!node)
+        return;
+    m_prefetching = true;
+    m_recalling = true;
+    startLoad(int(node->nodeType()), node->representedObject(), true);
+}
+
 void ISLibraryViewController::recall()
 {
     if (!m_forgotten)
         return;
     m_forgotten = false;
     m_ui->libraryOutlineView->recallAlbumNames();
+    if (m_prefetching) {
+        m_prefetching = false;
+        m_loader.keyInstalled();
+        // A source with nothing to open may have come already.
+        if (!m_recalling)
+            emit recalled();
+        return;
+    }
     const MMChildNode *node = m_ui->libraryOutlineView->selectedNode();
     // Before the sidebar's first selection, its load is on its way.
     if (!node)
@@ -625,13 +662,18 @@ void ISLibraryViewController::importStored(const ISImportController &controller)
     ISLibraryOutlineView *sidebar = m_ui->libraryOutlineView;
     for (const ISImportController::FolderAlbum &album : controller.folderAlbums())
         sidebar->addAlbumNode(album.title, album.albumID);
-    if (!sidebar->selectedNode())
+    if (!sidebar->selectedNode()) {
         sidebar->selectNode(ISLibraryLoader::AllMediaSource); // its load brings the new photos
-    else if (!m_forgotten && // if forgotten, the load after the unlock brings them
-             !result.isEmpty() &&
-             (selectedSourceType() == ISLibraryLoader::AllMediaSource ||
-              isShowingAlbum(controller.importAlbumID())))
+    } else if (m_prefetching && !result.isEmpty()) {
+        // The rows read ahead may be older than this import's save.
+        const MMChildNode *node = sidebar->selectedNode();
+        startLoad(int(node->nodeType()), node->representedObject(), true);
+    } else if (!m_forgotten && // if forgotten, the load after the unlock brings them
+               !result.isEmpty() &&
+               (selectedSourceType() == ISLibraryLoader::AllMediaSource ||
+                isShowingAlbum(controller.importAlbumID()))) {
         m_media.addObjects(result); // in their sorted places, the search in force
+    }
 }
 
 bool ISLibraryViewController::isShowingAlbum(const QString &albumID) const

@@ -235,7 +235,12 @@ public:
     // The vault is open again: the albums' names and the kept source load again, and the
     // selection and the scroll position come back as they were; recalled() then tells.
     void recall();
+    // A password is being checked in a vault whose names open only under the vault key: the
+    // kept source's rows are read meanwhile, their sealed values unopened, and the view stays
+    // forgotten; recall() opens them, forget() wipes them.
+    void prefetch();
     bool isForgotten() const { return m_forgotten; }
+    bool isPrefetching() const { return m_prefetching; }
 
     // What is open or running now, for the host and for tests.
     QMessageBox *confirmation() const;
@@ -277,6 +282,8 @@ protected:
 
 private:
     void updateMedia(int sourceType, const ISMediaContent &content);
+    // reload()'s work; `beforeKey` for prefetch().
+    void startLoad(int sourceType, const QString &albumID, bool beforeKey);
     // The empty grid's message: shown, once a source has loaded, while nothing is shown.
     void updateEmptyState();
     void updateCount();
@@ -352,6 +359,8 @@ private:
     // Over a lock: no items, and where the user was.
     bool m_forgotten = false;
     bool m_recalling = false;
+    // prefetch() began the kept source's load; it waits for the key.
+    bool m_prefetching = false;
     QStringList m_keptSelection;
     int m_keptScroll = 0;
 };

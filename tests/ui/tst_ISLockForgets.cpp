@@ -492,22 +492,39 @@ void TestISLockForgets::wrongPasswordLeavesNothing()
     QVERIFY(library->isForgotten());
     QCOMPARE(library->mediaArrayController()->count(), 0);
 
-    // The names and albums of a vault with a vault key open only under the key: nothing is read
-    // while a password is checked.
+    // The names and albums of a vault with a vault key open only under the key: while a
+    // password is checked the rows are read with their sealed values unopened, and no item,
+    // name or album title is made of them.
     QLineEdit *field = app.window.lockViewController()->passwordField();
     QTest::keyClicks(field, u"not the password"_s);
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(app.window.lockViewController()->isChecking());
     QVERIFY(library->isForgotten());
+    QVERIFY(library->isPrefetching());
+    QVERIFY(library->loader()->isWaitingForKey());
+    QCOMPARE(library->mediaArrayController()->count(), 0);
+    QVERIFY(!albumTitles(library->libraryOutlineView()).contains(kAlbumName));
+    // The wrong password gives up the rows read (wiped), and nothing waits for a key.
     QTRY_VERIFY(!app.window.lockViewController()->isChecking());
     QVERIFY(app.lockShowing());
     QVERIFY(library->isForgotten());
+    QVERIFY(!library->isPrefetching());
+    QVERIFY(!library->loader()->isWaitingForKey());
     QVERIFY(!library->isLoading());
+    QVERIFY(library->loader()->waitForDone(10'000));
     QCOMPARE(library->mediaArrayController()->count(), 0);
+    QVERIFY(library->mediaArrayController()->content().isEmpty());
+    QVERIFY(!albumTitles(library->libraryOutlineView()).contains(kAlbumName));
     QVERIFY(!ISMediaKey::isInstalled());
 
+    // The right one opens what its own check read.
     QVERIFY(app.unlock());
     QTRY_COMPARE(library->mediaArrayController()->count(), 2);
+    QCOMPARE(library->mediaArrayController()->arrangedObject(0).mediaName(), u"a secret.png"_s);
+    ISLibraryOutlineView *sidebar = library->libraryOutlineView();
+    sidebar->expand(sidebar->sourceTreeController()->sectionIndex(MMChildNode::AlbumsSection));
+    QTRY_COMPARE(albumTitles(sidebar), QStringList{kAlbumName});
+    QVERIFY(!library->isPrefetching());
 }
 
 void TestISLockForgets::lockClearsTheClipboard_data()
