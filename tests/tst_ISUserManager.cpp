@@ -5,12 +5,14 @@
 #include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultErrors.h"
 #include "vault/ISVaultFolders.h"
 #include "vault/ISVaultKeyFile.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <openssl/evp.h>
 #include <plist/plist.h>
@@ -54,6 +56,7 @@ private slots:
     void failedSyncChangesNoPassword();
     void keyFileFormatOnDisk();
     void fileModes();
+    void existingVaultFolderSaysWhyThereIsNone();
 
 private:
     static QString keyFilePath()
@@ -714,4 +717,24 @@ void TestISUserManager::fileModes()
 }
 
 HF_GUITEST_MAIN(TestISUserManager)
+void TestISUserManager::existingVaultFolderSaysWhyThereIsNone()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = QDir::cleanPath(folder.path());
+    ISError error;
+    QVERIFY(ISUserManager::existingVaultFolder(path, &error).isEmpty());
+    QCOMPARE(error.domain, QString::fromUtf16(ISErrors::kVaultDomain));
+    QCOMPARE(error.code, int(ISErrors::VaultNone));
+    QCOMPARE(error.description, qtTrId("IDS_OPEN_VAULT_NONE").arg(QDir::toNativeSeparators(path)));
+
+    // A catalogue without "vault.key": a vault of the older kind.
+    QVERIFY(writeFile(path + u"/Hollowfern3.storedata"_s, "SQLite format 3"));
+    error = {};
+    QVERIFY(ISUserManager::existingVaultFolder(path, &error).isEmpty());
+    QCOMPARE(error.code, int(ISErrors::VaultOlderKind));
+    QCOMPARE(error.description,
+             qtTrId("IDS_OPEN_VAULT_OLDER_KIND").arg(QDir::toNativeSeparators(path)));
+}
+
 #include "tst_ISUserManager.moc"
