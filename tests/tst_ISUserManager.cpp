@@ -57,6 +57,8 @@ private slots:
     void keyFileFormatOnDisk();
     void fileModes();
     void existingVaultFolderSaysWhyThereIsNone();
+    void switchThatFailsSaysWhy_data();
+    void switchThatFailsSaysWhy();
 
 private:
     static QString keyFilePath()
@@ -735,6 +737,50 @@ void TestISUserManager::existingVaultFolderSaysWhyThereIsNone()
     QCOMPARE(error.code, int(ISErrors::VaultOlderKind));
     QCOMPARE(error.description,
              qtTrId("IDS_OPEN_VAULT_OLDER_KIND").arg(QDir::toNativeSeparators(path)));
+}
+
+void TestISUserManager::switchThatFailsSaysWhy_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("refused before it begins") << u"mayBegin"_s;
+    QTest::newRow("its catalogue does not open") << u"store"_s;
+}
+
+void TestISUserManager::switchThatFailsSaysWhy()
+{
+    QFETCH(QString, failing);
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    const QString vault = ISVaultFolders::defaultVaultFolder();
+    QVERIFY(ISVaultKeyFile::exists(vault));
+    const QByteArray keyFile = readFile(keyFilePath());
+    const ISError storeError =
+        ISErrors::vaultError(ISErrors::VaultStoreNotOpened, u"the catalogue is damaged"_s);
+    const auto refuse = [](const ISError &why) {
+        return [why](ISError *error) {
+            *error = why;
+            return false;
+        };
+    };
+    const ISError busy = ISErrors::vaultError(ISErrors::VaultRefused, u"busy"_s);
+    QObject context;
+    std::optional<std::pair<ISUserManager::OpenResult, ISError>> reply;
+    manager().switchVaultInBackground(
+        vault, u"someone"_s, u"secret1"_s, &context,
+        failing == u"store"_s ? ISUserManager::StoreSwitch(refuse(storeError)) : nullptr,
+        [&reply](ISUserManager::OpenResult result, const ISError &error) {
+            reply.emplace(result, error);
+        },
+        failing == u"mayBegin"_s ? ISUserManager::StoreSwitch(refuse(busy)) : nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 20000);
+    QCOMPARE(reply->first, ISUserManager::OpenResult::Failed);
+    // The error of whoever refused reaches the caller as it was.
+    const ISError expected = failing == u"store"_s ? storeError : busy;
+    QCOMPARE(reply->second.domain, expected.domain);
+    QCOMPARE(reply->second.code, expected.code);
+    QCOMPARE(reply->second.description, expected.description);
+    // Everything was put back.
+    QCOMPARE(readFile(keyFilePath()), keyFile);
+    QVERIFY(ISVaultFolders::recordedVaultFolder().isEmpty());
 }
 
 #include "tst_ISUserManager.moc"
