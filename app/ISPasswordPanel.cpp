@@ -6,6 +6,7 @@
 #include "platform/ISVolumeInfo.h"
 #include "vault/ISRecoveryKey.h"
 #include "vault/ISUserManager.h"
+#include "vault/ISVaultErrors.h"
 #include "vault/ui/ISChangePasswordWindowController.h"
 #include "vault/ui/ISPasswordWindowController.h"
 #include "vault/ui/ISRecoveryKeyWindowController.h"
@@ -292,32 +293,39 @@ void ISPasswordPanel::askOtherVaultPassword(const QString &vaultFolder)
     dialog->descField()->setText(
         qtTrId("IDS_OTHER_VAULT_PASSWORD").arg(QDir::toNativeSeparators(vaultFolder)));
     const QPointer<ISPasswordWindowController> guard(dialog);
-    dialog->setChecker(
-        [this, vaultFolder, guard](const QString &password, QObject *context, auto reply) {
-            ISUserManager::sharedISUserManager().switchVaultInBackground(
-                vaultFolder, ISCurrentUser::loginName(), password, context,
-                [this, vaultFolder](QString *error) {
-                    return !m_switcher || m_switcher(vaultFolder, error);
-                },
-                [reply](ISUserManager::OpenResult result, const QString &error) {
-                    if (result == ISUserManager::OpenResult::Failed)
-                        reply(false, qtTrId("IDS_SWITCH_VAULT_FAILED").arg(error));
-                    else
-                        reply(result == ISUserManager::OpenResult::Opened, QString());
-                },
-                [this, guard](QString *error) {
-                    // Given up meanwhile, or work began that enciphers under the current key:
-                    // nothing changes.
-                    if (!guard || !guard->isVisible())
-                        return false;
-                    if (ISVaultActivity::isBusy() || m_mover->isRunning() ||
-                        ISSlideshowWindow::runningSlideshow()) {
-                        *error = qtTrId("IDS_VAULT_MOVE_BUSY");
-                        return false;
-                    }
+    dialog->setChecker([this, vaultFolder, guard](const QString &password, QObject *context,
+                                                  auto reply) {
+        ISUserManager::sharedISUserManager().switchVaultInBackground(
+            vaultFolder, ISCurrentUser::loginName(), password, context,
+            [this, vaultFolder](ISError *error) {
+                // The switcher is the move's too, which reports its failure as a text.
+                QString message;
+                if (!m_switcher || m_switcher(vaultFolder, &message))
                     return true;
-                });
-        });
+                if (error)
+                    *error = ISErrors::vaultError(ISErrors::VaultStoreNotOpened, message);
+                return false;
+            },
+            [reply](ISUserManager::OpenResult result, const ISError &error) {
+                if (result == ISUserManager::OpenResult::Failed)
+                    reply(false, qtTrId("IDS_SWITCH_VAULT_FAILED").arg(error.description));
+                else
+                    reply(result == ISUserManager::OpenResult::Opened, QString());
+            },
+            [this, guard](ISError *error) {
+                // Given up meanwhile, or work began that enciphers under the current key:
+                // nothing changes.
+                if (!guard || !guard->isVisible())
+                    return false;
+                if (ISVaultActivity::isBusy() || m_mover->isRunning() ||
+                    ISSlideshowWindow::runningSlideshow()) {
+                    *error =
+                        ISErrors::vaultError(ISErrors::VaultRefused, qtTrId("IDS_VAULT_MOVE_BUSY"));
+                    return false;
+                }
+                return true;
+            });
+    });
     connect(dialog, &QDialog::finished, this, &ISPasswordPanel::otherVaultPasswordDidEnd);
     m_otherVaultPasswordWindow = dialog;
     dialog->beginSheet();

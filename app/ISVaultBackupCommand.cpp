@@ -41,9 +41,9 @@ int ISVaultBackupCommand::run(const QString &folder)
     if (!ISPrivateFiles::statNoFollow(storePath, &status, nullptr) || !status.exists)
         return notBackedUp(qtTrId("IDS_CLI_NO_VAULT"));
     const QString target = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    QString folderError;
+    ISError folderError;
     if (!ISVaultBackup::checkFolder(target, &folderError))
-        return notBackedUp(folderError);
+        return notBackedUp(folderError.description);
 
     // No running Hollowfern may write the vault while it is copied.
     ISSingleInstance instance(ISSingleInstance::runtimeFolder());
@@ -79,10 +79,10 @@ int ISVaultBackupCommand::run(const QString &folder)
                              result = finished;
                              loop.quit();
                          });
-        QString error;
+        ISError error;
         if (!backup.start(target, &error)) {
             dataCenter->setMainManagedObjectContext(nullptr);
-            return notBackedUp(error);
+            return notBackedUp(error.description);
         }
         loop.exec();
     }
@@ -110,5 +110,5 @@ int ISVaultBackupCommand::run(const QString &folder)
     case Outcome::Failed:
         break;
     }
-    return notBackedUp(qtTrId("IDS_BACKUP_FAILED").arg(result.error));
+    return notBackedUp(qtTrId("IDS_BACKUP_FAILED").arg(result.error.description));
 }

@@ -86,20 +86,20 @@ Round backUp(const QString &folder)
     ISVaultBackup backup;
     Round round;
     QEventLoop loop;
-    QObject::connect(&backup, &ISVaultBackup::finished, &loop,
-                     [&](const ISVaultBackupResult &result) {
-                         round.ok = result.outcome == ISVaultBackupResult::Outcome::Done;
-                         round.bytes = result.bytesWritten;
-                         if (!round.ok)
-                             std::fprintf(stderr, "backup: %s %s\n", qPrintable(result.error),
-                                          qPrintable(result.problems.join(u"; "_s)));
-                         loop.quit();
-                     });
+    QObject::connect(
+        &backup, &ISVaultBackup::finished, &loop, [&](const ISVaultBackupResult &result) {
+            round.ok = result.outcome == ISVaultBackupResult::Outcome::Done;
+            round.bytes = result.bytesWritten;
+            if (!round.ok)
+                std::fprintf(stderr, "backup: %s %s\n", qPrintable(result.error.description),
+                             qPrintable(result.problems.join(u"; "_s)));
+            loop.quit();
+        });
     QElapsedTimer timer;
     timer.start();
-    QString error;
+    ISError error;
     if (!backup.start(folder, &error)) {
-        std::fprintf(stderr, "backup: %s\n", qPrintable(error));
+        std::fprintf(stderr, "backup: %s\n", qPrintable(error.description));
         return round;
     }
     loop.exec();

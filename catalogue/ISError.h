@@ -1,18 +1,8 @@
 #pragma once
 
+#include "platform/ISError.h"
+
 #include <QString>
-
-// An error as a value: what failed (domain, code) and the two texts an error alert shows.
-// Plain value type; safe to copy between threads.
-struct ISError
-{
-    QString domain;
-    int code = 0;
-    QString description;
-    QString failureReason;
-
-    bool isNull() const { return domain.isEmpty() && code == 0; }
-};
 
 // Domains and codes of the catalogue's errors.
 namespace ISErrors {

@@ -1,6 +1,7 @@
 #include "operations/ISBackupManifest.h"
 
 #include "catalogue/ISPersistentStoreCoordinator.h"
+#include "operations/ISBackupErrors.h"
 #include "vault/ISVaultKeyFile.h"
 
 #include <QList>
@@ -49,11 +50,11 @@ bool ISBackupManifest::insert(const QString &path, const Entry &entry)
     return true;
 }
 
-std::optional<ISBackupManifest> ISBackupManifest::parse(const QByteArray &text, QString *reason)
+std::optional<ISBackupManifest> ISBackupManifest::parse(const QByteArray &text, ISError *error)
 {
-    const auto damaged = [reason](const QString &why) -> std::optional<ISBackupManifest> {
-        if (reason)
-            *reason = why;
+    const auto damaged = [error](const QString &why) -> std::optional<ISBackupManifest> {
+        if (error)
+            *error = ISErrors::backupError(ISErrors::BackupDamaged, why);
         return std::nullopt;
     };
     QList<QByteArray> lines = text.split('\n');

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/ISError.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -28,8 +30,9 @@ public:
         bool operator==(const Entry &) const = default;
     };
 
-    // The manifest's text; none with a reason when it is of another version or damaged.
-    static std::optional<ISBackupManifest> parse(const QByteArray &text, QString *reason);
+    // The manifest's text; none with a BackupDamaged error when it is of another version or
+    // damaged (a text for the log, not for the user).
+    static std::optional<ISBackupManifest> parse(const QByteArray &text, ISError *error);
     QByteArray serialized() const;
 
     // Whether a path may be named by a manifest (and so written or removed in a backup).

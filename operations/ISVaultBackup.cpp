@@ -7,6 +7,7 @@
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISSQLiteConnection.h"
 #include "catalogue/ISSQLiteStatement.h"
+#include "operations/ISBackupErrors.h"
 #include "operations/ISOperationsLog.h"
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISPropertyList.h"
@@ -245,74 +246,83 @@ void ISVaultBackup::setStepHook(StepHook hook)
     s_stepHook.store(hook);
 }
 
-bool ISVaultBackup::checkFolder(const QString &folder, QString *error)
+bool ISVaultBackup::checkFolder(const QString &folder, ISError *error)
 {
-    const auto refuse = [error](const QString &message) {
+    const auto refuse = [error](const ISError &failure) {
         if (error)
-            *error = message;
+            *error = failure;
         return false;
+    };
+    const auto refused = [](const QString &message) {
+        return ISErrors::backupError(ISErrors::BackupFolderRefused, message);
     };
     ISPrivateFiles::Status status;
     int errorNumber = 0;
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
-        return refuse(qtTrId("IDS_BACKUP_NOT_A_FOLDER").arg(native(folder)));
+        return refuse(refused(qtTrId("IDS_BACKUP_NOT_A_FOLDER").arg(native(folder))));
     if (!ISPrivateFiles::statFollowingLinks(folder, &status, &errorNumber))
-        return refuse(ISPrivateFiles::readError(folder, ISPrivateFiles::errorText(errorNumber)));
+        return refuse(ISErrors::backupReadFailed(folder, ISPrivateFiles::errorText(errorNumber)));
     if (status.exists && !status.isFolder)
-        return refuse(qtTrId("IDS_BACKUP_NOT_A_FOLDER").arg(native(folder)));
+        return refuse(refused(qtTrId("IDS_BACKUP_NOT_A_FOLDER").arg(native(folder))));
     const QString real = canonicalOfNearest(folder);
     const QString vault = canonical(ISVaultFolders::vaultFolder());
     if (isInside(real, vault) || isInside(vault, real))
-        return refuse(qtTrId("IDS_BACKUP_INSIDE_VAULT"));
+        return refuse(refused(qtTrId("IDS_BACKUP_INSIDE_VAULT")));
     if (!status.exists)
         return true;
     // Only an earlier backup is written over: other files are never the backup's to remove.
     const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
                                                        QDir::System | QDir::NoDotAndDotDot);
     if (!entries.isEmpty() && !isRegularFile(folder + u'/' + manifestName()))
-        return refuse(qtTrId("IDS_BACKUP_FOLDER_NOT_EMPTY").arg(native(folder)));
+        return refuse(refused(qtTrId("IDS_BACKUP_FOLDER_NOT_EMPTY").arg(native(folder))));
     return true;
 }
 
-bool ISVaultBackup::start(const QString &folderPath, QString *error)
+bool ISVaultBackup::start(const QString &folderPath, ISError *error)
 {
-    const auto refuse = [error](const QString &message) {
+    const auto refuse = [error](const ISError &failure) {
         if (error)
-            *error = message;
+            *error = failure;
         return false;
     };
+    const auto cannotBegin = [](const QString &message) {
+        return ISErrors::backupError(ISErrors::BackupCannotBegin, message);
+    };
+    const auto refused = [](const QString &message) {
+        return ISErrors::backupError(ISErrors::BackupFolderRefused, message);
+    };
     if (m_running || s_running.load())
-        return refuse(qtTrId("IDS_BACKUP_BUSY"));
+        return refuse(cannotBegin(qtTrId("IDS_BACKUP_BUSY")));
     if (ISVaultActivity::isExclusive())
-        return refuse(qtTrId("IDS_BACKUP_VAULT_BUSY"));
+        return refuse(cannotBegin(qtTrId("IDS_BACKUP_VAULT_BUSY")));
     if (!ISMediaKey::isInstalled() || !ISMediaKey::vaultKey())
-        return refuse(qtTrId("IDS_BACKUP_LOCKED"));
+        return refuse(cannotBegin(qtTrId("IDS_BACKUP_LOCKED")));
     ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
     if (!main || !main->persistentStoreCoordinator() ||
         !main->persistentStoreCoordinator()->writeConnection())
-        return refuse(qtTrId("IDS_BACKUP_NO_CATALOGUE"));
+        return refuse(cannotBegin(qtTrId("IDS_BACKUP_NO_CATALOGUE")));
     const QString folder = QDir::cleanPath(folderPath);
-    QString folderError;
+    ISError folderError;
     if (!checkFolder(folder, &folderError))
         return refuse(folderError);
     // The snapshot must hold every record that exists.
     if (main->hasChanges()) {
         ISError saveError;
         if (!main->save(&saveError))
-            return refuse(qtTrId("IDS_BACKUP_SAVE_FAILED").arg(saveError.description));
+            return refuse(cannotBegin(qtTrId("IDS_BACKUP_SAVE_FAILED").arg(saveError.description)));
     }
 
     int errorNumber = 0;
     ISPrivateFiles::Status status;
     if (!ISPrivateFiles::makeFolders(folder, &errorNumber))
-        return refuse(ISPrivateFiles::writeError(folder, ISPrivateFiles::errorText(errorNumber)));
+        return refuse(ISErrors::backupWriteFailed(folder, errorNumber));
     for (const QString &path : {folder + u'/' + kPayloadFolder, folder + u'/' + kThumbnailFolder}) {
         if (!ISPrivateFiles::statNoFollow(path, &status, &errorNumber))
-            return refuse(ISPrivateFiles::readError(path, ISPrivateFiles::errorText(errorNumber)));
+            return refuse(ISErrors::backupReadFailed(path, ISPrivateFiles::errorText(errorNumber)));
         if (!status.exists && !ISPrivateFiles::makeFolders(path, &errorNumber))
-            return refuse(ISPrivateFiles::writeError(path, ISPrivateFiles::errorText(errorNumber)));
+            return refuse(ISErrors::backupWriteFailed(path, errorNumber));
         if (!isOwnFolder(path))
-            return refuse(qtTrId("IDS_BACKUP_NOT_OWN_FOLDER").arg(native(path)));
+            return refuse(refused(qtTrId("IDS_BACKUP_NOT_OWN_FOLDER").arg(native(path))));
     }
     // A backup opened as a vault may have left its log: it goes into its catalogue first, so
     // that it is never replayed over the new one.
@@ -321,38 +331,36 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
         if (auto connection = ISSQLiteConnection::open(backupStore, SQLITE_OPEN_READWRITE, nullptr))
             connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
         if (QFileInfo::exists(backupStore + u"-wal"_s))
-            return refuse(qtTrId("IDS_BACKUP_CATALOGUE_IN_USE").arg(native(folder)));
+            return refuse(refused(qtTrId("IDS_BACKUP_CATALOGUE_IN_USE").arg(native(folder))));
     }
 
     m_previous = {};
     qint64 manifestSize = 0;
     const QString manifestPath = folder + u'/' + manifestName();
-    QString manifestError;
     // An empty manifest marks the folder as a backup's from the start, so that one cut off before
     // its end is taken up again rather than refused as a folder of other files.
     if (!ISPrivateFiles::statNoFollow(manifestPath, &status, &errorNumber) ||
-        (!status.exists && !ISPrivateFiles::writeAtomically(
-                               manifestPath, ISBackupManifest().serialized(), &manifestError)))
-        return refuse(
-            manifestError.isEmpty()
-                ? ISPrivateFiles::writeError(manifestPath, ISPrivateFiles::errorText(errorNumber))
-                : manifestError);
+        (!status.exists &&
+         !ISPrivateFiles::writeAtomically(manifestPath, ISBackupManifest().serialized(), nullptr,
+                                          &errorNumber)))
+        return refuse(ISErrors::backupWriteFailed(manifestPath, errorNumber));
     if (isRegularFile(manifestPath, &manifestSize) && manifestSize <= kMaxManifestSize) {
         QFile file(manifestPath);
         QByteArray text;
         QString reason;
         if (ISPrivateFiles::openRegularForReading(file, nullptr, &reason) &&
             ISPrivateFiles::readAll(file, &text, &errorNumber)) {
-            if (std::optional<ISBackupManifest> manifest = ISBackupManifest::parse(text, &reason))
+            ISError damaged;
+            if (std::optional<ISBackupManifest> manifest = ISBackupManifest::parse(text, &damaged))
                 m_previous = *manifest;
             else // every file is then copied again
                 qCWarning(lcOperations, "ISVaultBackup: %s: %s", qPrintable(manifestPath),
-                          qPrintable(reason));
+                          qPrintable(damaged.description));
         }
     }
 
     if (!isBackupOfThisVault(folder))
-        return refuse(qtTrId("IDS_BACKUP_OTHER_VAULT").arg(native(folder)));
+        return refuse(refused(qtTrId("IDS_BACKUP_OTHER_VAULT").arg(native(folder))));
 
     const QString snapshotPath = folder + u'/' + QString::fromUtf16(kSnapshotName);
     removeSnapshotFiles(snapshotPath);
@@ -360,8 +368,7 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
         ISPrivateFiles::File file;
         if (!ISPrivateFiles::createExclusive(snapshotPath, 0600, &file, &errorNumber) ||
             !file.close(&errorNumber))
-            return refuse(
-                ISPrivateFiles::writeError(snapshotPath, ISPrivateFiles::errorText(errorNumber)));
+            return refuse(ISErrors::backupWriteFailed(snapshotPath, errorNumber));
     }
     int resultCode = 0;
     m_snapshot = ISSQLiteConnection::open(snapshotPath, SQLITE_OPEN_READWRITE, &resultCode);
@@ -376,7 +383,8 @@ bool ISVaultBackup::start(const QString &folderPath, QString *error)
                                          : ISSQLiteConnection::openFailureCause(resultCode);
         m_snapshot.reset();
         removeSnapshotFiles(snapshotPath);
-        return refuse(qtTrId("IDS_BACKUP_CATALOGUE_FAILED").arg(cause));
+        return refuse(ISErrors::backupError(ISErrors::BackupCatalogueFailed,
+                                            qtTrId("IDS_BACKUP_CATALOGUE_FAILED").arg(cause)));
     }
 
     m_folder = folder;
@@ -426,7 +434,8 @@ void ISVaultBackup::snapshotEnded(const QString &stepError)
         m_result.outcome = isCancelled() ? ISVaultBackupResult::Outcome::Stopped
                                          : ISVaultBackupResult::Outcome::Failed;
         if (!isCancelled())
-            m_result.error = qtTrId("IDS_BACKUP_CATALOGUE_FAILED").arg(error);
+            m_result.error = ISErrors::backupError(
+                ISErrors::BackupCatalogueFailed, qtTrId("IDS_BACKUP_CATALOGUE_FAILED").arg(error));
         end();
         return;
     }
@@ -437,7 +446,7 @@ void ISVaultBackup::snapshotEnded(const QString &stepError)
 
 void ISVaultBackup::runWorker()
 {
-    QString error;
+    ISError error;
     bool ok = listFiles(&error) && copyAll(&error);
     if (ok && !isCancelled()) {
         reach(Step::Verify);
@@ -446,8 +455,10 @@ void ISVaultBackup::runWorker()
         QStringList problems;
         QString readError;
         if (!ISPersistentStoreCoordinator::checkIntegrity(snapshot, &problems, &readError)) {
-            error = qtTrId("IDS_BACKUP_CATALOGUE_FAILED")
-                        .arg(readError.isEmpty() ? problems.join(u"; "_s) : readError);
+            error = ISErrors::backupError(
+                ISErrors::BackupCatalogueFailed,
+                qtTrId("IDS_BACKUP_CATALOGUE_FAILED")
+                    .arg(readError.isEmpty() ? problems.join(u"; "_s) : readError));
             ok = false;
         }
     }
@@ -470,7 +481,7 @@ void ISVaultBackup::runWorker()
     QMetaObject::invokeMethod(this, &ISVaultBackup::workerEnded, Qt::QueuedConnection);
 }
 
-bool ISVaultBackup::listFiles(QString *error)
+bool ISVaultBackup::listFiles(ISError *error)
 {
     const QString snapshot = m_folder + u'/' + QString::fromUtf16(kSnapshotName);
     const QString payloads = m_vaultFolder + u'/' + kPayloadFolder;
@@ -482,9 +493,11 @@ bool ISVaultBackup::listFiles(QString *error)
             ISPersistentStoreCoordinator::addStore(ISManagedObjectModel::hollowfernModel(),
                                                    snapshot, &storeError);
         if (!coordinator) {
-            *error = qtTrId("IDS_BACKUP_CATALOGUE_FAILED")
-                         .arg(storeError.failureReason.isEmpty() ? storeError.description
-                                                                 : storeError.failureReason);
+            *error = ISErrors::backupError(ISErrors::BackupCatalogueFailed,
+                                           qtTrId("IDS_BACKUP_CATALOGUE_FAILED")
+                                               .arg(storeError.failureReason.isEmpty()
+                                                        ? storeError.description
+                                                        : storeError.failureReason));
             return false;
         }
         ISManagedObjectContext context(coordinator.get());
@@ -517,15 +530,18 @@ bool ISVaultBackup::listFiles(QString *error)
             },
             {}, &storeError);
         if (!read) {
-            *error = qtTrId("IDS_BACKUP_CATALOGUE_FAILED")
-                         .arg(storeError.failureReason.isEmpty() ? storeError.description
-                                                                 : storeError.failureReason);
+            *error = ISErrors::backupError(ISErrors::BackupCatalogueFailed,
+                                           qtTrId("IDS_BACKUP_CATALOGUE_FAILED")
+                                               .arg(storeError.failureReason.isEmpty()
+                                                        ? storeError.description
+                                                        : storeError.failureReason));
             return false;
         }
     }
     // The older cipher has no authentication: such files could not be verified.
     if (older > 0) {
-        *error = qtTrId("IDS_BACKUP_OLDER_FILES", int(older));
+        *error = ISErrors::backupError(ISErrors::BackupOlderFiles,
+                                       qtTrId("IDS_BACKUP_OLDER_FILES", int(older)));
         return false;
     }
     m_files.append({ISVaultKeyFile::fileName(), {}, 0, false});
@@ -534,7 +550,7 @@ bool ISVaultBackup::listFiles(QString *error)
     return true;
 }
 
-bool ISVaultBackup::copyAll(QString *error)
+bool ISVaultBackup::copyAll(ISError *error)
 {
     for (const File &file : std::as_const(m_files)) {
         if (isCancelled())
@@ -547,7 +563,7 @@ bool ISVaultBackup::copyAll(QString *error)
     return true;
 }
 
-bool ISVaultBackup::copyFile(const File &file, bool force, QString *error)
+bool ISVaultBackup::copyFile(const File &file, bool force, ISError *error)
 {
     const QString source = m_vaultFolder + u'/' + file.path;
     const QString target = m_folder + u'/' + file.path;
@@ -588,7 +604,7 @@ bool ISVaultBackup::copyFile(const File &file, bool force, QString *error)
     ISPrivateFiles::AtomicFile out(target);
     int errorNumber = 0;
     const auto writeFailed = [&] {
-        *error = ISPrivateFiles::writeError(target, ISPrivateFiles::errorText(errorNumber));
+        *error = ISErrors::backupWriteFailed(target, errorNumber);
         return false;
     };
     if (!out.open(&errorNumber))
@@ -675,11 +691,11 @@ void ISVaultBackup::verifyAll()
         // A copy kept from an earlier backup may have been damaged on its disk since: the vault
         // still holds sound bytes.
         if (!sound && m_manifest.entry(file.path)) {
-            QString copyError;
+            ISError copyError;
             if (copyFile(file, true, &copyError))
                 sound = verifyFile(file, &problem);
             else
-                problem = copyError;
+                problem = copyError.description;
         }
         if (!sound) {
             // Not listed, so that the next backup copies it again.
@@ -692,7 +708,7 @@ void ISVaultBackup::verifyAll()
     }
 }
 
-bool ISVaultBackup::land(QString *error)
+bool ISVaultBackup::land(ISError *error)
 {
     reach(Step::PlaceCatalogue);
     const QString snapshot = m_folder + u'/' + QString::fromUtf16(kSnapshotName);
@@ -700,7 +716,8 @@ bool ISVaultBackup::land(QString *error)
     // Someone opened the backup's catalogue meanwhile: its log would be replayed over the new one.
     ISPrivateFiles::Status log;
     if (!ISPrivateFiles::statNoFollow(store + u"-wal"_s, &log, nullptr) || log.exists) {
-        *error = qtTrId("IDS_BACKUP_CATALOGUE_IN_USE").arg(native(m_folder));
+        *error = ISErrors::backupError(ISErrors::BackupFolderRefused,
+                                       qtTrId("IDS_BACKUP_CATALOGUE_IN_USE").arg(native(m_folder)));
         return false;
     }
     int errorNumber = 0;
@@ -710,14 +727,15 @@ bool ISVaultBackup::land(QString *error)
         QString reason;
         if (!ISPrivateFiles::openRegularForReading(in, nullptr, &reason) ||
             !ISPrivateFiles::readAll(in, &bytes, &errorNumber)) {
-            *error = ISPrivateFiles::readError(
+            *error = ISErrors::backupReadFailed(
                 snapshot, reason.isEmpty() ? ISPrivateFiles::errorText(errorNumber) : reason);
             return false;
         }
     }
-    QString writeError;
-    if (!ISPrivateFiles::writeAtomically(store, bytes, &writeError))
-        return (*error = writeError, false);
+    if (!ISPrivateFiles::writeAtomically(store, bytes, nullptr, &errorNumber)) {
+        *error = ISErrors::backupWriteFailed(store, errorNumber);
+        return false;
+    }
     m_placed = true;
     // A log or index of the catalogue it replaced must not be read with it.
     if (int removeError = 0; !ISPrivateFiles::removeFile(store + u"-shm"_s, &removeError))
@@ -740,6 +758,7 @@ bool ISVaultBackup::land(QString *error)
         if (!named.contains(it.key()) && !m_manifest.entry(it.key()))
             written.insert(it.key(), it.value());
     m_listsDeleted = written.entries().size() != m_manifest.entries().size();
+    QString writeError;
     if (!ISPrivateFiles::writeAtomically(m_folder + u'/' + manifestName(), written.serialized(),
                                          &writeError))
         // The backup is whole; the next one copies more than it needs.

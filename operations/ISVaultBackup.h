@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/ISError.h"
 #include "operations/ISBackupManifest.h"
 #include "operations/ISVaultActivity.h"
 
@@ -26,7 +27,7 @@ struct ISVaultBackupResult
         Stopped,          // nothing changed in the backup
     };
     Outcome outcome = Outcome::Failed;
-    QString error;
+    ISError error; // of the backup domain (ISBackupErrors.h); shown as its description
     QStringList problems;
     qint64 photoCount = 0;
     qint64 filesCopied = 0;  // written anew
@@ -84,12 +85,12 @@ public:
 
     // Whether the folder may take a backup of the vault: missing (it is made), empty, or holding
     // an earlier backup; never the vault folder, inside it or around it. False with the reason.
-    [[nodiscard]] static bool checkFolder(const QString &folder, QString *error);
+    [[nodiscard]] static bool checkFolder(const QString &folder, ISError *error);
 
     // Begins backing up into the folder; the end comes as finished(). False with *error, and
     // nothing written, when it cannot begin: one runs already, the vault moves or is checked, no
     // catalogue is open or it cannot be saved, the key is not at hand, or the folder is refused.
-    [[nodiscard]] bool start(const QString &folder, QString *error);
+    [[nodiscard]] bool start(const QString &folder, ISError *error);
     // The Stop button: takes effect at the next chunk or file; once the catalogue is placed the
     // backup runs to its end. Any thread.
     void cancel() { m_cancelled.store(true); }
@@ -116,12 +117,12 @@ private:
     void workerEnded();
     void end();
 
-    [[nodiscard]] bool listFiles(QString *error);
-    [[nodiscard]] bool copyAll(QString *error);
-    [[nodiscard]] bool copyFile(const File &file, bool force, QString *error);
+    [[nodiscard]] bool listFiles(ISError *error);
+    [[nodiscard]] bool copyAll(ISError *error);
+    [[nodiscard]] bool copyFile(const File &file, bool force, ISError *error);
     void verifyAll();
     bool verifyFile(const File &file, QString *problem) const;
-    [[nodiscard]] bool land(QString *error);
+    [[nodiscard]] bool land(ISError *error);
     void removeDeleted();
     bool isCancelled() const { return m_cancelled.load(); }
     void reportProgress();

@@ -11,6 +11,7 @@
 #include "platform/ISPrivateFiles.h"
 #include "platform/ISPropertyList.h"
 #include "vault/ISUserManager.h"
+#include "vault/ISVaultErrors.h"
 #include "vault/ISVaultFolders.h"
 
 #include <QCryptographicHash>
@@ -297,15 +298,15 @@ bool ISVaultMover::moveTo(const QString &folderPath, QString *error)
     return startCopy(false, error);
 }
 
-bool ISVaultMover::copyIn(const QString &sourceVaultFolder, QString *error)
+bool ISVaultMover::copyIn(const QString &sourceVaultFolder, ISError *error)
 {
     const auto refuse = [error](const QString &message) {
         if (error)
-            *error = message;
+            *error = ISErrors::vaultError(ISErrors::VaultCopyNotBegun, message);
         return false;
     };
-    if (!mayStart(error))
-        return false;
+    if (QString message; !mayStart(&message))
+        return refuse(message);
     const QString target = ISVaultFolders::defaultVaultFolder();
     const QString source = canonical(sourceVaultFolder);
     if (source == canonical(target) || isInside(canonical(target), source) ||
@@ -320,7 +321,9 @@ bool ISVaultMover::copyIn(const QString &sourceVaultFolder, QString *error)
     m_newLocation = QFileInfo(target).path();
     // Records of an older vault name their files by absolute paths under the source.
     m_oldLocation = QFileInfo(source).path();
-    return startCopy(true, error);
+    if (QString message; !startCopy(true, &message))
+        return refuse(message);
+    return true;
 }
 
 bool ISVaultMover::mayStart(QString *error)

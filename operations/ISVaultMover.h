@@ -1,6 +1,7 @@
 #pragma once
 
 #include "operations/ISVaultActivity.h"
+#include "platform/ISError.h"
 
 #include <QList>
 #include <QObject>
@@ -89,8 +90,9 @@ public:
     [[nodiscard]] bool moveTo(const QString &folderPath, QString *error);
     // Begins copying the vault folder given into the default vault folder, which must not
     // exist; the end comes as finished() (moved: the copy is whole). Nothing else changes: the
-    // caller records and opens the copy. False with *error when it cannot begin.
-    [[nodiscard]] bool copyIn(const QString &sourceVaultFolder, QString *error);
+    // caller records and opens the copy. False with a VaultCopyNotBegun error (ISVaultErrors.h)
+    // when it cannot begin.
+    [[nodiscard]] bool copyIn(const QString &sourceVaultFolder, ISError *error);
     // The Stop button: takes effect at the next chunk of the copy or verification, or when
     // they are done; once the new place is recorded it changes nothing. Any thread.
     void cancel();

@@ -69,9 +69,9 @@ int main(int argc, char *argv[])
                              done = result.outcome == ISVaultBackupResult::Outcome::Done;
                              loop.quit();
                          });
-        QString error;
+        ISError error;
         if (!backup.start(QString::fromLocal8Bit(argv[3]), &error)) {
-            qWarning("%s", qPrintable(error));
+            qWarning("%s", qPrintable(error.description));
             return 4;
         }
         loop.exec();

@@ -82,8 +82,9 @@ int main(int argc, char *argv[])
                          });
         QString error;
         const QString folder = QString::fromLocal8Bit(argv[2]);
-        if (!(copyIn ? mover.copyIn(folder, &error) : mover.moveTo(folder, &error))) {
-            qWarning("%s", qPrintable(error));
+        ISError copyError;
+        if (!(copyIn ? mover.copyIn(folder, &copyError) : mover.moveTo(folder, &error))) {
+            qWarning("%s", qPrintable(copyIn ? copyError.description : error));
             return 4;
         }
         loop.exec();

@@ -5,12 +5,14 @@
 #include "vault/ISMediaKey.h"
 #include "vault/ISUserManager.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultErrors.h"
 #include "vault/ISVaultFolders.h"
 #include "vault/ISVaultKeyFile.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <openssl/evp.h>
 #include <plist/plist.h>
@@ -54,6 +56,9 @@ private slots:
     void failedSyncChangesNoPassword();
     void keyFileFormatOnDisk();
     void fileModes();
+    void existingVaultFolderSaysWhyThereIsNone();
+    void switchThatFailsSaysWhy_data();
+    void switchThatFailsSaysWhy();
 
 private:
     static QString keyFilePath()
@@ -714,4 +719,68 @@ void TestISUserManager::fileModes()
 }
 
 HF_GUITEST_MAIN(TestISUserManager)
+void TestISUserManager::existingVaultFolderSaysWhyThereIsNone()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = QDir::cleanPath(folder.path());
+    ISError error;
+    QVERIFY(ISUserManager::existingVaultFolder(path, &error).isEmpty());
+    QCOMPARE(error.domain, QString::fromUtf16(ISErrors::kVaultDomain));
+    QCOMPARE(error.code, int(ISErrors::VaultNone));
+    QCOMPARE(error.description, qtTrId("IDS_OPEN_VAULT_NONE").arg(QDir::toNativeSeparators(path)));
+
+    // A catalogue without "vault.key": a vault of the older kind.
+    QVERIFY(writeFile(path + u"/Hollowfern3.storedata"_s, "SQLite format 3"));
+    error = {};
+    QVERIFY(ISUserManager::existingVaultFolder(path, &error).isEmpty());
+    QCOMPARE(error.code, int(ISErrors::VaultOlderKind));
+    QCOMPARE(error.description,
+             qtTrId("IDS_OPEN_VAULT_OLDER_KIND").arg(QDir::toNativeSeparators(path)));
+}
+
+void TestISUserManager::switchThatFailsSaysWhy_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("refused before it begins") << u"mayBegin"_s;
+    QTest::newRow("its catalogue does not open") << u"store"_s;
+}
+
+void TestISUserManager::switchThatFailsSaysWhy()
+{
+    QFETCH(QString, failing);
+    QVERIFY(manager().setUsername(u"someone"_s, u"secret1"_s));
+    const QString vault = ISVaultFolders::defaultVaultFolder();
+    QVERIFY(ISVaultKeyFile::exists(vault));
+    const QByteArray keyFile = readFile(keyFilePath());
+    const ISError storeError =
+        ISErrors::vaultError(ISErrors::VaultStoreNotOpened, u"the catalogue is damaged"_s);
+    const auto refuse = [](const ISError &why) {
+        return [why](ISError *error) {
+            *error = why;
+            return false;
+        };
+    };
+    const ISError busy = ISErrors::vaultError(ISErrors::VaultRefused, u"busy"_s);
+    QObject context;
+    std::optional<std::pair<ISUserManager::OpenResult, ISError>> reply;
+    manager().switchVaultInBackground(
+        vault, u"someone"_s, u"secret1"_s, &context,
+        failing == u"store"_s ? ISUserManager::StoreSwitch(refuse(storeError)) : nullptr,
+        [&reply](ISUserManager::OpenResult result, const ISError &error) {
+            reply.emplace(result, error);
+        },
+        failing == u"mayBegin"_s ? ISUserManager::StoreSwitch(refuse(busy)) : nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 20000);
+    QCOMPARE(reply->first, ISUserManager::OpenResult::Failed);
+    // The error of whoever refused reaches the caller as it was.
+    const ISError expected = failing == u"store"_s ? storeError : busy;
+    QCOMPARE(reply->second.domain, expected.domain);
+    QCOMPARE(reply->second.code, expected.code);
+    QCOMPARE(reply->second.description, expected.description);
+    // Everything was put back.
+    QCOMPARE(readFile(keyFilePath()), keyFile);
+    QVERIFY(ISVaultFolders::recordedVaultFolder().isEmpty());
+}
+
 #include "tst_ISUserManager.moc"

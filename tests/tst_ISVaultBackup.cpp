@@ -6,6 +6,7 @@
 #include "catalogue/ISAlbum.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISSQLiteConnection.h"
+#include "operations/ISBackupErrors.h"
 #include "operations/ISBackupManifest.h"
 #include "operations/ISVaultBackup.h"
 #include "platform/ISPrivateFiles.h"
@@ -169,10 +170,13 @@ private slots:
     void manifestFixture();
     void manifestRefuses_data();
     void manifestRefuses();
+    void manifestErrorIsDamaged();
     void firstAndIncrementalBackup();
     void opensElsewhere();
     void refusals_data();
     void refusals();
+    void errorsNameWhatFailed_data();
+    void errorsNameWhatFailed();
     void plantedLinksAreNeverFollowed_data();
     void plantedLinksAreNeverFollowed();
     void removesOnlyWhatTheBackupWrote();
@@ -234,7 +238,7 @@ ISVaultBackupResult TestISVaultBackup::backUp(const QString &folder)
 {
     ISVaultBackup backup;
     QSignalSpy finished(&backup, &ISVaultBackup::finished);
-    QString error;
+    ISError error;
     if (!backup.start(folder, &error)) {
         ISVaultBackupResult refused;
         refused.error = error;
@@ -249,9 +253,9 @@ void TestISVaultBackup::manifestFixture()
 {
     const QByteArray text = readBytes(QFINDTESTDATA("data/backup/backup.manifest"));
     QVERIFY(!text.isEmpty());
-    QString reason;
+    ISError reason;
     const std::optional<ISBackupManifest> manifest = ISBackupManifest::parse(text, &reason);
-    QVERIFY2(manifest, qPrintable(reason));
+    QVERIFY2(manifest, qPrintable(reason.description));
     QCOMPARE(manifest->entries().size(), 4);
     const auto key = manifest->entry(u"vault.key"_s);
     QVERIFY(key);
@@ -288,9 +292,9 @@ void TestISVaultBackup::manifestRefuses_data()
 void TestISVaultBackup::manifestRefuses()
 {
     QFETCH(QByteArray, text);
-    QString reason;
+    ISError reason;
     QVERIFY(!ISBackupManifest::parse(text, &reason));
-    QVERIFY(!reason.isEmpty());
+    QVERIFY(!reason.description.isEmpty());
 }
 
 void TestISVaultBackup::firstAndIncrementalBackup()
@@ -432,12 +436,12 @@ void TestISVaultBackup::refusals()
         QDir(QFileInfo(folder).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const ISVaultBackupResult result = backUp(folder);
     QVERIFY(result.outcome == Outcome::Failed);
-    QVERIFY(!result.error.isEmpty());
+    QVERIFY(!result.error.description.isEmpty());
     if (kind == u"others"_s)
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{u"letter.txt"_s});
     if (kind == u"older"_s) {
-        QVERIFY(result.error.contains(u"upgraded"_s));
+        QVERIFY(result.error.description.contains(u"upgraded"_s));
         QVERIFY(!QFileInfo::exists(folder + u'/' + storeName()));
         QVERIFY(
             !QFileInfo::exists(folder + u'/' + QString::fromUtf16(ISVaultBackup::kSnapshotName)));
@@ -451,6 +455,63 @@ void TestISVaultBackup::refusals()
         QCOMPARE(QDir(QFileInfo(folder).absolutePath())
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  before);
+}
+
+void TestISVaultBackup::errorsNameWhatFailed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("a folder of other files") << u"others"_s << int(ISErrors::BackupFolderRefused);
+    QTest::newRow("older files") << u"older"_s << int(ISErrors::BackupOlderFiles);
+    QTest::newRow("the vault moves") << u"exclusive"_s << int(ISErrors::BackupCannotBegin);
+    QTest::newRow("a full disk") << u"full"_s << int(ISErrors::BackupDiskFull);
+    QTest::newRow("a failing disk") << u"io"_s << int(ISErrors::BackupWriteFailed);
+}
+
+void TestISVaultBackup::errorsNameWhatFailed()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    QCOMPARE(m_vault->importPhotos(1).size(), 1);
+    const QString folder = backupFolder();
+    std::optional<ISVaultActivity::Exclusive> exclusive;
+    QString text;
+    if (kind == u"others"_s) {
+        QVERIFY(QDir().mkpath(folder));
+        QFile other(folder + u"/letter.txt"_s);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        text = qtTrId("IDS_BACKUP_FOLDER_NOT_EMPTY").arg(QDir::toNativeSeparators(folder));
+    } else if (kind == u"older"_s) {
+        QVERIFY(ISStoreTest::exec(m_vault->storeFilePath(),
+                                  u"UPDATE ISPhotoFile SET fileFormat = 0"_s));
+        text = qtTrId("IDS_BACKUP_OLDER_FILES", 1);
+    } else if (kind == u"exclusive"_s) {
+        exclusive.emplace();
+        text = qtTrId("IDS_BACKUP_VAULT_BUSY");
+    } else {
+        const int errorNumber = kind == u"full"_s ? ENOSPC : EIO;
+        ISPrivateFiles::injectFault(
+            {ISPrivateFiles::Call::Write, 1, errorNumber, true, u"ISF.package"_s});
+    }
+    const ISVaultBackupResult result = backUp(folder);
+    ISPrivateFiles::clearFaults();
+    QCOMPARE(result.outcome, Outcome::Failed);
+    QCOMPARE(result.error.domain, QString::fromUtf16(ISErrors::kBackupDomain));
+    QCOMPARE(result.error.code, code);
+    // The text the user is shown is the string table's.
+    if (!text.isEmpty())
+        QCOMPARE(result.error.description, text);
+    else
+        QVERIFY2(result.error.description.contains(u"ISF.package"_s),
+                 qPrintable(result.error.description));
+}
+
+void TestISVaultBackup::manifestErrorIsDamaged()
+{
+    ISError error;
+    QVERIFY(!ISBackupManifest::parse("Hollowfern backup manifest 2\n", &error));
+    QCOMPARE(error.domain, QString::fromUtf16(ISErrors::kBackupDomain));
+    QCOMPARE(error.code, int(ISErrors::BackupDamaged));
 }
 
 void TestISVaultBackup::plantedLinksAreNeverFollowed_data()
@@ -499,7 +560,7 @@ void TestISVaultBackup::plantedLinksAreNeverFollowed()
     }
     const ISVaultBackupResult result = backUp(folder);
     QCOMPARE(result.outcome, Outcome::Failed);
-    QVERIFY(!result.error.isEmpty());
+    QVERIFY(!result.error.description.isEmpty());
     QCOMPARE(QDir(others).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{u"AAAA.ISF"_s, u"holiday.jpg"_s}));
     QCOMPARE(readBytes(others + u"/AAAA.ISF"_s), QByteArray("not the backup's"));
@@ -606,7 +667,7 @@ void TestISVaultBackup::neverOverAnotherVaultsBackup()
 
     const ISVaultBackupResult result = backUp(folder);
     QCOMPARE(result.outcome, Outcome::Failed);
-    QVERIFY(result.error.contains(QDir::toNativeSeparators(folder)));
+    QVERIFY(result.error.description.contains(QDir::toNativeSeparators(folder)));
     QCOMPARE(readBytes(folder + u'/' + storeName()), store);
     QCOMPARE(readBytes(folder + u"/backup.manifest"_s), manifest);
     m_vault.reset();
@@ -641,9 +702,9 @@ void TestISVaultBackup::snapshotUnderSteadySaves()
         if (savedWhileCopying < 0)
             savedWhileCopying = saved;
     });
-    QString error;
+    ISError error;
     saves.start();
-    QVERIFY2(backup.start(backupFolder(), &error), qPrintable(error));
+    QVERIFY2(backup.start(backupFolder(), &error), qPrintable(error.description));
     QVERIFY(finished.wait(60000));
     saves.stop();
     QCOMPARE(finished.first().first().value<ISVaultBackupResult>().outcome, Outcome::Done);
@@ -692,8 +753,8 @@ void TestISVaultBackup::quitDuringTheBackup()
     auto backup = std::make_unique<ISVaultBackup>();
     // Let go before the backup goes, should the test end early.
     const auto letGo = qScopeGuard([] { s_holdCopy.store(false); });
-    QString error;
-    QVERIFY2(backup->start(folder, &error), qPrintable(error));
+    ISError error;
+    QVERIFY2(backup->start(folder, &error), qPrintable(error.description));
     if (whileCopying)
         QTRY_VERIFY(s_copying.load());
     QVERIFY(ISVaultActivity::isBusy());
@@ -728,7 +789,8 @@ void TestISVaultBackup::catalogueOpenedDuringTheBackup()
     ISVaultBackup::setStepHook(nullptr);
     s_logAtPlace.clear();
     QCOMPARE(result.outcome, Outcome::Failed);
-    QVERIFY2(result.error.contains(QDir::toNativeSeparators(folder)), qPrintable(result.error));
+    QVERIFY2(result.error.description.contains(QDir::toNativeSeparators(folder)),
+             qPrintable(result.error.description));
     QCOMPARE(readBytes(folder + u'/' + storeName()), store);
 }
 
@@ -760,9 +822,10 @@ void TestISVaultBackup::fullDiskLeavesThePreviousBackup()
     const ISVaultBackupResult result = backUp(folder);
     ISPrivateFiles::clearFaults();
     QCOMPARE(result.outcome, Outcome::Failed);
-    QVERIFY2(result.error.contains(ISPrivateFiles::errorText(ENOSPC)) ||
-                 result.error.contains(ISErrors::storeFailureCause(SQLITE_FULL, ENOSPC)),
-             qPrintable(result.error));
+    QVERIFY2(
+        result.error.description.contains(ISPrivateFiles::errorText(ENOSPC)) ||
+            result.error.description.contains(ISErrors::storeFailureCause(SQLITE_FULL, ENOSPC)),
+        qPrintable(result.error.description));
     QCOMPARE(readBytes(folder + u'/' + storeName()), store);
     QCOMPARE(readBytes(folder + u"/backup.manifest"_s), manifest);
     QCOMPARE(openablePhotos(folder), 2);
@@ -784,8 +847,8 @@ void TestISVaultBackup::stopLeavesThePreviousBackup()
 
     ISVaultBackup backup;
     QSignalSpy finished(&backup, &ISVaultBackup::finished);
-    QString error;
-    QVERIFY2(backup.start(folder, &error), qPrintable(error));
+    ISError error;
+    QVERIFY2(backup.start(folder, &error), qPrintable(error.description));
     QVERIFY(backup.isRunning());
     // One at a time.
     ISVaultBackup other;

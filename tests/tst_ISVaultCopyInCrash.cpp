@@ -8,6 +8,7 @@
 #include "platform/ISPropertyList.h"
 #include "vault/ISMediaKey.h"
 #include "vault/ISVaultConfig.h"
+#include "vault/ISVaultErrors.h"
 #include "vault/ISVaultFolders.h"
 
 #include <QCryptographicHash>
@@ -42,6 +43,7 @@ private slots:
     void crashLeavesNoneOrAWholeVault_data();
     void crashLeavesNoneOrAWholeVault();
     void markerKeepsItsFormat();
+    void refusalSaysWhy();
 
 private:
     QTemporaryDir m_folders;
@@ -133,7 +135,8 @@ void TestISVaultCopyInCrash::crashLeavesNoneOrAWholeVault()
         // Nothing was installed; the copy runs again from the start.
         ISVaultMover mover;
         QSignalSpy finished(&mover, &ISVaultMover::finished);
-        QVERIFY2(mover.copyIn(m_backup, &error), qPrintable(error));
+        ISError copyError;
+        QVERIFY2(mover.copyIn(m_backup, &copyError), qPrintable(copyError.description));
         QVERIFY(finished.wait(60000));
         QCOMPARE(finished.constFirst().value(0).toBool(), true);
     }
@@ -184,7 +187,8 @@ void TestISVaultCopyInCrash::markerKeepsItsFormat()
     });
     QSignalSpy finished(&mover, &ISVaultMover::finished);
     QString error;
-    QVERIFY2(mover.copyIn(m_backup, &error), qPrintable(error));
+    ISError copyError;
+    QVERIFY2(mover.copyIn(m_backup, &copyError), qPrintable(copyError.description));
     QVERIFY(finished.wait(60000));
     QCOMPARE(finished.constFirst().value(1).toBool(), true); // stopped
     QVERIFY(!QFileInfo::exists(vault));
@@ -215,4 +219,20 @@ void TestISVaultCopyInCrash::markerKeepsItsFormat()
 }
 
 HF_GUITEST_MAIN(TestISVaultCopyInCrash)
+void TestISVaultCopyInCrash::refusalSaysWhy()
+{
+    const QString vault = ISVaultFolders::defaultVaultFolder();
+    QVERIFY(QDir().mkpath(vault));
+    const QStringList before = QDir(vault).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ISVaultMover mover;
+    ISError error;
+    QVERIFY(!mover.copyIn(m_backup, &error));
+    QCOMPARE(error.domain, QString::fromUtf16(ISErrors::kVaultDomain));
+    QCOMPARE(error.code, int(ISErrors::VaultCopyNotBegun));
+    QCOMPARE(error.description,
+             qtTrId("IDS_VAULT_MOVE_TARGET_HOLDS_VAULT").arg(QDir::toNativeSeparators(vault)));
+    QCOMPARE(QDir(vault).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(vaultFiles(m_backup), m_backupFiles);
+}
+
 #include "tst_ISVaultCopyInCrash.moc"

@@ -932,7 +932,7 @@ void ISUserManager::openVaultInBackground(const QString &userName, const QString
 
 // --- Another vault ---
 
-QString ISUserManager::existingVaultFolder(const QString &chosenFolder, QString *error)
+QString ISUserManager::existingVaultFolder(const QString &chosenFolder, ISError *error)
 {
     const QString folder = QDir::cleanPath(QDir(chosenFolder).absolutePath());
     for (const QString &candidate :
@@ -946,35 +946,38 @@ QString ISUserManager::existingVaultFolder(const QString &chosenFolder, QString 
         QFileInfo::exists(folder + u'/' + store) ||
         QFileInfo::exists(folder + u'/' + ISApplicationInfo::bundleIdentifier() + u'/' + store);
     if (error)
-        *error = (olderKind ? qtTrId("IDS_OPEN_VAULT_OLDER_KIND") : qtTrId("IDS_OPEN_VAULT_NONE"))
-                     .arg(QDir::toNativeSeparators(folder));
+        *error = ISErrors::vaultError(
+            olderKind ? ISErrors::VaultOlderKind : ISErrors::VaultNone,
+            (olderKind ? qtTrId("IDS_OPEN_VAULT_OLDER_KIND") : qtTrId("IDS_OPEN_VAULT_NONE"))
+                .arg(QDir::toNativeSeparators(folder)));
     return QString();
 }
 
 void ISUserManager::checkVaultFolderInBackground(const QString &vaultFolder,
                                                  const QString &password, QObject *context,
-                                                 OpenReply reply)
+                                                 VaultReply reply)
 {
     runInBackground(prepareOpen(QString(), password, vaultFolder), context,
                     [reply = std::move(reply)](OpenTask &task) {
                         if (!task.refusal.isEmpty())
-                            reply(OpenResult::Failed, task.refusal);
+                            reply(OpenResult::Failed,
+                                  ISErrors::vaultError(ISErrors::VaultRefused, task.refusal));
                         else if (!task.vaultKey)
-                            reply(OpenResult::WrongPassword, QString());
+                            reply(OpenResult::WrongPassword, ISError());
                         else
-                            reply(OpenResult::Opened, QString());
+                            reply(OpenResult::Opened, ISError());
                     });
 }
 
 void ISUserManager::switchVaultInBackground(const QString &vaultFolder, const QString &userName,
                                             const QString &password, QObject *context,
-                                            StoreSwitch switchStore, OpenReply reply,
+                                            StoreSwitch switchStore, VaultReply reply,
                                             StoreSwitch mayBegin)
 {
     runInBackground(prepareOpen(userName, password, vaultFolder), context,
                     [this, vaultFolder, switchStore = std::move(switchStore),
                      mayBegin = std::move(mayBegin), reply = std::move(reply)](OpenTask &task) {
-                        QString error;
+                        ISError error;
                         const OpenResult result =
                             finishSwitch(task, vaultFolder, switchStore, mayBegin, &error);
                         reply(result, error);
@@ -983,22 +986,25 @@ void ISUserManager::switchVaultInBackground(const QString &vaultFolder, const QS
 
 ISUserManager::OpenResult ISUserManager::finishSwitch(OpenTask &task, const QString &vaultFolder,
                                                       const StoreSwitch &switchStore,
-                                                      const StoreSwitch &mayBegin, QString *error)
+                                                      const StoreSwitch &mayBegin, ISError *error)
 {
-    auto fail = [error](const QString &why) {
+    auto fail = [error](ISErrors::VaultCode code, const QString &why) {
         if (error)
-            *error = why;
+            *error = ISErrors::vaultError(code, why);
         return OpenResult::Failed;
     };
     if (!task.refusal.isEmpty())
-        return fail(task.refusal);
+        return fail(ISErrors::VaultRefused, task.refusal);
     if (!task.vaultKey)
         return OpenResult::WrongPassword;
     if (!m_userKeyInfo)
-        return fail(qtTrId("IDS_KEY_FILE_NOT_LOADED"));
-    QString refusal;
-    if (mayBegin && !mayBegin(&refusal))
-        return fail(refusal);
+        return fail(ISErrors::VaultKeyNotWritten, qtTrId("IDS_KEY_FILE_NOT_LOADED"));
+    ISError refusal;
+    if (mayBegin && !mayBegin(&refusal)) {
+        if (error)
+            *error = refusal;
+        return OpenResult::Failed;
+    }
 
     // What is put back when a step fails.
     const QString previousLocation = ISVaultFolders::recordedDataLocation();
@@ -1019,10 +1025,13 @@ ISUserManager::OpenResult ISUserManager::finishSwitch(OpenTask &task, const QStr
     };
 
     const QString folder = QDir::cleanPath(vaultFolder);
-    const bool recorded = folder == QDir::cleanPath(ISVaultFolders::defaultVaultFolder())
-                              ? ISVaultFolders::restoreDataLocation(QString(), error)
-                              : ISVaultFolders::setVaultFolder(folder, error);
-    if (!recorded) {
+    if (folder == QDir::cleanPath(ISVaultFolders::defaultVaultFolder())) {
+        QString recordError;
+        if (!ISVaultFolders::restoreDataLocation(QString(), &recordError)) {
+            putRecordBack();
+            return fail(ISErrors::VaultNotRecorded, recordError);
+        }
+    } else if (!ISVaultFolders::setVaultFolder(folder, error)) {
         putRecordBack();
         return OpenResult::Failed;
     }
@@ -1033,9 +1042,9 @@ ISUserManager::OpenResult ISUserManager::finishSwitch(OpenTask &task, const QStr
         info.insert(kSecurityLevel, qint64(0));
     info.insert(task.record->dictionary());
     m_userKeyInfo = info;
-    if (!keepIfWritten(previousInfo, error)) {
+    if (QString writeError; !keepIfWritten(previousInfo, &writeError)) {
         putRecordBack();
-        return OpenResult::Failed;
+        return fail(ISErrors::VaultKeyNotWritten, writeError);
     }
     ISMediaKey::clear();
     if (!ISMediaKey::install(*task.vaultKey)) {
@@ -1046,10 +1055,10 @@ ISUserManager::OpenResult ISUserManager::finishSwitch(OpenTask &task, const QStr
             qCWarning(lcVault, "ISUserManager: the key file was not put back: %s",
                       qPrintable(archiveError));
         putRecordBack();
-        return fail(qtTrId("IDS_VAULT_NOT_UNLOCKED"));
+        return fail(ISErrors::VaultNotUnlocked, qtTrId("IDS_VAULT_NOT_UNLOCKED"));
     }
     ISMediaKey::setVaultKeyRequired(true);
-    QString switchError;
+    ISError switchError;
     if (switchStore && !switchStore(&switchError)) {
         putKeyBack();
         m_userKeyInfo = previousInfo;
@@ -1058,7 +1067,9 @@ ISUserManager::OpenResult ISUserManager::finishSwitch(OpenTask &task, const QStr
             qCWarning(lcVault, "ISUserManager: the key file could not be put back: %s",
                       qPrintable(writeError));
         putRecordBack();
-        return fail(switchError);
+        if (error)
+            *error = switchError;
+        return OpenResult::Failed;
     }
     return OpenResult::Opened;
 }

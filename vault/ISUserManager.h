@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vault/ISVaultErrors.h"
 #include "vault/ISVaultFolders.h"
 
 #include <QByteArray>
@@ -49,6 +50,9 @@ public:
     };
     // How opening a vault from "vault.key" ends; error says why it failed.
     using OpenReply = std::function<void(OpenResult result, const QString &error)>;
+    // How checking or switching to another vault folder ends; error (ISVaultErrors.h) says why
+    // it failed.
+    using VaultReply = std::function<void(OpenResult result, const ISError &error)>;
     enum class RecoverResult
     {
         Recovered,
@@ -146,12 +150,13 @@ public:
 
     // The vault folder a chosen folder holds: the folder itself when it has a "vault.key", or
     // its "<bundle identifier>" folder when that has one. Empty with the reason when there is
-    // none: no vault, or a vault of the older kind, which has no "vault.key" to open it by.
-    static QString existingVaultFolder(const QString &chosenFolder, QString *error);
+    // none: no vault (VaultNone), or a vault of the older kind (VaultOlderKind), which has no
+    // "vault.key" to open it by.
+    static QString existingVaultFolder(const QString &chosenFolder, ISError *error);
     // Checks the password against the "vault.key" of the vault folder given; nothing is written
     // or installed. Opened means the password is right.
     void checkVaultFolderInBackground(const QString &vaultFolder, const QString &password,
-                                      QObject *context, OpenReply reply);
+                                      QObject *context, VaultReply reply);
     // Makes the running application use the vault in the folder given, with its password: once
     // the password opens its "vault.key", the folder is recorded (the default vault folder as no
     // record), the key file takes its record and stored password (the login name is userName;
@@ -160,10 +165,10 @@ public:
     // application still runs on the vault it had, with its password. The old vault's folder is
     // never touched. mayBegin, asked on the main thread once the password is right and before
     // anything changes, refuses the switch with its reason (work that enciphers has begun, say).
-    using StoreSwitch = std::function<bool(QString *error)>;
+    using StoreSwitch = std::function<bool(ISError *error)>;
     void switchVaultInBackground(const QString &vaultFolder, const QString &userName,
                                  const QString &password, QObject *context, StoreSwitch switchStore,
-                                 OpenReply reply, StoreSwitch mayBegin = nullptr);
+                                 VaultReply reply, StoreSwitch mayBegin = nullptr);
 
     // --- Recovery key ---
 
@@ -255,7 +260,7 @@ private:
     OpenResult finishOpen(OpenTask &task, QString *error);
     OpenResult finishSwitch(OpenTask &task, const QString &vaultFolder,
                             const StoreSwitch &switchStore, const StoreSwitch &mayBegin,
-                            QString *error);
+                            ISError *error);
     std::shared_ptr<RecoverTask> prepareRecover(const QString &recoveryKeyText,
                                                 const QString &userName,
                                                 const QString &password) const;

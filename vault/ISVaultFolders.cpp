@@ -3,6 +3,7 @@
 #include "platform/ISApplicationInfo.h"
 #include "platform/ISPrivateFiles.h"
 #include "vault/ISFileReference.h"
+#include "vault/ISVaultErrors.h"
 #include "vault/ISVaultLog.h"
 
 #include <QDateTime>
@@ -226,12 +227,17 @@ bool ISVaultFolders::setDataLocation(const QString &folderPath, QString *error)
     return synced(settings, error);
 }
 
-bool ISVaultFolders::setVaultFolder(const QString &vaultFolderPath, QString *error)
+bool ISVaultFolders::setVaultFolder(const QString &vaultFolderPath, ISError *error)
 {
     QSettings settings;
     settings.setValue(kVaultFolderKey, QDir::cleanPath(QDir(vaultFolderPath).absolutePath()));
     settings.remove(kDataLocationKey);
-    return synced(settings, error);
+    QString message;
+    if (synced(settings, &message))
+        return true;
+    if (error)
+        *error = ISErrors::vaultError(ISErrors::VaultNotRecorded, message);
+    return false;
 }
 
 bool ISVaultFolders::restoreDataLocation(const QString &recordedFolder, QString *error,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ISError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -63,9 +65,9 @@ public:
     // the vault folder inside it cannot be made.
     [[nodiscard]] static bool setDataLocation(const QString &folderPath, QString *error);
     // Records a vault folder of any name to be used where it is (a backup, a copy from another
-    // computer), in place of a recorded data location ("IS_VAULT_FOLDER"). False with a message
-    // when the settings cannot be written.
-    [[nodiscard]] static bool setVaultFolder(const QString &vaultFolderPath, QString *error);
+    // computer), in place of a recorded data location ("IS_VAULT_FOLDER"). False with a
+    // VaultNotRecorded error (ISVaultErrors.h) when the settings cannot be written.
+    [[nodiscard]] static bool setVaultFolder(const QString &vaultFolderPath, ISError *error);
     // Puts back what recordedDataLocation() and recordedVaultFolder() answered before (empty: no
     // record), after a move or a switch that did not complete. False with a message when the
     // settings cannot be written.

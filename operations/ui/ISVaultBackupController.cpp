@@ -60,9 +60,9 @@ void ISVaultBackupController::begin()
 
 void ISVaultBackupController::folderChosen(const QString &folder)
 {
-    QString error;
+    ISError error;
     if (!m_backup.start(folder, &error)) {
-        showMessage(QMessageBox::Warning, qtTrId("IDS_BACKUP_FAILED").arg(error));
+        showMessage(QMessageBox::Warning, qtTrId("IDS_BACKUP_FAILED").arg(error.description));
         return;
     }
     ISUserSetting::setLastBackupFolder(folder);
@@ -110,7 +110,8 @@ void ISVaultBackupController::backupFinished(const ISVaultBackupResult &result)
                                 .arg(result.filesRemoved);
     if (m_abandoned) {
         if (result.outcome == Outcome::Failed)
-            qCWarning(lcOperations, "ISVaultBackupController: %s", qPrintable(result.error));
+            qCWarning(lcOperations, "ISVaultBackupController: %s",
+                      qPrintable(result.error.description));
         else if (result.outcome != Outcome::Stopped)
             qCInfo(lcOperations, "ISVaultBackupController: %s", qPrintable(summary));
         emit endedUnseen(result);
@@ -140,7 +141,8 @@ void ISVaultBackupController::showResult(const ISVaultBackupResult &result)
         showMessage(QMessageBox::Information, qtTrId("IDS_BACKUP_STOPPED"));
         break;
     case Outcome::Failed:
-        showMessage(QMessageBox::Warning, qtTrId("IDS_BACKUP_FAILED").arg(result.error));
+        showMessage(QMessageBox::Warning,
+                    qtTrId("IDS_BACKUP_FAILED").arg(result.error.description));
         break;
     }
 }

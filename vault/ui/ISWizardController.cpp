@@ -386,10 +386,10 @@ void ISWizardController::chooseExistingVault(const QString &folder)
 {
     if (m_busy || m_openVaultAlert)
         return;
-    QString error;
+    ISError error;
     const QString vault = ISUserManager::existingVaultFolder(folder, &error);
     if (vault.isEmpty()) {
-        showProblem(error);
+        showProblem(error.description);
         return;
     }
     // The vault the application would open anyway needs no copy.
@@ -471,13 +471,13 @@ void ISWizardController::openOtherVault(const QString &password)
     // Checked before anything is copied: a wrong password costs no copy.
     ISUserManager::sharedISUserManager().checkVaultFolderInBackground(
         m_otherVault, password, this,
-        [this](ISUserManager::OpenResult result, const QString &error) {
+        [this](ISUserManager::OpenResult result, const ISError &error) {
             if (result != ISUserManager::OpenResult::Opened) {
                 setBusy(false);
                 if (result == ISUserManager::OpenResult::WrongPassword)
                     wrongOtherPassword();
                 else
-                    showProblem(error);
+                    showProblem(error.description);
                 return;
             }
             copyOtherVault();
@@ -499,8 +499,9 @@ void ISWizardController::copyOtherVault()
         // Only the empty catalogue that the start made for a new vault.
         error = qtTrId("IDS_FOLDER_CREATE_FAILED").arg(QDir::toNativeSeparators(target));
     }
-    if (!error.isEmpty() || !m_copier->copyIn(m_otherVault, &error)) {
-        copyFinished(false, error);
+    ISError copyError;
+    if (!error.isEmpty() || !m_copier->copyIn(m_otherVault, &copyError)) {
+        copyFinished(false, error.isEmpty() ? copyError.description : error);
         return;
     }
     m_ui->tipsField->setText(
@@ -526,7 +527,7 @@ void ISWizardController::switchToOtherVault(const QString &vaultFolder)
 {
     ISUserManager::sharedISUserManager().switchVaultInBackground(
         vaultFolder, ISCurrentUser::loginName(), m_ui->securePasswordField->text(), this,
-        [this](QString *) {
+        [this](ISError *) {
             // The catalogue opens at the place now recorded.
             if (m_delegate) {
                 m_delegate->wizardWillMoveVaultAside(this);
@@ -534,7 +535,7 @@ void ISWizardController::switchToOtherVault(const QString &vaultFolder)
             }
             return true;
         },
-        [this](ISUserManager::OpenResult result, const QString &error) {
+        [this](ISUserManager::OpenResult result, const ISError &error) {
             setBusy(false);
             if (result == ISUserManager::OpenResult::Opened) {
                 m_otherVault.clear();
@@ -544,7 +545,7 @@ void ISWizardController::switchToOtherVault(const QString &vaultFolder)
             if (result == ISUserManager::OpenResult::WrongPassword)
                 wrongOtherPassword();
             else
-                showProblem(error);
+                showProblem(error.description);
         });
 }
 
