@@ -32,7 +32,8 @@ public:
 
     // The manifest's text; none with a BackupDamaged error when it is of another version or
     // damaged (a text for the log, not for the user).
-    static std::optional<ISBackupManifest> parse(const QByteArray &text, ISError *error);
+    [[nodiscard]] static std::optional<ISBackupManifest> parse(const QByteArray &text,
+                                                               ISError *error);
     QByteArray serialized() const;
 
     // Whether a path may be named by a manifest (and so written or removed in a backup).
