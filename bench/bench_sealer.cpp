@@ -70,6 +70,30 @@ void sandbox(const QTemporaryDir &dir)
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+qint64 count(const QString &store, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    qint64 value = -1;
+    if (sqlite3_open_v2(QFile::encodeName(store).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+// Rows the upgrade has still to do: absolute paths and plain values.
+qint64 leftToUpgrade(const QString &store)
+{
+    return count(store, "SELECT count(*) FROM ISPhotoFile WHERE filePath LIKE '%/%' OR "
+                        "fileThumbnail LIKE '%/%' OR typeof(fileDisplayName) = 'text' OR "
+                        "typeof(fileOriginalPath) = 'text' OR typeof(fileUTI) = 'text'") +
+           count(store, "SELECT count(*) FROM ISAlbum WHERE typeof(albumName) = 'text'");
+}
+
 bool execute(const QString &store, const char *sql)
 {
     sqlite3 *db = nullptr;
@@ -158,6 +182,7 @@ public:
     void arm()
     {
         m_gaps.clear();
+        m_longest = 0;
         m_last = m_clock.nsecsElapsed();
         m_timer.start();
     }
@@ -167,11 +192,14 @@ public:
         m_timer.stop();
         return m_gaps;
     }
+    // The longest time between two beats, the short ones included.
+    double longestMs() const { return ms(m_longest); }
 
 private:
     void beat()
     {
         const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
         // A beat is due every millisecond; what is above it is time the loop did not turn.
         if (now - m_last > 2'000'000)
             m_gaps.append({m_last, now});
@@ -181,6 +209,7 @@ private:
     const QElapsedTimer &m_clock;
     QTimer m_timer;
     qint64 m_last = 0;
+    qint64 m_longest = 0;
     QList<Gap> m_gaps;
 };
 
@@ -205,6 +234,8 @@ void noteStep(ISVaultSealer::Step step)
 const char *phaseOf(ISVaultSealer::Step step)
 {
     switch (step) {
+    case ISVaultSealer::Step::ReferencesStored:
+        return "paths";
     case ISVaultSealer::Step::ValuesSealed:
         return "values";
     case ISVaultSealer::Step::Compacted:
@@ -248,6 +279,7 @@ Run runSealer()
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     const QList<Heartbeat::Gap> gaps = heartbeat.disarm();
+    run.longestMs = heartbeat.longestMs();
     run.totalMs = ms(g_clock.nsecsElapsed() - began);
     run.startMs = ms(started - began);
     QList<Event> events;
@@ -257,7 +289,6 @@ Run runSealer()
     }
     for (const Heartbeat::Gap &gap : gaps) {
         const double length = ms(gap.endNs - gap.startNs);
-        run.longestMs = std::max(run.longestMs, length);
         QByteArray phase = "after";
         if (gap.startNs <= started && gap.endNs >= started) {
             phase = "start";
@@ -324,8 +355,9 @@ int main(int argc, char *argv[])
     if (!buildCatalogue(&store))
         return 1;
     const double storeMB = double(QFileInfo(store).size()) / (1024.0 * 1024.0);
-    std::printf("catalogue of %d photos and %d albums built in %lld ms: %.1f MB\n", kPhotos,
-                kAlbums, timer.elapsed(), storeMB);
+    std::printf("catalogue of %d photos and %d albums built in %lld ms: %.1f MB, %lld records "
+                "to upgrade\n",
+                kPhotos, kAlbums, timer.elapsed(), storeMB, qlonglong(leftToUpgrade(store)));
 
     // Unlocked: the vault has its key, so the catalogue's values are to be sealed.
     ISMediaKey::setVaultKeyRequired(true);
@@ -345,6 +377,10 @@ int main(int argc, char *argv[])
 
     const Run upgrade = runSealer();
     print("upgrade", upgrade);
+    if (const qint64 left = leftToUpgrade(store); left != 0) {
+        std::fprintf(stderr, "%lld records were not upgraded\n", qlonglong(left));
+        return 1;
+    }
     const double compactedMB = double(QFileInfo(store).size()) / (1024.0 * 1024.0);
     const QString wal = store + u"-wal"_s;
     std::printf("store %.1f MB after the upgrade, log %lld bytes\n", compactedMB,

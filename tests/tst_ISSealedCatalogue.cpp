@@ -395,17 +395,19 @@ void TestISSealedCatalogue::plainValuesAreSealedInBatches()
 
     int sealed = -1;
     QString error;
-    QVERIFY2(m_coordinator->sealPlainValues(2, &sealed, &error), qPrintable(error));
+    ISPersistentStoreCoordinator::RowCursor cursor;
+    QVERIFY2(m_coordinator->sealPlainValues(2, &cursor, &sealed, &error), qPrintable(error));
     QCOMPARE(sealed, 2);
     QCOMPARE(ISStoreTest::query(m_path, u"SELECT count(*) FROM ISPhotoFile "
                                         u"WHERE typeof(fileDisplayName) = 'text'"_s),
              QStringList{u"3"_s});
     // What is left is found again, as after a crash and a new start.
     int total = sealed;
+    ISPersistentStoreCoordinator::RowCursor again;
     do {
-        QVERIFY2(m_coordinator->sealPlainValues(2, &sealed, &error), qPrintable(error));
+        QVERIFY2(m_coordinator->sealPlainValues(2, &again, &sealed, &error), qPrintable(error));
         total += sealed;
-    } while (sealed > 0);
+    } while (!again.done);
     QCOMPARE(total, 6); // five photos, one album
     QCOMPARE(ISStoreTest::query(m_path, u"SELECT count(*) FROM ISPhotoFile WHERE "
                                         u"typeof(fileDisplayName) = 'text' OR "
