@@ -548,9 +548,9 @@ bool ISPersistentStoreCoordinator::compact(QString *error, const std::atomic<boo
     if (!connection)
         return fail(openError);
     if (cancel) {
-        // Asked every thousand steps of SQLite's machine: a cancel ends the rewrite, rolled back.
+        // Asked every hundred steps of SQLite's machine: a cancel ends the rewrite, rolled back.
         sqlite3_progress_handler(
-            connection->handle(), 1000,
+            connection->handle(), 100,
             [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0; },
             const_cast<std::atomic<bool> *>(cancel));
     }
