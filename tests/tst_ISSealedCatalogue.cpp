@@ -98,6 +98,7 @@ private slots:
     void rewriteRefusesColumnsNotPlainText_data();
     void rewriteRefusesColumnsNotPlainText();
     void cancelledCompactionChangesNothing();
+    void savesDuringTheCompactionAreKept();
 
 private:
     void useVaultKey();
@@ -581,6 +582,32 @@ void TestISSealedCatalogue::cancelledCompactionChangesNothing()
     QVERIFY(!bytes.contains("Renamed"));
     QVERIFY(!bytes.contains(kName.toUtf8()));
     QCOMPARE(ISStoreTest::query(m_path, u"SELECT * FROM ISPhotoFile"_s), before);
+}
+
+// The compaction runs on a worker while the main context saves: every save waits for it rather
+// than failing, and what they wrote is in the compacted store.
+void TestISSealedCatalogue::savesDuringTheCompactionAreKept()
+{
+    addRecords(m_main.get(), 2000);
+    QVERIFY(m_main->save());
+    useVaultKey();
+    QFuture<QString> compacting = QtConcurrent::run([this] {
+        QString error;
+        return m_coordinator->compact(&error) ? QString() : error;
+    });
+    for (int i = 0; i < 30; ++i) {
+        photo(u"P%1"_s.arg(i))->setFileRating(4);
+        ISError error;
+        QVERIFY2(m_main->save(&error), qPrintable(error.description));
+    }
+    // Saved after the rewrite or before it: a checkpoint may have to wait for them.
+    const QString error = compacting.result();
+    QVERIFY2(error.isEmpty() || error.contains(u"still being read"_s), qPrintable(error));
+    QCOMPARE(ISStoreTest::query(m_path, u"PRAGMA integrity_check"_s), QStringList{u"ok"_s});
+    m_main = std::make_unique<ISManagedObjectContext>(m_coordinator.get());
+    for (int i = 0; i < 30; ++i)
+        QCOMPARE(photo(u"P%1"_s.arg(i))->fileRating(), 4);
+    QCOMPARE(photo(u"P1999"_s)->fileDisplayName(), u"other 1999.jpg"_s);
 }
 
 HF_GUITEST_MAIN(TestISSealedCatalogue)
