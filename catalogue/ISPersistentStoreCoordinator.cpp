@@ -13,12 +13,15 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr char16_t kPrimaryKey[] = u"pk";
+// A cursor's mark for an entity whose rows have all been seen.
+constexpr qint64 kWalked = std::numeric_limits<qint64>::max();
 
 QString schemaSql(const ISEntityDescription &entity)
 {
@@ -305,7 +308,8 @@ ISPersistentStoreCoordinator::addStore(const ISManagedObjectModel &model, const 
         new ISPersistentStoreCoordinator(model, storePath, std::move(connection)));
 }
 
-bool ISPersistentStoreCoordinator::sealPlainValues(int maxRows, int *sealedRows, QString *error)
+bool ISPersistentStoreCoordinator::sealPlainValues(int maxRows, RowCursor *cursor, int *sealedRows,
+                                                   QString *error, ISSQLiteConnection *connection)
 {
     *sealedRows = 0;
     const std::optional<ISSecretBytes> key = ISCatalogueSeal::key();
@@ -314,44 +318,56 @@ bool ISPersistentStoreCoordinator::sealPlainValues(int maxRows, int *sealedRows,
             *error = u"the vault is locked"_s;
         return false;
     }
-    ISSQLiteConnection *connection = m_connection.get();
+    if (!connection)
+        connection = m_connection.get();
+    RowCursor next = *cursor;
+    int examined = 0;
+    bool allSeen = true;
     bool ok = connection->exec("BEGIN IMMEDIATE");
     for (const ISEntityDescription *entity : m_model.entities()) {
         QList<int> sealed;
         QStringList columns;
-        QStringList plain;
         for (int i = 0; i < entity->attributeCount(); ++i) {
             if (!entity->attributes().at(i).sealed)
                 continue;
             sealed.append(i);
-            const QString column = u'"' + entity->attributes().at(i).name + u'"';
-            columns.append(column);
-            plain.append(u"typeof("_s + column + u") = 'text'"_s);
+            columns.append(u'"' + entity->attributes().at(i).name + u'"');
         }
-        if (sealed.isEmpty() || !ok)
+        const qint64 after = next.after.value(entity->name(), 0);
+        if (sealed.isEmpty() || !ok || after == kWalked)
             continue;
-        // Only the kind of a stored value is asked, never the value: the identifier is read to
-        // seal against, the texts to be sealed.
+        const int budget = maxRows - examined;
+        if (budget <= 0) {
+            allSeen = false;
+            break;
+        }
+        // Rows in the order of their numbers, every one looked at (never a predicate on a sealed
+        // column): a batch costs the same at the start of the table and at its end.
         const QString identifier = u'"' + entity->attributes().at(0).name + u'"';
         const QString table = u'"' + entity->name() + u'"';
         const QString select = u"SELECT pk, "_s + identifier + u", "_s + columns.join(u", "_s) +
-                               u" FROM "_s + table + u" WHERE "_s + plain.join(u" OR "_s) +
-                               u" LIMIT ?1"_s;
+                               u" FROM "_s + table + u" WHERE pk > ?1 ORDER BY pk LIMIT ?2"_s;
         struct Row
         {
             qint64 pk;
             QVariantList values;
         };
         QList<Row> rows;
+        int seen = 0;
+        qint64 last = after;
         {
             ISSQLiteStatement statement = connection->statement(select);
-            ok = statement.isValid() && statement.bind(1, QVariant(maxRows - *sealedRows));
+            ok = statement.isValid() && statement.bind(1, QVariant(after)) &&
+                 statement.bind(2, QVariant(budget));
             int rc = SQLITE_DONE;
             while (ok && (rc = statement.step()) == SQLITE_ROW) {
                 sqlite3_stmt *handle = statement.handle();
+                ++seen;
+                last = sqlite3_column_int64(handle, 0);
                 const QString recordID = QString::fromUtf8(
                     reinterpret_cast<const char *>(sqlite3_column_text(handle, 1)));
-                Row row{sqlite3_column_int64(handle, 0), {}};
+                Row row{last, {}};
+                bool plain = false;
                 for (qsizetype c = 0; ok && c < sealed.size(); ++c) {
                     const int column = int(c) + 2;
                     if (sqlite3_column_type(handle, column) != SQLITE_TEXT) {
@@ -365,9 +381,11 @@ bool ISPersistentStoreCoordinator::sealPlainValues(int maxRows, int *sealedRows,
                         {entity->name(), entity->attributes().at(sealed.at(c)).name, recordID},
                         key);
                     ok = blob.has_value();
+                    plain = true;
                     row.values.append(blob.value_or(QVariant()));
                 }
-                rows.append(row);
+                if (plain)
+                    rows.append(row);
             }
             ok = ok && rc == SQLITE_DONE;
         }
@@ -381,7 +399,14 @@ bool ISPersistentStoreCoordinator::sealPlainValues(int maxRows, int *sealedRows,
                      update.step() == SQLITE_DONE;
             }
         }
+        examined += seen;
         *sealedRows += int(rows.size());
+        if (seen < budget) {
+            next.after.insert(entity->name(), kWalked);
+        } else {
+            next.after.insert(entity->name(), last);
+            allSeen = false;
+        }
     }
     ok = ok && connection->exec("COMMIT");
     if (!ok) {
@@ -389,12 +414,108 @@ bool ISPersistentStoreCoordinator::sealPlainValues(int maxRows, int *sealedRows,
             *error = connection->errorMessage();
         connection->exec("ROLLBACK");
         *sealedRows = 0;
+        return false;
     }
-    return ok;
+    next.done = allSeen;
+    *cursor = next;
+    return true;
+}
+
+bool ISPersistentStoreCoordinator::rewriteTexts(const QString &entityName,
+                                                const QStringList &columns,
+                                                const TextRewrite &rewrite, int maxRows,
+                                                RowCursor *cursor, int *changedRows, QString *error,
+                                                ISSQLiteConnection *connection)
+{
+    *changedRows = 0;
+    const auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    const ISEntityDescription *entity = m_model.entityForName(entityName);
+    if (!entity || columns.isEmpty())
+        return fail(u"no such entity: %1"_s.arg(entityName));
+    // Only names of the model go into the statements.
+    QStringList quoted;
+    for (const QString &column : columns) {
+        const int index = entity->indexOfAttribute(column);
+        if (index < 0 || entity->attributes().at(index).type != ISAttributeType::String ||
+            entity->attributes().at(index).sealed)
+            return fail(u"not a plain text column of %1: %2"_s.arg(entityName, column));
+        quoted.append(u'"' + column + u'"');
+    }
+    const qint64 after = cursor->after.value(entityName, 0);
+    if (after == kWalked) {
+        cursor->done = true;
+        return true;
+    }
+    if (!connection)
+        connection = m_connection.get();
+    const QString table = u'"' + entityName + u'"';
+    struct Change
+    {
+        qint64 pk;
+        int column;
+        QString text;
+    };
+    QList<Change> changes;
+    int seen = 0;
+    qint64 last = after;
+    bool ok = connection->exec("BEGIN IMMEDIATE");
+    if (ok) {
+        ISSQLiteStatement statement =
+            connection->statement(u"SELECT pk, "_s + quoted.join(u", "_s) + u" FROM "_s + table +
+                                  u" WHERE pk > ?1 ORDER BY pk LIMIT ?2"_s);
+        ok = statement.isValid() && statement.bind(1, QVariant(after)) &&
+             statement.bind(2, QVariant(maxRows));
+        int rc = SQLITE_DONE;
+        while (ok && (rc = statement.step()) == SQLITE_ROW) {
+            sqlite3_stmt *handle = statement.handle();
+            ++seen;
+            last = sqlite3_column_int64(handle, 0);
+            bool changed = false;
+            for (int c = 0; c < int(quoted.size()); ++c) {
+                if (sqlite3_column_type(handle, c + 1) != SQLITE_TEXT)
+                    continue;
+                const QString text = QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(handle, c + 1)));
+                std::optional<QString> replaced = rewrite(text);
+                if (replaced && *replaced != text) {
+                    changes.append({last, c, std::move(*replaced)});
+                    changed = true;
+                }
+            }
+            *changedRows += changed ? 1 : 0;
+        }
+        ok = ok && rc == SQLITE_DONE;
+    }
+    for (const Change &change : std::as_const(changes)) {
+        if (!ok)
+            break;
+        ISSQLiteStatement update =
+            connection->statement(u"UPDATE "_s + table + u" SET "_s + quoted.at(change.column) +
+                                  u" = ?1 WHERE pk = ?2"_s);
+        ok = update.bind(1, QVariant(change.text)) && update.bind(2, QVariant(change.pk)) &&
+             update.step() == SQLITE_DONE;
+    }
+    ok = ok && connection->exec("COMMIT");
+    if (!ok) {
+        const QString message = connection->errorMessage();
+        connection->exec("ROLLBACK");
+        *changedRows = 0;
+        return fail(message);
+    }
+    cursor->after.insert(entityName, seen < maxRows ? kWalked : last);
+    cursor->done = seen < maxRows;
+    return true;
 }
 
 bool ISPersistentStoreCoordinator::hasPlainValues() const
 {
+    const std::unique_ptr<ISSQLiteConnection> connection = openReadConnection();
+    if (!connection)
+        return false;
     for (const ISEntityDescription *entity : m_model.entities()) {
         QStringList plain;
         for (const ISAttributeDescription &attribute : entity->attributes()) {
@@ -403,7 +524,7 @@ bool ISPersistentStoreCoordinator::hasPlainValues() const
         }
         qint64 found = 0;
         if (!plain.isEmpty() &&
-            queryInt(m_connection.get(),
+            queryInt(connection.get(),
                      (u"SELECT EXISTS (SELECT 1 FROM \""_s + entity->name() + u"\" WHERE "_s +
                       plain.join(u" OR "_s) + u')')
                          .toUtf8()
@@ -415,25 +536,61 @@ bool ISPersistentStoreCoordinator::hasPlainValues() const
     return false;
 }
 
-bool ISPersistentStoreCoordinator::compact(QString *error)
+bool ISPersistentStoreCoordinator::compact(QString *error, const std::atomic<bool> *cancel) const
 {
-    ISSQLiteConnection *connection = m_connection.get();
-    qint64 busy = 1;
-    if (connection->exec("VACUUM")) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(connection->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", -1,
-                               &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            busy = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
+    const auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    QString openError;
+    const std::unique_ptr<ISSQLiteConnection> connection = openWriteConnection(&openError);
+    if (!connection)
+        return fail(openError);
+    if (cancel) {
+        // Asked every hundred steps of SQLite's machine: a cancel ends the rewrite, rolled back.
+        sqlite3_progress_handler(
+            connection->handle(), 100,
+            [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool> *>(cancel));
     }
+    qint64 busy = 1;
+    if (!connection->exec("VACUUM"))
+        return fail(connection->errorMessage());
+    // While the checkpoint waits for a reader of an older snapshot, saves wait too: not for
+    // long, the caller tries again later.
+    sqlite3_busy_timeout(connection->handle(), 100);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(connection->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", -1, &statement,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        busy = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
     if (busy == 0)
         return true;
-    if (error)
-        *error = connection->errorCode() != SQLITE_OK
-                     ? connection->errorMessage()
-                     : u"the write-ahead log is still being read"_s;
-    return false;
+    return fail(connection->errorCode() != SQLITE_OK
+                    ? connection->errorMessage()
+                    : u"the write-ahead log is still being read"_s);
+}
+
+std::unique_ptr<ISSQLiteConnection>
+ISPersistentStoreCoordinator::openWriteConnection(QString *error) const
+{
+    int rc = SQLITE_OK;
+    std::unique_ptr<ISSQLiteConnection> connection =
+        ISSQLiteConnection::open(m_storePath, SQLITE_OPEN_READWRITE, &rc);
+    if (!connection) {
+        if (error)
+            *error = ISSQLiteConnection::openFailureCause(rc);
+        return nullptr;
+    }
+    if (!connection->exec("PRAGMA synchronous = FULL") ||
+        !connection->exec("PRAGMA secure_delete = ON")) {
+        if (error)
+            *error = connection->failureCause();
+        return nullptr;
+    }
+    return connection;
 }
 
 std::unique_ptr<ISSQLiteConnection> ISPersistentStoreCoordinator::openReadConnection() const

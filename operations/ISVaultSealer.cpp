@@ -6,6 +6,7 @@
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
+#include "catalogue/ISSQLiteConnection.h"
 #include "operations/ISOperationsLog.h"
 #include "operations/ISVaultActivity.h"
 #include "platform/ISPrivateFiles.h"
@@ -82,6 +83,11 @@ bool removeIfThere(const QString &path)
 ISVaultSealer::ISVaultSealer(QObject *parent) : QObject(parent)
 {
     connect(&m_watcher, &QFutureWatcher<Batch>::finished, this, &ISVaultSealer::batchDone);
+    connect(&m_surveyWatcher, &QFutureWatcher<Survey>::finished, this, &ISVaultSealer::surveyDone);
+    connect(&m_compactWatcher, &QFutureWatcher<QString>::finished, this,
+            &ISVaultSealer::compactDone);
+    connect(&m_catalogueWatcher, &QFutureWatcher<CatalogueBatch>::finished, this,
+            &ISVaultSealer::catalogueBatchDone);
 }
 
 ISVaultSealer::~ISVaultSealer()
@@ -196,48 +202,6 @@ bool ISVaultSealer::markConfiguredKeyFiles(ISManagedObjectContext *context)
     return true;
 }
 
-bool ISVaultSealer::storeRelativeReferences(ISManagedObjectContext *context, QString *error)
-{
-    const auto fail = [error](const QString &message) {
-        if (error)
-            *error = message;
-        return false;
-    };
-    if (!context)
-        return fail(u"No catalogue to rewrite"_s);
-    auto absolute = [](const QString &reference) {
-        return !reference.isEmpty() && !ISFileReference::isStoredForm(reference);
-    };
-    QStringList ids;
-    ISError fetchError;
-    // Names are not needed: they stay sealed.
-    const bool read = context->enumerateFetchRequest(
-        {ISPhotoFile::entityName(), {}, 0, false},
-        [&](const ISManagedObject &object) {
-            const auto &record = static_cast<const ISPhotoFile &>(object);
-            if (absolute(record.storedFilePath()) || absolute(record.storedFileThumbnail()))
-                ids.append(record.fileID());
-            return true;
-        },
-        &fetchError);
-    if (!read)
-        return fail(fetchError.description);
-    constexpr qsizetype kBatch = 500;
-    for (qsizetype start = 0; start < ids.size(); start += kBatch) {
-        for (ISPhotoFile *record :
-             context->fetch<ISPhotoFile>(ISPredicate::in(u"fileID"_s, ids.mid(start, kBatch)))) {
-            if (absolute(record->storedFilePath()))
-                record->setFilePath(record->filePath());
-            if (absolute(record->storedFileThumbnail()))
-                record->setFileThumbnail(record->fileThumbnail());
-        }
-        ISError saveError;
-        if (context->hasChanges() && !context->save(&saveError))
-            return fail(saveError.description);
-    }
-    return true;
-}
-
 void ISVaultSealer::start()
 {
     if (m_running) {
@@ -254,15 +218,41 @@ void ISVaultSealer::start()
         qCWarning(lcOperations, "ISVaultSealer: not sealing: %s", qPrintable(error));
         return;
     }
-    // Not a reason to stop sealing: the absolute paths still resolve.
-    if (!storeRelativeReferences(main, &error))
-        qCWarning(lcOperations, "ISVaultSealer: paths kept: %s", qPrintable(error));
     m_pending.clear();
+    m_done = 0;
+    m_failures = 0;
+    m_total = 0;
+    m_running = true;
+    m_paused = false;
+    m_filesDone = false;
+    m_catalogueDone = false;
+    m_storingReferences = false;
+    m_sealingValues = false;
+    m_compactPending = false;
+    m_compactTries = 0;
+    m_referenceCursor = {};
+    m_valueCursor = {};
+    m_cancel.store(false);
+    // Reading every record takes long on a large vault: not on the main thread.
+    m_surveyWatcher.setFuture(QtConcurrent::run(&ISVaultSealer::survey, main, &m_cancel));
+}
+
+ISVaultSealer::Survey ISVaultSealer::survey(ISManagedObjectContext *main,
+                                            const std::atomic<bool> *cancel)
+{
+    const ISVaultActivity::Scope activity;
+    Survey result;
+    ISManagedObjectContext child(main);
     ISError readError;
-    const bool read = main->enumerateFetchRequest(
+    // Names are not needed: they stay sealed.
+    const bool read = child.enumerateFetchRequest(
         {ISPhotoFile::entityName(), {}, 0, false},
-        [this](const ISManagedObject &object) {
+        [&result, cancel](const ISManagedObject &object) {
             const auto &record = static_cast<const ISPhotoFile &>(object);
+            for (const QString &reference : {record.storedFilePath(), record.storedFileThumbnail()})
+                result.absoluteReferences =
+                    result.absoluteReferences ||
+                    (!reference.isEmpty() && !ISFileReference::isStoredForm(reference));
             if (needsSealing(record)) {
                 Photo photo;
                 photo.fileID = record.fileID();
@@ -270,98 +260,202 @@ void ISVaultSealer::start()
                 photo.thumbnail = record.fileThumbnail();
                 photo.format = record.fileFormat();
                 photo.thumbnailFormat = record.fileThumbnailFormat();
-                m_pending.append(photo);
+                result.photos.append(photo);
             }
-            return true;
+            return !cancel->load();
         },
         &readError);
-    if (!read) {
+    if (!read)
+        result.error = readError.description;
+    else if (ISCatalogueSeal::sealsValues() && !cancel->load())
+        result.plainValues = main->persistentStoreCoordinator()->hasPlainValues();
+    return result;
+}
+
+void ISVaultSealer::surveyDone()
+{
+    if (!m_running)
+        return; // stopped: the survey is no more use
+    Survey found = m_surveyWatcher.result();
+    if (!found.error.isEmpty()) {
         qCWarning(lcOperations, "ISVaultSealer: the catalogue was not read: %s",
-                  qPrintable(readError.description));
-        m_pending.clear();
+                  qPrintable(found.error));
+        m_running = false;
         return;
     }
-    m_done = 0;
-    m_failures = 0;
+    m_pending = std::move(found.photos);
     m_total = m_pending.size();
-    m_running = true;
-    m_paused = false;
-    m_filesDone = false;
-    m_compactTries = 0;
-    m_sealingValues = ISCatalogueSeal::sealsValues();
-    if (m_sealingValues)
-        QTimer::singleShot(0, this, &ISVaultSealer::sealValues);
+    // Not a reason to stop sealing when it fails: the absolute paths still resolve.
+    m_storingReferences = found.absoluteReferences;
+    if (ISCatalogueSeal::sealsValues()) {
+        const QString journal = valuesJournalPath(m_vaultFolder);
+        QString error;
+        // Named before the first batch, so that a crash after it still ends in the compaction.
+        if (found.plainValues && !QFileInfo::exists(journal) &&
+            !ISPrivateFiles::writeAtomically(journal, QByteArray("1\n"), &error))
+            qCWarning(lcOperations, "ISVaultSealer: catalogue values not sealed: %s",
+                      qPrintable(error));
+        m_sealingValues = QFileInfo::exists(journal);
+    }
+    if (m_storingReferences || m_sealingValues)
+        QTimer::singleShot(0, this, &ISVaultSealer::upgradeCatalogue);
+    else
+        m_catalogueDone = true;
     emit progressChanged(m_done, m_total);
     nextBatch();
 }
 
-void ISVaultSealer::sealValues()
+void ISVaultSealer::upgradeCatalogue()
 {
-    if (!m_running || !m_sealingValues)
+    if (!m_running || m_catalogueDone || m_catalogueWatcher.isRunning())
         return;
     if (m_paused || ISVaultActivity::isExclusive()) {
-        QTimer::singleShot(kRetryMs, this, &ISVaultSealer::sealValues);
+        QTimer::singleShot(kRetryMs, this, &ISVaultSealer::upgradeCatalogue);
         return;
     }
     ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
     ISPersistentStoreCoordinator *coordinator = main ? main->persistentStoreCoordinator() : nullptr;
     if (!coordinator) {
-        valuesDone();
+        m_storingReferences = false;
+        m_sealingValues = false;
+        catalogueDone();
         return;
     }
-    const QString journal = valuesJournalPath(m_vaultFolder);
-    QString error;
-    // Named before the first batch, so that a crash after it still ends in the compaction.
-    if (!QFileInfo::exists(journal) && coordinator->hasPlainValues() &&
-        !ISPrivateFiles::writeAtomically(journal, QByteArray("1\n"), &error)) {
+    // A batch writes and syncs: on a worker, through a connection of its own. A save of the main
+    // context meanwhile waits at most for that one batch.
+    m_catalogueWatcher.setFuture(
+        QtConcurrent::run(&ISVaultSealer::catalogueBatch, coordinator, m_storingReferences,
+                          m_storingReferences ? m_referenceCursor : m_valueCursor));
+}
+
+ISVaultSealer::CatalogueBatch
+ISVaultSealer::catalogueBatch(ISPersistentStoreCoordinator *coordinator, bool references,
+                              ISPersistentStoreCoordinator::RowCursor cursor)
+{
+    const ISVaultActivity::Scope activity;
+    CatalogueBatch batch;
+    batch.references = references;
+    batch.cursor = std::move(cursor);
+    const std::unique_ptr<ISSQLiteConnection> connection =
+        coordinator->openWriteConnection(&batch.error);
+    if (!connection)
+        return batch;
+    int changed = 0;
+    if (references) {
+        // Records name their files by file name, so that the vault folder opens wherever it is
+        // copied.
+        batch.ok = coordinator->rewriteTexts(
+            ISPhotoFile::entityName(), {u"filePath"_s, u"fileThumbnail"_s},
+            [](const QString &reference) -> std::optional<QString> {
+                if (reference.isEmpty() || ISFileReference::isStoredForm(reference))
+                    return std::nullopt;
+                return ISFileReference::stored(reference);
+            },
+            kReferenceBatchSize, &batch.cursor, &changed, &batch.error, connection.get());
+        if (batch.ok && changed > 0)
+            reach(Step::ReferencesStored);
+    } else {
+        batch.ok = coordinator->sealPlainValues(kValueBatchSize, &batch.cursor, &changed,
+                                                &batch.error, connection.get());
+        if (batch.ok && changed > 0)
+            reach(Step::ValuesSealed);
+    }
+    return batch;
+}
+
+void ISVaultSealer::catalogueBatchDone()
+{
+    if (!m_running)
+        return; // stopped: the next run goes on from what is committed
+    CatalogueBatch batch = m_catalogueWatcher.result();
+    if (batch.references) {
+        if (!batch.ok) // not a reason to stop: the absolute paths still resolve
+            qCWarning(lcOperations, "ISVaultSealer: paths kept: %s", qPrintable(batch.error));
+        m_referenceCursor = std::move(batch.cursor);
+        m_storingReferences = batch.ok && !m_referenceCursor.done;
+        QTimer::singleShot(0, this, &ISVaultSealer::upgradeCatalogue);
+        return;
+    }
+    if (!batch.ok) {
         qCWarning(lcOperations, "ISVaultSealer: catalogue values not sealed: %s",
-                  qPrintable(error));
-        valuesDone();
+                  qPrintable(batch.error));
+        m_sealingValues = false;
+        catalogueDone();
         return;
     }
-    if (!QFileInfo::exists(journal)) {
-        valuesDone();
+    m_valueCursor = std::move(batch.cursor);
+    if (!m_valueCursor.done) {
+        QTimer::singleShot(0, this, &ISVaultSealer::upgradeCatalogue);
         return;
     }
-    int sealed = 0;
-    if (!coordinator->sealPlainValues(kValueBatchSize, &sealed, &error)) {
-        qCWarning(lcOperations, "ISVaultSealer: catalogue values not sealed: %s",
-                  qPrintable(error));
-        valuesDone();
+    // None is left: the store loses the free pages and the log that held the plain texts.
+    m_sealingValues = false;
+    m_compactPending = true;
+    catalogueDone();
+}
+
+void ISVaultSealer::catalogueDone()
+{
+    m_catalogueDone = true;
+    if (m_filesDone)
+        compact();
+}
+
+void ISVaultSealer::compact()
+{
+    if (!m_running || m_compactWatcher.isRunning())
+        return;
+    if (!m_compactPending) {
+        finish();
         return;
     }
-    if (sealed > 0) {
-        reach(Step::ValuesSealed);
-        QTimer::singleShot(0, this, &ISVaultSealer::sealValues);
+    // While the store is rewritten a save waits for it: not while an import or a batch
+    // operation saves, nor while the vault moves, is checked or backed up.
+    if (m_paused || ISVaultActivity::isExclusive() || ISVaultActivity::isBusy()) {
+        QTimer::singleShot(kRetryMs, this, &ISVaultSealer::compact);
         return;
     }
-    // None is left: the store loses the free pages and the log that held the plain texts. A
-    // child still reading keeps the log: tried again a little later.
+    ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    ISPersistentStoreCoordinator *coordinator = main ? main->persistentStoreCoordinator() : nullptr;
+    if (!coordinator) {
+        finish();
+        return;
+    }
+    // The whole file is rewritten: on a worker, through a connection of its own.
+    m_compactWatcher.setFuture(QtConcurrent::run([coordinator, cancel = &m_cancel] {
+        const ISVaultActivity::Scope activity;
+        QString error;
+        if (!coordinator->compact(&error, cancel))
+            return error.isEmpty() ? u"not compacted"_s : error;
+        reach(Step::Compacted);
+        return QString();
+    }));
+}
+
+void ISVaultSealer::compactDone()
+{
+    if (!m_running)
+        return;
+    const QString error = m_compactWatcher.result();
+    // A child still reading keeps the log: tried again a little later.
     constexpr int kCompactTries = 20;
-    if (!coordinator->compact(&error)) {
+    if (!error.isEmpty()) {
         if (++m_compactTries < kCompactTries) {
-            QTimer::singleShot(kRetryMs, this, &ISVaultSealer::sealValues);
+            QTimer::singleShot(kRetryMs, this, &ISVaultSealer::compact);
             return;
         }
         qCWarning(lcOperations, "ISVaultSealer: the catalogue is not compacted yet: %s",
                   qPrintable(error));
-        valuesDone();
+        finish();
         return;
     }
-    reach(Step::Compacted);
+    const QString journal = valuesJournalPath(m_vaultFolder);
     int errorNumber = 0;
     if (!ISPrivateFiles::removeFile(journal, &errorNumber))
         qCWarning(lcOperations, "ISVaultSealer: %s",
                   qPrintable(
                       ISPrivateFiles::writeError(journal, ISPrivateFiles::errorText(errorNumber))));
-    valuesDone();
-}
-
-void ISVaultSealer::valuesDone()
-{
-    m_sealingValues = false;
-    if (m_filesDone)
-        end();
+    finish();
 }
 
 void ISVaultSealer::pause()
@@ -383,6 +477,11 @@ void ISVaultSealer::stop()
         return;
     m_running = false;
     m_pending.clear();
+    // The survey stops at its next record and the compaction is rolled back.
+    m_cancel.store(true);
+    m_surveyWatcher.waitForFinished();
+    m_catalogueWatcher.waitForFinished();
+    m_compactWatcher.waitForFinished();
     if (m_watcher.isRunning()) {
         m_watcher.waitForFinished();
         // Its copies are no record's: the journal takes them away.
@@ -395,7 +494,8 @@ void ISVaultSealer::stop()
 
 void ISVaultSealer::nextBatch()
 {
-    if (!m_running || m_paused || m_watcher.isRunning())
+    if (!m_running || m_paused || m_watcher.isRunning() || m_surveyWatcher.isRunning() ||
+        m_filesDone)
         return;
     // The vault moves or is being checked, or a photo is on screen: its files hold still.
     if (ISVaultActivity::isExclusive() || (m_wait && m_wait())) {
@@ -549,8 +649,12 @@ void ISVaultSealer::batchDone()
 void ISVaultSealer::end()
 {
     m_filesDone = true;
-    if (m_sealingValues)
-        return; // valuesDone() ends
+    if (m_catalogueDone)
+        compact(); // else catalogueDone() goes on
+}
+
+void ISVaultSealer::finish()
+{
     m_running = false;
     emit finished(m_failures);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/ISMediaObject.h"
+#include "catalogue/ISPersistentStoreCoordinator.h"
 #include "vault/ISMediaCipher.h"
 
 #include <QFutureWatcher>
@@ -8,15 +9,18 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class ISManagedObjectContext;
 
 // Turns the older files of a vault (the in-place cipher's payloads and thumbnails) into sealed
 // ones in the background, a few photos at a time, while the library stays usable. Meanwhile the
-// catalogue's values still stored plain are sealed, a batch of records per transaction on the
-// main thread (ISPersistentStoreCoordinator::sealPlainValues); once none is left the store is
-// compacted. A crash leaves each batch sealed or not, and the next run goes on from there.
+// catalogue is upgraded: the records' absolute paths are rewritten to file names, then the
+// values still stored plain are sealed, each a batch of rows per transaction on a worker through
+// a connection of its own, one batch at a time; at the end the store is compacted there too.
+// Which of these a vault needs is read on a worker first. A crash leaves each batch done or not,
+// and the next run goes on from there.
 //
 // Each batch: a journal ("sealing.journal" in the vault folder) names the old and the new file
 // of every photo in it; the sealed copies are written beside the old files (whole and synced,
@@ -26,15 +30,17 @@ class ISManagedObjectContext;
 // no record refers to. A record changed meanwhile (deleted, its thumbnail made again) keeps what
 // it has; the copy made for it goes.
 //
-// Lives on the main thread; the files are read and written on the global thread pool.
+// Lives on the main thread; the catalogue's survey and batches, the files and the compaction run
+// on the global thread pool.
 class ISVaultSealer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kBatchSize = 8;
-    // Records whose plain values are sealed in one transaction; between two such batches the
-    // event loop runs.
+    // Records looked at, their absolute paths rewritten or their plain values sealed, in one
+    // transaction; between two such batches the event loop runs.
+    static constexpr int kReferenceBatchSize = 500;
     static constexpr int kValueBatchSize = 500;
 
     explicit ISVaultSealer(QObject *parent = nullptr);
@@ -71,11 +77,6 @@ public:
     // would be read under that key: every such record names the configured media key's format
     // instead, in one save of the context. False when there is no context or it cannot save.
     static bool markConfiguredKeyFiles(ISManagedObjectContext *context);
-    // Rewrites the records that still name their files by absolute path (older vaults) to the
-    // file name, one save per batch of records, so that the vault folder opens wherever it is
-    // copied. False with a message when the catalogue cannot be read or saved.
-    [[nodiscard]] static bool storeRelativeReferences(ISManagedObjectContext *context,
-                                                      QString *error);
 
     // Points a test may stop the process at (the crash test kills its child there).
     enum class Step
@@ -84,7 +85,8 @@ public:
         CopyWritten,
         RecordsSwitched,
         OldFilesRemoved,
-        ValuesSealed, // a batch of the catalogue's plain values sealed and committed
+        ReferencesStored, // a batch of absolute paths rewritten to file names and committed
+        ValuesSealed,     // a batch of the catalogue's plain values sealed and committed
         Compacted
     };
     using StepHook = void (*)(Step);
@@ -118,25 +120,57 @@ private:
         QList<Photo> photos;
         QString error;
     };
+    // What the vault needs, read on a worker through a context of its own.
+    struct Survey
+    {
+        QList<Photo> photos; // to seal
+        bool absoluteReferences = false;
+        bool plainValues = false;
+        QString error;
+    };
+    static Survey survey(ISManagedObjectContext *main, const std::atomic<bool> *cancel);
+    void surveyDone();
     static Batch sealBatch(QList<Photo> photos, const QString &vaultFolder);
     void nextBatch();
     void batchDone();
     void end();
-    // One batch of the catalogue's plain values, then the next one later; at the end the store
-    // is compacted.
-    void sealValues();
-    void valuesDone();
+    // One batch of the catalogue's upgrade (paths, then values) on a worker, then the next one.
+    struct CatalogueBatch
+    {
+        bool references = false;
+        bool ok = false;
+        ISPersistentStoreCoordinator::RowCursor cursor;
+        QString error;
+    };
+    void upgradeCatalogue();
+    static CatalogueBatch catalogueBatch(ISPersistentStoreCoordinator *coordinator, bool references,
+                                         ISPersistentStoreCoordinator::RowCursor cursor);
+    void catalogueBatchDone();
+    void catalogueDone();
+    // Once the files and the catalogue are done: the store compacted when values were sealed.
+    void compact();
+    void compactDone();
+    void finish();
 
     QList<Photo> m_pending;
     QFutureWatcher<Batch> m_watcher;
+    QFutureWatcher<Survey> m_surveyWatcher;
+    QFutureWatcher<CatalogueBatch> m_catalogueWatcher;
+    QFutureWatcher<QString> m_compactWatcher; // the error, empty when compacted
+    std::atomic<bool> m_cancel{false};
     QString m_vaultFolder;
     std::function<bool()> m_wait;
+    ISPersistentStoreCoordinator::RowCursor m_referenceCursor;
+    ISPersistentStoreCoordinator::RowCursor m_valueCursor;
     qint64 m_done = 0;
     qint64 m_total = 0;
     qint64 m_failures = 0;
     bool m_running = false;
     bool m_paused = false;
+    bool m_storingReferences = false;
     bool m_sealingValues = false;
+    bool m_compactPending = false;
     bool m_filesDone = false;
+    bool m_catalogueDone = false;
     int m_compactTries = 0;
 };

@@ -3,7 +3,8 @@
 // on the spot (no destructor, no flush, like a kill) when sealing reaches the given step for the
 // given time.
 //
-// Usage: ISSealCrashChild <journal|copy|switched|removed|values|compacted> <count>
+// Usage: ISSealCrashChild <journal|copy|switched|removed|references|values|
+//        compacted> <count>
 //        <vault key in hex>
 // Exit code: ISCrashPoint::kCrashed when it died at the step, 0 when sealing ended without reaching
 // it.
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
         point = Step::RecordsSwitched;
     else if (step == "removed")
         point = Step::OldFilesRemoved;
+    else if (step == "references")
+        point = Step::ReferencesStored;
     else if (step == "values")
         point = Step::ValuesSealed;
     else if (step == "compacted")

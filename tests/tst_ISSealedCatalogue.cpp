@@ -7,14 +7,17 @@
 #include "catalogue/ISPersistentStoreCoordinator.h"
 #include "catalogue/ISPhotoFile.h"
 #include "catalogue/ISRecordBatch.h"
+#include "catalogue/ISSQLiteConnection.h"
 #include "vault/ISMediaKey.h"
 #include "vault/ISSealedValue.h"
 #include "vault/ISSecretBytes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrentMap>
+#include <QtConcurrentRun>
 
 #include <sqlite3.h>
 
@@ -90,6 +93,12 @@ private slots:
     void lockedVaultWritesNoValue();
     void noSqlOnSealedColumns();
     void plainValuesAreSealedInBatches();
+    void sealingOnAConnectionOfItsOwnBesideSaves();
+    void textsAreRewrittenInBatches();
+    void rewriteRefusesColumnsNotPlainText_data();
+    void rewriteRefusesColumnsNotPlainText();
+    void cancelledCompactionChangesNothing();
+    void savesDuringTheCompactionAreKept();
 
 private:
     void useVaultKey();
@@ -395,17 +404,19 @@ void TestISSealedCatalogue::plainValuesAreSealedInBatches()
 
     int sealed = -1;
     QString error;
-    QVERIFY2(m_coordinator->sealPlainValues(2, &sealed, &error), qPrintable(error));
+    ISPersistentStoreCoordinator::RowCursor cursor;
+    QVERIFY2(m_coordinator->sealPlainValues(2, &cursor, &sealed, &error), qPrintable(error));
     QCOMPARE(sealed, 2);
     QCOMPARE(ISStoreTest::query(m_path, u"SELECT count(*) FROM ISPhotoFile "
                                         u"WHERE typeof(fileDisplayName) = 'text'"_s),
              QStringList{u"3"_s});
     // What is left is found again, as after a crash and a new start.
     int total = sealed;
+    ISPersistentStoreCoordinator::RowCursor again;
     do {
-        QVERIFY2(m_coordinator->sealPlainValues(2, &sealed, &error), qPrintable(error));
+        QVERIFY2(m_coordinator->sealPlainValues(2, &again, &sealed, &error), qPrintable(error));
         total += sealed;
-    } while (sealed > 0);
+    } while (!again.done);
     QCOMPARE(total, 6); // five photos, one album
     QCOMPARE(ISStoreTest::query(m_path, u"SELECT count(*) FROM ISPhotoFile WHERE "
                                         u"typeof(fileDisplayName) = 'text' OR "
@@ -425,6 +436,178 @@ void TestISSealedCatalogue::plainValuesAreSealedInBatches()
         fileBytes(m_path) + fileBytes(m_path + u"-wal"_s) + fileBytes(m_path + u"-shm"_s);
     for (const QString &text : {kName, u"Renamed"_s, u"Lisbon"_s, kType, kAlbum})
         QVERIFY2(!bytes.contains(text.toUtf8()), qPrintable(text));
+}
+
+// The upgrade's batches run on a worker through a connection of their own while the main
+// context saves: each save waits for a batch, none fails, and every change is kept.
+void TestISSealedCatalogue::sealingOnAConnectionOfItsOwnBesideSaves()
+{
+    addRecords(m_main.get(), 300);
+    QVERIFY(m_main->save());
+    useVaultKey();
+
+    std::atomic<int> sealed{0};
+    QFuture<bool> sealing = QtConcurrent::run([this, &sealed] {
+        QString error;
+        const std::unique_ptr<ISSQLiteConnection> connection =
+            m_coordinator->openWriteConnection(&error);
+        ISPersistentStoreCoordinator::RowCursor cursor;
+        while (connection && !cursor.done) {
+            int rows = 0;
+            if (!m_coordinator->sealPlainValues(7, &cursor, &rows, &error, connection.get()))
+                return false;
+            sealed += rows;
+        }
+        return connection != nullptr;
+    });
+    for (int i = 0; i < 20; ++i) {
+        photo(u"P%1"_s.arg(i * 10))->setFileRating(5);
+        photo(u"P%1"_s.arg(i * 10 + 1))->setFileDisplayName(u"Renamed %1.jpg"_s.arg(i));
+        ISError error;
+        QVERIFY2(m_main->save(&error), qPrintable(error.description));
+    }
+    QVERIFY(sealing.result());
+    QVERIFY(sealed.load() > 0);
+    QCOMPARE(ISStoreTest::query(m_path, u"SELECT count(*) FROM ISPhotoFile WHERE "
+                                        u"typeof(fileDisplayName) = 'text' OR "
+                                        u"typeof(fileOriginalPath) = 'text' OR "
+                                        u"typeof(fileUTI) = 'text'"_s),
+             QStringList{u"0"_s});
+    m_main = std::make_unique<ISManagedObjectContext>(m_coordinator.get());
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(photo(u"P%1"_s.arg(i * 10))->fileRating(), 5);
+        QCOMPARE(photo(u"P%1"_s.arg(i * 10 + 1))->fileDisplayName(), u"Renamed %1.jpg"_s.arg(i));
+        QCOMPARE(photo(u"P%1"_s.arg(i * 10 + 2))->fileOriginalPath(),
+                 u"/tmp/other %1.jpg"_s.arg(i * 10 + 2));
+    }
+    QCOMPARE(ISCatalogueSeal::failureCount(), 0);
+}
+
+// Rows are looked at a batch at a time in the order of their numbers; only what the rewrite
+// changes is written, and the cursor says when every row was seen.
+void TestISSealedCatalogue::textsAreRewrittenInBatches()
+{
+    for (int i = 0; i < 5; ++i) {
+        ISPhotoFile *record = m_main->insertNewObject<ISPhotoFile>();
+        record->setFileID(u"P%1"_s.arg(i));
+        record->setFilePath(u"P%1.ISF"_s.arg(i));
+    }
+    QVERIFY(m_main->save());
+    QVERIFY(ISStoreTest::exec(m_path, u"UPDATE ISPhotoFile SET filePath = '/old/' || filePath "
+                                      u"WHERE fileID IN ('P1', 'P3', 'P4')"_s));
+    const ISPersistentStoreCoordinator::TextRewrite toName =
+        [](const QString &text) -> std::optional<QString> {
+        if (!text.startsWith(u"/old/"_s))
+            return std::nullopt;
+        return text.mid(5);
+    };
+    ISPersistentStoreCoordinator::RowCursor cursor;
+    QList<int> changes;
+    QString error;
+    while (!cursor.done) {
+        int changed = -1;
+        QVERIFY2(m_coordinator->rewriteTexts(ISPhotoFile::entityName(), {u"filePath"_s}, toName, 2,
+                                             &cursor, &changed, &error),
+                 qPrintable(error));
+        changes.append(changed);
+        QVERIFY(changes.size() < 10);
+    }
+    // Rows 1 and 2, 3 and 4, then 5 and the end.
+    QCOMPARE(changes, (QList<int>{1, 1, 1}));
+    QCOMPARE(ISStoreTest::query(m_path, u"SELECT filePath FROM ISPhotoFile ORDER BY pk"_s),
+             (QStringList{u"P0.ISF"_s, u"P1.ISF"_s, u"P2.ISF"_s, u"P3.ISF"_s, u"P4.ISF"_s}));
+    // A walk that has ended changes nothing more.
+    int changed = -1;
+    QVERIFY(m_coordinator->rewriteTexts(ISPhotoFile::entityName(), {u"filePath"_s}, toName, 2,
+                                        &cursor, &changed, &error));
+    QCOMPARE(changed, 0);
+}
+
+void TestISSealedCatalogue::rewriteRefusesColumnsNotPlainText_data()
+{
+    QTest::addColumn<QString>("entity");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("sealed column") << ISPhotoFile::entityName() << u"fileDisplayName"_s;
+    QTest::newRow("number column") << ISPhotoFile::entityName() << u"fileRating"_s;
+    QTest::newRow("unknown column") << ISPhotoFile::entityName() << u"filePath\" = 1 --"_s;
+    QTest::newRow("unknown entity") << u"sqlite_schema"_s << u"name"_s;
+}
+
+void TestISSealedCatalogue::rewriteRefusesColumnsNotPlainText()
+{
+    QFETCH(QString, entity);
+    QFETCH(QString, column);
+    addRecords(m_main.get(), 2);
+    QVERIFY(m_main->save());
+    const QStringList before = ISStoreTest::query(m_path, u"SELECT * FROM ISPhotoFile"_s);
+    ISPersistentStoreCoordinator::RowCursor cursor;
+    int changed = -1;
+    QString error;
+    QVERIFY(!m_coordinator->rewriteTexts(
+        entity, {column}, [](const QString &) { return std::optional(u"x"_s); }, 10, &cursor,
+        &changed, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(changed, 0);
+    QVERIFY(!cursor.done);
+    QCOMPARE(ISStoreTest::query(m_path, u"SELECT * FROM ISPhotoFile"_s), before);
+}
+
+// A compaction given up (the vault locked meanwhile) leaves the store as it was, and a later one
+// still takes the free pages away.
+void TestISSealedCatalogue::cancelledCompactionChangesNothing()
+{
+    addRecords(m_main.get(), 50);
+    QVERIFY(m_main->save());
+    photo(u"P0"_s)->setFileDisplayName(u"Renamed.jpg"_s);
+    QVERIFY(m_main->save());
+    useVaultKey();
+    ISPersistentStoreCoordinator::RowCursor cursor;
+    QString error;
+    while (!cursor.done) {
+        int sealed = 0;
+        QVERIFY2(m_coordinator->sealPlainValues(20, &cursor, &sealed, &error), qPrintable(error));
+    }
+    const QStringList before = ISStoreTest::query(m_path, u"SELECT * FROM ISPhotoFile"_s);
+    const std::atomic<bool> cancel{true};
+    QVERIFY(!m_coordinator->compact(&error, &cancel));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(ISStoreTest::query(m_path, u"SELECT * FROM ISPhotoFile"_s), before);
+    QCOMPARE(ISStoreTest::query(m_path, u"PRAGMA integrity_check"_s), QStringList{u"ok"_s});
+
+    const std::atomic<bool> goOn{false};
+    QVERIFY2(m_coordinator->compact(&error, &goOn), qPrintable(error));
+    QCOMPARE(QFileInfo(m_path + u"-wal"_s).size(), 0);
+    const QByteArray bytes =
+        fileBytes(m_path) + fileBytes(m_path + u"-wal"_s) + fileBytes(m_path + u"-shm"_s);
+    QVERIFY(!bytes.contains("Renamed"));
+    QVERIFY(!bytes.contains(kName.toUtf8()));
+    QCOMPARE(ISStoreTest::query(m_path, u"SELECT * FROM ISPhotoFile"_s), before);
+}
+
+// The compaction runs on a worker while the main context saves: every save waits for it rather
+// than failing, and what they wrote is in the compacted store.
+void TestISSealedCatalogue::savesDuringTheCompactionAreKept()
+{
+    addRecords(m_main.get(), 2000);
+    QVERIFY(m_main->save());
+    useVaultKey();
+    QFuture<QString> compacting = QtConcurrent::run([this] {
+        QString error;
+        return m_coordinator->compact(&error) ? QString() : error;
+    });
+    for (int i = 0; i < 30; ++i) {
+        photo(u"P%1"_s.arg(i))->setFileRating(4);
+        ISError error;
+        QVERIFY2(m_main->save(&error), qPrintable(error.description));
+    }
+    // Saved after the rewrite or before it: a checkpoint may have to wait for them.
+    const QString error = compacting.result();
+    QVERIFY2(error.isEmpty() || error.contains(u"still being read"_s), qPrintable(error));
+    QCOMPARE(ISStoreTest::query(m_path, u"PRAGMA integrity_check"_s), QStringList{u"ok"_s});
+    m_main = std::make_unique<ISManagedObjectContext>(m_coordinator.get());
+    for (int i = 0; i < 30; ++i)
+        QCOMPARE(photo(u"P%1"_s.arg(i))->fileRating(), 4);
+    QCOMPARE(photo(u"P1999"_s)->fileDisplayName(), u"other 1999.jpg"_s);
 }
 
 HF_GUITEST_MAIN(TestISSealedCatalogue)

@@ -218,6 +218,9 @@ void TestISVaultSealer::pauseHoldsAndResumeFinishes()
     QSignalSpy progress(&sealer, &ISVaultSealer::progressChanged);
     QSignalSpy finished(&sealer, &ISVaultSealer::finished);
     sealer.start();
+    // The catalogue is read first, then the first batch starts.
+    QVERIFY(progress.wait(30000));
+    QCOMPARE(progress.size(), 1);
     sealer.pause();
     QVERIFY(sealer.isPaused());
     // The batch in flight ends; no other starts.
@@ -385,14 +388,16 @@ void TestISVaultSealer::crashWhileSealingValues_data()
 {
     QTest::addColumn<QString>("step");
     QTest::addColumn<int>("count");
+    QTest::newRow("first batch of paths stored") << u"references"_s << 1;
+    QTest::newRow("last batch of paths stored") << u"references"_s << 3;
     QTest::newRow("first batch of values sealed") << u"values"_s << 1;
     QTest::newRow("last batch of values sealed") << u"values"_s << 3;
     QTest::newRow("store compacted") << u"compacted"_s << 1;
 }
 
-// An older vault's catalogue with plain names: a crash after any durable step of their sealing
-// leaves a catalogue that opens with every name, and the next run seals the rest and leaves no
-// plain name in the store's files.
+// An older vault's catalogue with absolute paths and plain names: a crash after any durable step
+// of their upgrade leaves a catalogue that opens with every name and file, and the next run
+// rewrites and seals the rest and leaves no plain name in the store's files.
 void TestISVaultSealer::crashWhileSealingValues()
 {
     QFETCH(QString, step);
@@ -416,6 +421,9 @@ void TestISVaultSealer::crashWhileSealingValues()
         QVERIFY(main->save());
         store = stack.storeFilePath();
     }
+    // As an older vault stored them, from the home the vault folder was copied from.
+    QVERIFY(ISStoreTest::exec(store, u"UPDATE ISPhotoFile SET filePath = "
+                                     u"'/home/before/ISF.package/' || fileID || '.ISF'"_s));
     installKey();
 
     QProcess child;
@@ -433,8 +441,10 @@ void TestISVaultSealer::crashWhileSealingValues()
     auto everyNameOpens = [main, secret] {
         const QList<ISPhotoFile *> records = main->fetch<ISPhotoFile>();
         QCOMPARE(records.size(), kRecords);
-        for (int i = 0; i < kRecords; i += 97)
+        for (int i = 0; i < kRecords; i += 97) {
             QCOMPARE(records.at(i)->fileDisplayName(), u"%1 %2.jpg"_s.arg(secret).arg(i));
+            QCOMPARE(records.at(i)->filePath(), Vault::payloadFolder() + u"/R%1.ISF"_s.arg(i));
+        }
     };
     everyNameOpens();
     QCOMPARE(runSealer(), 0);
@@ -443,6 +453,9 @@ void TestISVaultSealer::crashWhileSealingValues()
                                        u"typeof(fileDisplayName) = 'text' OR "
                                        u"typeof(fileOriginalPath) = 'text' OR "
                                        u"typeof(fileUTI) = 'text'"_s),
+             QStringList{u"0"_s});
+    QCOMPARE(ISStoreTest::query(store, u"SELECT count(*) FROM ISPhotoFile WHERE filePath LIKE "
+                                       u"'%/%'"_s),
              QStringList{u"0"_s});
     QVERIFY(!QFileInfo::exists(ISVaultSealer::valuesJournalPath(vaultFolder())));
     ISDataCenter::sharedISDataCenter()->setMainManagedObjectContext(nullptr);

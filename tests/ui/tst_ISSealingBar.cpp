@@ -53,7 +53,10 @@ void TestISSealingBar::countsPausesAndGoes()
     ISSealingBar bar(&sealer, &library);
     library.show();
     QSignalSpy finished(&sealer, &ISVaultSealer::finished);
+    QSignalSpy progress(&sealer, &ISVaultSealer::progressChanged);
     sealer.start();
+    // The catalogue is read first; the bar shows with the count.
+    QVERIFY(progress.wait(30000));
     QVERIFY(bar.isVisible());
     QCOMPARE(bar.sealingField()->text(), u"Sealing photos: 0 of %1"_s.arg(photos));
 
