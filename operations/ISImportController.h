@@ -146,8 +146,8 @@ private:
     QMutex m_savesMutex;           // guards m_importSaves against the worker threads
     // The insertions of every child save of the import (records by identity, values left out).
     QList<ISSaveNotification> m_importSaves;
-    qint64 m_done = 0;             // main thread: photos of the batches ended so far
-    qint64 m_total = -1;           // main thread: photos collected; -1 while collecting
+    qint64 m_done = 0;   // main thread: photos of the batches ended so far
+    qint64 m_total = -1; // main thread: photos collected; -1 while collecting
 
     bool m_started = false;
     bool m_completed = false;
