@@ -843,6 +843,30 @@ bool ISManagedObjectContext::undoDeletions(const ISSaveNotification &notificatio
     return true;
 }
 
+bool ISManagedObjectContext::undoInsertions(const ISSaveNotification &notification)
+{
+    using State = ISManagedObject::State;
+    if (!isMainContext() || notification.parentID != m_id)
+        return false;
+    QMutexLocker locker(&m_mutex);
+    // Not merged yet: it never will be, but for its updates and deletions.
+    for (ISSaveNotification &queued : m_queuedSaves) {
+        if (queued.sequence == notification.sequence && queued.contextID == notification.contextID)
+            queued.insertedObjects.clear();
+    }
+    for (const ISObjectChange &change : notification.insertedObjects) {
+        Registry &own = registry(change.entity);
+        ISManagedObject *object = own.byTempID.value(change.tempID);
+        // Written by a save (clean now), or dropped already.
+        if (!object || object->m_state != State::Inserted)
+            continue;
+        object->m_state = State::Removed;
+        own.byTempID.remove(object->m_tempID);
+        m_pending.removeOne(object);
+    }
+    return true;
+}
+
 bool ISManagedObjectContext::save(ISError *error)
 {
     return isMainContext() ? saveMain(error) : saveChild();

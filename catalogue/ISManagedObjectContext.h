@@ -128,6 +128,10 @@ public:
     // written by a later one; the records are as they were before, with any other pending change.
     // The save's insertions and updates are not touched.
     bool undoDeletions(const ISSaveNotification &notification);
+    // Main context only: the insertions of a child's save that no save of this context has
+    // written are dropped (merged or not yet), so that records whose save was refused are not
+    // written by a later save of something else. Records already written stay.
+    bool undoInsertions(const ISSaveNotification &notification);
 
 private:
     // A record as it was before a scope's first change of it.

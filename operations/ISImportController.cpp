@@ -105,7 +105,12 @@ void ISImportController::importImageThread(const QList<QUrl> &items, bool includ
             auto operation = std::make_shared<ISImportOperation>();
             operation->setImportMediaArray(pending);
             operation->setLocation(location);
-            operation->setDidSaveObserver(m_batchDidSaveObserver);
+            operation->setDidSaveObserver(
+                [this, observer = m_batchDidSaveObserver](const ISSaveNotification &notification) {
+                    noteImportSave(notification);
+                    if (observer)
+                        observer(notification);
+                });
             {
                 const QMutexLocker locker(&m_operationsMutex);
                 if (isCancelled())
@@ -176,6 +181,9 @@ void ISImportController::importImageThread(const QList<QUrl> &items, bool includ
         }
         const std::unique_ptr<ISManagedObjectContext> albums =
             ISDataCenter::sharedISDataCenter()->threadManagedObjectContext();
+        if (albums)
+            albums->addDidSaveObserver(
+                [this](const ISSaveNotification &notification) { noteImportSave(notification); });
         addToAlbum(albums.get());
         if (m_albumForEachFolder)
             addFolderAlbums(albums.get());
@@ -276,6 +284,37 @@ bool ISImportController::saveBatch(const QString &journalPath)
     if (!ISImportJournal::clear(journalPath, &clearError))
         qCWarning(lcOperations, "ISImportController: %s", qPrintable(clearError));
     return true;
+}
+
+void ISImportController::noteImportSave(const ISSaveNotification &notification)
+{
+    ISSaveNotification kept;
+    kept.contextID = notification.contextID;
+    kept.parentID = notification.parentID;
+    kept.sequence = notification.sequence;
+    kept.insertedObjects.reserve(notification.insertedObjects.size());
+    for (const ISObjectChange &change : notification.insertedObjects)
+        kept.insertedObjects.append({change.entity, change.rowID, change.tempID, 0, {}});
+    const QMutexLocker locker(&m_savesMutex);
+    m_importSaves.append(std::move(kept));
+}
+
+void ISImportController::discardUnsavedImport()
+{
+    ISManagedObjectContext *main = ISDataCenter::sharedISDataCenter()->mainManagedObjectContext();
+    if (!main)
+        return;
+    QList<ISSaveNotification> saves;
+    {
+        const QMutexLocker locker(&m_savesMutex);
+        saves = std::exchange(m_importSaves, {});
+    }
+    for (const ISSaveNotification &save : std::as_const(saves)) {
+        if (!main->undoInsertions(save))
+            qCWarning(lcOperations, "ISImportController: an import's save could not be undone");
+    }
+    // Their files now have no record: the journals of the batches stay (m_unsavedJournals is
+    // not cleared), and the next start removes the files that no record names.
 }
 
 void ISImportController::collectFolder(const QString &folderPath, bool includeSubfolders,
@@ -379,6 +418,7 @@ void ISImportController::complete(bool cancelled)
                       qPrintable(saveError.description));
             if (saveError.isNull())
                 saveError = ISErrors::storeSaveFailed();
+            discardUnsavedImport();
         } else {
             // Batches whose own save failed are in the store file now.
             for (const QString &journal : std::exchange(m_unsavedJournals, {})) {

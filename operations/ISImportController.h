@@ -118,6 +118,11 @@ private:
     // Main thread: saves the main context with a batch's records, then clears its journal.
     // False when the catalogue could not be saved (the journal stays).
     [[nodiscard]] static bool saveBatch(const QString &journalPath);
+    // Any thread: keeps what a save of one of the import's child contexts inserted.
+    void noteImportSave(const ISSaveNotification &notification);
+    // Main thread, after the final save was refused: the import's records not written are
+    // dropped from the main context, so that no later save writes them.
+    void discardUnsavedImport();
 
     ISImportControllerDelegate *m_delegate = nullptr;
     bool m_isIncludeSubfolders = false;
@@ -138,8 +143,11 @@ private:
     QMutex m_operationsMutex; // guards m_operations against cancel() from the main thread
     std::vector<std::shared_ptr<ISImportOperation>> m_operations;
     QStringList m_unsavedJournals; // main thread: batches whose own save failed
-    qint64 m_done = 0;             // main thread: photos of the batches ended so far
-    qint64 m_total = -1;           // main thread: photos collected; -1 while collecting
+    QMutex m_savesMutex;           // guards m_importSaves against the worker threads
+    // The insertions of every child save of the import (records by identity, values left out).
+    QList<ISSaveNotification> m_importSaves;
+    qint64 m_done = 0;   // main thread: photos of the batches ended so far
+    qint64 m_total = -1; // main thread: photos collected; -1 while collecting
 
     bool m_started = false;
     bool m_completed = false;

@@ -158,6 +158,8 @@ private slots:
     void failuresAreReported_data();
     void failuresAreReported();
     void failedSaveFailsTheImport();
+    void refusedImportIsNotWrittenLater_data();
+    void refusedImportIsNotWrittenLater();
     void albumForEachFolder_data();
     void albumForEachFolder();
     void uniqueAlbumNames_data();
@@ -720,6 +722,88 @@ void TestISImportController::failedSaveFailsTheImport()
     QStringList journals = entries(QDir(ISUserManager::databaseFilesDirectory())
                                        .filePath(QString::fromUtf16(ISImportJournal::kFolderName)));
     QCOMPARE(journals.size(), 1);
+}
+
+void TestISImportController::refusedImportIsNotWrittenLater_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("folderAlbum"); // the folder becomes an album too
+
+    QTest::newRow("one batch, joining an album") << 5 << false;
+    QTest::newRow("two batches, joining an album and one for the folder") << 25 << true;
+}
+
+void TestISImportController::refusedImportIsNotWrittenLater()
+{
+    QFETCH(int, count);
+    QFETCH(bool, folderAlbum);
+
+    ISDataCenter *dataCenter = ISDataCenter::sharedISDataCenter();
+    const QString tripID = MMUtility::createUUID();
+    QVERIFY(dataCenter->addAlbum(u"Trip"_s, tripID, m_vault->main()));
+    const QStringList photos = makePhotos(u"Roll/p"_s, count);
+    QCOMPARE(photos.size(), count);
+    QList<QByteArray> originals;
+    for (const QString &photo : photos)
+        originals.append(readBytes(photo));
+    const auto runImport = [&](Delegate *delegate) {
+        ISImportController controller;
+        controller.setDelegate(delegate);
+        controller.setImportAlbumID(tripID);
+        controller.setAlbumForEachFolder(folderAlbum);
+        controller.import(urls({source(u"Roll"_s)}), false);
+        QCoreApplication::sendPostedEvents();
+    };
+
+    // The disk is full: no save of the catalogue goes through while the import runs.
+    ISPrivateFiles::injectFault(
+        {ISPrivateFiles::Call::Sync, 1, ENOSPC, true, m_vault->storeFilePath()});
+    Delegate refused;
+    runImport(&refused);
+    ISPrivateFiles::clearFaults();
+    QCOMPARE(refused.callbacks, QStringList{u"failed"_s});
+    QCOMPARE(refused.failure.code, int(ISErrors::StoreSaveFailed));
+
+    // Something else is saved once there is room again: nothing of the import goes with it.
+    QVERIFY(dataCenter->addAlbum(u"Later"_s, MMUtility::createUUID(), m_vault->main()));
+    QVERIFY(!m_vault->main()->hasChanges());
+    QCOMPARE(storedPhotoIDs(), QStringList());
+    QCOMPARE(ISStoreTest::query(m_vault->storeFilePath(),
+                                u"SELECT albumName FROM ISAlbum ORDER BY albumName"_s),
+             (QStringList{u"Later"_s, u"Trip"_s}));
+    QCOMPARE(ISStoreTest::query(m_vault->storeFilePath(), u"SELECT fileID FROM ISAlbumFile"_s),
+             QStringList());
+    // The files no record names go when the store is opened next; the originals stay as they were.
+    const QString vaultFolder = ISUserManager::databaseFilesDirectory();
+    QString error;
+    QVERIFY2(ISImportJournal::recover(vaultFolder, m_vault->main(), &error), qPrintable(error));
+    QCOMPARE(entries(Vault::payloadFolder()), QStringList());
+    QCOMPARE(entries(Vault::thumbnailFolder()), QStringList());
+    QCOMPARE(entries(QDir(vaultFolder).filePath(QString::fromUtf16(ISImportJournal::kFolderName))),
+             QStringList());
+    for (qsizetype i = 0; i < photos.size(); ++i)
+        QCOMPARE(readBytes(photos.at(i)), originals.at(i));
+
+    // The same files again: imported in full.
+    Delegate imported;
+    runImport(&imported);
+    QCOMPARE(imported.callbacks, QStringList{u"finished"_s});
+    QCOMPARE(imported.result.size(), count);
+    QStringList ids;
+    for (const ISMediaObject &item : std::as_const(imported.result))
+        ids.append(item.mediaID());
+    ids.sort();
+    QCOMPARE(storedPhotoIDs(), ids);
+    QCOMPARE(entries(Vault::payloadFolder()), vaultFileNames(imported.result, u".ISF"_s));
+    QCOMPARE(entries(Vault::thumbnailFolder()), vaultFileNames(imported.result, u".IST"_s));
+    QCOMPARE(ISStoreTest::query(m_vault->storeFilePath(),
+                                u"SELECT albumName FROM ISAlbum ORDER BY albumName"_s),
+             folderAlbum ? (QStringList{u"Later"_s, u"Roll"_s, u"Trip"_s})
+                         : (QStringList{u"Later"_s, u"Trip"_s}));
+    QCOMPARE(ISStoreTest::query(m_vault->storeFilePath(),
+                                u"SELECT fileID FROM ISAlbumFile ORDER BY fileID"_s)
+                 .size(),
+             folderAlbum ? 2 * count : count);
 }
 
 void TestISImportController::albumForEachFolder_data()

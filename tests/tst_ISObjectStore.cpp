@@ -48,6 +48,8 @@ private slots:
     void nestedScopes();
     void undoDeletionsOfAChildSave_data();
     void undoDeletionsOfAChildSave();
+    void undoInsertionsOfAChildSave_data();
+    void undoInsertionsOfAChildSave();
     void collectionOperators();
 
     void saveFailureNamesItsCause_data();
@@ -962,6 +964,54 @@ void TestISObjectStore::undoDeletionsOfAChildSave()
     QVERIFY(m_main->undoDeletions(saved));
     QVERIFY(!m_main->hasChanges());
     QCOMPARE(storedPhotoIDs(), (QStringList{u"P2"_s, u"E1"_s, u"C1"_s}));
+}
+
+void TestISObjectStore::undoInsertionsOfAChildSave_data()
+{
+    QTest::addColumn<bool>("merged"); // before the refused save, or by it
+    QTest::newRow("merged") << true;
+    QTest::newRow("queued") << false;
+}
+
+// A child's insertions that the main save could not write are dropped; the main context's own
+// insertion and another child's stay pending and are written by the next save.
+void TestISObjectStore::undoInsertionsOfAChildSave()
+{
+    QFETCH(bool, merged);
+    addPhoto(m_main.get(), u"P1"_s);
+    QVERIFY(m_main->save());
+    addPhoto(m_main.get(), u"M1"_s);
+
+    const auto childSave = [this](const QStringList &fileIDs) {
+        ISManagedObjectContext child(m_main.get());
+        ISSaveNotification saved;
+        child.addDidSaveObserver([&saved](const ISSaveNotification &n) { saved = n; });
+        for (const QString &fileID : fileIDs)
+            addPhoto(&child, fileID);
+        if (!child.save())
+            return ISSaveNotification();
+        return saved;
+    };
+    const ISSaveNotification refused = childSave({u"C1"_s, u"C2"_s});
+    QCOMPARE(refused.insertedObjects.size(), 2);
+    const ISSaveNotification other = childSave({u"C3"_s});
+    QCOMPARE(other.insertedObjects.size(), 1);
+    if (merged)
+        QVERIFY(m_main->mergeChangesFromContextDidSaveNotification(other));
+
+    QVERIFY(ISStoreTest::exec(m_path, u"CREATE TRIGGER refuse BEFORE INSERT ON ISPhotoFile "
+                                      u"BEGIN SELECT RAISE(ABORT, 'no'); END;"_s));
+    QVERIFY(!m_main->save());
+    QVERIFY(m_main->undoInsertions(refused));
+    QCOMPARE(ids(m_main->fetch<ISPhotoFile>()), (QStringList{u"P1"_s, u"M1"_s, u"C3"_s}));
+
+    QVERIFY(ISStoreTest::exec(m_path, u"DROP TRIGGER refuse;"_s));
+    QVERIFY(m_main->save());
+    QCOMPARE(storedPhotoIDs(), (QStringList{u"P1"_s, u"M1"_s, u"C3"_s}));
+    // Once written, an insertion is not undone.
+    QVERIFY(m_main->undoInsertions(other));
+    QVERIFY(!m_main->hasChanges());
+    QCOMPARE(storedPhotoIDs(), (QStringList{u"P1"_s, u"M1"_s, u"C3"_s}));
 }
 
 void TestISObjectStore::collectionOperators()
