@@ -11,6 +11,7 @@
 #include "platform/ISImageDecoder.h"
 #include "platform/ISThumbnailService.h"
 #include "platform/ImageAdditions.h"
+#include "vault/ISFileReference.h"
 #include "vault/ISMediaCipher.h"
 #include "vault/ISSecretBytes.h"
 #include "vault/ISUserManager.h"
@@ -93,14 +94,17 @@ ISMediaObject ISMediaObject::photoObject(const ISPhotoFile &record)
     // The date the photo was taken where its file records one, else the file's.
     const QDateTime taken = ISCaptureDate::fromText(record.fileCaptureDate());
     item.m_mediaModificationDate = taken.isValid() ? taken : record.fileModificationDate();
-    item.m_mediaPath = record.filePath();
+    // The folder is implicitly shared: the item holds no path of its own until one is asked for.
+    item.m_vaultFolder = ISFileReference::vaultFolder();
+    item.m_pathsStored = true;
+    item.m_mediaPath = record.storedFilePath();
     item.m_mediaSize = quint64(std::max<qint64>(record.fileSize(), 0));
     item.m_mediaName = record.fileDisplayName();
     item.m_mediaUTI = record.fileUTI();
     item.m_mediaType = PhotoMedia;
     item.m_mediaStorage = record.fileStorage();
     item.m_mediaAngle = record.fileAngel();
-    item.m_mediaThumbnail = record.fileThumbnail();
+    item.m_mediaThumbnail = record.storedFileThumbnail();
     item.m_mediaFormat = record.fileFormat();
     item.m_mediaThumbnailFormat = record.fileThumbnailFormat();
     item.m_mediaDeletionDate = record.fileDeletionDate();
@@ -147,7 +151,7 @@ QImage ISMediaObject::imageRepresentation() const
         return {};
 
     ISMediaObject current = *this;
-    current.m_mediaThumbnail = record->fileThumbnail();
+    current.setMediaThumbnail(record->fileThumbnail());
     current.m_mediaThumbnailFormat = record->fileThumbnailFormat();
     return current.thumbnailImage();
 }
@@ -200,6 +204,61 @@ QImage ISMediaObject::damagedImage(const QSize &maxSize)
     return fitted(image, maxSize);
 }
 
+QString ISMediaObject::mediaPath() const
+{
+    if (!m_pathsStored)
+        return m_mediaPath;
+    return ISFileReference::resolvedUnder(m_mediaPath, m_vaultFolder, u"ISF.package");
+}
+
+QString ISMediaObject::mediaThumbnail() const
+{
+    if (!m_pathsStored)
+        return m_mediaThumbnail;
+    return ISFileReference::resolvedUnder(m_mediaThumbnail, m_vaultFolder, u"IST.package");
+}
+
+void ISMediaObject::resolvePaths()
+{
+    if (!m_pathsStored)
+        return;
+    m_mediaPath = mediaPath();
+    m_mediaThumbnail = mediaThumbnail();
+    m_vaultFolder = QString();
+    m_pathsStored = false;
+}
+
+void ISMediaObject::setMediaPath(const QString &value)
+{
+    resolvePaths();
+    m_mediaPath = value;
+}
+
+void ISMediaObject::setMediaThumbnail(const QString &value)
+{
+    resolvePaths();
+    m_mediaThumbnail = value;
+}
+
+bool ISMediaObject::operator==(const ISMediaObject &other) const
+{
+    const bool sameFiles =
+        m_pathsStored == other.m_pathsStored
+            ? m_mediaPath == other.m_mediaPath && m_mediaThumbnail == other.m_mediaThumbnail &&
+                  m_vaultFolder == other.m_vaultFolder
+            : mediaPath() == other.mediaPath() && mediaThumbnail() == other.mediaThumbnail();
+    return sameFiles && m_mediaID == other.m_mediaID && m_mediaUTI == other.m_mediaUTI &&
+           m_mediaName == other.m_mediaName && m_mediaDesc == other.m_mediaDesc &&
+           m_mediaStorage == other.m_mediaStorage &&
+           m_mediaOriginalPath == other.m_mediaOriginalPath &&
+           m_mediaModificationDate == other.m_mediaModificationDate &&
+           m_mediaDeletionDate == other.m_mediaDeletionDate && m_mediaSize == other.m_mediaSize &&
+           m_mediaType == other.m_mediaType && m_mediaAngle == other.m_mediaAngle &&
+           m_mediaFormat == other.m_mediaFormat &&
+           m_mediaThumbnailFormat == other.m_mediaThumbnailFormat &&
+           m_mediaFavorite == other.m_mediaFavorite;
+}
+
 ISMediaCipher::File ISMediaObject::payloadFile() const
 {
     return {m_mediaID, ISMediaCipher::Purpose::Payload, m_mediaFormat};
@@ -212,12 +271,12 @@ ISMediaCipher::File ISMediaObject::thumbnailFile() const
 
 std::optional<QByteArray> ISMediaObject::payloadData(ISMediaCipher::Status *status) const
 {
-    return ISMediaCipher::decipherFile(m_mediaPath, payloadFile(), status);
+    return ISMediaCipher::decipherFile(mediaPath(), payloadFile(), status);
 }
 
 std::optional<QByteArray> ISMediaObject::thumbnailData(ISMediaCipher::Status *status) const
 {
-    return ISMediaCipher::decipherFile(m_mediaThumbnail, thumbnailFile(), status);
+    return ISMediaCipher::decipherFile(mediaThumbnail(), thumbnailFile(), status);
 }
 
 QVariant ISMediaObject::value(const QString &key) const
@@ -229,7 +288,7 @@ QVariant ISMediaObject::value(const QString &key) const
     if (key == "mediaName"_L1)
         return m_mediaName;
     if (key == "mediaPath"_L1)
-        return m_mediaPath;
+        return mediaPath();
     if (key == "mediaSize"_L1)
         return m_mediaSize;
     if (key == "mediaModificationDate"_L1)
@@ -245,7 +304,7 @@ QVariant ISMediaObject::value(const QString &key) const
     if (key == "mediaOriginalPath"_L1)
         return m_mediaOriginalPath;
     if (key == "mediaThumbnail"_L1)
-        return m_mediaThumbnail;
+        return mediaThumbnail();
     if (key == "mediaFormat"_L1)
         return m_mediaFormat;
     if (key == "mediaThumbnailFormat"_L1)

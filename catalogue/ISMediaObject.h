@@ -53,8 +53,11 @@ public:
     void setMediaUTI(const QString &value) { m_mediaUTI = value; }
     const QString &mediaName() const { return m_mediaName; }
     void setMediaName(const QString &value) { m_mediaName = value; }
-    const QString &mediaPath() const { return m_mediaPath; }
-    void setMediaPath(const QString &value) { m_mediaPath = value; }
+    // The payload file's full path. A photo's item keeps its record's stored reference and makes
+    // the path only when asked: a load need not build two paths for each of a hundred thousand
+    // photos.
+    QString mediaPath() const;
+    void setMediaPath(const QString &value);
     quint64 mediaSize() const { return m_mediaSize; }
     void setMediaSize(quint64 value) { m_mediaSize = value; }
     const QDateTime &mediaModificationDate() const { return m_mediaModificationDate; }
@@ -73,8 +76,8 @@ public:
     // has none.
     // When the photo went to Recently Deleted; invalid for one in the library.
     const QDateTime &mediaDeletionDate() const { return m_mediaDeletionDate; }
-    const QString &mediaThumbnail() const { return m_mediaThumbnail; }
-    void setMediaThumbnail(const QString &value) { m_mediaThumbnail = value; }
+    QString mediaThumbnail() const;
+    void setMediaThumbnail(const QString &value);
     // Whether the photo is in Favorites: its record's fileRating is 1 and it is not in Recently
     // Deleted.
     bool mediaFavorite() const { return m_mediaFavorite; }
@@ -148,17 +151,22 @@ public:
     // given, when they do not decode.
     static QImage decodeImage(const QByteArray &bytes, QString *error = nullptr);
 
-    bool operator==(const ISMediaObject &) const = default;
+    // Items are equal when they show the same values and name the same files, however each holds
+    // its paths.
+    bool operator==(const ISMediaObject &other) const;
 
 private:
     QString m_mediaID;
     QString m_mediaUTI;
     QString m_mediaName;
+    // The payload and thumbnail files: full paths, or while m_pathsStored the record's stored
+    // references under m_vaultFolder, the vault folder when the item was made.
     QString m_mediaPath;
     QString m_mediaDesc;
     QString m_mediaStorage;
     QString m_mediaOriginalPath;
     QString m_mediaThumbnail;
+    QString m_vaultFolder;
     QDateTime m_mediaModificationDate;
     QDateTime m_mediaDeletionDate;
     quint64 m_mediaSize = 0;
@@ -167,6 +175,10 @@ private:
     int m_mediaFormat = ISMediaCipher::Older;
     int m_mediaThumbnailFormat = ISMediaCipher::Older;
     bool m_mediaFavorite = false;
+    bool m_pathsStored = false;
+
+    // Makes both paths full, before one of them is replaced.
+    void resolvePaths();
 };
 
 // Its members are all relocatable: lists of 100,000 items grow by moving memory, not by copying

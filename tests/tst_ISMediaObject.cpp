@@ -39,6 +39,7 @@ private slots:
     void sourceFileItem();
     void sourceFileThatIsGone();
     void photoItemFromRecord();
+    void photoItemPathsAreTheRecordsFiles();
     void favoriteMarkFromRecord_data();
     void favoriteMarkFromRecord();
     void albumItemDescribesItsCount_data();
@@ -281,6 +282,46 @@ void TestISMediaObject::photoItemFromRecord()
     QCOMPARE(ISMediaObject::photoObject(*record).mediaThumbnail(), record->fileThumbnail());
     QCOMPARE(ISMediaObject::photoObject(*record).value(u"mediaThumbnail"_s).toString(),
              record->fileThumbnail());
+}
+
+void TestISMediaObject::photoItemPathsAreTheRecordsFiles()
+{
+    ISPhotoFile *record = insertPhoto(vaultFile(u"paths.IST"_s));
+    const ISMediaObject item = ISMediaObject::photoObject(*record);
+    QCOMPARE(item.mediaPath(), vaultFile(record->fileID() + u".ISF"_s));
+    QCOMPARE(item.mediaThumbnail(), vaultFile(u"paths.IST"_s));
+    QCOMPARE(item.value(u"mediaPath"_s).toString(), item.mediaPath());
+
+    // An item given the same files by path is the same item.
+    ISMediaObject samePaths = item;
+    samePaths.setMediaPath(item.mediaPath());
+    QCOMPARE(samePaths, item);
+    QCOMPARE(item, samePaths);
+
+    // Replacing one file keeps the other.
+    ISMediaObject otherThumbnail = item;
+    otherThumbnail.setMediaThumbnail(vaultFile(u"other.IST"_s));
+    QCOMPARE(otherThumbnail.mediaThumbnail(), vaultFile(u"other.IST"_s));
+    QCOMPARE(otherThumbnail.mediaPath(), item.mediaPath());
+    QVERIFY(otherThumbnail != item);
+    ISMediaObject otherPayload = item;
+    otherPayload.setMediaPath(vaultFile(u"other.ISF"_s));
+    QCOMPARE(otherPayload.mediaPath(), vaultFile(u"other.ISF"_s));
+    QCOMPARE(otherPayload.mediaThumbnail(), item.mediaThumbnail());
+    QVERIFY(otherPayload != item);
+
+    // An older vault's absolute path from another folder names the file in this one.
+    QVERIFY(record->setValueAt(ISPhotoFile::FilePath, u"/elsewhere/ISF.package/old.ISF"_s));
+    QVERIFY(record->setValueAt(ISPhotoFile::FileThumbnail, vaultFile(u"old.IST"_s)));
+    const ISMediaObject older = ISMediaObject::photoObject(*record);
+    QCOMPARE(older.mediaPath(), vaultFile(u"old.ISF"_s));
+    QCOMPARE(older.mediaPath(), record->filePath());
+    QCOMPARE(older.mediaThumbnail(), vaultFile(u"old.IST"_s));
+    QCOMPARE(older.mediaThumbnail(), record->fileThumbnail());
+
+    // The paths are made from the item alone, on any thread.
+    const QString path = QtConcurrent::run([item] { return item.mediaPath(); }).result();
+    QCOMPARE(path, vaultFile(record->fileID() + u".ISF"_s));
 }
 
 void TestISMediaObject::favoriteMarkFromRecord_data()

@@ -90,6 +90,19 @@ QString ISFileReference::resolved(const QString &reference, const QString &packa
     return packageFolder + u'/' + info.fileName();
 }
 
+QString ISFileReference::resolvedUnder(const QString &reference, const QString &vaultFolder,
+                                       QStringView package)
+{
+    if (reference.isEmpty())
+        return reference;
+    if (!isStoredForm(reference))
+        return resolved(reference, vaultFolder + u'/' + package.toString());
+    QString path;
+    path.reserve(vaultFolder.size() + package.size() + 2 + reference.size());
+    path.append(vaultFolder).append(u'/').append(package).append(u'/').append(reference);
+    return path;
+}
+
 bool ISFileReference::isStoredForm(const QString &reference)
 {
     return !reference.isEmpty() && !reference.contains(u'/') && reference != u"." &&

@@ -23,6 +23,10 @@ public:
     // The absolute path a stored reference names under the package folder ("…/ISF.package").
     // A null reference stays null; an absolute path inside the folder is answered as it is.
     static QString resolved(const QString &reference, const QString &packageFolder);
+    // As resolved, under `vaultFolder`'s package folder `package` ("ISF.package"), the package
+    // folder's path made only for a reference that is not in its stored form.
+    static QString resolvedUnder(const QString &reference, const QString &vaultFolder,
+                                 QStringView package);
     // True when the reference is already in its stored form.
     static bool isStoredForm(const QString &reference);
 };
