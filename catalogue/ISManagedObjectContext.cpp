@@ -805,11 +805,7 @@ bool ISManagedObjectContext::undoDeletions(const ISSaveNotification &notificatio
     if (!isMainContext() || notification.parentID != m_id)
         return false;
     QMutexLocker locker(&m_mutex);
-    // Not merged yet: it never will be, but for its insertions and updates.
-    for (ISSaveNotification &queued : m_queuedSaves) {
-        if (queued.sequence == notification.sequence && queued.contextID == notification.contextID)
-            queued.deletedObjects.clear();
-    }
+    dropQueuedLocked(notification, &ISSaveNotification::deletedObjects);
     for (const ISObjectChange &change : notification.deletedObjects) {
         Registry &own = registry(change.entity);
         ISManagedObject *object = nullptr;
@@ -843,17 +839,23 @@ bool ISManagedObjectContext::undoDeletions(const ISSaveNotification &notificatio
     return true;
 }
 
+void ISManagedObjectContext::dropQueuedLocked(const ISSaveNotification &notification,
+                                              QList<ISObjectChange> ISSaveNotification::*changes)
+{
+    // Not merged yet: it never will be, but for its other changes.
+    for (ISSaveNotification &queued : m_queuedSaves) {
+        if (queued.sequence == notification.sequence && queued.contextID == notification.contextID)
+            (queued.*changes).clear();
+    }
+}
+
 bool ISManagedObjectContext::undoInsertions(const ISSaveNotification &notification)
 {
     using State = ISManagedObject::State;
     if (!isMainContext() || notification.parentID != m_id)
         return false;
     QMutexLocker locker(&m_mutex);
-    // Not merged yet: it never will be, but for its updates and deletions.
-    for (ISSaveNotification &queued : m_queuedSaves) {
-        if (queued.sequence == notification.sequence && queued.contextID == notification.contextID)
-            queued.insertedObjects.clear();
-    }
+    dropQueuedLocked(notification, &ISSaveNotification::insertedObjects);
     for (const ISObjectChange &change : notification.insertedObjects) {
         Registry &own = registry(change.entity);
         ISManagedObject *object = own.byTempID.value(change.tempID);

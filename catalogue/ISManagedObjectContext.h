@@ -205,6 +205,9 @@ private:
     ISManagedObject *loadRowLocked(const ISEntityDescription *entity, qint64 rowID);
     void applyChildSaveLocked(const ISSaveNotification &notification);
     void applyQueuedSavesLocked(quint64 upToSequence);
+    // Empties one kind of change (insertions, deletions) of the child save while it is queued.
+    void dropQueuedLocked(const ISSaveNotification &notification,
+                          QList<ISObjectChange> ISSaveNotification::*changes);
     [[nodiscard]] bool saveMain(ISError *error);
     [[nodiscard]] bool saveChild();
 
