@@ -8,7 +8,10 @@
 #include "catalogue/ISSQLiteConnection.h"
 
 #include <QDateTime>
+#include <QSemaphore>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 #include <QtDebug>
 
 #include <sqlite3.h>
@@ -16,10 +19,39 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A big fetch reads its rows into batches on the calling thread while other threads fill the
+// records from the batches already read; a small one fills them as it reads.
+constexpr qsizetype kInlineRows = 4096;
+constexpr qsizetype kFillBatchRows = 4096;
+
+// A pool of its own: a fetch often runs on the global pool (a load's batches), and waiting there
+// for work queued behind it would wait for ever. Its tasks wait on nothing.
+QThreadPool &fillPool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
+// Rows read for records that a pool thread fills; only that thread touches them until done.
+struct FillBatch
+{
+    ISRecordBatch rows;
+    QList<ISManagedObject *> records;
+    QList<ISCatalogueSeal::Opening> openings;
+    QList<ISRecordBatch::SealedTarget> targets;
+};
 
 std::atomic<quint64> g_nextContextID{1};
 std::atomic<qint64> g_nextTempID{1};
@@ -469,6 +501,16 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
         QList<ISRecordBatch::TextCache> caches(entity->attributeCount());
         QList<ISCatalogueSeal::Opening> openings;
         QList<ISRecordBatch::SealedTarget> targets;
+        std::vector<std::unique_ptr<FillBatch>> batches;
+        QSemaphore filled;
+        const auto startFill = [&batches, &filled] {
+            FillBatch *batch = batches.back().get();
+            fillPool().start([batch, &filled] {
+                batch->rows.fillRecords(batch->records, &batch->openings, &batch->targets);
+                batch->rows.wipe();
+                filled.release();
+            });
+        };
         int rc = SQLITE_DONE;
         while (ok && (rc = statement.step()) == SQLITE_ROW) {
             const qint64 rowID = sqlite3_column_int64(statement.handle(), 0);
@@ -483,10 +525,31 @@ ISManagedObjectContext::executeFetchRequest(const ISFetchRequest &request, ISErr
             } else if (object->m_state != State::Clean) {
                 continue; // shown through the overlay, or gone
             }
-            ISRecordBatch::readRow(statement.handle(), object, &caches, &openings, &targets);
             stored.append(object);
+            if (stored.size() <= kInlineRows) {
+                ISRecordBatch::readRow(statement.handle(), object, &caches, &openings, &targets);
+                continue;
+            }
+            if (batches.empty() || batches.back()->records.size() >= kFillBatchRows) {
+                if (!batches.empty())
+                    startFill();
+                batches.push_back(std::make_unique<FillBatch>());
+                batches.back()->rows = ISRecordBatch(entity, kFillBatchRows);
+                batches.back()->records.reserve(kFillBatchRows);
+            }
+            batches.back()->rows.appendRow(statement.handle());
+            batches.back()->records.append(object);
         }
         ok = ok && rc == SQLITE_DONE;
+        if (!batches.empty())
+            startFill();
+        // Every batch is filled before its records are seen or the rows' statement goes.
+        filled.acquire(int(batches.size()));
+        for (const std::unique_ptr<FillBatch> &batch : batches) {
+            openings.append(std::move(batch->openings));
+            targets.append(batch->targets);
+        }
+        batches.clear();
         ISRecordBatch::openInto(&openings, targets);
     }
     if (readStarted)

@@ -223,6 +223,38 @@ void ISRecordBatch::readRow(sqlite3_stmt *statement, ISManagedObject *record,
     }
 }
 
+void ISRecordBatch::fillRecords(const QList<ISManagedObject *> &records,
+                                QList<ISCatalogueSeal::Opening> *openings,
+                                QList<SealedTarget> *targets) const
+{
+    const QList<ISAttributeDescription> &attributes = m_entity->attributes();
+    const int columns = int(attributes.size());
+    QList<TextCache> caches(columns);
+    for (qsizetype k = 0; k < records.size() && k < m_rows.size(); ++k) {
+        const qint32 row = m_rows.at(k);
+        if (row < 0)
+            continue;
+        ISManagedObject *record = records.at(k);
+        const Cell *cells = m_cells.constData() + qsizetype(row) * columns;
+        for (int i = 0; i < columns; ++i) {
+            const Cell &cell = cells[i];
+            if (cell.sealed) {
+                record->clearAt(i);
+                // The identifier (column 0) is filled before any sealed column.
+                openings->append({QByteArray(m_text.constData() + cell.value, cell.size),
+                                  {m_entity->name(), attributes.at(i).name, record->stringAt(0)},
+                                  std::nullopt});
+                targets->append({record, i});
+            } else if (cell.size == kNull) {
+                record->clearAt(i);
+            } else {
+                fillColumn(record, i, m_text.constData() + cell.value, cell.size, cell.value,
+                           &caches[i]);
+            }
+        }
+    }
+}
+
 void ISRecordBatch::openInto(QList<ISCatalogueSeal::Opening> *openings,
                              const QList<SealedTarget> &targets)
 {

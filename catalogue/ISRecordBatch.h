@@ -28,6 +28,13 @@ public:
     // Sees one record; answers false to stop.
     using RecordVisitor = std::function<bool(const ISManagedObject &)>;
 
+    // Where an opened sealed value goes.
+    struct SealedTarget
+    {
+        ISManagedObject *record;
+        int index;
+    };
+
     ISRecordBatch() = default;
     // Room is made for the rows expected.
     explicit ISRecordBatch(const ISEntityDescription *entity, qsizetype expectedRows = 0);
@@ -83,17 +90,16 @@ private:
     // cache, when given, is the column's, used for repetitive attributes.
     static void fillColumn(ISManagedObject *record, int index, const char *text, qsizetype size,
                            qint64 number, TextCache *cache);
-    // Where an opened sealed value goes.
-    struct SealedTarget
-    {
-        ISManagedObject *record;
-        int index;
-    };
     // Reads columns 1..n of the statement's current row into the record's values, as a batch
     // would keep and convert them. A sealed value's blob is left unset and added to openings,
     // its place to targets, for the caller to open them all at once (openInto).
     static void readRow(sqlite3_stmt *statement, ISManagedObject *record, QList<TextCache> *caches,
                         QList<ISCatalogueSeal::Opening> *openings, QList<SealedTarget> *targets);
+    // Fills records[k] from the k-th stored row, as readRow would from the statement; sealed
+    // values are added to openings and targets the same way. Each record is touched by this
+    // call only, so batches may be filled on several threads at once.
+    void fillRecords(const QList<ISManagedObject *> &records,
+                     QList<ISCatalogueSeal::Opening> *openings, QList<SealedTarget> *targets) const;
     // Opens the blobs and puts each text into its target; one that does not open stays unset.
     static void openInto(QList<ISCatalogueSeal::Opening> *openings,
                          const QList<SealedTarget> &targets);

@@ -37,6 +37,7 @@ private slots:
     void predicates();
     void unknownAttributeFailsTheFetch();
     void childSeesParentUnsavedChanges();
+    void bigFetchKeepsOrderAndUnsavedChanges();
     void enumerationSeesWhatAFetchSees_data();
     void enumerationSeesWhatAFetchSees();
     void batchesHoldWhatTheStoreHolds();
@@ -437,6 +438,41 @@ void TestISObjectStore::childSeesParentUnsavedChanges()
     QVERIFY(!childHadChanges);
     // The file itself is unchanged until the main context saves.
     QCOMPARE(storedPhotoIDs(), (QStringList{u"P1"_s, u"P2"_s, u"P3"_s}));
+}
+
+void TestISObjectStore::bigFetchKeepsOrderAndUnsavedChanges()
+{
+    // Enough rows that a fetch fills its records on several threads.
+    constexpr int kCount = 20000;
+    QStringList expected;
+    for (int i = 0; i < kCount; ++i) {
+        const QString id = u"P%1"_s.arg(kCount - i, 6, 10, QChar(u'0'));
+        addPhoto(m_main.get(), id, i % 5, u"public.jpeg"_s, 1000 + i);
+        expected.append(id);
+    }
+    QVERIFY(m_main->save());
+
+    ISManagedObjectContext reader(m_coordinator.get());
+    const QList<ISPhotoFile *> first = reader.fetch<ISPhotoFile>();
+    QCOMPARE(ids(first), expected);
+    for (int i = 0; i < kCount; ++i) {
+        QCOMPARE(first.at(i)->fileRating(), i % 5);
+        QCOMPARE(first.at(i)->fileSize(), qint64(1000 + i));
+        QVERIFY(first.at(i)->filePath().endsWith(u"/ISF.package/"_s + expected.at(i) + u".ISF"_s));
+    }
+
+    // A changed record keeps its unsaved value, a deleted one is left out, the others are the
+    // same records again.
+    first.at(15000)->setFileRating(4);
+    first.at(14000)->setFileSize(7);
+    reader.deleteObject(first.at(12000));
+    const QList<ISPhotoFile *> again = reader.fetch<ISPhotoFile>();
+    QList<ISPhotoFile *> kept = first;
+    kept.removeAt(12000);
+    QCOMPARE(again, kept);
+    QCOMPARE(again.at(14999)->fileRating(), 4);
+    QCOMPARE(again.at(13999)->fileSize(), qint64(7));
+    QCOMPARE(again.at(16000)->fileSize(), qint64(1000 + 16001));
 }
 
 void TestISObjectStore::enumerationSeesWhatAFetchSees_data()
