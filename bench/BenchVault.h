@@ -13,10 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace BenchVault {
 
@@ -37,6 +39,23 @@ inline QProcessEnvironment sandboxEnvironment(const QString &root)
     QDir().mkpath(root + u"/run"_s);
     QFile::setPermissions(root + u"/run"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return environment;
+}
+
+// HOME and the XDG folders in a temporary folder for this process, before the application
+// object exists.
+inline void sandbox(const QTemporaryDir &dir)
+{
+    const QByteArray root = dir.path().toUtf8();
+    setenv("HOME", (root + "/home").constData(), 1);
+    setenv("XDG_DATA_HOME", (root + "/home/.local/share").constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/home/.cache").constData(), 1);
+    setenv("XDG_STATE_HOME", (root + "/home/.local/state").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").constData(), 1);
+    QDir().mkpath(dir.path() + u"/home"_s);
+    QDir().mkpath(dir.path() + u"/run"_s);
+    QFile::setPermissions(dir.path() + u"/run"_s,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // Names, dates, sizes and types with the repeats a real library has, in no particular order.

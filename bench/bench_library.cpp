@@ -95,22 +95,6 @@ double peakRssMB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-// HOME and the XDG folders in a temporary folder, before the application object exists.
-void sandbox(const QTemporaryDir &dir)
-{
-    const QByteArray root = dir.path().toUtf8();
-    setenv("HOME", (root + "/home").constData(), 1);
-    setenv("XDG_DATA_HOME", (root + "/home/.local/share").constData(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/home/.cache").constData(), 1);
-    setenv("XDG_STATE_HOME", (root + "/home/.local/state").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").constData(), 1);
-    QDir().mkpath(dir.path() + u"/home"_s);
-    QDir().mkpath(dir.path() + u"/run"_s);
-    QFile::setPermissions(dir.path() + u"/run"_s,
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 // A 512 by 384 picture with a photo's fine detail, so that its lossless thumbnail is about as
 // large and as slow to decode as one of a real photo.
 QImage photoLikeImage()
@@ -259,7 +243,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    sandbox(home);
+    BenchVault::sandbox(home);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ISApplicationInfo::applyToApplication();

@@ -54,22 +54,6 @@ double ms(qint64 ns)
     return double(ns) / 1e6;
 }
 
-// HOME and the XDG folders in a temporary folder, before the application object exists.
-void sandbox(const QTemporaryDir &dir)
-{
-    const QByteArray root = dir.path().toUtf8();
-    setenv("HOME", (root + "/home").constData(), 1);
-    setenv("XDG_DATA_HOME", (root + "/home/.local/share").constData(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/home/.cache").constData(), 1);
-    setenv("XDG_STATE_HOME", (root + "/home/.local/state").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").constData(), 1);
-    QDir().mkpath(dir.path() + u"/home"_s);
-    QDir().mkpath(dir.path() + u"/run"_s);
-    QFile::setPermissions(dir.path() + u"/run"_s,
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 qint64 count(const QString &store, const char *sql)
 {
     sqlite3 *db = nullptr;
@@ -340,7 +324,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    sandbox(home);
+    BenchVault::sandbox(home);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     ISApplicationInfo::applyToApplication();
