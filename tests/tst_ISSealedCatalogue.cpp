@@ -2,6 +2,7 @@
 #include "ISTestSandbox.h"
 
 #include "catalogue/ISAlbum.h"
+#include "catalogue/ISAlbumFile.h"
 #include "catalogue/ISCatalogueSeal.h"
 #include "catalogue/ISManagedObjectContext.h"
 #include "catalogue/ISPersistentStoreCoordinator.h"
@@ -12,6 +13,7 @@
 #include "vault/ISSealedValue.h"
 #include "vault/ISSecretBytes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -32,6 +34,26 @@ const QString kName = u"Trip to Lisbon 014.jpg"_s;
 const QString kPath = u"/home/someone/Pictures/Trip to Lisbon/Trip to Lisbon 014.jpg"_s;
 const QString kType = u"public.jpeg"_s;
 const QString kAlbum = u"Divorce Evidence"_s;
+
+// The committed catalogue of sealed values: two photos and one album holding both, sealed under
+// the vault key of 32 bytes of 0x5a.
+struct FixturePhoto
+{
+    QString id;
+    QString name;
+    QString path;
+    QString type;
+    int rating;
+};
+const QList<FixturePhoto> kFixturePhotos{
+    {u"5A5A0001-1C2D-4E3F-8A4B-5C6D7E8F9A0B"_s, u"Harbour at dusk.jpg"_s,
+     u"/home/robin/Pictures/Porto/Harbour at dusk.jpg"_s, u"public.jpeg"_s, 4},
+    {u"5A5A0002-1C2D-4E3F-8A4B-5C6D7E8F9A0B"_s, u"Caf\u00e9 fa\u00e7ade \u2013 n\u00ba 7.heic"_s,
+     u"/home/robin/Pictures/Porto/Caf\u00e9 fa\u00e7ade \u2013 n\u00ba 7.heic"_s, u"public.heic"_s,
+     2},
+};
+const QString kFixtureAlbumID = u"5A5A00A1-1C2D-4E3F-8A4B-5C6D7E8F9A0B"_s;
+const QString kFixtureAlbum = u"Porto, mar\u00e7o de 2026"_s;
 
 QByteArray fileBytes(const QString &path)
 {
@@ -99,9 +121,12 @@ private slots:
     void rewriteRefusesColumnsNotPlainText();
     void cancelledCompactionChangesNothing();
     void savesDuringTheCompactionAreKept();
+    void committedSealedCatalogueOpens_data();
+    void committedSealedCatalogueOpens();
 
 private:
     void useVaultKey();
+    static void useKeyOfByte(unsigned char byte);
     void addRecords(ISManagedObjectContext *context, int photos);
     ISPhotoFile *photo(const QString &id);
 
@@ -138,6 +163,15 @@ void TestISSealedCatalogue::useVaultKey()
     ISSecretBytes key(ISMediaKey::kLength);
     for (qsizetype i = 0; i < key.size(); ++i)
         key.data()[i] = static_cast<unsigned char>(i * 7 + 1);
+    QVERIFY(ISMediaKey::install(key));
+}
+
+void TestISSealedCatalogue::useKeyOfByte(unsigned char byte)
+{
+    ISMediaKey::setVaultKeyRequired(true);
+    ISSecretBytes key(ISMediaKey::kLength);
+    for (qsizetype i = 0; i < key.size(); ++i)
+        key.data()[i] = byte;
     QVERIFY(ISMediaKey::install(key));
 }
 
@@ -608,6 +642,85 @@ void TestISSealedCatalogue::savesDuringTheCompactionAreKept()
     for (int i = 0; i < 30; ++i)
         QCOMPARE(photo(u"P%1"_s.arg(i))->fileRating(), 4);
     QCOMPARE(photo(u"P1999"_s)->fileDisplayName(), u"other 1999.jpg"_s);
+}
+
+void TestISSealedCatalogue::committedSealedCatalogueOpens_data()
+{
+    QTest::addColumn<bool>("sameKey");
+    QTest::newRow("the key it was sealed under") << true;
+    QTest::newRow("another key") << false;
+}
+
+// A committed catalogue whose four columns were sealed under a fixed vault key (how it was made:
+// tests/data/catalogue-sealed/README.md): with that key every value opens as it was stored; with
+// another, each sealed value is refused and reads as unset while the records, ratings and
+// memberships load.
+void TestISSealedCatalogue::committedSealedCatalogueOpens()
+{
+    QFETCH(bool, sameKey);
+    const QString store = m_dir->filePath(u"committed/Hollowfern3.storedata"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(store).path()));
+    QVERIFY(QFile::copy(
+        QStringLiteral(HF_TEST_DATA_DIR) + u"/catalogue-sealed/Hollowfern3.storedata"_s, store));
+    QVERIFY(QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(!QFileInfo::exists(store + u"-wal"_s));
+
+    // As committed: blobs, no text of any sealed value.
+    QCOMPARE(ISStoreTest::query(store, u"SELECT DISTINCT typeof(fileDisplayName), "
+                                       u"typeof(fileOriginalPath), typeof(fileUTI) "
+                                       u"FROM ISPhotoFile"_s),
+             QStringList{u"blob|blob|blob"_s});
+    QCOMPARE(ISStoreTest::query(store, u"SELECT typeof(albumName) FROM ISAlbum"_s),
+             QStringList{u"blob"_s});
+    const QByteArray bytes = fileBytes(store);
+    for (const FixturePhoto &expected : kFixturePhotos)
+        for (const QString &text : {expected.name, expected.path})
+            QVERIFY2(!bytes.contains(text.toUtf8()), qPrintable(text));
+    QVERIFY(!bytes.contains(kFixtureAlbum.toUtf8()));
+    QVERIFY(!bytes.contains("public.heic"));
+
+    useKeyOfByte(sameKey ? 0x5a : 0x5b);
+    ISError error;
+    auto coordinator = ISPersistentStoreCoordinator::addStore(
+        ISManagedObjectModel::hollowfernModel(), store, &error);
+    QVERIFY2(coordinator, qPrintable(error.description));
+    ISManagedObjectContext context(coordinator.get());
+
+    const QList<ISPhotoFile *> photos = context.fetch<ISPhotoFile>();
+    QCOMPARE(photos.size(), kFixturePhotos.size());
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        const FixturePhoto &expected = kFixturePhotos.at(i);
+        const ISPhotoFile *photo = photos.at(i);
+        QCOMPARE(photo->fileID(), expected.id);
+        QCOMPARE(photo->fileRating(), expected.rating);
+        if (sameKey) {
+            QCOMPARE(photo->fileDisplayName().toUtf8(), expected.name.toUtf8());
+            QCOMPARE(photo->fileOriginalPath().toUtf8(), expected.path.toUtf8());
+            QCOMPARE(photo->fileUTI().toUtf8(), expected.type.toUtf8());
+        } else {
+            QVERIFY(photo->fileDisplayName().isNull());
+            QVERIFY(photo->fileOriginalPath().isNull());
+            QVERIFY(photo->fileUTI().isNull());
+        }
+    }
+
+    const QList<ISAlbum *> albums = context.fetch<ISAlbum>();
+    QCOMPARE(albums.size(), 1);
+    QCOMPARE(albums.constFirst()->albumID(), kFixtureAlbumID);
+    if (sameKey)
+        QCOMPARE(albums.constFirst()->albumName().toUtf8(), kFixtureAlbum.toUtf8());
+    else
+        QVERIFY(albums.constFirst()->albumName().isNull());
+
+    QStringList members;
+    for (const ISAlbumFile *membership : context.fetch<ISAlbumFile>()) {
+        QCOMPARE(membership->albumID(), kFixtureAlbumID);
+        members.append(membership->fileID());
+    }
+    members.sort();
+    QCOMPARE(members, (QStringList{kFixturePhotos.at(0).id, kFixturePhotos.at(1).id}));
+
+    QCOMPARE(ISCatalogueSeal::failureCount(), sameKey ? 0 : 3 * int(kFixturePhotos.size()) + 1);
 }
 
 HF_GUITEST_MAIN(TestISSealedCatalogue)
